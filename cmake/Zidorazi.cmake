@@ -1,0 +1,20 @@
+# zido_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable run by CTest with a private HOME and offscreen Qt.
+function(zido_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE zido_testmain GTest::gtest GTest::gmock ${T_LIBS})
+  add_dependencies(${T_NAME} zido_resources)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIDORAZI_RESOURCES=${CMAKE_BINARY_DIR}/bin/resources"
+    TIMEOUT 600)
+endfunction()
+
+# zido_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+function(zido_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  add_dependencies(${B_NAME} zido_resources)
+endfunction()

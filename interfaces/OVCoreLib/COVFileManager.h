@@ -1,0 +1,26 @@
+#pragma once
+// User folders and small file operations. Folders come from the XDG locations:
+// Application Support is $XDG_DATA_HOME, Caches $XDG_CACHE_HOME. The temporary
+// folder is one private folder per process (mode 0700), made on first use.
+// Paths are written without a trailing "/"; a buffer too small gives false.
+#include "OVCoreExport.h"
+
+class OVCORE_EXPORT COVFileManager {
+public:
+    static bool GetApplicationSupportPath(char* buffer, int size);
+    static bool GetUserMoviePath(char* buffer, int size);
+    static bool GetUserDocumentsPath(char* buffer, int size);
+    static bool GetUserCachesPath(char* buffer, int size);
+    static bool GetUserMusicPath(char* buffer, int size);
+    static bool GetUserTempPath(char* buffer, int size);
+
+    // True when path exists and is a folder (isFolder) or not a folder (!isFolder).
+    static bool PathFileExist(const char* path, bool isFolder);
+    // Makes the folder with its missing parents; 0 on success (also when it
+    // already exists), -1 on failure.
+    static int CreateDirectroy(const char* path);
+    // Deletes a file or an empty folder; 0 on success, -1 on failure.
+    static int DeleteFile(const char* path);
+    // Size of a file in bytes, -1 when it cannot be read.
+    static long long GetFileSize(const char* path);
+};

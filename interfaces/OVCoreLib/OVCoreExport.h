@@ -1,0 +1,2 @@
+#pragma once
+#define OVCORE_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,12 @@
+#pragma once
+#include "COVObject.h"
+#include "COVList.h"
+#include "COVThread.h"
+#include "OVEvent.h"
+#include "COVFileManager.h"
+#include "COVFont.h"
+#include "OVGeometry.h"
+#include "OVColor.h"
+#include "COVResourceLoad.h"
+#include "COVLocalizedStrings.h"
+#include "OVPreferences.h"
