@@ -1,0 +1,130 @@
+#include "OVCodecs/COVVideoFrame.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+COVVideoFrame::COVVideoFrame() = default;
+
+COVVideoFrame::COVVideoFrame(int width, int height, int pixFormat)
+{
+    SetDisplayFormat(width, height, pixFormat);
+}
+
+COVVideoFrame::COVVideoFrame(const COVVideoFrame& other)
+    : COVSemaObject()
+{
+    CopyFrame(&other);
+}
+
+COVVideoFrame& COVVideoFrame::operator=(const COVVideoFrame& other)
+{
+    if (this != &other)
+        CopyFrame(&other);
+    return *this;
+}
+
+COVVideoFrame::~COVVideoFrame()
+{
+    delete m_paintTarget;
+}
+
+bool COVVideoFrame::CopyFrame(const COVVideoFrame* other)
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    m_pixels = other->m_pixels;
+    m_width = other->m_width;
+    m_height = other->m_height;
+    m_pixFormat = other->m_pixFormat;
+    m_ratioNum = other->m_ratioNum;
+    m_ratioDen = other->m_ratioDen;
+    m_timestamp = other->m_timestamp;
+    return true;
+}
+
+bool COVVideoFrame::SetDisplayFormat(int width, int height, int pixFormat)
+{
+    if (width < 0 || height < 0 || pixFormat != OV_PIX_FMT_RGB32)
+        return false;
+    // Bound the size so a corrupt description cannot ask for gigabytes.
+    if (static_cast<long long>(width) * height > 16384LL * 16384LL)
+        return false;
+    if (width == m_width && height == m_height && pixFormat == m_pixFormat)
+        return true;
+    m_width = width;
+    m_height = height;
+    m_pixFormat = pixFormat;
+    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    return true;
+}
+
+unsigned char* COVVideoFrame::GetPanelData(int plane)
+{
+    return plane == 0 && !m_pixels.empty() ? m_pixels.data() : nullptr;
+}
+
+const unsigned char* COVVideoFrame::GetPanelData(int plane) const
+{
+    return plane == 0 && !m_pixels.empty() ? m_pixels.data() : nullptr;
+}
+
+QImage COVVideoFrame::ImageView()
+{
+    if (IsEmpty())
+        return QImage();
+    return QImage(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
+}
+
+QImage COVVideoFrame::ConvertToCGImage() const
+{
+    if (IsEmpty())
+        return QImage();
+    QImage view(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
+    return view.copy();
+}
+
+QPainter* COVVideoFrame::GetGraphicContextRef()
+{
+    if (IsEmpty())
+        return nullptr;
+    delete m_paintTarget;
+    m_paintTarget = new QImage(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
+    auto* painter = new QPainter;
+    if (!painter->begin(m_paintTarget)) {
+        delete painter;
+        delete m_paintTarget;
+        m_paintTarget = nullptr;
+        return nullptr;
+    }
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    return painter;
+}
+
+void COVVideoFrame::ReleaseGraphicContextRef(QPainter* context)
+{
+    if (context) {
+        context->end();
+        delete context;
+    }
+    delete m_paintTarget;
+    m_paintTarget = nullptr;
+}
+
+bool COVVideoFrame::DrawImage(const QImage& image)
+{
+    QPainter* p = GetGraphicContextRef();
+    if (!p)
+        return false;
+    p->drawImage(QRect(0, 0, m_width, m_height), image);
+    ReleaseGraphicContextRef(p);
+    return true;
+}
+
+void COVVideoFrame::FillBlack()
+{
+    std::fill(m_pixels.begin(), m_pixels.end(), 0);
+}
