@@ -1,0 +1,2 @@
+#pragma once
+#define ALBUMETA_EXPORT __attribute__((visibility("default")))
