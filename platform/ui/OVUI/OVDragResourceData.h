@@ -1,0 +1,56 @@
+#pragma once
+// In-process drag data: the resources dragged from the resource explorer to
+// the editors and the explorer's tree. The data travels only as this object
+// inside this process: it is offered under its drag type so drop targets can
+// test for it, but no pointer is ever turned into bytes, and a drop made of
+// bytes from outside is never read as one. Drags never touch the clipboard.
+//
+// A drop target accepts a drop only when fromMimeData() returns this class
+// (so the drag started in this process) and each resource is still in its
+// library: the pointers are owned by the library and are valid only while it
+// holds them, so receivers look each one up by its ID before using it.
+#include "OVUIExport.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QString>
+
+inline constexpr const char* OVDragTypeVideo = "DragAppSourceForVideo";
+inline constexpr const char* OVDragTypeAudio = "DragAppSourceForAudio";
+inline constexpr const char* OVDragTypeEffects = "DragAppSourceForEffects";
+
+// One dragged resource: the library's object (not owned) and its ID.
+struct OVDraggedResource {
+    const void* object = nullptr;
+    QString resourceId;
+};
+
+class OVUI_EXPORT OVDragResourceData : public QMimeData {
+    Q_OBJECT
+public:
+    // dragType is one of the three OVDragType* texts.
+    OVDragResourceData(const QString& dragType, QList<OVDraggedResource> resources);
+    ~OVDragResourceData() override;
+
+    const QString& dragType() const { return m_dragType; }
+    const QList<OVDraggedResource>& resources() const { return m_resources; }
+    QStringList resourceIds() const;
+
+    bool hasFormat(const QString& mimeType) const override;
+    QStringList formats() const override;
+
+    // The drag data when mime is ours from this process, otherwise null.
+    static const OVDragResourceData* fromMimeData(const QMimeData* mime);
+    // As above, and only when it carries dragType.
+    static const OVDragResourceData* fromMimeData(const QMimeData* mime, const QString& dragType);
+
+    static bool isKnownDragType(const QString& dragType);
+
+protected:
+    // Only a harmless marker (the process id and the count) for the platform.
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    QString m_dragType;
+    QList<OVDraggedResource> m_resources;
+};

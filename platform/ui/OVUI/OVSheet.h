@@ -1,0 +1,31 @@
+#pragma once
+// Sheets and alerts. A sheet is window-modal and opened with open(): the call
+// returns at once and the completion runs when the user answers. A modal
+// window blocks with exec(). Messages are plain text: user text (file names,
+// titles) is never read as markup.
+#include "OVUIExport.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class QDialog;
+class QMessageBox;
+class QWidget;
+
+// Completion of a sheet: the index of the chosen button (0 = first), or -1
+// when the sheet closed without a button (Escape with no cancel button).
+using OVSheetCompletion = std::function<void(int buttonIndex)>;
+
+// Shows a warning sheet over window with buttons from left to right in reading
+// order (the first is the default button). The box deletes itself on close.
+OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
+                                           const QStringList& buttons, OVSheetCompletion done = {});
+
+// A modal alert; returns the chosen index as above.
+OVUI_EXPORT int OVRunAlert(QWidget* parent, const QString& title, const QString& message,
+                           const QStringList& buttons);
+
+// Opens dialog as a sheet on its parent window; done gets QDialog's result.
+// The dialog is not deleted; its owner decides.
+OVUI_EXPORT void OVBeginSheet(QDialog* dialog, std::function<void(int result)> done = {});

@@ -1,0 +1,2 @@
+#pragma once
+#define OVUI_EXPORT __attribute__((visibility("default")))

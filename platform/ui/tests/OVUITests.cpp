@@ -1,0 +1,250 @@
+#include <OVUI/OVUI.h>
+
+#include "OVUITestSupport.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+TEST(OVUIGeometry, FlipsBetweenLowerLeftAndTopLeft)
+{
+    struct Case {
+        COVRectEx ll;
+        double height;
+        QRectF tl;
+    } cases[] = {
+        {{0, 0, 10, 10}, 100, {0, 90, 10, 10}},     // bottom-left corner
+        {{5, 90, 20, 10}, 100, {5, 0, 20, 10}},     // touching the top edge
+        {{0, 5, 200, 35}, 131, {0, 91, 200, 35}},   // a list row
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OVFlipRect(c.ll, c.height), c.tl);
+        EXPECT_EQ(OVUnflipRect(c.tl, c.height), c.ll);
+    }
+    EXPECT_EQ(OVFlipPoint(COVPointEx(3, 0), 40), QPointF(3, 40));
+    EXPECT_EQ(OVUnflipPoint(QPointF(3, 10), 40), COVPointEx(3, 30));
+    EXPECT_TRUE(OVPointInRect({0, 0}, {0, 0, 1, 1}));
+    EXPECT_FALSE(OVPointInRect({1, 0}, {0, 0, 1, 1}));
+}
+
+TEST(OVUIFont, OldFamiliesMapToInstalledOnesAtPixelSize)
+{
+    const QFont neue = OVFont("Helvetica Neue", 15);
+    EXPECT_EQ(neue.pixelSize(), 15);
+    EXPECT_EQ(QFontInfo(neue).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(OVFont("Helvetica", 12)).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(OVSystemFont(12)).family(), "DejaVu Sans");
+    EXPECT_EQ(OVFont("Helvetica", 0.2).pixelSize(), 1);
+    const OVTextAttributes attrs{OVFont("Helvetica Neue", 15), QColor()};
+    const QSizeF one = OVSizeWithAttributes("W", attrs);
+    EXPECT_GT(one.width(), 0);
+    EXPECT_NEAR(OVSizeWithAttributes("WW", attrs).width(), 2 * one.width(), 0.01);
+}
+
+TEST(OVDragResourceData, AcceptsOnlyOurObjectWithItsType)
+{
+    int a = 0, b = 0;
+    OVDragResourceData ours(OVDragTypeVideo, {{&a, "id-a"}, {&b, "id-b"}});
+    EXPECT_EQ(OVDragResourceData::fromMimeData(&ours), &ours);
+    EXPECT_EQ(OVDragResourceData::fromMimeData(&ours, OVDragTypeVideo), &ours);
+    EXPECT_EQ(OVDragResourceData::fromMimeData(&ours, OVDragTypeAudio), nullptr);
+    EXPECT_EQ(ours.formats(), QStringList{"DragAppSourceForVideo"});
+    EXPECT_TRUE(ours.hasFormat("DragAppSourceForVideo"));
+    EXPECT_FALSE(ours.hasFormat("text/uri-list"));
+    EXPECT_EQ(ours.resourceIds(), (QStringList{"id-a", "id-b"}));
+    // The bytes offered to the platform never carry an address.
+    const QByteArray bytes = ours.data("DragAppSourceForVideo");
+    EXPECT_FALSE(bytes.contains(QByteArray::number(quintptr(&a), 16)));
+    EXPECT_FALSE(bytes.contains(QByteArray::number(quintptr(&a))));
+
+    // A drop from outside with the same type name and pointer-like bytes is refused.
+    QMimeData foreign;
+    foreign.setData("DragAppSourceForVideo", QByteArray(reinterpret_cast<const char*>(&a), sizeof(void*)));
+    EXPECT_EQ(OVDragResourceData::fromMimeData(&foreign), nullptr);
+    EXPECT_EQ(OVDragResourceData::fromMimeData(nullptr), nullptr);
+
+    for (const char* t : {OVDragTypeVideo, OVDragTypeAudio, OVDragTypeEffects})
+        EXPECT_TRUE(OVDragResourceData::isKnownDragType(t));
+    EXPECT_FALSE(OVDragResourceData::isKnownDragType("DragAppSource"));
+}
+
+TEST(OVMainThread, QueuedCallsRunLaterAndDieWithTheirContext)
+{
+    std::vector<int> order;
+    OVPerformOnMainThread([&] { order.push_back(2); });
+    auto* context = new QObject;
+    OVPerformOnMainThread(context, [&] { order.push_back(99); });
+    delete context;
+    order.push_back(1);
+    ovtest::processEvents();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    // From a worker: the call lands on the main thread; the waiting form blocks until then.
+    Qt::HANDLE ranOn = nullptr;
+    bool waited = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        OVPerformOnMainThreadAndWait([&] { ranOn = QThread::currentThreadId(); });
+        waited = ranOn != nullptr;
+    }));
+    worker->start();
+    while (!worker->isFinished()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    worker->wait();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(ranOn, QThread::currentThreadId());
+    EXPECT_TRUE(OVIsMainThread());
+}
+
+namespace {
+struct Receiver : QObject {
+    int count = 0;
+    QObject* lastSender = nullptr;
+    void hit(QObject* sender)
+    {
+        ++count;
+        lastSender = sender;
+    }
+};
+} // namespace
+
+TEST(OVTargetAction, DestroyedTargetReceivesNothing)
+{
+    auto* target = new Receiver;
+    QObject sender;
+    OVAction action = OVMakeAction(target, &Receiver::hit);
+    EXPECT_TRUE(OVSendAction(action, &sender));
+    EXPECT_EQ(target->count, 1);
+    EXPECT_EQ(target->lastSender, &sender);
+    delete target;
+    action(&sender); // must not touch the freed target
+    EXPECT_FALSE(OVSendAction(OVAction(), &sender));
+    EXPECT_FALSE(OVMakeAction<Receiver>(nullptr, &Receiver::hit));
+}
+
+TEST(OVUIEvents, KeysReadAsTheOldCharactersAndFlags)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        char32_t character;
+        char32_t ignoring;
+        unsigned flags;
+        bool isDelete;
+    } cases[] = {
+        {Qt::Key_Return, {}, "\r", 13, 13, 0, false},
+        {Qt::Key_Enter, Qt::KeypadModifier, "\r", 3, 3, OVNumericPadKeyMask, false},
+        {Qt::Key_Up, {}, "", 0xF700, 0xF700, 0, false},
+        {Qt::Key_Down, {}, "", 0xF701, 0xF701, 0, false},
+        {Qt::Key_Backspace, {}, "\b", 127, 127, 0, true},
+        {Qt::Key_Delete, {}, "", 0xF728, 0xF728, 0, true},
+        {Qt::Key_X, Qt::ControlModifier, QString(QChar(0x18)), 0x18, 'x', OVCommandKeyMask, false},
+        {Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(0x18)), 0x18, 'x',
+         OVCommandKeyMask | OVShiftKeyMask, false},
+        {Qt::Key_X, Qt::MetaModifier, "x", 'x', 'x', OVControlKeyMask, false},
+        {Qt::Key_A, Qt::AltModifier, "a", 'a', 'a', OVAlternateKeyMask, false},
+    };
+    for (const Case& c : cases) {
+        QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.text);
+        EXPECT_EQ(OVKeyCharacter(&e), c.character) << c.key;
+        EXPECT_EQ(OVKeyCharacterIgnoringModifiers(&e), c.ignoring) << c.key;
+        EXPECT_EQ(OVModifierFlags(&e), c.flags) << c.key;
+        EXPECT_EQ(OVIsDeleteKey(&e), c.isDelete) << c.key;
+    }
+    QKeyEvent cmdX(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, 0, 0, 0, "x");
+    EXPECT_TRUE(OVIsCommandOnly(&cmdX));
+    QKeyEvent capsCmdX(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier, 0, 0, 0x2, "X");
+    EXPECT_EQ(OVModifierFlags(&capsCmdX), OVCommandKeyMask | OVAlphaShiftKeyMask);
+    EXPECT_FALSE(OVIsCommandOnly(&capsCmdX));
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                    Qt::LeftButton, {});
+    EXPECT_EQ(OVClickCount(&press), 1);
+    EXPECT_EQ(OVClickCount(&dbl), 2);
+}
+
+TEST(OVUIEvents, EditActionsGoToTheFocusWidgetOfTheWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* sender = new QPushButton("x");
+    auto* field = new QLineEdit("hello");
+    layout->addWidget(sender);
+    layout->addWidget(field);
+    window.show();
+    field->setFocus();
+    ovtest::processEvents();
+    ASSERT_EQ(window.focusWidget(), field);
+    EXPECT_TRUE(OVSendActionToFirstResponder(sender, "selectAll"));
+    EXPECT_EQ(field->selectedText(), "hello");
+    EXPECT_FALSE(OVSendActionToFirstResponder(sender, "deleteLater")); // not an edit action
+    EXPECT_FALSE(OVSendActionToFirstResponder(sender, nullptr));
+}
+
+TEST(OVClock, ManualTimersFireInTimeOrderOnlyWhenAdvanced)
+{
+    OVClock::setManual(true);
+    const qint64 start = OVClock::nowMs();
+    std::vector<std::pair<char, qint64>> fired;
+    OVTimer once, repeat;
+    auto* doomed = new OVTimer;
+    once.setCallback([&] { fired.push_back({'o', OVClock::nowMs() - start}); });
+    repeat.setCallback([&] {
+        fired.push_back({'r', OVClock::nowMs() - start});
+        if (OVClock::nowMs() - start >= 300)
+            repeat.stop();
+    });
+    doomed->setCallback([&] {
+        fired.push_back({'d', OVClock::nowMs() - start});
+        delete doomed; // deleting itself from its own callback is allowed
+    });
+    once.start(250, false);
+    repeat.start(100, true);
+    doomed->start(150, false);
+    EXPECT_TRUE(once.isActive());
+    OVClock::advanceMs(99);
+    EXPECT_TRUE(fired.empty());
+    OVClock::advanceMs(1000);
+    const std::vector<std::pair<char, qint64>> expected{{'r', 100}, {'d', 150}, {'r', 200}, {'o', 250}, {'r', 300}};
+    EXPECT_EQ(fired, expected);
+    EXPECT_FALSE(once.isActive());
+    EXPECT_FALSE(repeat.isActive());
+    EXPECT_EQ(OVClock::nowMs() - start, 1099);
+    OVClock::setManual(false);
+}
+
+TEST(OVSheet, AlertSheetIsWindowModalPlainTextAndReportsTheButton)
+{
+    QWidget window;
+    window.show();
+    int chosen = -5;
+    QMessageBox* box = OVBeginAlertSheet(&window, "Warning", "<b>a.lvk</b> %@", {"OK", "Cancel"},
+                                         [&](int index) { chosen = index; });
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), "<b>a.lvk</b> %@");
+    ASSERT_EQ(box->buttons().size(), 2);
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == "Cancel")
+            cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ovtest::processEvents();
+    EXPECT_EQ(chosen, 1);
+}
