@@ -1,0 +1,2 @@
+#pragma once
+#define BLENDAVO_EXPORT __attribute__((visibility("default")))
