@@ -23,7 +23,7 @@ struct OVCORE_EXPORT COVFont {
     {
         std::memset(name, 0, sizeof name);
         if (family)
-            std::strncpy(name, family, sizeof name - 1);
+            std::memcpy(name, family, strnlen(family, sizeof name - 1));
     }
     bool operator==(const COVFont& o) const
     {
