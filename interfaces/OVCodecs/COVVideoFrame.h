@@ -2,6 +2,13 @@
 // One picture with its own pixels (pixel format 30, see OVCodecsExport.h) and
 // a time stamp in ticks. Drawing goes through a QPainter over the pixels
 // (the "graphic context"): Qt's coordinates, origin at the upper left.
+//
+// The fourth byte of a pixel carries no picture information and readers
+// ignore it. A new (or blackened, or resized) frame is all zero bytes. Every
+// pixel this library writes holds 255 there: decoded pictures, painting,
+// and the frame as soon as Qt sees it (GetGraphicContextRef, ImageView,
+// ConvertToCGImage), because Qt reads that byte of Format_RGBX8888 as alpha
+// and would turn black pixels with a zero byte transparent when drawn.
 #include "COVSemaObject.h"
 
 #include <QImage>
@@ -45,11 +52,13 @@ public:
     QPainter* GetGraphicContextRef();
     void ReleaseGraphicContextRef(QPainter* context);
 
-    // A new image holding a copy of the pixels (Format_RGBX8888).
+    // A new image holding a copy of the pixels (Format_RGBX8888, fourth byte 255).
     QImage ConvertToCGImage() const;
-    // A view of the pixels without copying; valid while the frame lives and
-    // keeps its size.
+    // A view of the pixels without copying (fourth bytes set to 255 first);
+    // valid while the frame lives and keeps its size.
     QImage ImageView();
+    // Sets the fourth byte of every pixel to 255.
+    void SetOpaque();
     // Draws image scaled to fill the whole frame.
     bool DrawImage(const QImage& image);
     void FillBlack();

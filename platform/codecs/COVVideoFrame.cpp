@@ -71,10 +71,24 @@ const unsigned char* COVVideoFrame::GetPanelData(int plane) const
     return plane == 0 && !m_pixels.empty() ? m_pixels.data() : nullptr;
 }
 
+namespace {
+void setFourthBytes(unsigned char* pixels, size_t bytes)
+{
+    for (size_t i = 3; i < bytes; i += 4)
+        pixels[i] = 255;
+}
+} // namespace
+
+void COVVideoFrame::SetOpaque()
+{
+    setFourthBytes(m_pixels.data(), m_pixels.size());
+}
+
 QImage COVVideoFrame::ImageView()
 {
     if (IsEmpty())
         return QImage();
+    SetOpaque();
     return QImage(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
 }
 
@@ -82,14 +96,22 @@ QImage COVVideoFrame::ConvertToCGImage() const
 {
     if (IsEmpty())
         return QImage();
-    QImage view(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
-    return view.copy();
+    QImage image(m_width, m_height, QImage::Format_RGBX8888);
+    if (image.isNull())
+        return QImage();
+    for (int y = 0; y < m_height; ++y) {
+        unsigned char* row = image.scanLine(y);
+        std::memcpy(row, m_pixels.data() + static_cast<size_t>(y) * GetLineSize(), static_cast<size_t>(GetLineSize()));
+        setFourthBytes(row, static_cast<size_t>(GetLineSize()));
+    }
+    return image;
 }
 
 QPainter* COVVideoFrame::GetGraphicContextRef()
 {
     if (IsEmpty())
         return nullptr;
+    SetOpaque();
     delete m_paintTarget;
     m_paintTarget = new QImage(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
     auto* painter = new QPainter;

@@ -9,8 +9,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <mutex>
-
 struct OVResampleContext {
     SwrContext* swr = nullptr;
     int srcRate, srcFormat, srcChannels;
@@ -44,8 +42,13 @@ extern "C" OVResampleContext* OVGetResampleContext(int srcRate, int srcFormat, i
     av_channel_layout_default(&inLayout, srcChannels);
     av_channel_layout_default(&outLayout, dstChannels);
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &outLayout, outFmt, dstRate, &inLayout, inFmt, srcRate, 0, nullptr) < 0
-        || swr_init(swr) < 0) {
+    const int rc = swr_alloc_set_opts2(&swr, &outLayout, outFmt, dstRate, &inLayout, inFmt, srcRate, 0, nullptr);
+    // Mono plays at full level on both sides (FFmpeg's default treats it as a
+    // centre channel, 3 dB down).
+    static const double kMonoToStereo[2] = {1.0, 1.0};
+    if (rc >= 0 && srcChannels == 1 && dstChannels == 2)
+        swr_set_matrix(swr, kMonoToStereo, 1);
+    if (rc < 0 || swr_init(swr) < 0) {
         swr_free(&swr);
         return nullptr;
     }
