@@ -1,0 +1,126 @@
+#pragma once
+// A media source that plays one music clip trimmed and faded: it passes the
+// frames of a wrapped source through, keeps only the cut span, re-bases the
+// time stamps so that the span starts at 0, and scales the samples inside the
+// fades. Frames returned are the wrapped source's own frames, changed in
+// place; they belong to that source. One consumer thread; no locks.
+#include "BlendavoExport.h"
+#include "COVAudioEditContext.h"
+#include "OVCodecs/IOVDecoderInterface.h"
+
+namespace blendavo::detail {
+struct FadeConverters;
+}
+
+class BLENDAVO_EXPORT COVAudioEditDecode : public IOVDecoderInterface {
+public:
+    // With clone set the source's Clone() is wrapped and owned; otherwise the
+    // source itself is wrapped and stays the caller's. Null gives a source
+    // with nothing to play.
+    COVAudioEditDecode(IOVDecoderInterface* source, bool clone, const COVAudioEditContext& settings);
+    COVAudioEditDecode(const COVAudioEditDecode&) = delete;
+    COVAudioEditDecode& operator=(const COVAudioEditDecode&) = delete;
+    ~COVAudioEditDecode() override;
+
+    int getSampleRate() const { return m_sampleRate; }
+    int getChannel() const { return m_channels; }
+    int getSampleFormat() const { return m_sampleFormat; }
+    void setSampleRate(int rate) { m_sampleRate = rate; }
+    void setChannel(int channels) { m_channels = channels; }
+    void setSampleFormat(int format) { m_sampleFormat = format; }
+    const COVAudioEditContext& getEditContext() const { return m_settings; }
+    IOVDecoderInterface* getSource() const { return m_source; }
+
+    int GetVideoStreamCount() override { return 0; }
+    const char* GetVideoStreamName(int) override { return nullptr; }
+    int GetAudioStreamCount() override { return m_channels; }
+    const char* GetAudioStreamName(int) override { return nullptr; }
+    int GetSubtitleStreamCount() override { return 0; }
+    const char* GetSubtitleStreamName(int) override { return nullptr; }
+    int GetUnknownStreamCount() override { return 0; }
+    int GetVideoStreamFileIndex() override { return -1; }
+    int GetAudioStreamFileIndex() override { return 0; }
+    int GetSubtitleStreamFileIndex() override { return -1; }
+    int GetVideoStreamIndex() override { return -1; }
+    int GetAudioStreamIndex() override { return 0; }
+    int GetSubtitleStreamIndex() override { return -1; }
+    bool SetVideoStreamIndex(int) override { return false; }
+    bool SetAudioStreamIndex(int) override { return true; }
+    bool SetSubtitleStreamIndex(int) override { return false; }
+    bool VideoStreamValidate() override { return false; }
+    bool AudioStreamValidate() override { return true; }
+    bool SubtitleStreamValidate() override { return false; }
+    double GetVideoTimebase() override { return 0.0; }
+    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
+    double GetSubtitleTimebase() override { return 0.0; }
+    int64_t GetVideoTimeStamp(int64_t) override { return 0; }
+    int64_t GetAudioTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
+    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
+    const char* GetVideoCodecName() override { return nullptr; }
+    int GetVideoCodecWidth() override { return 0; }
+    int GetVideoCodecHeight() override { return 0; }
+    int GetVideoDisplayWidth() override { return 0; }
+    int GetVideoDisplayHeight() override { return 0; }
+    bool IsinterlaceEncoded() override { return false; }
+    double GetVideoFrameRate() override { return 0.0; }
+    int64_t GetVideoFrameDuration() override { return 0; }
+    int GetVideoFrameDen() override { return 1; }
+    int GetVideoFrameNum() override { return 0; }
+    int GetVideoBitrate() override { return 0; }
+    int64_t GetVideoLength() override { return 0; }
+    const char* GetAudioCodecName() override { return nullptr; }
+    int GetAudioSampleRate() override { return m_sampleRate; }
+    int GetAudioSampleChannel() override { return m_channels; }
+    int GetAudioSampleFormat() override { return m_sampleFormat; }
+    int GetAudioBitrate() override;
+    int GetAudioBytesPerSec() override { return 0; }
+    // Length of the cut span (the whole source when not cut).
+    int64_t GetAudioLength() override;
+    const char* GetSubtitleCodecName() override { return "default"; }
+    const char* GetFilePath() override { return "default"; }
+    const char* GetFileName() override { return "default"; }
+    int64_t GetFileLength() override { return GetAudioLength(); }
+    int64_t GetFileSize() override { return 0; }
+    bool IsvalidateMediaFile() override { return true; }
+    bool IsDVD() override { return false; }
+    // Same settings; an owned wrapped source is cloned again for the copy.
+    IOVDecoderInterface* Clone() override;
+    const char* getDecoderDescri() override { return "default"; }
+    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
+    COVVideoFrame* GetNextVideoFrame() override { return nullptr; }
+    // Null at the end of the span; the next pull starts the span again.
+    COVAudioFrame* GetNextAudioFrame() override;
+    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
+    // t is span time; a position past the span rewinds the source to 0.
+    bool SeekMediaFile(int64_t t) override;
+    bool StartDecoder() override;
+
+private:
+    IOVDecoderInterface* m_source = nullptr;
+    bool m_ownsSource = false;
+    int m_sampleRate = OV_SYSTEM_SAMPLE_RATE;
+    int m_channels = OV_SYSTEM_CHANNELS;
+    int m_sampleFormat = OV_SAMPLE_FMT_S16;
+    COVAudioEditContext m_settings;
+    // Kept across frames: to 16-bit for the fades, and back again.
+    blendavo::detail::FadeConverters* m_converters = nullptr;
+};
+
+// A new edit source as by the constructor; the caller owns it.
+BLENDAVO_EXPORT COVAudioEditDecode* createAudioEditDecodeByContext(IOVDecoderInterface* source, bool clone,
+                                                                   const COVAudioEditContext& settings);
+
+// The same rules on a plain source. seekAudioFrame positions the source at
+// span time t (no bound check); false for a null source or settings.
+BLENDAVO_EXPORT bool seekAudioFrame(int64_t t, IOVDecoderInterface* source, const COVAudioEditContext* settings);
+// The source's next frame cut, re-based and faded; null for null arguments
+// and at the end of the span, where the source is left where it is.
+BLENDAVO_EXPORT COVAudioFrame* getNextAudioFrameByContext(IOVDecoderInterface* source,
+                                                         const COVAudioEditContext* settings);
+
+namespace blendavo {
+// Fade gain of a frame starting at span time t, or a negative value when the
+// frame is outside both fades. A fade of length 0 (or less) is no fade; the
+// gain is kept within 0..1. span < 0 means unknown (no fade-out).
+BLENDAVO_EXPORT double fadeGain(int64_t t, int64_t span, int64_t fadeIn, int64_t fadeOut);
+} // namespace blendavo
