@@ -1,0 +1,132 @@
+#include "COVAudioMixerItem.h"
+
+#include "OVCodecs/OVResample.h"
+
+#include <algorithm>
+
+COVAudioMixerItem::COVAudioMixerItem(IOVDecoderInterface* source, bool clone, int sampleRate, int channels,
+                                     int sampleFormat, int64_t startTime, int64_t keepTime)
+    : m_sampleRate(sampleRate)
+    , m_channels(channels)
+    , m_sampleFormat(sampleFormat)
+    , m_startTime(startTime)
+    , m_keepTime(keepTime)
+{
+    setDecode(source, clone);
+}
+
+COVAudioMixerItem::~COVAudioMixerItem()
+{
+    dropFrame();
+    if (m_ownsSource)
+        delete m_source;
+    OVFreeResampleContext(m_converter);
+}
+
+void COVAudioMixerItem::setDecode(IOVDecoderInterface* source, bool clone)
+{
+    adoptDecode(source && clone ? source->Clone() : source);
+    m_ownsSource = source && clone && m_source;
+}
+
+void COVAudioMixerItem::adoptDecode(IOVDecoderInterface* source)
+{
+    dropFrame();
+    if (m_ownsSource && m_source != source)
+        delete m_source;
+    m_source = source;
+    m_ownsSource = source != nullptr;
+}
+
+void COVAudioMixerItem::dropFrame()
+{
+    if (m_frame)
+        m_frame->SignalSemaSucceed();
+    m_frame = nullptr;
+    m_readPos = nullptr;
+    m_samplesLeft = 0;
+}
+
+void COVAudioMixerItem::startDecode()
+{
+    dropFrame();
+    if (!m_source)
+        return;
+    m_source->StartDecoder();
+    m_source->SeekMediaFile(0);
+}
+
+void COVAudioMixerItem::seeKTime(int64_t t)
+{
+    if (m_source) {
+        if (m_startTime < t && t < m_startTime + m_keepTime)
+            m_source->SeekMediaFile(t - m_startTime);
+        else
+            m_source->SeekMediaFile(0);
+    }
+    dropFrame();
+}
+
+bool COVAudioMixerItem::convert(COVAudioFrame* frame)
+{
+    const int rate = frame->GetSampleRate(), format = frame->GetSampleFormat(), channels = frame->GetChannel();
+    if (!m_converter || m_convRate != rate || m_convFormat != format || m_convChannels != channels) {
+        OVFreeResampleContext(m_converter);
+        m_converter = OVGetResampleContext(rate, format, channels, m_sampleRate, m_sampleFormat, m_channels);
+        m_convRate = rate;
+        m_convFormat = format;
+        m_convChannels = channels;
+    }
+    if (m_converter && frame->Resample(m_converter))
+        return true;
+    if (!m_warned) {
+        m_warned = true;
+        COVObject::LogMessage(OV_LOG_WARNING, "audio mixer: cannot convert audio of %d Hz, format %d, %d channels; "
+                                              "the item stays silent", rate, format, channels);
+    }
+    return false;
+}
+
+bool COVAudioMixerItem::setFrame()
+{
+    dropFrame();
+    if (!m_source)
+        return false;
+    COVAudioFrame* frame = m_source->GetNextAudioFrame();
+    if (!frame)
+        frame = m_source->GetNextAudioFrame();
+    if (!frame)
+        return false;
+    if (frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) && !convert(frame)) {
+        frame->SignalSemaSucceed();
+        return false;
+    }
+    m_frame = frame;
+    m_readPos = frame->GetDataPointer();
+    const int bytesPerSample = OVGetBitsPerSampleFormat(m_sampleFormat) / 8;
+    m_samplesLeft = bytesPerSample > 0 && m_readPos ? frame->GetDataSize() / bytesPerSample : 0;
+    return m_samplesLeft > 0;
+}
+
+int COVAudioMixerItem::takeRun(int count, const unsigned char** run)
+{
+    if (count <= 0)
+        return 0;
+    // A resampler may hold back a frame's worth at the start: skip a few
+    // empty frames rather than fall silent for the rest of the mix frame.
+    for (int attempt = 0; m_samplesLeft == 0; ++attempt) {
+        if (attempt == 4 || (!setFrame() && !m_frame))
+            return 0;
+    }
+    const int n = std::min(count, m_samplesLeft);
+    *run = m_readPos;
+    m_readPos += static_cast<size_t>(n) * (OVGetBitsPerSampleFormat(m_sampleFormat) / 8);
+    m_samplesLeft -= n;
+    return n;
+}
+
+const unsigned char* COVAudioMixerItem::getNextBytes()
+{
+    const unsigned char* sample = nullptr;
+    return takeRun(1, &sample) == 1 ? sample : nullptr;
+}

@@ -1,0 +1,341 @@
+#include "COVAudioMixer.h"
+#include "FakeAudioSource.h"
+
+#include "OVCodecs/OVResample.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace blendavo::test;
+
+namespace {
+
+constexpr int64_t kSecond = 10000000;
+constexpr int64_t kStep = 261224;
+
+FakeConfig constant(int value, int64_t seconds = 10)
+{
+    FakeConfig c;
+    c.totalSamples = 44100 * seconds;
+    c.value = [value](int64_t, int) { return value; };
+    return c;
+}
+
+bool allSamplesAre(const COVAudioFrame* f, int value)
+{
+    for (int i = 0; i < f->GetDataSize() / 2; ++i)
+        if (sampleAt(f, i) != value)
+            return false;
+    return true;
+}
+
+// Owns the fake sources a mixer borrows or clones.
+struct Sources {
+    std::vector<std::unique_ptr<FakeAudioSource>> all;
+    FakeAudioSource* add(FakeConfig c)
+    {
+        all.push_back(std::make_unique<FakeAudioSource>(std::move(c)));
+        return all.back().get();
+    }
+};
+
+} // namespace
+
+TEST(AudioMixer, EmptyMixerGivesOneSilentFrameThenNull)
+{
+    COVAudioMixer mixer;
+    EXPECT_EQ(mixer.GetAudioLength(), 0);
+    EXPECT_TRUE(mixer.StartDecoder());
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), kStep);
+    EXPECT_EQ(f->GetDataSize(), 4608);
+    EXPECT_EQ(f->GetSampleRate(), 44100);
+    EXPECT_EQ(f->GetChannel(), 2);
+    EXPECT_EQ(f->GetSampleFormat(), OV_SAMPLE_FMT_S16);
+    EXPECT_TRUE(allSamplesAre(f, 0));
+    EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
+    EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
+}
+
+TEST(AudioMixer, ItemPlaysFromItsStartFrameThroughItsKeepTime)
+{
+    Sources sources;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(constant(1000)), true, 0, kSecond);
+    EXPECT_EQ(mixer.GetAudioLength(), kSecond);
+    mixer.setLength(2 * kSecond);
+    mixer.StartDecoder();
+    std::vector<int64_t> stamps;
+    std::vector<bool> loud;
+    while (COVAudioFrame* f = mixer.GetNextAudioFrame()) {
+        stamps.push_back(f->GetTimestamp());
+        loud.push_back(allSamplesAre(f, 1000));
+        if (!loud.back()) {
+            EXPECT_TRUE(allSamplesAre(f, 0)) << "frame " << stamps.size();
+        }
+    }
+    ASSERT_EQ(stamps.size(), 77u);
+    EXPECT_EQ(stamps.front(), 261224);
+    EXPECT_EQ(stamps[37], 9926512);
+    EXPECT_EQ(stamps[38], 10187736);
+    EXPECT_EQ(stamps.back(), 20114248);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_EQ(loud[i], i < 38) << "frame stamped " << stamps[i];
+    // The mix stays ended until it is started or sought again.
+    EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
+    mixer.SeekMediaFile(0);
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), kStep);
+    EXPECT_TRUE(allSamplesAre(f, 1000));
+}
+
+TEST(AudioMixer, MixingRule)
+{
+    struct Case {
+        std::vector<int> values;
+        int expected;
+    };
+    const Case cases[] = {
+        {{1000, 3000}, 3000},      {{1000, -3000}, -2000},    {{-1000, -3000}, -3000},
+        {{0, -5}, -5},             {{100, -50, 200}, 150},    {{-7}, -7},
+        {{32767, -32768}, -1},     {{32767, 32767}, 32767},   {{-32768, -32768}, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.values));
+        std::vector<int16_t> raw(c.values.begin(), c.values.end());
+        EXPECT_EQ(blendavo::mixSmapleData(raw.data(), static_cast<int>(raw.size())), c.expected);
+
+        Sources sources;
+        COVAudioMixer mixer;
+        for (int v : c.values)
+            mixer.addAudioItem(sources.add(constant(v)), true, 0, kSecond);
+        mixer.StartDecoder();
+        COVAudioFrame* f = mixer.GetNextAudioFrame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(allSamplesAre(f, c.expected));
+    }
+    EXPECT_EQ(blendavo::mixSmapleData(nullptr, 0), 0);
+}
+
+TEST(AudioMixer, ManyOverlappingClipsNeverOverflow)
+{
+    struct Case {
+        const char* what;
+        int count;
+        std::function<int(int)> value;
+        int expected;
+    };
+    const Case cases[] = {
+        {"forty loud clips", 40, [](int) { return 32767; }, 32767},
+        {"forty clips of both signs", 40, [](int i) { return i % 2 ? 30000 : -32768; }, -2768},
+        {"forty quiet negatives", 40, [](int i) { return -(i + 1); }, -40},
+        // More items than the old fixed table of 1 024 slots held.
+        {"1100 clips", 1100, [](int i) { return i + 1; }, 1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sources sources;
+        COVAudioMixer mixer;
+        for (int i = 0; i < c.count; ++i)
+            mixer.addAudioItemForEdit(sources.add(constant(c.value(i), 1)), false, COVAudioEditContext(),
+                                      (i % 3) * 1000, kSecond);
+        mixer.StartDecoder();
+        for (int frame = 0; frame < 3; ++frame) {
+            COVAudioFrame* f = mixer.GetNextAudioFrame();
+            ASSERT_NE(f, nullptr);
+            ASSERT_TRUE(allSamplesAre(f, c.expected)) << "frame " << frame;
+        }
+    }
+}
+
+TEST(AudioMixer, SeekPositionsEachItemInItsOwnTime)
+{
+    Sources sources;
+    FakeAudioSource* a = sources.add(constant(100, 20));
+    FakeAudioSource* b = sources.add(constant(200, 20));
+    COVAudioMixer mixer;
+    mixer.addAudioItemForEdit(a, false, COVAudioEditContext(), 2 * kSecond, 10 * kSecond);
+    mixer.addAudioItemForEdit(b, false, COVAudioEditContext(), 6 * kSecond, 10 * kSecond);
+    // The mixer plays its own clones; the caller's sources are never touched.
+    EXPECT_EQ(a->log().clones, 1);
+    EXPECT_EQ(b->log().clones, 1);
+    mixer.StartDecoder();
+    EXPECT_EQ(a->log().starts, 1);
+    EXPECT_EQ(a->position(), 0);
+    EXPECT_TRUE(mixer.SeekMediaFile(5 * kSecond));
+    EXPECT_EQ(a->log().seeks.back(), 3 * kSecond);
+    EXPECT_EQ(b->log().seeks.back(), 0);
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), 5 * kSecond + kStep);
+    EXPECT_TRUE(allSamplesAre(f, 100));
+}
+
+TEST(AudioMixer, ClearEmptiesTheMix)
+{
+    Sources sources;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(constant(5)), true, 0, kSecond);
+    mixer.setLength(9 * kSecond);
+    mixer.clearAudioItem();
+    EXPECT_EQ(mixer.GetAudioLength(), 0);
+    EXPECT_EQ(mixer.GetFileLength(), 0);
+    EXPECT_EQ(mixer.getItemCount(), 0);
+}
+
+TEST(AudioMixer, OutputFrameIsRestoredAfterAConsumerConvertsIt)
+{
+    Sources sources;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(constant(3000)), true, 0, kSecond);
+    mixer.StartDecoder();
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    OVResampleContext* toMono = OVGetResampleContext(44100, OV_SAMPLE_FMT_S16, 2, 22050, OV_SAMPLE_FMT_U8, 1);
+    ASSERT_NE(toMono, nullptr);
+    ASSERT_TRUE(f->Resample(toMono));
+    OVFreeResampleContext(toMono);
+    ASSERT_EQ(f->GetChannel(), 1);
+    f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetSampleRate(), 44100);
+    EXPECT_EQ(f->GetChannel(), 2);
+    EXPECT_EQ(f->GetSampleFormat(), OV_SAMPLE_FMT_S16);
+    EXPECT_EQ(f->GetDataSize(), 4608);
+    EXPECT_TRUE(allSamplesAre(f, 3000));
+}
+
+TEST(AudioMixer, ItemsOfOtherFormatsAreConverted)
+{
+    // What the codec library makes of a mono 5000 on two channels.
+    COVAudioFrame probe(44100, OV_SAMPLE_FMT_S16, 1);
+    probe.SetDecodeDataSize(2 * 64);
+    for (int i = 0; i < 64; ++i) {
+        const int16_t v = 5000;
+        std::memcpy(probe.GetDataPointer() + 2 * i, &v, 2);
+    }
+    OVResampleContext* up = OVGetResampleContext(44100, OV_SAMPLE_FMT_S16, 1, 44100, OV_SAMPLE_FMT_S16, 2);
+    ASSERT_TRUE(probe.Resample(up));
+    OVFreeResampleContext(up);
+    const int monoOnTwo = sampleAt(&probe, 0);
+    ASSERT_GT(monoOnTwo, 0);
+
+    Sources sources;
+    FakeConfig mono = constant(5000);
+    mono.channels = 1;
+    FakeConfig other = constant(-7000);
+    other.rate = 48000;
+    other.frameSamples = 480;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(mono), true, 0, kSecond);
+    mixer.addAudioItem(sources.add(other), true, 0, kSecond);
+    mixer.StartDecoder();
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_NE(mixer.GetNextAudioFrame(), nullptr);
+    // Past the resampler's start-up, both channels hold the mix of the two.
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < f->GetDataSize() / 2; ++i)
+        ASSERT_NEAR(sampleAt(f, i), monoOnTwo - 7000, 2) << i;
+}
+
+TEST(AudioMixer, SilentSourceContributesNothing)
+{
+    Sources sources;
+    FakeConfig empty = constant(9999);
+    empty.totalSamples = 0;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(empty), true, 0, kSecond);
+    mixer.addAudioItem(sources.add(constant(-400)), true, 0, kSecond);
+    mixer.StartDecoder();
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(allSamplesAre(f, -400));
+}
+
+TEST(AudioMixer, ShortClipStartsAgainWithinItsKeepTime)
+{
+    Sources sources;
+    FakeConfig shortClip = constant(1234);
+    shortClip.totalSamples = 4410; // 0.1 s, about four mix frames
+    COVAudioMixer mixer;
+    mixer.addAudioItemForEdit(sources.add(shortClip), false, COVAudioEditContext(), 0, kSecond);
+    mixer.StartDecoder();
+    for (int frame = 0; frame < 20; ++frame) {
+        COVAudioFrame* f = mixer.GetNextAudioFrame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(allSamplesAre(f, 1234)) << "frame " << frame;
+    }
+}
+
+TEST(AudioMixer, FadedItemThroughTheMixer)
+{
+    Sources sources;
+    COVAudioEditContext s;
+    s.setCutEnd(4 * kSecond);
+    s.setFadeInLength(2 * kSecond);
+    s.setFadeOutLength(0);
+    s.setIsFadeInFadeOut(true);
+    COVAudioMixer mixer;
+    mixer.addAudioItemForEdit(sources.add(constant(20000)), false, s, 0, 4 * kSecond);
+    mixer.StartDecoder();
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(sampleAt(f, 0), 0); // the source's frame stamped 0 is silent
+    int64_t prev = 0;
+    bool rising = true;
+    for (int frame = 0; frame < 80; ++frame) {
+        f = mixer.GetNextAudioFrame();
+        ASSERT_NE(f, nullptr);
+        const int v = sampleAt(f, f->GetDataSize() / 2 - 1);
+        rising = rising && v >= prev;
+        prev = v;
+    }
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(prev, 20000); // past the fade-in
+}
+
+TEST(AudioMixer, CloneMixesTheSameWithoutSharing)
+{
+    Sources sources;
+    COVAudioMixer mixer;
+    mixer.addAudioItem(sources.add(constant(300)), true, 0, kSecond);
+    mixer.addAudioItemForEdit(sources.add(constant(-100)), false, COVAudioEditContext(), kSecond / 2, kSecond);
+    std::unique_ptr<IOVDecoderInterface> copy(mixer.Clone());
+    EXPECT_EQ(copy->GetAudioLength(), mixer.GetAudioLength());
+    mixer.StartDecoder();
+    copy->StartDecoder();
+    for (int frame = 0; frame < 50; ++frame) {
+        COVAudioFrame* a = mixer.GetNextAudioFrame();
+        COVAudioFrame* b = copy->GetNextAudioFrame();
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(a, b);
+        ASSERT_EQ(a->GetTimestamp(), b->GetTimestamp());
+        ASSERT_EQ(0, std::memcmp(a->GetDataPointer(), b->GetDataPointer(), a->GetDataSize())) << frame;
+    }
+}
+
+TEST(AudioMixer, MediaSourceAnswers)
+{
+    COVAudioMixer mixer;
+    EXPECT_EQ(mixer.GetAudioStreamCount(), 2);
+    EXPECT_EQ(mixer.GetVideoStreamCount(), 0);
+    EXPECT_EQ(mixer.GetAudioBitrate(), 176400);
+    EXPECT_EQ(mixer.GetAudioBytesPerSec(), 0);
+    EXPECT_DOUBLE_EQ(mixer.GetAudioTimebase(), 1.1111111234640703e-05);
+    EXPECT_EQ(mixer.GetAudioTimeStamp(2), 20000000);
+    EXPECT_EQ(mixer.GetVideoFrameDen(), 1);
+    EXPECT_TRUE(mixer.SetAudioStreamIndex(3));
+    EXPECT_FALSE(mixer.SetVideoStreamIndex(0));
+    EXPECT_EQ(mixer.GetNextVideoFrame(), nullptr);
+    EXPECT_STREQ(mixer.getDecoderDescri(), "default");
+    EXPECT_EQ(blendavo::audioBytesForTicks(44100, OV_SAMPLE_FMT_S16, 2, 261224), 4608);
+    EXPECT_EQ(blendavo::audioBytesForTicks(44100, OV_SAMPLE_FMT_S16, 2, 261225), 4608);
+}
