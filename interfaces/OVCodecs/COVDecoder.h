@@ -1,0 +1,136 @@
+#pragma once
+// A media file as a media source, decoded with FFmpeg.
+//
+// Audio rule (every caller relies on it): whatever the file holds, audio
+// frames are 44 100 Hz, 2 channels, 16-bit signed interleaved PCM
+// (OVSampleFormat 1) in frames of 1152 sample frames (4608 bytes); only the
+// last frame of the stream may be shorter. Each audio frame is stamped with
+// the time after its last sample, so the first frame after a start or a
+// seek to t carries t + 261 224 ticks (the system's own sources do the same).
+// Mono is copied to both channels, more channels are mixed down.
+//
+// Video frames are pixel format 30 (R, G, B, X with X = 255), at the coded
+// size of the stream, stamped with their presentation time. Times are ticks
+// of 100 ns counted from the start of the file.
+//
+// Video and audio have independent positions. A pull that returns null ends
+// the stream; the following pull starts again at time 0 (the same rewinding
+// as the system's own sources). SeekMediaFile(t) positions both so that the
+// next audio frame starts with the sample at t and the next video frame is
+// the one shown at t.
+//
+// Only plain local files are opened (FFmpeg's "file" protocol; no network,
+// no devices, no pipes). getLastError() is 0 when the file opened with at
+// least one audio or video stream that can be decoded; otherwise the
+// decoder stays usable as an empty source (every pull gives null) and
+// getLastErrorText() says why. One thread at a time.
+#include "IOVDecoderInterface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum OVDecoderError {
+    OV_DECODER_OK = 0,
+    OV_DECODER_ERR_FILE = 1,       // missing, not a regular file, or unreadable
+    OV_DECODER_ERR_FORMAT = 2,     // not a media file FFmpeg recognises
+    OV_DECODER_ERR_NO_STREAM = 3,  // no audio or video stream
+    OV_DECODER_ERR_CODEC = 4,      // streams present but none can be decoded
+};
+
+class OVCODECS_EXPORT COVDecoder : public IOVDecoderInterface {
+public:
+    explicit COVDecoder(const char* path);
+    ~COVDecoder() override;
+    COVDecoder(const COVDecoder&) = delete;
+    COVDecoder& operator=(const COVDecoder&) = delete;
+
+    int getLastError() const { return m_error; }
+    // Why the file could not be used; empty when getLastError() is 0.
+    const char* getLastErrorText() const { return m_errorText.c_str(); }
+
+    int GetVideoStreamCount() override;
+    const char* GetVideoStreamName(int index) override;
+    int GetAudioStreamCount() override;
+    const char* GetAudioStreamName(int index) override;
+    int GetSubtitleStreamCount() override;
+    const char* GetSubtitleStreamName(int index) override;
+    int GetUnknownStreamCount() override;
+    int GetVideoStreamFileIndex() override;
+    int GetAudioStreamFileIndex() override;
+    int GetSubtitleStreamFileIndex() override;
+    int GetVideoStreamIndex() override;
+    int GetAudioStreamIndex() override;
+    int GetSubtitleStreamIndex() override;
+    bool SetVideoStreamIndex(int index) override;
+    bool SetAudioStreamIndex(int index) override;
+    bool SetSubtitleStreamIndex(int index) override;
+    bool VideoStreamValidate() override;
+    bool AudioStreamValidate() override;
+    bool SubtitleStreamValidate() override;
+    double GetVideoTimebase() override;
+    double GetAudioTimebase() override;
+    double GetSubtitleTimebase() override;
+    int64_t GetVideoTimeStamp(int64_t t) override;
+    int64_t GetAudioTimeStamp(int64_t t) override;
+    int64_t GetSubtitleTimeStamp(int64_t t) override;
+    const char* GetVideoCodecName() override;
+    int GetVideoCodecWidth() override;
+    int GetVideoCodecHeight() override;
+    int GetVideoDisplayWidth() override;
+    int GetVideoDisplayHeight() override;
+    bool IsinterlaceEncoded() override;
+    double GetVideoFrameRate() override;
+    int64_t GetVideoFrameDuration() override;
+    int GetVideoFrameDen() override;
+    int GetVideoFrameNum() override;
+    int GetVideoBitrate() override;
+    int64_t GetVideoLength() override;
+    const char* GetAudioCodecName() override;
+    // Rate, channels and format of the frames delivered: 44 100, 2, 1.
+    int GetAudioSampleRate() override;
+    int GetAudioSampleChannel() override;
+    int GetAudioSampleFormat() override;
+    // Coded bit rate of the file's audio in bits per second (PCM rate when unknown).
+    int GetAudioBitrate() override;
+    // Bytes per second of the delivered PCM: 176 400 when there is audio.
+    int GetAudioBytesPerSec() override;
+    int64_t GetAudioLength() override;
+    const char* GetSubtitleCodecName() override;
+    const char* GetFilePath() override;
+    const char* GetFileName() override;
+    int64_t GetFileLength() override;
+    int64_t GetFileSize() override;
+    bool IsvalidateMediaFile() override;
+    bool IsDVD() override;
+    IOVDecoderInterface* Clone() override;
+    const char* getDecoderDescri() override;
+    // The picture at a tenth of the video (at most 10 s in), decoded without
+    // moving the video position; null without video.
+    COVVideoFrame* getThumbnailFrame() override;
+    COVVideoFrame* GetNextVideoFrame() override;
+    COVAudioFrame* GetNextAudioFrame() override;
+    COVSubtitleFrame* GetNextSubtitleFrame() override;
+    bool SeekMediaFile(int64_t t) override;
+    // Opens the decoders and positions both streams at 0. True when audio or
+    // video can be produced.
+    bool StartDecoder() override;
+
+    struct Track;
+    struct Info;
+
+private:
+    void fail(int code, const std::string& why);
+
+    std::string m_path;
+    std::string m_name;
+    int m_error = OV_DECODER_OK;
+    std::string m_errorText;
+    std::unique_ptr<Info> m_info;
+    std::unique_ptr<Track> m_audio;
+    std::unique_ptr<Track> m_video;
+    std::unique_ptr<COVAudioFrame> m_audioFrame;
+    std::unique_ptr<COVVideoFrame> m_videoFrame;
+    std::unique_ptr<COVVideoFrame> m_thumbnail;
+    bool m_thumbnailTried = false;
+};

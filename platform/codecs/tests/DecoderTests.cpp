@@ -1,0 +1,395 @@
+// The file decoder over media files that the tests write with ffmpeg.
+#include "CodecFixtures.h"
+#include "TestSupport.h"
+
+#include "OVCodecs/COVDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using codecfix::ffmpeg;
+
+struct Media {
+    std::string folder;
+    std::string wav44;  // 44 100 Hz stereo, 2 s: left 0.25 sin 440 Hz, right -0.25
+    std::string wav48;  // 48 000 Hz mono, 2 s: 0.5 sin 1000 Hz
+    std::string mp3;    // 44 100 Hz mono sine 440 Hz, 3 s
+    std::string clip;   // 160x120 25 fps 2 s: red, blue from 1 s; 48 kHz AAC tone
+    std::string silent; // video only
+};
+
+const Media& media()
+{
+    static Media m = [] {
+        Media r;
+        r.folder = zido::test::makeTempFolder("codec-media");
+        r.wav44 = r.folder + "/tone44.wav";
+        r.wav48 = r.folder + "/tone48.wav";
+        r.mp3 = r.folder + "/tone.mp3";
+        r.clip = r.folder + "/clip.mp4";
+        r.silent = r.folder + "/silent.mkv";
+        const bool ok =
+            ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.25*sin(2*PI*440*t)|-0.25:s=44100:d=2", "-c:a", "pcm_s16le"},
+                   r.wav44)
+            && ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*1000*t):s=48000:d=2", "-c:a", "pcm_s16le"},
+                      r.wav48)
+            && ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-c:a", "libmp3lame",
+                       "-b:a", "128k"},
+                      r.mp3)
+            && ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=160x120:r=25:d=2", "-f", "lavfi", "-i",
+                       "sine=frequency=440:sample_rate=48000:duration=2", "-vf",
+                       "drawbox=enable='gte(t,1)':c=blue:t=fill", "-c:v", "mpeg4", "-g", "12", "-q:v", "2", "-c:a",
+                       "aac", "-shortest"},
+                      r.clip)
+            && ffmpeg({"-f", "lavfi", "-i", "color=c=green:s=64x48:r=25:d=1", "-c:v", "mpeg4"}, r.silent);
+        EXPECT_TRUE(ok) << "ffmpeg could not write the test media";
+        return r;
+    }();
+    return m;
+}
+
+std::vector<int16_t> samplesOf(const COVAudioFrame* f)
+{
+    const auto* p = reinterpret_cast<const int16_t*>(f->GetDataPointer());
+    return std::vector<int16_t>(p, p + f->GetDataSize() / 2);
+}
+
+// Pulls the whole audio stream; checks the frame rule on the way.
+std::vector<int16_t> pullAllAudio(COVDecoder& d, std::vector<OVTicks>* stamps = nullptr)
+{
+    std::vector<int16_t> all;
+    bool shortSeen = false;
+    while (COVAudioFrame* f = d.GetNextAudioFrame()) {
+        EXPECT_FALSE(shortSeen) << "only the last frame may be short";
+        EXPECT_EQ(f->GetSampleRate(), 44100);
+        EXPECT_EQ(f->GetChannel(), 2);
+        EXPECT_EQ(f->GetSampleFormat(), OV_SAMPLE_FMT_S16);
+        EXPECT_LE(f->GetDataSize(), OV_SYSTEM_AUDIO_FRAME_BYTES);
+        shortSeen = f->GetDataSize() < OV_SYSTEM_AUDIO_FRAME_BYTES;
+        if (stamps)
+            stamps->push_back(f->GetTimestamp());
+        const auto s = samplesOf(f);
+        all.insert(all.end(), s.begin(), s.end());
+        f->SignalSemaSucceed();
+    }
+    return all;
+}
+
+double expectedTone(int64_t index) { return 0.25 * 32768.0 * std::sin(2 * std::numbers::pi * 440.0 * index / 44100.0); }
+
+TEST(COVDecoder, WavToneKeepsItsSamplesLengthAndFrameStamps)
+{
+    COVDecoder d(media().wav44.c_str());
+    ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+    EXPECT_TRUE(d.IsvalidateMediaFile());
+    EXPECT_EQ(d.GetAudioStreamCount(), 1);
+    EXPECT_EQ(d.GetVideoStreamCount(), 0);
+    EXPECT_STREQ(d.GetAudioCodecName(), "pcm_s16le");
+    EXPECT_NE(d.GetAudioStreamName(0), nullptr);
+    EXPECT_EQ(d.GetAudioStreamName(1), nullptr);
+    EXPECT_EQ(d.GetAudioLength(), 20000000);
+    EXPECT_EQ(d.GetFileLength(), 20000000);
+    EXPECT_EQ(d.GetVideoLength(), 0);
+    EXPECT_EQ(d.GetAudioSampleRate(), 44100);
+    EXPECT_EQ(d.GetAudioSampleChannel(), 2);
+    EXPECT_EQ(d.GetAudioSampleFormat(), 1);
+    EXPECT_EQ(d.GetAudioBytesPerSec(), 176400);
+    EXPECT_EQ(d.GetAudioBitrate(), 1411200);
+    EXPECT_STREQ(d.GetFileName(), "tone44.wav");
+    EXPECT_EQ(d.GetFileSize(), static_cast<int64_t>(std::filesystem::file_size(media().wav44)));
+    EXPECT_FALSE(d.VideoStreamValidate());
+    EXPECT_EQ(d.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(d.getThumbnailFrame(), nullptr);
+
+    ASSERT_TRUE(d.AudioStreamValidate());
+    ASSERT_TRUE(d.StartDecoder());
+    std::vector<OVTicks> stamps;
+    const auto all = pullAllAudio(d, &stamps);
+    ASSERT_EQ(all.size(), 2u * 88200);
+    for (size_t i = 0; i < all.size() / 2; ++i) {
+        ASSERT_NEAR(all[2 * i], expectedTone(static_cast<int64_t>(i)), 1.0) << "left sample " << i;
+        ASSERT_EQ(all[2 * i + 1], -8192) << "right sample " << i;
+    }
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps.front(), 261224);
+    EXPECT_EQ(stamps[1], 522449); // the time after 2 x 1152 samples, not 2 x 261 224
+    EXPECT_EQ(stamps.back(), 20000000);
+    EXPECT_EQ(stamps.size(), (88200u + 1151) / 1152);
+
+    // After the null the stream starts again at 0.
+    COVAudioFrame* again = d.GetNextAudioFrame();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTimestamp(), 261224);
+}
+
+TEST(COVDecoder, SeekToTheMiddleGivesTheSampleAtThatTime)
+{
+    COVDecoder d(media().wav44.c_str());
+    ASSERT_TRUE(d.StartDecoder());
+    ASSERT_NE(d.GetNextAudioFrame(), nullptr);
+    // 1.25 s is sample 55 125 exactly.
+    ASSERT_TRUE(d.SeekMediaFile(12500000));
+    COVAudioFrame* f = d.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), 12500000 + 261224);
+    const auto s = samplesOf(f);
+    ASSERT_EQ(s.size(), 2u * 1152);
+    for (int i = 0; i < 1152; ++i)
+        ASSERT_NEAR(s[2 * i], expectedTone(55125 + i), 1.0) << i;
+    // Seeking back to 0 and past the end.
+    ASSERT_TRUE(d.SeekMediaFile(0));
+    EXPECT_EQ(d.GetNextAudioFrame()->GetTimestamp(), 261224);
+    ASSERT_TRUE(d.SeekMediaFile(30000000));
+    EXPECT_EQ(d.GetNextAudioFrame(), nullptr);
+}
+
+TEST(COVDecoder, FortyEightKilohertzMonoComesOutAsCdStereo)
+{
+    COVDecoder d(media().wav48.c_str());
+    ASSERT_EQ(d.getLastError(), 0);
+    EXPECT_EQ(d.GetAudioLength(), 20000000);
+    EXPECT_EQ(d.GetAudioSampleRate(), 44100);
+    ASSERT_TRUE(d.StartDecoder());
+    std::vector<OVTicks> stamps;
+    const auto all = pullAllAudio(d, &stamps);
+    EXPECT_NEAR(static_cast<double>(all.size() / 2), 88200.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(stamps.back()), 20000000.0, 500.0);
+    // Mono goes to both channels; the tone keeps its level and its phase.
+    double worst = 0;
+    for (size_t i = 1000; i + 1000 < all.size() / 2; ++i) {
+        ASSERT_EQ(all[2 * i], all[2 * i + 1]);
+        const double want = 0.5 * 32768.0 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(i) / 44100.0);
+        worst = std::max(worst, std::abs(all[2 * i] - want));
+    }
+    EXPECT_LT(worst, 0.01 * 32768); // within 1 % of full scale
+}
+
+TEST(COVDecoder, Mp3DecodesToTheSystemFormatWithItsLength)
+{
+    COVDecoder d(media().mp3.c_str());
+    ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+    EXPECT_STREQ(d.GetAudioCodecName(), "mp3");
+    EXPECT_NEAR(static_cast<double>(d.GetAudioLength()), 30000000.0, 500000.0);
+    EXPECT_NEAR(d.GetAudioBitrate(), 128000, 8000);
+    ASSERT_TRUE(d.AudioStreamValidate());
+    std::vector<OVTicks> stamps;
+    const auto all = pullAllAudio(d, &stamps);
+    const double seconds = static_cast<double>(all.size() / 2) / 44100.0;
+    EXPECT_NEAR(seconds, 3.0, 0.03);
+    EXPECT_EQ(stamps.front(), 261224);
+    for (size_t i = 1; i < stamps.size(); ++i)
+        ASSERT_GT(stamps[i], stamps[i - 1]);
+    // 440 Hz: count rising zero crossings over the middle second.
+    int crossings = 0;
+    for (size_t i = 44100; i < 88200; ++i)
+        crossings += all[2 * i - 2] < 0 && all[2 * i] >= 0;
+    EXPECT_NEAR(crossings, 440, 2);
+    // The tone is lavfi's sine at 1/8 of full scale (the encoder lowers it by
+    // about half a decibel); mono comes out at full level on both sides.
+    int16_t peak = 0;
+    for (size_t i = 44100; i < 88200; ++i) {
+        peak = std::max<int16_t>(peak, all[2 * i]);
+        ASSERT_EQ(all[2 * i], all[2 * i + 1]);
+    }
+    EXPECT_NEAR(peak, 4096, 350);
+
+    ASSERT_TRUE(d.SeekMediaFile(15000000));
+    COVAudioFrame* f = d.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), 15000000 + 261224);
+}
+
+TEST(COVDecoder, ClipGivesStampedPicturesAndIndependentAudio)
+{
+    COVDecoder d(media().clip.c_str());
+    ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+    EXPECT_EQ(d.GetVideoStreamCount(), 1);
+    EXPECT_EQ(d.GetAudioStreamCount(), 1);
+    EXPECT_STREQ(d.GetVideoCodecName(), "mpeg4");
+    EXPECT_STREQ(d.GetAudioCodecName(), "aac");
+    EXPECT_EQ(d.GetVideoCodecWidth(), 160);
+    EXPECT_EQ(d.GetVideoCodecHeight(), 120);
+    EXPECT_EQ(d.GetVideoDisplayWidth(), 160);
+    EXPECT_DOUBLE_EQ(d.GetVideoFrameRate(), 25.0);
+    EXPECT_EQ(d.GetVideoFrameDuration(), 400000);
+    EXPECT_EQ(d.GetVideoFrameNum(), 25);
+    EXPECT_EQ(d.GetVideoFrameDen(), 1);
+    EXPECT_FALSE(d.IsinterlaceEncoded());
+    EXPECT_EQ(d.GetVideoLength(), 20000000);
+    EXPECT_NEAR(static_cast<double>(d.GetAudioLength()), 20000000.0, 300000.0);
+    EXPECT_EQ(d.GetVideoTimeStamp(d.GetVideoTimebase() > 0 ? static_cast<int64_t>(1.0 / d.GetVideoTimebase()) : 0),
+              10000000);
+    ASSERT_TRUE(d.VideoStreamValidate());
+    ASSERT_TRUE(d.AudioStreamValidate());
+
+    // The thumbnail does not move the video position.
+    COVVideoFrame* thumb = d.getThumbnailFrame();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->GetFrameWidth(), 160);
+
+    ASSERT_TRUE(d.StartDecoder());
+    std::vector<OVTicks> stamps;
+    while (COVVideoFrame* f = d.GetNextVideoFrame()) {
+        stamps.push_back(f->GetTimestamp());
+        ASSERT_EQ(f->GetFrameWidth(), 160);
+        ASSERT_EQ(f->GetFrameHeight(), 120);
+        const unsigned char* px = f->GetPanelData(0) + (60 * 160 + 80) * 4;
+        if (f->GetTimestamp() < 10000000) { // red, then blue
+            EXPECT_GT(px[0], 230);
+            EXPECT_LT(px[2], 30);
+        } else {
+            EXPECT_LT(px[0], 30);
+            EXPECT_GT(px[2], 230);
+        }
+        EXPECT_EQ(px[3], 255);
+        f->SignalSemaSucceed();
+    }
+    ASSERT_EQ(stamps.size(), 50u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i], static_cast<OVTicks>(i) * 400000);
+
+    // Video ran to its end; audio still starts at the beginning.
+    COVAudioFrame* a = d.GetNextAudioFrame();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetTimestamp(), 261224);
+    // The video stream rewound after its null.
+    ASSERT_NE(d.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(d.GetNextVideoFrame()->GetTimestamp(), 400000);
+
+    // Seeking lands on the picture shown at that time, past the key frame.
+    struct Case { OVTicks t; OVTicks frame; bool blue; };
+    for (const Case& c : {Case{15000000, 14800000, true}, Case{5000000, 4800000, false}, Case{0, 0, false},
+                          Case{10000000, 10000000, true}}) {
+        ASSERT_TRUE(d.SeekMediaFile(c.t));
+        COVVideoFrame* f = d.GetNextVideoFrame();
+        ASSERT_NE(f, nullptr) << c.t;
+        EXPECT_EQ(f->GetTimestamp(), c.frame) << c.t;
+        EXPECT_EQ(f->GetPanelData(0)[2] > 200, c.blue) << c.t;
+        COVAudioFrame* af = d.GetNextAudioFrame();
+        ASSERT_NE(af, nullptr);
+        EXPECT_EQ(af->GetTimestamp(), c.t + 261224);
+    }
+}
+
+TEST(COVDecoder, CloneDecodesTheSameFileOnItsOwn)
+{
+    auto d = std::make_unique<COVDecoder>(media().wav44.c_str());
+    ASSERT_TRUE(d->StartDecoder());
+    ASSERT_TRUE(d->SeekMediaFile(10000000));
+    std::unique_ptr<IOVDecoderInterface> c(d->Clone());
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c.get(), d.get());
+    EXPECT_EQ(static_cast<COVDecoder*>(c.get())->getLastError(), 0);
+    EXPECT_STREQ(c->GetFilePath(), media().wav44.c_str());
+    EXPECT_EQ(c->GetAudioLength(), d->GetAudioLength());
+    d.reset();
+    ASSERT_TRUE(c->StartDecoder());
+    COVAudioFrame* f = c->GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), 261224);
+}
+
+// Files that cannot be used give a clear error, never a crash or a hang, and
+// the failed decoder answers as an empty source.
+TEST(COVDecoder, UnusableFilesGiveAClearError)
+{
+    const std::string dir = zido::test::makeTempFolder("codec-bad");
+    const std::string text = dir + "/notes.mp3";
+    zido::test::writeFile(text, std::string(3000, 'x') + "\nThis is a shopping list, not music.\n");
+    const std::string random = dir + "/noise.wav";
+    {
+        std::string bytes(20000, 0);
+        uint32_t x = 12345;
+        for (char& b : bytes)
+            b = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        zido::test::writeFile(random, bytes);
+    }
+    // A clip cut before its index: MP4 keeps the index at the end.
+    const std::string cut = dir + "/cut.mp4";
+    {
+        const std::string whole = zido::test::readFile(media().clip);
+        zido::test::writeFile(cut, whole.substr(0, whole.size() / 3));
+    }
+    const std::string empty = dir + "/empty.mp3";
+    zido::test::writeFile(empty, "");
+    const std::string fifo = dir + "/pipe.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case { std::string path; int error; };
+    const Case cases[] = {
+        {text, OV_DECODER_ERR_FORMAT},    {random, OV_DECODER_ERR_FORMAT}, {cut, OV_DECODER_ERR_FORMAT},
+        {empty, OV_DECODER_ERR_FORMAT},   {fifo, OV_DECODER_ERR_FILE},     {dir, OV_DECODER_ERR_FILE},
+        {dir + "/missing.mp3", OV_DECODER_ERR_FILE}, {"http://127.0.0.1:9/a.mp3", OV_DECODER_ERR_FILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        COVDecoder d(c.path.c_str());
+        EXPECT_EQ(d.getLastError(), c.error) << d.getLastErrorText();
+        EXPECT_STRNE(d.getLastErrorText(), "");
+        EXPECT_FALSE(d.IsvalidateMediaFile());
+        EXPECT_FALSE(d.AudioStreamValidate());
+        EXPECT_FALSE(d.VideoStreamValidate());
+        EXPECT_FALSE(d.StartDecoder());
+        EXPECT_FALSE(d.SeekMediaFile(10000000));
+        EXPECT_EQ(d.GetNextAudioFrame(), nullptr);
+        EXPECT_EQ(d.GetNextVideoFrame(), nullptr);
+        EXPECT_EQ(d.getThumbnailFrame(), nullptr);
+        EXPECT_EQ(d.GetAudioLength(), 0);
+        EXPECT_EQ(d.GetFileLength(), 0);
+        EXPECT_EQ(d.GetAudioStreamCount(), 0);
+        EXPECT_EQ(d.GetAudioStreamName(0), nullptr);
+        EXPECT_EQ(d.GetAudioCodecName(), nullptr);
+        std::unique_ptr<IOVDecoderInterface> clone(d.Clone());
+        EXPECT_NE(clone, nullptr);
+    }
+}
+
+TEST(COVDecoder, FilesWithoutUsableAudioOpenButDoNotValidateAudio)
+{
+    const std::string dir = zido::test::makeTempFolder("codec-noaudio");
+    // A WAV header that promises samples the file does not hold.
+    const std::string whole = zido::test::readFile(media().wav44);
+    const size_t samplesAt = whole.find("data") + 8;
+    ASSERT_GT(samplesAt, 8u);
+    const std::string headerOnly = dir + "/header.wav";
+    zido::test::writeFile(headerOnly, whole.substr(0, samplesAt));
+    // A WAV cut short keeps what it has.
+    const std::string shortWav = dir + "/short.wav";
+    zido::test::writeFile(shortWav, whole.substr(0, samplesAt + 4 * 22050));
+
+    {
+        COVDecoder d(media().silent.c_str());
+        EXPECT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        EXPECT_EQ(d.GetAudioStreamCount(), 0);
+        EXPECT_FALSE(d.AudioStreamValidate());
+        EXPECT_EQ(d.GetAudioBytesPerSec(), 0);
+        EXPECT_TRUE(d.VideoStreamValidate());
+        EXPECT_TRUE(d.StartDecoder());
+        EXPECT_EQ(d.GetNextAudioFrame(), nullptr);
+        ASSERT_NE(d.GetNextVideoFrame(), nullptr);
+    }
+    {
+        COVDecoder d(headerOnly.c_str());
+        EXPECT_FALSE(d.AudioStreamValidate());
+        EXPECT_EQ(d.GetNextAudioFrame(), nullptr);
+    }
+    {
+        COVDecoder d(shortWav.c_str());
+        ASSERT_EQ(d.getLastError(), 0);
+        ASSERT_TRUE(d.AudioStreamValidate());
+        const auto all = pullAllAudio(d);
+        EXPECT_EQ(all.size(), 2u * 22050);
+    }
+}
+
+} // namespace
