@@ -1,0 +1,62 @@
+#include "LVAddressButtonCell.h"
+
+#include <OVUI/OVUIColor.h>
+
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+LVAddressButtonCell::LVAddressButtonCell(QWidget* parent) : QPushButton(parent) {}
+LVAddressButtonCell::LVAddressButtonCell(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+LVAddressButtonCell::~LVAddressButtonCell() = default;
+
+void LVAddressButtonCell::setBackImage(const QImage& image) { m_backImage = image; }
+void LVAddressButtonCell::setBackColor(const QColor& colour) { m_backColor = colour; }
+void LVAddressButtonCell::setTitleColor(const QColor& colour) { m_titColor = colour; }
+void LVAddressButtonCell::setBorderColor(const QColor& colour) { m_borderColor = colour; }
+void LVAddressButtonCell::setBorderWidth(double width) { m_borderWidth = width; }
+
+void LVAddressButtonCell::drawBackground(QPainter& painter)
+{
+    const QRectF bounds(rect());
+    if (!m_backImage.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(bounds, m_backImage);
+    } else if (m_backColor.isValid()) {
+        painter.fillRect(bounds, m_backColor);
+    }
+    if (m_borderWidth > 0) {
+        // Only the inner half of a line centred on the edge is visible.
+        const double visible = m_borderWidth / 2;
+        QPen pen(OVColorOr(m_borderColor, OVBlackColor()));
+        pen.setWidthF(visible);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bounds.adjusted(visible / 2, visible / 2, -visible / 2, -visible / 2));
+        painter.restore();
+    }
+}
+
+void LVAddressButtonCell::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The same steps as a plain push button, with the skin between the bevel and the label.
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    drawBackground(painter);
+    if (m_titColor.isValid()) {
+        option.palette.setColor(QPalette::ButtonText, m_titColor);
+        option.palette.setColor(QPalette::WindowText, m_titColor);
+    }
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}

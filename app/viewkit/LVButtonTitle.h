@@ -1,0 +1,16 @@
+#pragma once
+// setButtonColor: gives a push button a coloured title in the system font of
+// 12 points. Used by the windows of the application and of the photo editor
+// and menu designer libraries.
+//
+// The colour and font are kept by the button, so unlike the old attributed
+// title they survive a later setText(); give the button its (localised) title
+// before or after, as convenient. Push buttons centre their titles already,
+// so `centred` only documents the caller's intent there; for other buttons it
+// is ignored.
+#include <QColor>
+
+class QAbstractButton;
+
+// A nil (invalid) colour gives red. A null button is ignored.
+void setButtonColor(QAbstractButton* button, const QColor& colour, bool centred);

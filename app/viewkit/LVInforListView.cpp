@@ -1,0 +1,366 @@
+#include "LVInforListView.h"
+
+#include <OVUI/OVMainThread.h>
+#include <OVUI/OVUIColor.h>
+#include <OVUI/OVUIEvents.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cmath>
+
+// ---- geometry --------------------------------------------------------------
+
+COVRectEx LVInforListLayout::rowRect(int64_t index, double W, double Hb) const
+{
+    const double h = itemHeight, g = itemVerticalSpace;
+    return COVRectEx(borderHorizonSpace, Hb - borderVerticalSpace - double(index) * (h + g) - h,
+                     W - borderHorizonSpace, h);
+}
+
+double LVInforListLayout::contentHeight(int64_t count) const
+{
+    return 2 * borderVerticalSpace + double(count) * itemHeight + double(count - 1) * itemVerticalSpace;
+}
+
+int64_t LVInforListLayout::indexForPoint(double px, double py, double Hb, int64_t count) const
+{
+    if (px < borderHorizonSpace)
+        return -1;
+    const double d = Hb - py - borderVerticalSpace;
+    // The top margin is outside every row, like the other margins.
+    if (d < 0)
+        return -1;
+    const double pitch = itemHeight + itemVerticalSpace;
+    if (pitch <= 0)
+        return -1;
+    const double k = std::floor(d / pitch);
+    const double r = d - k * pitch;
+    if (r <= itemHeight && k < double(count))
+        return int64_t(k);
+    return -1;
+}
+
+COVRectEx LVInforListLayout::imageBox(const COVRectEx& row) const
+{
+    const double inset = (itemHeight - showImageHeight) / 2;
+    return COVRectEx(row.x + inset, row.y + inset, showImageHeight, showImageHeight);
+}
+
+COVRectEx LVInforListLayout::titleRect(const COVRectEx& row, bool hasImage, bool hasInfo) const
+{
+    COVRectEx r = row;
+    if (hasImage) {
+        const double shift = (itemHeight - showImageHeight) / 2 + showImageHeight + 2;
+        r.x += shift;
+        r.w -= shift;
+    }
+    if (hasInfo) {
+        r.y += itemHeight / 3;
+        r.h = 2 * itemHeight / 3;
+    }
+    return r;
+}
+
+COVRectEx LVInforListLayout::infoRect(const COVRectEx& row, bool hasImage, bool hasTitle) const
+{
+    COVRectEx r = row;
+    if (hasImage) {
+        const double shift = (itemHeight - showImageHeight) / 2 + showImageHeight + 2;
+        r.x += shift;
+        r.w -= shift;
+    }
+    if (hasTitle)
+        r.h = itemHeight / 2;
+    return r;
+}
+
+std::optional<COVRectEx> LVInforListView::fitImageRect(double iw, double ih, const COVRectEx& box)
+{
+    if (!(iw > 0) || !(ih > 0))
+        return std::nullopt;
+    COVRectEx r = box;
+    if (iw > ih * (box.w / box.h)) {
+        const double h = box.w * (ih / iw);
+        r.y += (box.h - h) / 2;
+        r.h = h;
+    } else {
+        const double w = box.h * (iw / ih);
+        r.x += (box.w - w) / 2;
+        r.w = w;
+    }
+    return r;
+}
+
+void LVInforListView::CenterDrawString(QPainter* painter, const std::optional<QString>& text, const QRectF& rect,
+                                       const OVTextAttributes& attrs)
+{
+    if (!painter || !text)
+        return;
+    const QSizeF uncut = OVSizeWithAttributes(*text, attrs);
+    const QString shown = cutStringToWidth(*text, rect.width(),
+                                           [&](const QString& s) { return OVSizeWithAttributes(s, attrs).width(); });
+    OVDrawString(painter, shown, QPointF(rect.x(), rect.y() + (rect.height() - uncut.height()) / 2), attrs);
+}
+
+// ---- the view --------------------------------------------------------------
+
+LVInforListView::LVInforListView(QWidget* parent)
+    : QWidget(nullptr),
+      m_backgroundColor(OVWhiteColor()),
+      m_itemBorderColor(OVGridColor()),
+      m_itemDownColor(OVGridColor())
+{
+    m_scrollView = new QScrollArea(parent);
+    m_scrollView->setWidgetResizable(false);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setBorderType(2);
+    m_scrollView->setWidget(this);
+    m_scrollView->viewport()->installEventFilter(this);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+LVInforListView::~LVInforListView() = default;
+
+void LVInforListView::setDataSource(LVInforListView_DataSource* dataSource)
+{
+    m_dataSource = dataSource;
+    setNeedsLayout();
+}
+
+void LVInforListView::setDelegate(LVInforListView_Delegate* delegate) { m_delegate = delegate; }
+void LVInforListView::setBackGroundColor(const QColor& colour) { m_backgroundColor = colour; }
+void LVInforListView::setTitleColor(const QColor& colour) { m_titleColor = colour; }
+
+void LVInforListView::setBorderType(int borderType)
+{
+    switch (borderType) {
+    case 0: m_scrollView->setFrameStyle(QFrame::NoFrame); break;
+    case 1: m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain); break;
+    case 3: m_scrollView->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    default: m_scrollView->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken); break;
+    }
+    setNeedsLayout();
+}
+
+void LVInforListView::moveScrollToHead()
+{
+    if (m_scrollView->widget() == this)
+        m_scrollView->verticalScrollBar()->setValue(m_scrollView->verticalScrollBar()->minimum());
+}
+
+int64_t LVInforListView::count() const
+{
+    return m_dataSource ? m_dataSource->LVInforListView_DataSource_getCount(const_cast<LVInforListView*>(this)) : 0;
+}
+
+bool LVInforListView::isReportable(int64_t index) const
+{
+    return index >= 0 && index < count();
+}
+
+int64_t LVInforListView::getIndexForPoint(const QPointF& p) const
+{
+    if (!m_dataSource)
+        return -1;
+    const COVPointEx ll = OVUnflipPoint(p, height());
+    return m_layout.indexForPoint(ll.x, ll.y, height(), count());
+}
+
+QSize LVInforListView::sizeForContent(bool* scrollerOn) const
+{
+    const QSize visible = m_scrollView->contentsRect().size();
+    const double content = m_layout.contentHeight(count());
+    const bool on = content > visible.height();
+    if (scrollerOn)
+        *scrollerOn = on;
+    const int scrollerWidth = on ? m_scrollView->verticalScrollBar()->sizeHint().width() : 0;
+    return QSize(std::max(0, visible.width() - scrollerWidth), on ? int(std::ceil(content)) : visible.height());
+}
+
+void LVInforListView::setNeedsLayout()
+{
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    OVPerformOnMainThread(this, [this] {
+        if (m_layoutPending)
+            layoutToContent();
+    });
+}
+
+void LVInforListView::layoutToContent()
+{
+    m_layoutPending = false;
+    if (!m_dataSource || m_scrollView->widget() != this)
+        return;
+    bool on = false;
+    const QSize target = sizeForContent(&on);
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (m_scrollView->verticalScrollBarPolicy() != policy)
+        m_scrollView->setVerticalScrollBarPolicy(policy);
+    if (size() != target)
+        resize(target);
+}
+
+bool LVInforListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scrollView->viewport() && event->type() == QEvent::Resize)
+        setNeedsLayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LVInforListView::paintEvent(QPaintEvent*)
+{
+    // The size follows the rows, but never from inside a paint.
+    if (m_dataSource && m_scrollView->widget() == this && sizeForContent(nullptr) != size())
+        setNeedsLayout();
+
+    QPainter painter(this);
+    if (m_backgroundColor.isValid()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), m_backgroundColor);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (!m_dataSource)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const int64_t n = count();
+    for (int64_t i = 0; i < n; ++i)
+        drawItem(painter, i);
+}
+
+void LVInforListView::drawItem(QPainter& painter, int64_t index)
+{
+    const double Hb = height();
+    const COVRectEx row = m_layout.rowRect(index, width(), Hb);
+    const QRectF rowQt = OVFlipRect(row, Hb);
+
+    if (index == m_drawBorderItemIndex && m_itemBorderColor.isValid()) {
+        painter.setPen(QPen(m_itemBorderColor, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rowQt, 5, 5);
+    }
+    if (index == m_drawBackgroundItemIndex && m_itemDownColor.isValid()) {
+        QPainterPath path;
+        path.addRoundedRect(rowQt, 5, 5);
+        painter.fillPath(path, m_itemDownColor);
+    }
+
+    const QImage image = m_dataSource->LVInforListView_DataSource_getItemImageByIndex(index, this);
+    const std::optional<QString> title = m_dataSource->LVInforListView_DataSource_getItemTitleByIndex(index, this);
+    const std::optional<QString> info = m_dataSource->LVInforListView_DataSource_getItemInforByIndex(index, this);
+    const bool hasImage = !image.isNull();
+
+    if (hasImage) {
+        if (const auto fitted = fitImageRect(image.width(), image.height(), m_layout.imageBox(row)))
+            painter.drawImage(OVFlipRect(*fitted, Hb), image);
+    }
+    if (title) {
+        const OVTextAttributes attrs{OVFont("Helvetica Neue", 15), OVColorOr(m_titleColor, OVBlackColor())};
+        CenterDrawString(&painter, title, OVFlipRect(m_layout.titleRect(row, hasImage, info.has_value()), Hb), attrs);
+    }
+    if (info) {
+        const OVTextAttributes attrs{OVFont("Helvetica Neue", 12), OVGrayColor()};
+        CenterDrawString(&painter, info, OVFlipRect(m_layout.infoRect(row, hasImage, title.has_value()), Hb), attrs);
+    }
+}
+
+void LVInforListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dataSource)
+        return;
+    const int64_t index = getIndexForPoint(event->position());
+    if (index >= 0 && index != m_drawBorderItemIndex) {
+        m_drawBorderItemIndex = index;
+        update();
+    } else if (index < 0 && m_drawBorderItemIndex != -1) {
+        m_drawBorderItemIndex = -1;
+        update();
+    }
+}
+
+void LVInforListView::leaveEvent(QEvent*)
+{
+    if (m_drawBorderItemIndex != -1) {
+        m_drawBorderItemIndex = -1;
+        update();
+    }
+}
+
+void LVInforListView::mousePressEvent(QMouseEvent* event) { mouseDown(event, OVClickCount(event)); }
+void LVInforListView::mouseDoubleClickEvent(QMouseEvent* event) { mouseDown(event, OVClickCount(event)); }
+
+void LVInforListView::mouseDown(QMouseEvent* event, int clickCount)
+{
+    if (!m_dataSource)
+        return;
+    const int64_t index = getIndexForPoint(event->position());
+    if (clickCount == 1) {
+        if (index >= 0) {
+            if (index != m_drawBackgroundItemIndex) {
+                m_drawBackgroundItemIndex = index;
+                update();
+            }
+        } else if (m_drawBorderItemIndex != -1) {
+            m_drawBorderItemIndex = -1;
+            update();
+        }
+    } else if (index >= 0 && m_delegate) {
+        m_delegate->LVInforListView_Delegate_doubleClickItem(index, this);
+    }
+}
+
+void LVInforListView::mouseReleaseEvent(QMouseEvent*)
+{
+    // A selected row that the data source no longer has is never reported.
+    if (!m_dataSource || !m_delegate || !isReportable(m_drawBackgroundItemIndex))
+        return;
+    if (m_delegate->LVInforListView_Delegate_clickItem(m_drawBackgroundItemIndex, this).value_or(false))
+        update();
+}
+
+void LVInforListView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_dataSource) {
+        event->accept();
+        return;
+    }
+    const int64_t selected = m_drawBackgroundItemIndex;
+    switch (OVKeyCharacter(event)) {
+    case OVReturnCharacter:
+        if (m_delegate && isReportable(selected)) {
+            m_delegate->LVInforListView_Delegate_enterKeyDownItem(selected, this);
+            event->accept();
+            return;
+        }
+        break;
+    case OVUpArrowFunctionKey:
+        if (selected > 0) {
+            m_drawBackgroundItemIndex = selected - 1;
+            update();
+            event->accept();
+            return;
+        }
+        break;
+    case OVDownArrowFunctionKey:
+        if (selected >= 0 && selected + 1 < count()) {
+            m_drawBackgroundItemIndex = selected + 1;
+            update();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    event->ignore();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The scroll bar of the dark skin: its slot (the track behind the knob) is one
+// flat colour, the knob keeps the system look. It has no arrow buttons in
+// either look: the whole length is track. Install it with
+// QAbstractScrollArea::setVerticalScrollBar / setHorizontalScrollBar.
+// Main thread only.
+#include <QColor>
+#include <QScrollBar>
+
+#include <utility>
+
+class LVScroller : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit LVScroller(Qt::Orientation orientation = Qt::Vertical, QWidget* parent = nullptr);
+    ~LVScroller() override;
+
+    // Keeps a copy; nil returns to the system slot. Shows at the next repaint.
+    void setScrollerColor(const QColor& colour);
+    QColor scrollerColor() const { return m_scrollerColor; }
+
+    // Where the slot and the knob lie along a bar of the given length (pixels),
+    // for a range, page step and position: {knob start, knob length}.
+    // minKnob is the style's smallest knob length.
+    static std::pair<int, int> knobSpan(int length, int minimum, int maximum, int pageStep, int position,
+                                        int minKnob, bool upsideDown = false);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_scrollerColor;
+};
