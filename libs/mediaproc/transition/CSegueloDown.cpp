@@ -1,0 +1,14 @@
+#include "CSegueloDown.h"
+
+#include "CSegueloParam.h"
+#include "SegueloKernels.h"
+
+bool CSegueloDown::excuteTransition(CSegueloParam* param)
+{
+    if (!canDraw(param))
+        return false;
+    CSegueloFrame& out = *param->getOutFrame();
+    seguelo::downRows(*param->getFrameA(), *param->getFrameB(), out, param->getTransitionLength(), param->getCurPos(), 0,
+                 static_cast<int>(out.getHeight()));
+    return true;
+}

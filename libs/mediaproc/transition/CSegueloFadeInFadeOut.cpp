@@ -1,0 +1,14 @@
+#include "CSegueloFadeInFadeOut.h"
+
+#include "CSegueloParam.h"
+#include "SegueloKernels.h"
+
+bool CSegueloFadeInFadeOut::excuteTransition(CSegueloParam* param)
+{
+    if (!canDraw(param))
+        return false;
+    CSegueloFrame& out = *param->getOutFrame();
+    seguelo::fadeRows(*param->getFrameA(), *param->getFrameB(), out, param->getTransitionLength(), param->getCurPos(), 0,
+                 static_cast<int>(out.getHeight()));
+    return true;
+}

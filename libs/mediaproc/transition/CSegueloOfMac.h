@@ -1,0 +1,48 @@
+#pragma once
+// The ten filter transitions of the catalogue (indices 2 to 11). Each keeps
+// the look of the image-transition filter of its name with that filter's
+// default inputs and the inputs set below; they are drawn on the CPU by the
+// companion object. inputTime = p x (1 / (L - 1)) in single precision.
+//
+// Every one of them shows exactly A at time 0 and exactly B at time 1.
+#include "CSeguelo.h"
+
+#include <memory>
+#include <string>
+
+class CSegueloOfMacImp;
+
+class SEGUELO_EXPORT CSegueloOfMac : public CSeguelo {
+public:
+    explicit CSegueloOfMac(const char* name);
+    ~CSegueloOfMac() override;
+
+    const char* getTransitionName() const override { return m_name.c_str(); }
+    bool excuteTransition(CSegueloParam* param) override;
+    CSeguelo* clone() const override;
+
+    // The filter name for an exact, case-sensitive display name; null for any other.
+    static const char* getTransitionEffectName(const char* name);
+    static bool isExist(const char* name) { return getTransitionEffectName(name) != nullptr; }
+
+    static const char* name() { return name0(); }
+    static const char* name0() { return "Bars Swipe"; }
+    static const char* name1() { return "Copy Mechine"; } // the stored spelling
+    static const char* name2() { return "Disintegrate with Mask"; }
+    static const char* name3() { return "Dissolve"; }
+    static const char* name4() { return "Flash"; }
+    static const char* name5() { return "Mod"; }
+    static const char* name6() { return "Page Curl"; }
+    static const char* name7() { return "Page Curl with Shadow"; }
+    static const char* name8() { return "Ripple"; }
+    static const char* name9() { return "Swipe"; }
+
+    // The companion (null when the name maps to no filter).
+    const CSegueloOfMacImp* companion() const { return m_imp.get(); }
+
+private:
+    CSegueloOfMac(const CSegueloOfMac& other);
+
+    std::unique_ptr<CSegueloOfMacImp> m_imp;
+    std::string m_name;
+};

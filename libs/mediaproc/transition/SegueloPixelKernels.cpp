@@ -1,0 +1,95 @@
+// The two own transitions and the row helpers. Built with -O3 so the loops
+// are vectorised.
+#include "SegueloKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace seguelo {
+
+void copyRows(const CSegueloFrame& from, CSegueloFrame& out, int y0, int y1)
+{
+    const size_t bytes = static_cast<size_t>(out.getWidth()) * 4;
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(rowOf(out, y), rowOf(from, y), bytes);
+}
+
+void mixRow(const unsigned char* a, const unsigned char* b, unsigned char* out, int pixels, int w256)
+{
+    const int n = pixels * 4;
+    const int wa = 256 - w256;
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>((a[i] * wa + b[i] * w256 + 128) >> 8);
+    for (int i = 3; i < n; i += 4)
+        out[i] = 255;
+}
+
+namespace {
+
+// One row of the cross-fade with 16-bit weights: exact for D = L - 1 <= 256.
+// For each byte, with lo/hi the smaller/larger of A and B,
+// out = lo + floor((hi - lo) x w / 65536), w the weight of the larger side
+// rounded up, which equals floor((A (D - q) + B q) / D) exactly there.
+void fadeRow16(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, uint16_t wa, uint16_t wb)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint16_t av = a[i], bv = b[i];
+        const uint16_t lo = av < bv ? av : bv;
+        const uint16_t d = static_cast<uint16_t>((av < bv ? bv : av) - lo);
+        const uint16_t w = av < bv ? wb : wa;
+        out[i] = static_cast<unsigned char>(lo + ((static_cast<uint32_t>(d) * w) >> 16));
+    }
+}
+
+void fadeRowExact(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, int64_t d, int64_t q)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>((a[i] * (d - q) + b[i] * q) / d);
+}
+
+uint32_t weightUp(int64_t num, int64_t den, int bits)
+{
+    return static_cast<uint32_t>(((num << bits) + den - 1) / den);
+}
+
+} // namespace
+
+// "Fade-in & Fade-out": bytes 0 to 2 are A x (1 - p/D) + B x p/D truncated,
+// computed exactly (D = L - 1), byte 3 is 255.
+void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, int64_t length, int64_t pos, int y0,
+              int y1)
+{
+    const int n = static_cast<int>(out.getWidth()) * 4;
+    const int64_t d = length - 1;
+    const int64_t q = std::clamp<int64_t>(pos, 0, std::max<int64_t>(d, 0));
+    for (int y = y0; y < y1; ++y) {
+        unsigned char* o = rowOf(out, y);
+        if (d < 1 || q == d)
+            std::memcpy(o, rowOf(b, y), static_cast<size_t>(n)); // shorter than two frames: B
+        else if (q == 0)
+            std::memcpy(o, rowOf(a, y), static_cast<size_t>(n));
+        else if (d <= 256)
+            fadeRow16(rowOf(a, y), rowOf(b, y), o, n, static_cast<uint16_t>(weightUp(d - q, d, 16)),
+                      static_cast<uint16_t>(weightUp(q, d, 16)));
+        else
+            fadeRowExact(rowOf(a, y), rowOf(b, y), o, n, d, q);
+        for (int i = 3; i < n; i += 4)
+            o[i] = 255;
+    }
+}
+
+// "Down": rows above h = H x p / D come from B, the rest from A; nothing moves.
+void downRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, int64_t length, int64_t pos, int y0,
+              int y1)
+{
+    const int height = static_cast<int>(out.getHeight());
+    int h = height;
+    if (length >= 2) {
+        const int64_t q = std::clamp<int64_t>(pos, 0, length - 1);
+        h = static_cast<int>(height * (static_cast<double>(q) / static_cast<double>(length - 1)));
+    }
+    copyRows(b, out, y0, std::min(y1, h));
+    copyRows(a, out, std::max(y0, h), y1);
+}
+
+} // namespace seguelo
