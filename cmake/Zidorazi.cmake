@@ -2,6 +2,17 @@
 # One GoogleTest executable run by CTest with a private HOME and offscreen Qt.
 function(zido_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  # A test whose sources are still being written is left out with a warning
+  # rather than breaking the configure step for every other module.
+  foreach(src IN LISTS T_SOURCES)
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      message(WARNING "${T_NAME}: missing ${src}; test left out")
+      return()
+    endif()
+  endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zido_testmain GTest::gtest GTest::gmock ${T_LIBS})
   add_dependencies(${T_NAME} zido_resources)
