@@ -4,6 +4,7 @@
 
 #include "OVCodecs/COVDecoder.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -297,6 +298,77 @@ TEST(COVDecoder, CloneDecodesTheSameFileOnItsOwn)
     COVAudioFrame* f = c->GetNextAudioFrame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->GetTimestamp(), 261224);
+}
+
+int risingCrossings(const std::vector<int16_t>& interleaved)
+{
+    int n = 0;
+    for (size_t i = 2; i < interleaved.size(); i += 2)
+        n += interleaved[i - 2] < 0 && interleaved[i] >= 0;
+    return n;
+}
+
+TEST(COVDecoder, StreamsAreCountedNamedAndSelectable)
+{
+    const std::string dir = zido::test::makeTempFolder("codec-streams");
+    const std::string twoTracks = dir + "/two.mkv";
+    const std::string srt = dir + "/sub.srt";
+    ASSERT_TRUE(zido::test::writeFile(srt, "1\n00:00:00,000 --> 00:00:00,500\nHello\n"));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-f", "lavfi", "-i",
+                        "sine=frequency=880:sample_rate=22050:duration=1", "-i", QString::fromStdString(srt), "-map",
+                        "0", "-map", "1", "-map", "2", "-c:a", "pcm_s16le", "-c:s", "srt", "-metadata:s:a:0",
+                        "title=Main", "-metadata:s:a:1", "title=Commentary"},
+                       twoTracks));
+    // Cover art in a music file is not video.
+    const std::string cover = dir + "/cover.png";
+    const std::string withCover = dir + "/cover.mp3";
+    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString(cover)));
+    ASSERT_TRUE(ffmpeg({"-i", QString::fromStdString(media().mp3), "-i", QString::fromStdString(cover), "-map", "0",
+                        "-map", "1", "-c", "copy", "-id3v2_version", "3", "-disposition:v", "attached_pic"},
+                       withCover));
+
+    {
+        COVDecoder d(twoTracks.c_str());
+        ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        EXPECT_EQ(d.GetAudioStreamCount(), 2);
+        EXPECT_EQ(d.GetSubtitleStreamCount(), 1);
+        EXPECT_EQ(d.GetVideoStreamCount(), 0);
+        EXPECT_EQ(d.GetUnknownStreamCount(), 0);
+        EXPECT_NE(std::string(d.GetAudioStreamName(0)).find("Main"), std::string::npos);
+        EXPECT_NE(std::string(d.GetAudioStreamName(1)).find("Commentary"), std::string::npos);
+        EXPECT_STREQ(d.GetSubtitleCodecName(), "subrip");
+        EXPECT_FALSE(d.SubtitleStreamValidate());
+        EXPECT_EQ(d.GetNextSubtitleFrame(), nullptr);
+        EXPECT_EQ(d.GetAudioStreamIndex(), 0);
+        EXPECT_EQ(d.GetAudioStreamFileIndex(), 0);
+        EXPECT_EQ(d.GetVideoStreamIndex(), -1);
+        EXPECT_EQ(d.GetVideoStreamFileIndex(), -1);
+
+        ASSERT_TRUE(d.StartDecoder());
+        EXPECT_NEAR(risingCrossings(pullAllAudio(d)), 440, 2);
+        ASSERT_NE(d.GetNextAudioFrame(), nullptr); // part way into the first track
+        EXPECT_FALSE(d.SetAudioStreamIndex(2));
+        EXPECT_FALSE(d.SetAudioStreamIndex(-1));
+        EXPECT_EQ(d.GetAudioStreamIndex(), 0);
+        ASSERT_TRUE(d.SetAudioStreamIndex(1));
+        EXPECT_EQ(d.GetAudioStreamFileIndex(), 1);
+        // The other track plays from its start, converted to the same format.
+        const auto second = pullAllAudio(d);
+        EXPECT_NEAR(static_cast<double>(second.size() / 2), 44100.0, 2.0);
+        EXPECT_NEAR(risingCrossings(second), 880, 2);
+
+        std::unique_ptr<IOVDecoderInterface> clone(d.Clone());
+        EXPECT_EQ(clone->GetAudioStreamIndex(), 1);
+    }
+    {
+        COVDecoder d(withCover.c_str());
+        ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        EXPECT_EQ(d.GetVideoStreamCount(), 0);
+        EXPECT_EQ(d.GetUnknownStreamCount(), 1);
+        EXPECT_FALSE(d.VideoStreamValidate());
+        ASSERT_TRUE(d.AudioStreamValidate());
+        EXPECT_NEAR(static_cast<double>(pullAllAudio(d).size() / 2) / 44100.0, 3.0, 0.03);
+    }
 }
 
 // Files that cannot be used give a clear error, never a crash or a hang, and
