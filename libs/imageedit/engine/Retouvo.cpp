@@ -1,0 +1,340 @@
+#include "Retouvo.h"
+
+#include "CRetouvoClipingOrder.h"
+#include "CRetouvoEffectOrder.h"
+#include "CRetouvoFlipOrder.h"
+#include "CRetouvoRotationOrder.h"
+#include "CRetouvoTextOrder.h"
+#include "Filtrano.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Larger results than this are refused rather than allocated.
+constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
+
+constexpr int kDotsPerMeter72 = 2835; // 72 dpi: one point is one pixel
+
+bool sizeAllowed(qint64 w, qint64 h)
+{
+    return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxPixels;
+}
+
+QImage newCanvas(int w, int h, QImage::Format format)
+{
+    if (!sizeAllowed(w, h))
+        return QImage();
+    QImage img(w, h, format);
+    if (img.isNull())
+        return img;
+    img.fill(0);
+    img.setDotsPerMeterX(kDotsPerMeter72);
+    img.setDotsPerMeterY(kDotsPerMeter72);
+    return img;
+}
+
+void installFontSubstitutes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitution("Helvetica", "Liberation Sans");
+        QFont::insertSubstitution("Helvetica Neue", "Liberation Sans");
+        QFont::insertSubstitution("Lucida Grande", "DejaVu Sans");
+    });
+}
+
+// The alpha-skipped read: the fourth byte becomes opaque as RGBX requires.
+void makeOpaque(QImage& rgbx)
+{
+    for (int y = 0; y < rgbx.height(); ++y) {
+        uchar* row = rgbx.scanLine(y);
+        for (int x = 0; x < rgbx.width(); ++x)
+            row[x * 4 + 3] = 0xFF;
+    }
+}
+
+void drawCaption(QPainter& p, const CMyOVFont& font, QPointF baseline, const char* text)
+{
+    if (!text || !*text)
+        return;
+    const unsigned int c = font.font.color;
+    p.setPen(QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF), int((c >> 24) & 0xFF)));
+    p.setFont(Retouvo_makeQFont(font));
+    p.drawText(baseline, QString::fromUtf8(text));
+}
+
+QImage flipWithLayout(const QImage& picture, int flipType, QImage::Format layout, bool dropAlpha)
+{
+    if (picture.isNull() || (flipType != OVBmpEffectFlipHorizontally && flipType != OVBmpEffectFlipVertically))
+        return QImage();
+    QImage in = newCanvas(picture.width(), picture.height(), layout);
+    QImage out = newCanvas(picture.width(), picture.height(), layout);
+    if (in.isNull() || out.isNull())
+        return QImage();
+    {
+        QPainter p(&in);
+        p.drawImage(0, 0, picture);
+    }
+    std::unique_ptr<COVBmpEffect, void (*)(COVBmpEffect*)> effect(OVCreateBmpEffectByIndex(flipType), OVReleaseBmpEffect);
+    if (!effect)
+        return QImage();
+    OVBmpEffectInfo info{};
+    info.m_data = in.bits();
+    info.m_outData = out.bits();
+    info.m_nstrideWidth = static_cast<unsigned>(in.bytesPerLine());
+    info.m_nWidth = static_cast<unsigned>(in.width());
+    info.m_nHeight = static_cast<unsigned>(in.height());
+    if (!effect->doBmpEffect(&info))
+        return QImage();
+    if (!dropAlpha)
+        return out;
+    // Premultiplied pixels read without alpha: transparent parts become black.
+    QImage rgbx(out.bits(), out.width(), out.height(), out.bytesPerLine(), QImage::Format_RGBX8888);
+    QImage result = rgbx.copy();
+    makeOpaque(result);
+    return result;
+}
+
+QImage runStep(const QImage& current, const CRetouvoOrder* order, bool preview, const QImage& source)
+{
+    switch (order->getType()) {
+    case ImageEditOrderText: {
+        if (preview)
+            return current.copy();
+        auto* t = static_cast<const CRetouvoTextOrder*>(order);
+        return Retouvo_addText(current, t->getTextFont(), t->getTextDrawLocation(), t->getTextStr());
+    }
+    case ImageEditOrderRotation: {
+        const double a = static_cast<const CRetouvoRotationOrder*>(order)->getAngle();
+        if (a == 90.0)
+            return Retouvo_rotateImage(current, 0);
+        if (a == -90.0)
+            return Retouvo_rotateImage(current, 1);
+        return QImage();
+    }
+    case ImageEditOrderFlip: {
+        const int type = static_cast<const CRetouvoFlipOrder*>(order)->getFlipType();
+        return preview ? Retouvo_FlipTextImage(current, type) : Retouvo_flipImage(current, type);
+    }
+    case ImageEditOrderEffect: {
+        if (preview)
+            return current.copy();
+        COVBmpEffect* e = static_cast<const CRetouvoEffectOrder*>(order)->getBmpEffect();
+        return e ? Retouvo_effectsImage(current, e) : current.copy();
+    }
+    case ImageEditOrderClip:
+        if (preview)
+            return Retouvo_clipImage(current, COVRectEx(0, 0, source.width(), source.height()));
+        return Retouvo_clipImage(current, static_cast<const CRetouvoClipingOrder*>(order)->getClipRect());
+    }
+    return QImage();
+}
+
+QImage replay(const QImage& source, const CRetouvoContext* context, int start, int* errorIndex, bool preview)
+{
+    if (errorIndex)
+        *errorIndex = 0;
+    if (source.isNull())
+        return QImage();
+    QImage current = source.copy();
+    if (!context)
+        return current;
+    if (errorIndex)
+        *errorIndex = -1;
+    for (int i = std::max(start, 0); i < context->getOrderCount(); ++i) {
+        const CRetouvoOrder* order = context->getOrderByIndex(i);
+        if (!order || !order->getAble())
+            continue;
+        QImage next = runStep(current, order, preview, source);
+        if (next.isNull()) {
+            if (errorIndex)
+                *errorIndex = i;
+            break;
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+} // namespace
+
+QFont Retouvo_makeQFont(const CMyOVFont& font)
+{
+    installFontSubstitutes();
+    QFont f(QString::fromUtf8(font.font.name));
+    f.setPointSizeF(font.pointSize > 0.0 ? font.pointSize : 12.0);
+    f.setItalic((font.font.style & OV_FONT_ITALIC) != 0);
+    f.setBold((font.font.style & OV_FONT_BOLD) != 0);
+    f.setKerning(true);
+    return f;
+}
+
+QImage Retouvo_CreateImageByContext(const QImage& source, const CRetouvoContext* context, int* errorIndex)
+{
+    return replay(source, context, 0, errorIndex, false);
+}
+
+QImage Retouvo_CreateImageByIndex(const QImage& source, const CRetouvoContext* context, int startIndex, int* errorIndex)
+{
+    return replay(source, context, startIndex, errorIndex, true);
+}
+
+COVRectEx Retouvo_ConvertContextRect(const CRetouvoContext* context, int from, int to, COVRectEx rect)
+{
+    if (!context || from < 0 || to < 0 || from >= context->getOrderCount() || to >= context->getOrderCount())
+        return rect;
+    if (from <= to) {
+        for (int k = from + 1; k <= to; ++k)
+            rect = context->getOrderByIndex(k)->getThisRectFromPrevisousRect(rect);
+    } else {
+        for (int k = from; k > to; --k)
+            rect = context->getOrderByIndex(k)->getPrevisousRectFromThisRect(rect);
+    }
+    return rect;
+}
+
+COVPointEx Retouvo_ConvertContextPoint(const CRetouvoContext* context, int from, int to, COVPointEx point)
+{
+    if (!context || from < 0 || to < 0 || from >= context->getOrderCount() || to >= context->getOrderCount())
+        return point;
+    if (from <= to) {
+        for (int k = from + 1; k <= to; ++k)
+            point = context->getOrderByIndex(k)->getThisPointFromPreviousPoint(point);
+    } else {
+        for (int k = from; k > to; --k)
+            point = context->getOrderByIndex(k)->getPreviousPointFromThisPoint(point);
+    }
+    return point;
+}
+
+QImage Retouvo_rotateImage(const QImage& picture, int direction)
+{
+    if (picture.isNull() || (direction != 0 && direction != 1))
+        return QImage();
+    const QImage src = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Qt's y axis points down, so a turn that is counter-clockwise with y up
+    // is a negative angle here. Quarter turns are exact pixel moves.
+    QImage out = src.transformed(QTransform().rotate(direction == 0 ? -90.0 : 90.0));
+    out.setDotsPerMeterX(kDotsPerMeter72);
+    out.setDotsPerMeterY(kDotsPerMeter72);
+    return out;
+}
+
+QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect)
+{
+    if (picture.isNull())
+        return QImage();
+    const int iw = static_cast<int>(rect.w), ih = static_cast<int>(rect.h);
+    if (iw == 0 || ih == 0)
+        return picture.copy();
+    // A crop cannot be larger than its picture; negative sizes make no bitmap.
+    if (!(rect.w > 0 && rect.h > 0) || rect.w > picture.width() || rect.h > picture.height()
+        || !std::isfinite(rect.x) || !std::isfinite(rect.y))
+        return QImage();
+    const int cw = static_cast<int>(static_cast<unsigned>(rect.w));
+    const int ch = static_cast<int>(static_cast<unsigned>(rect.h));
+    // y-up origin (x, y) of the crop is row H - y - h from the top.
+    const double top = picture.height() - rect.y - ch;
+    if (rect.x == std::floor(rect.x) && top == std::floor(top)) {
+        // Whole-pixel crops are a plain copy; copy() leaves the outside transparent.
+        QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                         .copy(QRect(static_cast<int>(rect.x), static_cast<int>(top), cw, ch));
+        out.setDotsPerMeterX(kDotsPerMeter72);
+        out.setDotsPerMeterY(kDotsPerMeter72);
+        return out;
+    }
+    QImage out = newCanvas(cw, ch, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return QImage();
+    QPainter p(&out);
+    p.drawImage(QPointF(-rect.x, -top), picture);
+    return out;
+}
+
+QImage Retouvo_flipImage(const QImage& picture, int flipType)
+{
+    return flipWithLayout(picture, flipType, QImage::Format_RGBA8888_Premultiplied, true);
+}
+
+QImage Retouvo_FlipTextImage(const QImage& picture, int flipType)
+{
+    return flipWithLayout(picture, flipType, QImage::Format_ARGB32_Premultiplied, false);
+}
+
+QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text)
+{
+    if (picture.isNull())
+        return QImage();
+    QImage out = newCanvas(picture.width(), picture.height(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return QImage();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.drawImage(0, 0, picture);
+    drawCaption(p, font, QPointF(rect.x, picture.height() - (rect.y + 5.0)), text);
+    return out;
+}
+
+QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text)
+{
+    if (!(rect.w >= 1.0 && rect.h >= 1.0))
+        return QImage();
+    QImage out = newCanvas(static_cast<int>(static_cast<unsigned>(rect.w)), static_cast<int>(static_cast<unsigned>(rect.h)),
+                           QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return QImage();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const double baselineUp = 1.5 * (rect.h - font.pointSize);
+    drawCaption(p, font, QPointF(0.0, out.height() - baselineUp), text);
+    return out;
+}
+
+QImage Retouvo_effectsImage(const QImage& picture, COVBmpEffect* effect)
+{
+    if (!effect)
+        return picture;
+    if (picture.isNull())
+        return QImage();
+    if (!sizeAllowed(picture.width(), picture.height()))
+        return QImage();
+    // Premultiplied RGBA read without its alpha is the picture drawn over
+    // black, which is what the effects are given.
+    QImage in = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage out = newCanvas(picture.width(), picture.height(), QImage::Format_RGBX8888);
+    if (in.isNull() || out.isNull())
+        return QImage();
+    in.reinterpretAsFormat(QImage::Format_RGBX8888);
+    makeOpaque(in);
+    OVBmpEffectInfo info{};
+    info.m_data = in.bits();
+    info.m_outData = out.bits();
+    info.m_nstrideWidth = static_cast<unsigned>(in.bytesPerLine());
+    info.m_nWidth = static_cast<unsigned>(in.width());
+    info.m_nHeight = static_cast<unsigned>(in.height());
+    if (!effect->doBmpEffect(&info))
+        return QImage();
+    makeOpaque(out);
+    return out;
+}
+
+QImage Retouvo_effectsImageByEffectInfo(OVBmpEffectInfo* info, COVBmpEffect* effect)
+{
+    if (!info || !info->m_outData || !sizeAllowed(info->m_nWidth, info->m_nHeight))
+        return QImage();
+    if (effect)
+        effect->doBmpEffect(info);
+    const QImage view(info->m_outData, static_cast<int>(info->m_nWidth), static_cast<int>(info->m_nHeight),
+                      static_cast<qsizetype>(info->m_nWidth) * 4, QImage::Format_RGBX8888);
+    QImage result = view.copy();
+    makeOpaque(result);
+    return result;
+}

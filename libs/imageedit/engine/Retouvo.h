@@ -1,0 +1,44 @@
+#pragma once
+// The photo edit engine's picture functions. An edited picture is never
+// stored: it is made by replaying the enabled orders of a context over the
+// unedited picture. Pictures are QImage values; a null QImage means "no
+// picture". Geometry is y-up (origin lower left) in picture pixels.
+// Every function may run on any thread as long as the context is not
+// changed meanwhile.
+#include "CMyOVFont.h"
+#include "CRetouvoContext.h"
+#include "RetouvoTypes.h"
+
+#include <QImage>
+
+class COVBmpEffect;
+struct OVBmpEffectInfo;
+
+// errorIndex: -1 when every enabled order applied, else the first order whose
+// step failed (the picture then holds the orders before it); 0 for a null
+// source (null result) or a null context (copy of the source).
+RETOUVO_EXPORT QImage Retouvo_CreateImageByContext(const QImage& source, const CRetouvoContext* context, int* errorIndex);
+// The editor's caption preview through the orders from startIndex on.
+RETOUVO_EXPORT QImage Retouvo_CreateImageByIndex(const QImage& source, const CRetouvoContext* context,
+                                                 int startIndex, int* errorIndex);
+// Maps a rectangle of the picture after order `from` to the picture after
+// order `to`. Unchanged when an index is negative or not below the count.
+RETOUVO_EXPORT COVRectEx Retouvo_ConvertContextRect(const CRetouvoContext* context, int from, int to, COVRectEx rect);
+RETOUVO_EXPORT COVPointEx Retouvo_ConvertContextPoint(const CRetouvoContext* context, int from, int to, COVPointEx point);
+// The caption alone on a transparent picture of the rectangle's size.
+RETOUVO_EXPORT QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text);
+// One effect step (byte 0 red). A null effect gives the picture itself.
+RETOUVO_EXPORT QImage Retouvo_effectsImage(const QImage& picture, COVBmpEffect* effect);
+// Applies effect to a prepared record and returns its output buffer as a
+// picture (rows of exactly 4 x width bytes).
+RETOUVO_EXPORT QImage Retouvo_effectsImageByEffectInfo(OVBmpEffectInfo* info, COVBmpEffect* effect);
+
+// The single steps. direction 0: +90 (counter-clockwise), 1: -90.
+RETOUVO_EXPORT QImage Retouvo_rotateImage(const QImage& picture, int direction);
+RETOUVO_EXPORT QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect);
+RETOUVO_EXPORT QImage Retouvo_flipImage(const QImage& picture, int flipType);
+RETOUVO_EXPORT QImage Retouvo_FlipTextImage(const QImage& picture, int flipType);
+RETOUVO_EXPORT QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text);
+
+// The QFont a caption font stands for (family names mapped to installed fonts).
+RETOUVO_EXPORT QFont Retouvo_makeQFont(const CMyOVFont& font);
