@@ -7,7 +7,9 @@
 // last frame of the stream may be shorter. Each audio frame is stamped with
 // the time after its last sample, so the first frame after a start or a
 // seek to t carries t + 261 224 ticks (the system's own sources do the same).
-// Mono is copied to both channels, more channels are mixed down.
+// Mono is copied to both channels, more channels are mixed down. The stream
+// lasts at least GetAudioLength(): where the file's samples end earlier
+// (encoder padding, a cut-off file) silence fills up to it.
 //
 // Video frames are pixel format 30 (R, G, B, X with X = 255), at the coded
 // size of the stream, stamped with their presentation time. Times are ticks

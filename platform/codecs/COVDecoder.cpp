@@ -122,8 +122,9 @@ struct COVDecoder::Track {
     std::vector<int16_t> fifo;
     size_t fifoStart = 0;
     bool flushed = false;
-    bool anchored = false;
+    bool anchored = false;   // samples of the file were decoded since positioning
     OVTicks anchor = 0;      // time of the first sample handed out since positioning
+    OVTicks length = 0;      // the length the file announces for this stream
     int64_t samplesOut = 0;  // sample frames handed out since the anchor
     // Video.
     SwsContext* sws = nullptr;
@@ -313,11 +314,26 @@ struct COVDecoder::Track {
                 in[p] = frame->extended_data[p] + static_cast<ptrdiff_t>(skip) * step;
             convert(in.data(), frame->nb_samples - skip);
         }
+        if (flushed)
+            padToLength();
         // Keep the buffer from creeping: drop what was handed out.
         if (fifoStart > 0 && fifoStart * 2 >= fifo.size()) {
             fifo.erase(fifo.begin(), fifo.begin() + static_cast<ptrdiff_t>(fifoStart));
             fifoStart = 0;
         }
+    }
+
+    // The file's samples may end before the length it announces (encoder
+    // padding, a cut-off file): silence fills up to it, so that a consumer
+    // that planned with that length never runs out early or wraps around.
+    void padToLength()
+    {
+        const size_t buffered = (fifo.size() - fifoStart) / kOutChannels;
+        const int64_t wanted = length > anchor ? av_rescale(length - anchor, kOutRate, OV_TICKS_PER_SECOND) : 0;
+        const int64_t missing = wanted - samplesOut - static_cast<int64_t>(buffered);
+        const int64_t room = kFrameSamples - static_cast<int64_t>(buffered);
+        if (missing > 0 && room > 0)
+            fifo.resize(fifo.size() + static_cast<size_t>(std::min(missing, room)) * kOutChannels, 0);
     }
 
     // --- video ---------------------------------------------------------
@@ -584,6 +600,7 @@ bool COVDecoder::AudioStreamValidate()
             LogMessage(OV_LOG_ERROR, "OVCodecs: no audio from %s: %s", m_path.c_str(), why.c_str());
             return false;
         }
+        m_audio->length = GetAudioLength();
         m_audio->position(0);
     }
     if (m_audio->pulled)
@@ -591,7 +608,7 @@ bool COVDecoder::AudioStreamValidate()
     // A stream that yields no sample at all (an empty or cut-off file) is not usable.
     m_audio->fillAudio();
     // The samples decoded here stay buffered for the first pull.
-    const bool any = m_audio->fifo.size() > m_audio->fifoStart;
+    const bool any = m_audio->anchored;
     if (!any)
         LogMessage(OV_LOG_ERROR, "OVCodecs: %s holds no decodable audio", m_path.c_str());
     return any;

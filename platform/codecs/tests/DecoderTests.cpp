@@ -185,8 +185,12 @@ TEST(COVDecoder, Mp3DecodesToTheSystemFormatWithItsLength)
     ASSERT_TRUE(d.AudioStreamValidate());
     std::vector<OVTicks> stamps;
     const auto all = pullAllAudio(d, &stamps);
-    const double seconds = static_cast<double>(all.size() / 2) / 44100.0;
-    EXPECT_NEAR(seconds, 3.0, 0.03);
+    // The stream lasts exactly the length announced (the encoder's padding
+    // at the end is filled with silence), so a consumer that planned with it
+    // never runs out early.
+    const double length = static_cast<double>(d.GetAudioLength());
+    EXPECT_NEAR(static_cast<double>(all.size() / 2), length * 44100 / 1e7, 1.0);
+    EXPECT_NEAR(static_cast<double>(stamps.back()), length, 227.0);
     EXPECT_EQ(stamps.front(), 261224);
     for (size_t i = 1; i < stamps.size(); ++i)
         ASSERT_GT(stamps[i], stamps[i - 1]);
@@ -367,7 +371,7 @@ TEST(COVDecoder, StreamsAreCountedNamedAndSelectable)
         EXPECT_EQ(d.GetUnknownStreamCount(), 1);
         EXPECT_FALSE(d.VideoStreamValidate());
         ASSERT_TRUE(d.AudioStreamValidate());
-        EXPECT_NEAR(static_cast<double>(pullAllAudio(d).size() / 2) / 44100.0, 3.0, 0.03);
+        EXPECT_NEAR(static_cast<double>(pullAllAudio(d).size() / 2) / 44100.0, 3.0, 0.05);
     }
 }
 
@@ -461,6 +465,23 @@ TEST(COVDecoder, FilesWithoutUsableAudioOpenButDoNotValidateAudio)
         ASSERT_TRUE(d.AudioStreamValidate());
         const auto all = pullAllAudio(d);
         EXPECT_EQ(all.size(), 2u * 22050);
+    }
+    // Damaged frames in the middle of an MP3 are skipped; the stream still
+    // runs to its length.
+    const std::string damaged = dir + "/damaged.mp3";
+    {
+        std::string bytes = zido::test::readFile(media().mp3);
+        uint32_t x = 99;
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 2; ++i)
+            bytes[i] = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        zido::test::writeFile(damaged, bytes);
+    }
+    {
+        COVDecoder d(damaged.c_str());
+        ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        ASSERT_TRUE(d.AudioStreamValidate());
+        const auto all = pullAllAudio(d);
+        EXPECT_NEAR(static_cast<double>(all.size() / 2), d.GetAudioLength() * 44100.0 / 1e7, 1.0);
     }
 }
 
