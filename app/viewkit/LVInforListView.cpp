@@ -304,6 +304,7 @@ void LVInforListView::mouseDown(QMouseEvent* event, int clickCount)
     if (!m_dataSource)
         return;
     const int64_t index = getIndexForPoint(event->position());
+    m_pressedOnRow = index >= 0;
     if (clickCount == 1) {
         if (index >= 0) {
             if (index != m_drawBackgroundItemIndex) {
@@ -321,8 +322,13 @@ void LVInforListView::mouseDown(QMouseEvent* event, int clickCount)
 
 void LVInforListView::mouseReleaseEvent(QMouseEvent*)
 {
-    // A selected row that the data source no longer has is never reported.
-    if (!m_dataSource || !m_delegate || !isReportable(m_drawBackgroundItemIndex))
+    // Only a press on a row is a click on it: a click in the empty space below
+    // the rows does not activate the selected row again. Where the button is
+    // released does not matter. A selected row that the data source no longer
+    // has is never reported.
+    const bool pressedOnRow = m_pressedOnRow;
+    m_pressedOnRow = false;
+    if (!pressedOnRow || !m_dataSource || !m_delegate || !isReportable(m_drawBackgroundItemIndex))
         return;
     if (m_delegate->LVInforListView_Delegate_clickItem(m_drawBackgroundItemIndex, this).value_or(false))
         update();

@@ -43,7 +43,7 @@ public:
 class LVInforListView_Delegate {
 public:
     virtual ~LVInforListView_Delegate() = default;
-    // Mouse-up with a row selected; true repaints the list.
+    // Mouse-up after a press on a row, with the selected row; true repaints the list.
     virtual std::optional<bool> LVInforListView_Delegate_clickItem(int64_t, LVInforListView*) { return std::nullopt; }
     // Return on the selected row; the answer is not used.
     virtual std::optional<bool> LVInforListView_Delegate_enterKeyDownItem(int64_t, LVInforListView*)
@@ -155,6 +155,7 @@ private:
     int64_t m_drawBorderItemIndex = -1;
     int64_t m_drawBackgroundItemIndex = -1;
     bool m_layoutPending = false;
+    bool m_pressedOnRow = false; // the last press landed on a row
 };
 
 template <class Measure>

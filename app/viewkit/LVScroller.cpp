@@ -62,8 +62,11 @@ std::pair<int, int> LVScroller::knobSpan(int length, int minimum, int maximum, i
     return {start, span};
 }
 
-LVScroller::LVScroller(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent)
+LVScroller::LVScroller(Qt::Orientation orientation, QWidget* parent, Arrows arrows)
+    : QScrollBar(orientation, parent), m_arrows(arrows)
 {
+    if (arrows == Arrows::System)
+        return;
     auto* style = new LVScrollerStyle(QStyleFactory::create(QApplication::style()->name()));
     style->setParent(this);
     setStyle(style);
@@ -76,8 +79,24 @@ void LVScroller::setScrollerColor(const QColor& colour)
     m_scrollerColor = colour;
 }
 
-void LVScroller::paintEvent(QPaintEvent*)
+void LVScroller::paintEvent(QPaintEvent* event)
 {
+    if (m_arrows == Arrows::System) {
+        if (!m_scrollerColor.isValid()) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        const QRect slot = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(slot, m_scrollerColor);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        opt.subControls = QStyle::SC_ScrollBarSlider | QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine;
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &painter, this);
+        return;
+    }
     QPainter painter(this);
     QStyleOptionSlider opt;
     initStyleOption(&opt);

@@ -1,7 +1,8 @@
 #pragma once
 // The scroll bar of the dark skin: its slot (the track behind the knob) is one
-// flat colour, the knob keeps the system look. It has no arrow buttons in
-// either look: the whole length is track. Install it with
+// flat colour, the knob keeps the system look. The application's scroller has
+// no arrow buttons in either look: the whole length is track. The photo
+// editor's variant keeps the system arrows (Arrows::System). Install it with
 // QAbstractScrollArea::setVerticalScrollBar / setHorizontalScrollBar.
 // Main thread only.
 #include <QColor>
@@ -12,7 +13,10 @@
 class LVScroller : public QScrollBar {
     Q_OBJECT
 public:
-    explicit LVScroller(Qt::Orientation orientation = Qt::Vertical, QWidget* parent = nullptr);
+    enum class Arrows { None, System };
+
+    explicit LVScroller(Qt::Orientation orientation = Qt::Vertical, QWidget* parent = nullptr,
+                        Arrows arrows = Arrows::None);
     ~LVScroller() override;
 
     // Keeps a copy; nil returns to the system slot. Shows at the next repaint.
@@ -30,4 +34,5 @@ protected:
 
 private:
     QColor m_scrollerColor;
+    Arrows m_arrows;
 };

@@ -86,6 +86,45 @@ bool OVIsCommandOnly(const QKeyEvent* event)
     return (OVModifierFlags(event) & OVDeviceIndependentModifierFlagsMask) == OVCommandKeyMask;
 }
 
+QKeySequence OVKeyEquivalent(const QString& key, unsigned flags)
+{
+    if (key.isEmpty())
+        return {};
+    const char32_t c = key.toUcs4().value(0, 0);
+    int qtKey = 0;
+    if (c >= 'a' && c <= 'z') {
+        qtKey = Qt::Key_A + int(c - 'a');
+    } else if (c >= 'A' && c <= 'Z') {
+        qtKey = Qt::Key_A + int(c - 'A');
+        flags |= OVShiftKeyMask;
+    } else {
+        switch (c) {
+        case OVReturnCharacter: qtKey = Qt::Key_Return; break;
+        case OVDeleteCharacter:
+        case 8: qtKey = Qt::Key_Backspace; break;
+        case OVDeleteFunctionKey: qtKey = Qt::Key_Delete; break;
+        case OVEscapeCharacter: qtKey = Qt::Key_Escape; break;
+        case OVUpArrowFunctionKey: qtKey = Qt::Key_Up; break;
+        case OVDownArrowFunctionKey: qtKey = Qt::Key_Down; break;
+        case OVLeftArrowFunctionKey: qtKey = Qt::Key_Left; break;
+        case OVRightArrowFunctionKey: qtKey = Qt::Key_Right; break;
+        default: qtKey = c < 0x80 ? int(c) : 0; break; // Qt's keys for ASCII symbols are their codes
+        }
+    }
+    if (!qtKey)
+        return {};
+    int modifiers = 0;
+    if (flags & OVCommandKeyMask)
+        modifiers |= Qt::CTRL;
+    if (flags & OVControlKeyMask)
+        modifiers |= Qt::META;
+    if (flags & OVAlternateKeyMask)
+        modifiers |= Qt::ALT;
+    if (flags & OVShiftKeyMask)
+        modifiers |= Qt::SHIFT;
+    return QKeySequence(qtKey | modifiers);
+}
+
 int OVClickCount(const QMouseEvent* event)
 {
     return event && event->type() == QEvent::MouseButtonDblClick ? 2 : 1;

@@ -184,17 +184,28 @@ TEST_F(ListFixture, ClickSelectsAndReportsOnMouseUp)
     EXPECT_EQ(list->selectedIndex(), 1);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1"}));
 
-    // Below the last row: hover cleared, selection kept, the mouse-up reports row 1 again.
+    // Below the last row: hover cleared, selection kept, and no row is activated again.
     ovtest::mouseMove(list, rowCentre(0));
     EXPECT_EQ(list->hoverIndex(), 0);
     ovtest::click(list, QPointF(150, 190));
     EXPECT_EQ(list->hoverIndex(), -1);
     EXPECT_EQ(list->selectedIndex(), 1);
-    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1", "click 1"}));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1"}));
 
-    // The top margin is no row.
+    // The top margin is no row either.
     ovtest::click(list, QPointF(150, 2));
     EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(delegate.calls.size(), 1u);
+
+    // Pressed on a row and released elsewhere: still a click on that row.
+    ovtest::mousePress(list, rowCentre(2));
+    ovtest::mouseRelease(list, QPointF(150, 190));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"click 1", "click 2"}));
+
+    // The delegate's false answer is accepted quietly.
+    delegate.answer = false;
+    ovtest::click(list, rowCentre(0));
+    EXPECT_EQ(delegate.calls.back(), "click 0");
 }
 
 TEST_F(ListFixture, DoubleClickReportsClickDoubleClick)
@@ -261,8 +272,12 @@ TEST_F(ListFixture, ASelectionBeyondTheRowsIsNeverReported)
     ovtest::click(list, rowCentre(2));
     delegate.calls.clear();
     rows.count = 2;
-    ovtest::click(list, QPointF(150, 190));
-    EXPECT_TRUE(delegate.calls.empty());
+    // The second press of a double click keeps the selection (row 2, now gone);
+    // its mouse-up reports nothing.
+    ovtest::mouseDoubleClickEvent(list, rowCentre(1));
+    ovtest::mouseRelease(list, rowCentre(1));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"double 1"}));
+    delegate.calls.clear();
     PassedOn passed;
     list->parentWidget()->installEventFilter(&passed);
     ovtest::keyPress(list, Qt::Key_Return);

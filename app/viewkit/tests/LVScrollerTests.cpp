@@ -81,3 +81,24 @@ TEST(LVScroller, ColouredSlotIsFlatPressedOrNot)
     bar.setScrollerColor(QColor());
     EXPECT_EQ(ovtest::renderWidget(&bar).pixel(7, 150), system.pixel(7, 150));
 }
+
+TEST(LVScroller, SystemArrowsVariantKeepsArrowsAndColoursTheSlot)
+{
+    const QColor slot(50, 50, 50);
+    LVScroller bar(Qt::Vertical, nullptr, LVScroller::Arrows::System);
+    bar.resize(15, 200);
+    bar.setRange(0, 300);
+    bar.setPageStep(100);
+    QStyleOptionSlider opt;
+    opt.initFrom(&bar);
+    opt.orientation = Qt::Vertical;
+    opt.minimum = 0;
+    opt.maximum = 300;
+    opt.pageStep = 100;
+    EXPECT_FALSE(bar.style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
+    bar.setScrollerColor(slot);
+    const QImage image = ovtest::renderWidget(&bar);
+    ovtest::saveRendering(image, "LVScroller-system-arrows");
+    EXPECT_EQ(image.pixel(7, 150), slot.rgba());
+    EXPECT_NE(image.pixel(7, 198), slot.rgba()); // the arrow button
+}

@@ -13,7 +13,9 @@ class QObject;
 OVUI_EXPORT void OVPerformOnMainThread(std::function<void()> fn);
 
 // As above, but fn is dropped when context is destroyed before it runs, so a
-// view can queue its own deferred set-up without outliving itself.
+// view can queue its own deferred set-up without outliving itself. A worker
+// thread may pass a context only while that object cannot be destroyed
+// during this call.
 OVUI_EXPORT void OVPerformOnMainThread(QObject* context, std::function<void()> fn);
 
 // Runs fn on the main thread and waits until it has run; on the main thread

@@ -4,6 +4,7 @@
 // is Alt. Delete acts on both Delete and Backspace (OVIsDeleteKey).
 #include "OVUIExport.h"
 
+#include <QKeySequence>
 #include <Qt>
 
 class QKeyEvent;
@@ -53,6 +54,10 @@ OVUI_EXPORT unsigned OVModifierFlags(Qt::KeyboardModifiers modifiers);
 OVUI_EXPORT unsigned OVModifierFlags(const QKeyEvent* event);
 // True when Command (Ctrl) is the only device-independent modifier.
 OVUI_EXPORT bool OVIsCommandOnly(const QKeyEvent* event);
+
+// A menu key equivalent of the old form (a character and modifier flags) as a
+// Qt shortcut: "s" with Command is Ctrl+S, an upper-case letter adds Shift.
+OVUI_EXPORT QKeySequence OVKeyEquivalent(const QString& key, unsigned flags = OVCommandKeyMask);
 
 // 2 for the press that Qt reports as a double click, otherwise 1. Qt sends
 // press, release, double-click, release; a view that routes the double-click

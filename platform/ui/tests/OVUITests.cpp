@@ -177,6 +177,16 @@ TEST(OVUIEvents, KeysReadAsTheOldCharactersAndFlags)
     EXPECT_EQ(OVClickCount(&dbl), 2);
 }
 
+TEST(OVUIEvents, KeyEquivalentsBecomeCtrlShortcuts)
+{
+    EXPECT_EQ(OVKeyEquivalent("s"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(OVKeyEquivalent("S"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_EQ(OVKeyEquivalent(","), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(OVKeyEquivalent("n", OVCommandKeyMask | OVAlternateKeyMask), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+    EXPECT_EQ(OVKeyEquivalent(QString(QChar(0x7F))), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    EXPECT_TRUE(OVKeyEquivalent("").isEmpty());
+}
+
 TEST(OVUIEvents, EditActionsGoToTheFocusWidgetOfTheWindow)
 {
     QWidget window;
