@@ -1,0 +1,2 @@
+#pragma once
+#define RADAVEDERUZ_EXPORT __attribute__((visibility("default")))

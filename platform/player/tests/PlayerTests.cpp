@@ -1,0 +1,523 @@
+// The outside player: source contract, pacing by a hand-stepped clock,
+// reports, pictures, and the hand-over guarantees of UnLoad/Pause/Stop.
+#include "OVPlayerGeometry.h"
+#include "PlayerTestSource.h"
+#include "RADavederuz/RADavederuz.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr OVTicks kStep = 40 * OV_TICKS_PER_MS;
+
+struct Report {
+    int32_t code;
+    int64_t value;
+    OVTicks clock;
+};
+
+struct Reports {
+    std::mutex mutex;
+    std::vector<Report> list;
+    IOVPlayerClock* clock = nullptr;
+    std::atomic<bool> closed{false};
+    std::atomic<int> late{0};
+    std::thread::id thread;
+
+    std::vector<Report> Snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return list;
+    }
+    int Count(int32_t code)
+    {
+        std::lock_guard lock(mutex);
+        return int(std::count_if(list.begin(), list.end(), [code](const Report& r) { return r.code == code; }));
+    }
+    void Clear()
+    {
+        std::lock_guard lock(mutex);
+        list.clear();
+    }
+};
+
+void OnProgress(OVPlayerMessage* message, void* user)
+{
+    auto* reports = static_cast<Reports*>(user);
+    if (reports->closed.load())
+        ++reports->late;
+    std::lock_guard lock(reports->mutex);
+    reports->thread = std::this_thread::get_id();
+    reports->list.push_back({message->code, message->value, reports->clock ? reports->clock->Now() : 0});
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(320, 240);
+        reports.clock = clock.get();
+    }
+
+    std::unique_ptr<COVPlayerControl> MakePlayer(bool manualClock = true, bool withWindow = true,
+                                                  COVRect rect = COVRect(0, 0, 160, 120))
+    {
+        OVPlayerParam param{};
+        param.window = withWindow ? &window : nullptr;
+        param.rect = rect;
+        param.progress = OnProgress;
+        param.user = &reports;
+        OVPlayerOptions options;
+        if (manualClock)
+            options.clock = clock;
+        else
+            options.silentOutput = true;
+        return std::unique_ptr<COVPlayerControl>(
+            COVPlayerControlFactory::GetPlayerControlFactory()->CreatePlayerControl(&param, options));
+    }
+
+    void Advance(COVPlayerControl* player, int steps = 1)
+    {
+        for (int i = 0; i < steps; ++i) {
+            clock->Advance(kStep);
+            ASSERT_TRUE(player->WaitForIdle(5000));
+        }
+    }
+
+    QColor ShownColor(QPoint at = QPoint(-1, -1))
+    {
+        auto* view = window.findChild<QWidget*>(QStringLiteral("OVPlayerView"));
+        if (!view)
+            return QColor();
+        const QImage image = view->grab().toImage();
+        if (at.x() < 0)
+            at = QPoint(image.width() / 2, image.height() / 2);
+        return image.pixelColor(at);
+    }
+
+    static void ExpectMonotonicPositions(const std::vector<Report>& list, OVTicks length)
+    {
+        OVTicks last = -1;
+        for (const Report& r : list) {
+            if (r.code != OV_PLAYER_MSG_POSITION)
+                continue;
+            EXPECT_GE(r.value, last);
+            EXPECT_GE(r.value, 0);
+            EXPECT_LE(r.value, length);
+            last = r.value;
+        }
+    }
+
+    QWidget window;
+    std::shared_ptr<COVManualPlayerClock> clock = std::make_shared<COVManualPlayerClock>(1000 * OV_TICKS_PER_SECOND);
+    Reports reports;
+};
+
+TEST(PlayerGeometry, RectanglesFlipAndPicturesFitWithBars)
+{
+    struct Case {
+        COVRect rect;
+        int windowHeight;
+        QRect expected;
+    } flips[] = {
+        {COVRect(0, 0, 160, 120), 240, QRect(0, 120, 160, 120)},
+        {COVRect(10, 20, 100, 50), 240, QRect(10, 170, 100, 50)},
+        {COVRect(0, 0, 2, 0), 300, QRect(0, 300, 2, 0)},
+        {COVRect(5, 5, -4, -9), 100, QRect(5, 95, 0, 0)},
+    };
+    for (const Case& c : flips)
+        EXPECT_EQ(OVPlayerRectToWidget(c.rect, c.windowHeight), c.expected) << c.rect.x << "," << c.rect.y;
+
+    struct Fit {
+        QSize picture;
+        double aspect;
+        QSize area;
+        QRect expected;
+    } fits[] = {
+        {QSize(64, 48), 1.0, QSize(160, 120), QRect(0, 0, 160, 120)},
+        {QSize(64, 48), 1.0, QSize(200, 100), QRect(33, 0, 133, 100)},
+        {QSize(720, 480), 1.0, QSize(160, 160), QRect(0, 26, 160, 107)},
+        {QSize(720, 480), 8.0 / 9.0, QSize(640, 480), QRect(0, 0, 640, 480)},
+        {QSize(0, 0), 1.0, QSize(100, 100), QRect()},
+        {QSize(64, 48), 0.0, QSize(0, 10), QRect()},
+    };
+    for (const Fit& f : fits)
+        EXPECT_EQ(OVPlayerFitRect(f.picture, f.aspect, f.area), f.expected) << f.area.width();
+}
+
+TEST(PlayerRecords, KeepTheirLayout)
+{
+    EXPECT_EQ(sizeof(OVPlayerParam), 48u);
+    EXPECT_EQ(offsetof(OVPlayerParam, rect), 8u);
+    EXPECT_EQ(offsetof(OVPlayerParam, progress), 32u);
+    EXPECT_EQ(offsetof(OVPlayerParam, user), 40u);
+    EXPECT_EQ(sizeof(OVPlayerMessage), 24u);
+    EXPECT_EQ(offsetof(OVPlayerMessage, value), 8u);
+}
+
+TEST_F(PlayerTest, PlaysToTheEndShowingEachPictureAndReportingOnce)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->SetPlaySource(&source, nullptr));
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(source.Calls(), std::vector<std::string>({"start"}));
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);
+
+    // As the preview loads: seek to 0 shows the first picture.
+    ASSERT_TRUE(player->Seek(0));
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(source.Calls(), std::vector<std::string>({"start", "seek:0", "video"}));
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(0));
+    EXPECT_TRUE(reports.Snapshot().empty());
+
+    ASSERT_TRUE(player->Play());
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_PLAYING);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    for (int k = 1; k < 50; ++k) {
+        Advance(player.get());
+        ASSERT_EQ(ShownColor(), PlayerTestSource::ColorOf(k)) << "at step " << k;
+        ASSERT_EQ(reports.Count(OV_PLAYER_MSG_END), 0) << "at step " << k;
+    }
+    Advance(player.get());
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);
+    Advance(player.get(), 10);
+
+    const auto list = reports.Snapshot();
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back().code, OV_PLAYER_MSG_END);
+    EXPECT_EQ(list.front().value, 0);
+    ExpectMonotonicPositions(list, 2 * OV_TICKS_PER_SECOND);
+    OVTicks lastClock = 0;
+    int positions = 0;
+    for (const Report& r : list) {
+        if (r.code != OV_PLAYER_MSG_POSITION)
+            continue;
+        if (positions++) {
+            EXPECT_GE(r.clock - lastClock, kStep);
+        }
+        lastClock = r.clock;
+    }
+    EXPECT_EQ(positions, 51);
+    EXPECT_EQ(player->GetFramesShown(), 50);
+    EXPECT_EQ(player->GetFramesDropped(), 0);
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+    EXPECT_NE(source.CallerThread(), std::this_thread::get_id());
+    EXPECT_EQ(reports.thread, source.CallerThread());
+}
+
+TEST_F(PlayerTest, ReplayAfterTheEndSeeksToZeroBeforePulling)
+{
+    PlayerTestSourceConfig config;
+    config.videoLength = config.audioLength = 4 * 400000;
+    PlayerTestSource source(config);
+    auto player = MakePlayer();
+    player->SetPlaySource(&source, nullptr);
+    player->Play();
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get(), 6);
+    ASSERT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+
+    source.ClearCalls();
+    ASSERT_TRUE(player->Play());
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    const auto calls = source.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "seek:0");
+    Advance(player.get(), 6);
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 2);
+    EXPECT_EQ(player->GetFramesShown(), 8);
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
+TEST_F(PlayerTest, PauseResumeSeekAndStop)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer();
+    EXPECT_FALSE(player->Seek(0));
+    EXPECT_FALSE(player->Play());
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_EMPTY);
+
+    player->SetPlaySource(&source, nullptr);
+    EXPECT_FALSE(player->Seek(-1));
+    player->Play();
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get(), 10);
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(10));
+
+    // Paused: the source is left alone, time passing changes nothing.
+    ASSERT_TRUE(player->Pause());
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_PAUSED);
+    source.ClearCalls();
+    reports.Clear();
+    Advance(player.get(), 5);
+    EXPECT_TRUE(source.Calls().empty());
+    EXPECT_TRUE(reports.Snapshot().empty());
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(10));
+
+    // A seek while paused shows the picture at the new time and reports nothing.
+    ASSERT_TRUE(player->Seek(30 * 400000));
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(source.Calls(), std::vector<std::string>({"seek:12000000", "video"}));
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(30));
+    EXPECT_TRUE(reports.Snapshot().empty());
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_PAUSED);
+
+    // Resuming carries on from there.
+    ASSERT_TRUE(player->Play());
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get());
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(31));
+    auto list = reports.Snapshot();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0].value, 12000000);
+    EXPECT_EQ(list[1].value, 12000000 + kStep);
+
+    // A seek while playing carries on playing from the new time.
+    source.ClearCalls();
+    reports.Clear();
+    ASSERT_TRUE(player->Seek(40 * 400000));
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_PLAYING);
+    ASSERT_FALSE(source.Calls().empty());
+    EXPECT_EQ(source.Calls().front(), "seek:16000000");
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(40));
+    Advance(player.get(), 2);
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(42));
+    list = reports.Snapshot();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().value, 16000000);
+    ExpectMonotonicPositions(list, 2 * OV_TICKS_PER_SECOND);
+
+    // Stop leaves the source alone; the next Play starts from 0.
+    ASSERT_TRUE(player->Stop());
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);
+    source.ClearCalls();
+    Advance(player.get(), 3);
+    EXPECT_TRUE(source.Calls().empty());
+    reports.Clear();
+    ASSERT_TRUE(player->Play());
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    ASSERT_FALSE(source.Calls().empty());
+    EXPECT_EQ(source.Calls().front(), "seek:0");
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(0));
+    EXPECT_EQ(reports.Snapshot().front().value, 0);
+
+    // A seek beyond the end is clamped to the length and plays out at once.
+    ASSERT_TRUE(player->Seek(50 * OV_TICKS_PER_SECOND));
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get());
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+    ExpectMonotonicPositions(reports.Snapshot(), 2 * OV_TICKS_PER_SECOND);
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
+TEST_F(PlayerTest, SeeksThatPileUpCollapseIntoTheLast)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer();
+    player->SetPlaySource(&source, nullptr);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    source.SetPullDelay(150);
+    source.ClearCalls();
+    player->Seek(400000);
+    ASSERT_TRUE(WaitFor([&] { return source.InCall(); }));
+    player->Seek(800000);
+    player->Seek(1200000);
+    player->Seek(1600000);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(source.Calls(), std::vector<std::string>({"seek:400000", "video", "seek:1600000", "video"}));
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(4));
+}
+
+// UnLoad, Pause and Stop each return only once the worker is out of the
+// source, and the source hears nothing more afterwards.
+TEST_F(PlayerTest, HandOverWaitsForTheWorkerToLeaveTheSource)
+{
+    const std::function<void(COVPlayerControl*)> cases[] = {
+        [](COVPlayerControl* p) { p->UnLoad(); },
+        [](COVPlayerControl* p) { p->Pause(); },
+        [](COVPlayerControl* p) { p->Stop(); },
+    };
+    int index = 0;
+    for (const auto& handOver : cases) {
+        SCOPED_TRACE(index++);
+        auto source = std::make_unique<PlayerTestSource>();
+        auto player = MakePlayer(false);
+        player->SetPlaySource(source.get(), nullptr);
+        player->Play();
+        ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_POSITION) > 0; }));
+        source->SetPullDelay(120);
+        ASSERT_TRUE(WaitFor([&] { return source->InCall(); }));
+        handOver(player.get());
+        EXPECT_FALSE(source->InCall());
+        const int reportCount = int(reports.Snapshot().size());
+        source.reset();  // the caller may now delete the source
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(int(reports.Snapshot().size()), reportCount);
+        reports.Clear();
+    }
+}
+
+TEST_F(PlayerTest, DestroyingWhilePlayingSendsNoLateReport)
+{
+    for (int delay : {0, 80}) {
+        SCOPED_TRACE(delay);
+        PlayerTestSource source;
+        auto player = MakePlayer(false);
+        player->SetPlaySource(&source, nullptr);
+        player->Play();
+        ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_POSITION) >= 2; }));
+        source.SetPullDelay(delay);
+        if (delay) {
+            ASSERT_TRUE(WaitFor([&] { return source.InCall(); }));
+        }
+        player.reset();
+        EXPECT_FALSE(source.InCall());
+        reports.closed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(reports.late.load(), 0);
+        EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+        reports.closed = false;
+        reports.Clear();
+    }
+}
+
+TEST_F(PlayerTest, SourceWhosePullsBlockStillPlaysToItsEnd)
+{
+    PlayerTestSourceConfig config;
+    config.videoLength = config.audioLength = OV_TICKS_PER_SECOND;
+    config.pullDelayMs = 4;
+    PlayerTestSource source(config);
+    auto player = MakePlayer(false);
+    player->SetPlaySource(&source, nullptr);
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+    EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);
+    EXPECT_EQ(player->GetFramesShown() + player->GetFramesDropped(), 25);
+    EXPECT_GT(player->GetFramesShown(), 0);
+    ExpectMonotonicPositions(reports.Snapshot(), OV_TICKS_PER_SECOND);
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
+// Sound alone (the audio dialog's player has no picture); a rate other than
+// the system's is converted, so it takes as long to play.
+TEST_F(PlayerTest, SoundOnlySourcePlaysForItsLengthWithoutPicture)
+{
+    struct Case {
+        int rate, channels, samplesPerFrame;
+    } cases[] = {{44100, 2, 1152}, {22050, 1, 1024}, {48000, 2, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        PlayerTestSourceConfig config;
+        config.videoLength = 0;
+        config.audioLength = OV_TICKS_PER_SECOND / 2;
+        config.sampleRate = c.rate;
+        config.channels = c.channels;
+        config.samplesPerFrame = c.samplesPerFrame;
+        PlayerTestSource source(config);
+        auto player = MakePlayer(true, false);
+        player->SetPlaySource(&source, nullptr);
+        player->Seek(0);
+        player->Play();
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        // The resampler may hold back a few samples, so allow one step.
+        Advance(player.get(), 11);
+        EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 0);
+        Advance(player.get(), 2);
+        EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+        for (const std::string& call : source.Calls())
+            EXPECT_EQ(call.rfind("video", 0), std::string::npos);
+        ExpectMonotonicPositions(reports.Snapshot(), config.audioLength);
+        EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+        reports.Clear();
+    }
+}
+
+TEST_F(PlayerTest, PicturesFitTheRectangleAndEmptyFramesShowBlack)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer(true, true, COVRect(0, 0, 200, 100));
+    auto* view = window.findChild<QWidget*>(QStringLiteral("OVPlayerView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), QRect(0, 140, 200, 100));
+    player->SetPlaySource(&source, nullptr);
+    player->Seek(5 * 400000);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(5));
+    EXPECT_EQ(ShownColor(QPoint(5, 50)), QColor(Qt::black));
+    EXPECT_EQ(ShownColor(QPoint(194, 50)), QColor(Qt::black));
+
+    EXPECT_TRUE(player->ResizeView(COVRect(10, 20, 100, 50)));
+    EXPECT_EQ(view->geometry(), QRect(10, 170, 100, 50));
+    EXPECT_TRUE(player->setHiddenView(true));
+    EXPECT_TRUE(view->isHidden());
+    EXPECT_TRUE(player->setHiddenView(false));
+    EXPECT_FALSE(view->isHidden());
+
+    PlayerTestSourceConfig config;
+    config.emptyFrames = true;
+    PlayerTestSource empty(config);
+    player->UnLoad();
+    player->SetPlaySource(&empty, nullptr);
+    player->Seek(0);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(ShownColor(), QColor(Qt::black));
+    player->Play();
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get(), 51);
+    EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+}
+
+// Without a sound device (as on a build machine) the player still plays, on
+// the silent output paced by the real clock.
+TEST_F(PlayerTest, PlaysWithoutASoundDevice)
+{
+    OVInitializePlayer();
+    {
+        PlayerTestSourceConfig config;
+        config.videoLength = config.audioLength = 3 * OV_TICKS_PER_SECOND / 10;
+        PlayerTestSource source(config);
+        OVPlayerParam param{};
+        param.window = &window;
+        param.rect = COVRect(0, 0, 160, 120);
+        param.progress = OnProgress;
+        param.user = &reports;
+        reports.clock = nullptr;
+        std::unique_ptr<COVPlayerControl> player(
+            COVPlayerControlFactory::GetPlayerControlFactory()->CreatePlayerControl(&param));
+        const auto start = std::chrono::steady_clock::now();
+        player->SetPlaySource(&source, nullptr);
+        player->Play();
+        ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(250));
+        EXPECT_EQ(player->GetFramesShown() + player->GetFramesDropped(), 8);
+    }
+    OVDeinitializePlayer();
+}
+
+} // namespace
