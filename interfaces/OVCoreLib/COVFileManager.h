@@ -5,6 +5,8 @@
 // Paths are written without a trailing "/"; a buffer too small gives false.
 #include "OVCoreExport.h"
 
+#include <cstddef>
+
 class OVCORE_EXPORT COVFileManager {
 public:
     static bool GetApplicationSupportPath(char* buffer, int size);
@@ -23,4 +25,8 @@ public:
     static int DeleteFile(const char* path);
     // Size of a file in bytes, -1 when it cannot be read.
     static long long GetFileSize(const char* path);
+    // Replaces path with data through a temporary file in the same folder:
+    // every byte is checked as written and synced before the rename, so a
+    // full disk or a crash leaves the old file whole. False on any failure.
+    static bool WriteFileAtomically(const char* path, const void* data, size_t size);
 };

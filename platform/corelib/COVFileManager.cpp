@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -138,4 +139,47 @@ long long COVFileManager::GetFileSize(const char* path)
     if (!path || ::stat(path, &st) != 0)
         return -1;
     return static_cast<long long>(st.st_size);
+}
+
+bool COVFileManager::WriteFileAtomically(const char* path, const void* data, size_t size)
+{
+    if (!path || !*path || (size > 0 && !data))
+        return false;
+    std::string temp = std::string(path) + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else {
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    // Keep the permissions of the file being replaced; new files get the usual ones.
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(path, &st) == 0)
+        mode = st.st_mode & 07777;
+    else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (ok)
+        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = ::rename(temp.c_str(), path) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }

@@ -1,7 +1,7 @@
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 
-#include <QSaveFile>
+#include "OVCoreLib/COVFileManager.h"
 
 #include <fstream>
 #include <mutex>
@@ -93,17 +93,10 @@ bool COVLocalizedStrings::saveLocalizeStrings(const char* path) const
 {
     if (!path || !*path)
         return false;
-    QSaveFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const auto& [key, value] : m_entries) {
-        const std::string line = escape(key) + "\t" + escape(value) + "\n";
-        if (file.write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size())) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    return file.commit();
+    std::string text;
+    for (const auto& [key, value] : m_entries)
+        text += escape(key) + "\t" + escape(value) + "\n";
+    return COVFileManager::WriteFileAtomically(path, text.data(), text.size());
 }
 
 const char* OVLocalizedString(const char* key)

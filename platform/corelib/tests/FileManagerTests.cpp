@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,42 @@ TEST(COVFileManager, CreateExistDelete)
     EXPECT_FALSE(COVFileManager::PathFileExist(file.c_str(), false));
     EXPECT_EQ(COVFileManager::DeleteFile(file.c_str()), -1);
     EXPECT_FALSE(COVFileManager::PathFileExist(nullptr, false));
+}
+
+} // namespace
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
+{
+    const std::string root = zido::test::makeTempFolder("atomic");
+    const std::string file = root + "/doc.xml";
+    ASSERT_TRUE(COVFileManager::WriteFileAtomically(file.c_str(), "old contents", 12));
+    EXPECT_EQ(zido::test::readFile(file), "old contents");
+
+    // A file-size limit makes the write stop part-way, as a full disk does.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const std::string big(500, 'x');
+    const bool ok = COVFileManager::WriteFileAtomically(file.c_str(), big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zido::test::readFile(file), "old contents");
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(COVFileManager::WriteFileAtomically((root + "/missing/x").c_str(), "a", 1));
 }
 
 } // namespace

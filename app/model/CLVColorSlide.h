@@ -1,0 +1,31 @@
+#pragma once
+// A plain-colour picture slide. Every colour slide carries the resource ID
+// "lv_color_resource_id". The colour picture is 720 x 480, drawn on demand.
+#include "CLVPictrueSlide.h"
+
+#include <QColor>
+#include <QImage>
+
+class CLVColorSlide : public CLVPictrueSlide {
+public:
+    CLVColorSlide();
+    ~CLVColorSlide() override;
+
+    bool saveToSlideShow(xmlNode* element) const override;
+    bool loadFromSlideShow(xmlNode* element) override;
+
+    // An invalid colour clears it.
+    void setColor(const QColor& color);
+    // Components 0 to 1 (clamped), kept exactly as given for the document.
+    void setColorComponents(double red, double green, double blue, double alpha);
+    QColor getColor() const;
+    bool hasColor() const { return m_hasColor; }
+    // Null image while no colour is set.
+    QImage getColorImage();
+
+private:
+    void drawColorImage();
+    double m_rgba[4] = {0, 0, 0, 1};
+    bool m_hasColor = false;
+    QImage m_picture;
+};

@@ -1,0 +1,6 @@
+#pragma once
+#include "CLVRcContext.h"
+
+// A transition of the catalogue; its picture is the catalogue's thumbnail.
+class CLVEffectRcContext : public CLVRcContext {
+};

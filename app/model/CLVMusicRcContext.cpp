@@ -1,0 +1,8 @@
+#include "CLVMusicRcContext.h"
+
+#include "CLVPictrueRcContext.h"
+
+bool CLVMusicRcContext::loadFromXmlNode(xmlNode* node)
+{
+    return LVLoadStoredFileContext(this, node);
+}

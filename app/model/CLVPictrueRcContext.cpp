@@ -1,0 +1,41 @@
+#include "CLVPictrueRcContext.h"
+
+#include "LVResourceSupport.h"
+#include "ModelXml.h"
+
+#include "OVCoreLib/COVFileManager.h"
+
+bool LVLoadStoredFileContext(CLVRcContext* context, xmlNode* node)
+{
+    if (!lvxml::nameIs(node, "ResourceContext"))
+        return false;
+    context->CLVRcContext::loadFromXmlNode(node);
+    // Stored paths are outside input: they must name a file inside the folder.
+    const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
+    if (full.empty()) {
+        COVObject::LogMessage(1, "ZOR: refused resource path \"%s\" outside the resource folder.",
+                              context->getPath() ? context->getPath() : "");
+        return false;
+    }
+    return COVFileManager::PathFileExist(full.c_str(), false);
+}
+
+bool CLVPictrueRcContext::loadFromXmlNode(xmlNode* node)
+{
+    return LVLoadStoredFileContext(this, node);
+}
+
+bool CLVPictrueRcContext::createThumbnail()
+{
+    if (!m_picture.isNull())
+        return true;
+    const std::string full = fullPath();
+    if (full.empty())
+        return false;
+    QImage img = LVLoadCGImage(full.c_str());
+    if (img.isNull())
+        return false;
+    m_picture = img;
+    m_owned = true;
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What a resource knows of its file: path (relative to the resource folder
+// for user resources), display name, and its picture once loaded.
+#include "LVResourceTypes.h"
+
+#include "OVCoreLib/COVObject.h"
+
+#include <QImage>
+#include <libxml/tree.h>
+
+#include <string>
+
+class IOVDecoderInterface;
+
+class CLVRcContext : public COVObject {
+public:
+    CLVRcContext();
+    ~CLVRcContext() override;
+
+    virtual IOVDecoderInterface* createObject();
+    virtual bool loadFromXmlNode(xmlNode* node);
+    virtual bool saveToXmlNode(xmlNode* node) const;
+    // Loads the picture; the base makes nothing.
+    virtual bool createThumbnail();
+
+    bool setPath(const char* path);
+    const char* getPath() const { return m_hasPath ? m_path.c_str() : nullptr; }
+    bool setName(const char* name);
+    const char* getName() const { return m_hasName ? m_name.c_str() : nullptr; }
+    void setState(LVState state) { m_state = state; }
+    LVState getState() const { return m_state; }
+    // The full path of the file (empty when the stored path is unsafe).
+    std::string fullPath() const;
+
+    // Loads on first use (under the library's lock); null image when none.
+    QImage getThumbnail();
+    // Borrowed picture (the catalogue's thumbnails): kept as given.
+    bool setThumbnailFroCite(const QImage& picture);
+    // Own copy; a null picture clears and answers false.
+    bool setThumbnailFroClone(const QImage& picture);
+    CLVRcContext* Clone() const;
+
+protected:
+    std::string m_path;
+    bool m_hasPath = false;
+    std::string m_name;
+    bool m_hasName = false;
+    QImage m_picture;
+    bool m_owned = false;
+    LVState m_state = LV_STATE_USER;
+};

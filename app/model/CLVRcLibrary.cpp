@@ -1,0 +1,493 @@
+#include "CLVRcLibrary.h"
+
+#include "LVResourceSupport.h"
+#include "ModelXml.h"
+
+#include "OVCoreLib/COVFileManager.h"
+
+#include <cstring>
+
+namespace {
+std::mutex g_dirMutex;
+std::string g_resourceDir;
+thread_local std::string t_dirCopy;
+
+bool sameID(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+void setResourceDir(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    g_resourceDir = folder ? folder : "";
+    while (g_resourceDir.size() > 1 && g_resourceDir.back() == '/')
+        g_resourceDir.pop_back();
+}
+} // namespace
+
+CLVRcLibrary::CLVRcLibrary() = default;
+
+CLVRcLibrary::~CLVRcLibrary()
+{
+    m_categories.Clear();
+    m_resources.Clear();
+}
+
+const char* CLVRcLibrary::getResourceDir()
+{
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    t_dirCopy = g_resourceDir;
+    return t_dirCopy.c_str();
+}
+
+std::recursive_mutex& CLVRcLibrary::lazyLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+#define LOCKED std::lock_guard<std::recursive_mutex> guard(m_mutex)
+
+int CLVRcLibrary::getResourceCount() const
+{
+    LOCKED;
+    return m_resources.GetCount();
+}
+
+CLVResource* CLVRcLibrary::getResourceByIndex(int index) const
+{
+    LOCKED;
+    return static_cast<CLVResource*>(m_resources.GetObject(index));
+}
+
+CLVResource* CLVRcLibrary::getResourceByID(const char* id) const
+{
+    if (!id)
+        return nullptr;
+    LOCKED;
+    for (int i = 0; i < m_resources.GetCount(); ++i) {
+        auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
+        if (sameID(r->getID(), id))
+            return r;
+    }
+    return nullptr;
+}
+
+int CLVRcLibrary::getResourceCountByCategoryID(const char* categoryID) const
+{
+    if (!categoryID)
+        return 0;
+    LOCKED;
+    int n = 0;
+    for (int i = 0; i < m_resources.GetCount(); ++i)
+        if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
+            ++n;
+    return n;
+}
+
+int CLVRcLibrary::listPositionInCategory(int place, const char* categoryID) const
+{
+    if (!categoryID || place < 0)
+        return -1;
+    int n = 0;
+    for (int i = 0; i < m_resources.GetCount(); ++i) {
+        if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
+            if (n == place)
+                return i;
+            ++n;
+        }
+    }
+    return -1;
+}
+
+CLVResource* CLVRcLibrary::getResourceByIndexForCategory(int index, const char* categoryID) const
+{
+    LOCKED;
+    return static_cast<CLVResource*>(m_resources.GetObject(listPositionInCategory(index, categoryID)));
+}
+
+int CLVRcLibrary::getCategoryCountByGroup(int group) const
+{
+    LOCKED;
+    int n = 0;
+    for (int i = 0; i < m_categories.GetCount(); ++i)
+        if (static_cast<CLVResourceCategory*>(m_categories.GetObject(i))->getGroupIndex() == group)
+            ++n;
+    return n;
+}
+
+CLVResourceCategory* CLVRcLibrary::getCategoryByIndex_group(int index, int group) const
+{
+    if (index < 0 || group < 0)
+        return nullptr;
+    LOCKED;
+    int n = 0;
+    for (int i = 0; i < m_categories.GetCount(); ++i) {
+        auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
+        if (c->getGroupIndex() == group && n++ == index)
+            return c;
+    }
+    return nullptr;
+}
+
+CLVResourceCategory* CLVRcLibrary::getCategoryByID(const char* id) const
+{
+    if (!id)
+        return nullptr;
+    LOCKED;
+    for (int i = 0; i < m_categories.GetCount(); ++i) {
+        auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
+        if (sameID(c->getID(), id))
+            return c;
+    }
+    return nullptr;
+}
+
+int CLVRcLibrary::getCategoryIndex(const CLVResourceCategory* category, int group) const
+{
+    LOCKED;
+    int n = 0;
+    for (int i = 0; i < m_categories.GetCount(); ++i) {
+        auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
+        if (c->getGroupIndex() != group)
+            continue;
+        if (c == category)
+            return n;
+        ++n;
+    }
+    return -1;
+}
+
+void CLVRcLibrary::changed()
+{
+    if (m_autoSave && !m_folder.empty())
+        saveXml(m_folder.c_str());
+}
+
+bool CLVRcLibrary::addResource(CLVResource* resource)
+{
+    if (!resource)
+        return false;
+    {
+        LOCKED;
+        m_resources.AddObject(resource);
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::insertResourceToIndex(CLVResource* resource, int index)
+{
+    if (!resource)
+        return false;
+    {
+        LOCKED;
+        if (!m_resources.InsertObject(resource, index))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int place, const char* categoryID)
+{
+    if (!resource)
+        return false;
+    {
+        LOCKED;
+        bool inserted = false;
+        if (categoryID) {
+            int n = 0;
+            for (int i = 0; i < m_resources.GetCount() && !inserted; ++i) {
+                if (!sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
+                    continue;
+                if (n == place) {
+                    m_resources.InsertObject(resource, i);
+                    inserted = true;
+                } else if (n == place - 1) {
+                    m_resources.InsertObject(resource, i + 1);
+                    inserted = true;
+                }
+                ++n;
+            }
+        }
+        if (!inserted) {
+            if (place < 0) {
+                delete resource;
+                return false;
+            }
+            m_resources.AddObject(resource);
+        }
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::removeResource(const char* id)
+{
+    if (!id)
+        return false;
+    {
+        LOCKED;
+        bool done = false;
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getID(), id)) {
+                m_resources.DeleteObject(i);
+                done = true;
+                break;
+            }
+        }
+        if (!done)
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::removeResourceByIndex(int index)
+{
+    {
+        LOCKED;
+        if (!m_resources.DeleteObject(index))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::removeResourceByIndexForCategory(int index, const char* categoryID)
+{
+    {
+        LOCKED;
+        const int pos = listPositionInCategory(index, categoryID);
+        if (pos < 0 || !m_resources.DeleteObject(pos))
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
+{
+    if (!categoryID)
+        return true;
+    {
+        LOCKED;
+        for (int i = 0; i < m_resources.GetCount();) {
+            if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
+                m_resources.DeleteObject(i);
+            else
+                ++i;
+        }
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::moveSResourceToIndex(int from, int to)
+{
+    {
+        LOCKED;
+        m_resources.MoveObjectToIndex(from, to);
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char* categoryID)
+{
+    if (!categoryID)
+        return false;
+    {
+        LOCKED;
+        const int fromPos = listPositionInCategory(from, categoryID);
+        if (fromPos < 0 || to < 0)
+            return false;
+        // Work on the list without the moving resource, so the destination is
+        // the place it ends at, also when the category is interleaved.
+        COVObject* moving = m_resources.DetachObject(fromPos);
+        int dest = -1;
+        if (to == 0) {
+            dest = listPositionInCategory(0, categoryID);
+            if (dest < 0)
+                dest = fromPos; // the only one of its category
+        } else {
+            const int before = listPositionInCategory(to - 1, categoryID);
+            dest = before < 0 ? -1 : before + 1;
+        }
+        if (dest < 0) {
+            m_resources.InsertObject(moving, fromPos);
+            return false;
+        }
+        m_resources.InsertObject(moving, dest);
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
+{
+    if (!resource)
+        return false;
+    {
+        LOCKED;
+        const int pos = m_resources.IndexOfObject(resource);
+        if (pos < 0)
+            return true;
+        int last = -1;
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
+            if (r != resource && sameID(r->getCategoryID(), resource->getCategoryID()))
+                last = i;
+        }
+        if (last <= pos)
+            return true;
+        m_resources.MoveObjectToIndex(pos, last);
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::addCategory(const CLVResourceCategory* category)
+{
+    if (!category)
+        return false;
+    {
+        LOCKED;
+        m_categories.AddObject(category->Clone());
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::removeCategory(const char* id)
+{
+    if (!id)
+        return false;
+    {
+        LOCKED;
+        bool done = false;
+        for (int i = 0; i < m_categories.GetCount(); ++i) {
+            if (sameID(static_cast<CLVResourceCategory*>(m_categories.GetObject(i))->getID(), id)) {
+                m_categories.DeleteObject(i);
+                done = true;
+                break;
+            }
+        }
+        if (!done)
+            return false;
+    }
+    changed();
+    return true;
+}
+
+bool CLVRcLibrary::saveXml(const char* folder)
+{
+    if (!folder || !*folder)
+        return false;
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST "VozudodivResource") : nullptr;
+    if (!root) {
+        COVObject::LogMessage(1, "ZOR:Save resource library:Create root node is failure!");
+        if (doc)
+            xmlFreeDoc(doc);
+        return false;
+    }
+    xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
+    xmlDocSetRootElement(doc, root);
+    {
+        LOCKED;
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
+            if (!r || r->getState() != LV_STATE_USER)
+                continue;
+            xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Resource");
+            if (r->saveToXmlNode(node))
+                xmlAddChild(root, node);
+            else
+                xmlFreeNode(node);
+        }
+        for (int i = 0; i < m_categories.GetCount(); ++i) {
+            auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
+            if (!c || c->getState() != LV_STATE_USER)
+                continue;
+            xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Category");
+            if (c->saveToXmlNode(node))
+                xmlAddChild(root, node);
+            else
+                xmlFreeNode(node);
+        }
+    }
+    if (!COVFileManager::PathFileExist(folder, true))
+        COVFileManager::CreateDirectroy(folder);
+    m_filePath = std::string(folder) + "/lvResourceConfig.xml";
+    const bool ok = lvxml::saveFileAtomically(doc, m_filePath);
+    xmlFreeDoc(doc);
+    if (!ok) {
+        COVObject::LogMessage(1, "ZOR:Failed Save resource config file");
+        return false;
+    }
+    COVObject::LogMessage(0, "ZOR:Succss  sava resource config file");
+    return true;
+}
+
+bool CLVRcLibrary::loadXml(const char* folder)
+{
+    if (!folder || !*folder)
+        return false;
+    setResourceDir(folder);
+    m_folder = folder;
+    // From now on every change is written at once, so a crash loses nothing.
+    m_autoSave = true;
+    if (!COVFileManager::PathFileExist(folder, true)) {
+        COVFileManager::CreateDirectroy(folder);
+        COVObject::LogMessage(2, "Resource folder is not exist!");
+        return false;
+    }
+    m_filePath = std::string(folder) + "/lvResourceConfig.xml";
+    if (!COVFileManager::PathFileExist(m_filePath.c_str(), false)) {
+        COVObject::LogMessage(2, "Resource config file is not exist!");
+        return false;
+    }
+    xmlDocPtr doc = lvxml::readFile(m_filePath.c_str());
+    if (!doc) {
+        COVObject::LogMessage(2, "Resource config file is don't use UTF-8 string code!");
+        return false;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!lvxml::nameIs(root, "VozudodivResource")) {
+        xmlFreeDoc(doc);
+        return false;
+    }
+    {
+        LOCKED;
+        for (xmlNode* child = root->children; child; child = child->next) {
+            if (lvxml::nameIs(child, "Resource")) {
+                auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+                if (r->loadFromXmlNode(child))
+                    m_resources.AddObject(r);
+                else
+                    delete r;
+            } else if (lvxml::nameIs(child, "Category")) {
+                CLVResourceCategory c(LV_STATE_USER);
+                if (c.loadFromXmlNode(child))
+                    m_categories.AddObject(c.Clone());
+            }
+        }
+    }
+    xmlFreeDoc(doc);
+    return true;
+}
+
+bool CLVRcLibrary::loadResourceLibraryFromUserDefault(const char* folder)
+{
+    if (!folder)
+        return false;
+    setResourceDir(folder);
+    if (!COVFileManager::PathFileExist(folder, true))
+        COVFileManager::CreateDirectroy(folder);
+    if (!LVUserDefaultCopyValue("VozudodivResource", nullptr))
+        COVObject::LogMessage(0, "ZOR:User Default resource library can't find,May be used for the first time!");
+    return true;
+}

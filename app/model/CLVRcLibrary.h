@@ -1,0 +1,67 @@
+#pragma once
+// Every resource and category of a run, in two owning lists, and the user's
+// own ones kept across runs in "lvResourceConfig.xml" of the resource folder.
+// Changes happen on the main thread; lookups also come from rendering
+// threads, so the lists are guarded by a lock. Once the file has been read
+// (loadXml), every change writes it again, atomically.
+#include "CLVResource.h"
+#include "CLVResourceCategory.h"
+
+#include "OVCoreLib/COVList.h"
+
+#include <mutex>
+#include <string>
+
+class CLVRcLibrary : public COVObject {
+public:
+    CLVRcLibrary();
+    CLVRcLibrary(const CLVRcLibrary&) = delete;
+    CLVRcLibrary& operator=(const CLVRcLibrary&) = delete;
+    ~CLVRcLibrary() override;
+
+    // The process-wide resource folder (set by loadXml).
+    static const char* getResourceDir();
+    // Guards the lazy making of pictures and media objects of resources.
+    static std::recursive_mutex& lazyLock();
+
+    int getResourceCount() const;
+    CLVResource* getResourceByIndex(int index) const;
+    CLVResource* getResourceByID(const char* id) const;
+    int getResourceCountByCategoryID(const char* categoryID) const;
+    CLVResource* getResourceByIndexForCategory(int index, const char* categoryID) const;
+    int getCategoryCountByGroup(int group) const;
+    CLVResourceCategory* getCategoryByIndex_group(int index, int group) const;
+    CLVResourceCategory* getCategoryByID(const char* id) const;
+    int getCategoryIndex(const CLVResourceCategory* category, int group) const;
+
+    bool addResource(CLVResource* resource);
+    bool insertResourceToIndex(CLVResource* resource, int index);
+    bool insertResourceToIndexForCategory(CLVResource* resource, int place, const char* categoryID);
+    bool removeResource(const char* id);
+    bool removeResourceByIndex(int index);
+    bool removeResourceByIndexForCategory(int index, const char* categoryID);
+    bool removeBatchResourceByCategory(const char* categoryID);
+    bool moveSResourceToIndex(int from, int to);
+    bool moveSResourceToIndexForCategory(int from, int to, const char* categoryID);
+    bool moveResourceToCategoryEnd(CLVResource* resource);
+    // Stores a copy; the caller keeps its own.
+    bool addCategory(const CLVResourceCategory* category);
+    bool removeCategory(const char* id);
+
+    bool loadXml(const char* folder);
+    bool saveXml(const char* folder);
+    bool loadResourceLibraryFromUserDefault(const char* folder);
+    bool saveResourceLibraryFromUserDefault(const char*) { return true; }
+    const std::string& getFilePath() const { return m_filePath; }
+
+private:
+    int listPositionInCategory(int place, const char* categoryID) const;
+    void changed();
+
+    COVList m_resources;
+    COVList m_categories;
+    std::string m_filePath;
+    std::string m_folder;
+    bool m_autoSave = false;
+    mutable std::recursive_mutex m_mutex;
+};

@@ -1,0 +1,170 @@
+#include "CLVResource.h"
+
+#include "CLVRcLibrary.h"
+#include "COVImageDecode.h"
+#include "LVResourceSupport.h"
+#include "ModelXml.h"
+
+#include "OVCodecs/COVDecoder.h"
+
+CLVResource::CLVResource(LVState state, LVResourceType type)
+    : m_type(type)
+    , m_state(state)
+{
+}
+
+CLVResource::~CLVResource()
+{
+    delete m_object;
+    delete m_context;
+}
+
+bool CLVResource::setID(const char* id)
+{
+    if (!id)
+        return false;
+    m_id = id;
+    m_hasID = true;
+    return true;
+}
+
+bool CLVResource::setCategoryID(const char* id)
+{
+    if (!id)
+        return false;
+    m_categoryID = id;
+    m_hasCategory = true;
+    return true;
+}
+
+bool CLVResource::setState(LVState state)
+{
+    m_state = state;
+    if (m_context)
+        m_context->setState(state);
+    return true;
+}
+
+bool CLVResource::setContext(CLVRcContext* context)
+{
+    if (!context)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (context != m_context)
+        delete m_context;
+    m_context = context;
+    m_context->setState(m_state);
+    return true;
+}
+
+bool CLVResource::setResourceObject(IOVDecoderInterface* object)
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (object != m_object)
+        delete m_object;
+    m_object = object;
+    return true;
+}
+
+IOVDecoderInterface* CLVResource::getResourceObject()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (!m_object)
+        createObj();
+    return m_object;
+}
+
+bool CLVResource::createObj()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (!m_context)
+        return true;
+    if (m_type == LV_RESOURCE_MUSIC) {
+        const std::string full = LVResolveResourcePath(m_context->getPath(), m_state);
+        if (full.empty())
+            return false;
+        auto* decoder = new COVDecoder(full.c_str());
+        if (decoder->getLastError() != 0) {
+            delete decoder;
+            return false;
+        }
+        m_object = decoder;
+        return true;
+    }
+    if (m_type == LV_RESOURCE_PICTURE) {
+        const QImage picture = m_context->getThumbnail();
+        if (!picture.isNull())
+            m_object = new COVImageDecode(picture);
+        return true;
+    }
+    return true;
+}
+
+bool CLVResource::saveToXmlNode(xmlNode* node) const
+{
+    if (!lvxml::nameIs(node, "Resource"))
+        return false;
+    lvxml::set(node, "id", m_id);
+    lvxml::set(node, "c_id", m_categoryID);
+    if (m_type == LV_RESOURCE_PICTURE)
+        lvxml::set(node, "type", "pic");
+    else if (m_type == LV_RESOURCE_MUSIC)
+        lvxml::set(node, "type", "audio");
+    if (m_context) {
+        xmlNode* child = xmlNewNode(nullptr, BAD_CAST "ResourceContext");
+        if (child) {
+            if (m_context->saveToXmlNode(child))
+                xmlAddChild(node, child);
+            else
+                xmlFreeNode(child);
+        }
+    }
+    return true;
+}
+
+bool CLVResource::loadFromXmlNode(xmlNode* node)
+{
+    if (!lvxml::nameIs(node, "Resource"))
+        return false;
+    bool found = false;
+    const std::string type = lvxml::text(node, "type", &found);
+    if (found && type == "pic")
+        m_type = LV_RESOURCE_PICTURE;
+    else if (found && type == "audio")
+        m_type = LV_RESOURCE_MUSIC;
+    xmlNode* child = node->children;
+    if (!child) {
+        COVObject::LogMessage(1, "Read resource: Context node Read failure");
+        return false;
+    }
+    if (!lvxml::nameIs(child, "ResourceContext"))
+        return false;
+    CLVRcContext* context = LVCreateRcContext(m_type);
+    if (!context)
+        return false;
+    delete m_context;
+    m_context = context; // keeps its own state (user) as the file's resources are
+    if (!context->loadFromXmlNode(child))
+        return false;
+    std::string v = lvxml::text(node, "id", &found);
+    if (found)
+        setID(v.c_str());
+    v = lvxml::text(node, "c_id", &found);
+    if (found)
+        setCategoryID(v.c_str());
+    return true;
+}
+
+CLVResource* CLVResource::Clone() const
+{
+    auto* r = new CLVResource(m_state, m_type);
+    if (m_context)
+        r->setContext(m_context->Clone());
+    if (m_object)
+        r->setResourceObject(m_object->Clone());
+    if (m_hasID)
+        r->setID(m_id.c_str());
+    if (m_hasCategory)
+        r->setCategoryID(m_categoryID.c_str());
+    return r;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Free helpers of the resource code: picture loading, the resource folder,
+// context factory, IDs and preference wrappers.
+#include "LVResourceTypes.h"
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+
+class CLVRcContext;
+
+// Largest picture decoded, in pixels (admits 50-megapixel photos).
+constexpr long long kLVMaxPicturePixels = 64LL * 1024 * 1024;
+
+// Decodes the first picture of a file (Qt's readers, then FFmpeg's image
+// decoders); EXIF orientation applied. A null image, with a log line, when
+// the file is missing, unreadable or too large.
+QImage LVLoadCGImage(const char* path);
+QImage LVLoadCGImageFromMainBundle(const char* name, const char* type);
+const char* LVGetResourceDir();
+// The full path of a stored resource path. User paths are relative to the
+// resource folder and must stay inside it: an absolute path or one with ".."
+// gives an empty result. Other states keep the path as stored.
+std::string LVResolveResourcePath(const char* storedPath, LVState state);
+CLVRcContext* LVCreateRcContext(LVResourceType type);
+// A new 18-digit ID (date, time, sequence); never one given before in this run.
+const char* LVCreateID();
+
+// Preferences: domain null means this application's own settings.
+std::optional<std::string> LVUserDefaultCopyValue(const char* key, const char* domain);
+bool LVUserDefaultSetValue(const char* key, const char* value, const char* domain);
+bool LVUserDefaultRemoveValue(const char* key, const char* domain);
+bool LVUserDefaultUpdate(const char* domain);

@@ -1,0 +1,28 @@
+#pragma once
+// Attribute helpers for the model's XML: numbers always in the C locale.
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <string>
+
+namespace lvxml {
+
+bool nameIs(const xmlNode* node, const char* name);
+bool has(xmlNode* node, const char* name);
+std::string text(xmlNode* node, const char* name, bool* found = nullptr);
+void set(xmlNode* node, const char* name, const std::string& value);
+std::string fromInt(int64_t v);
+std::string fromDouble(double v); // six decimals
+// atoll/atof semantics: unparsable gives 0.
+int64_t toInt(const std::string& s);
+double toDouble(const std::string& s);
+// First element child of node with that name, or null.
+xmlNode* firstChild(xmlNode* node, const char* name);
+// Parses a file without network access, entity expansion or DTD loading.
+xmlDocPtr readFile(const char* path);
+// Writes doc to path atomically; false (old file intact) on any failure.
+bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
+// Cuts at most maxBytes without splitting a UTF-8 character.
+std::string boundedUtf8(const std::string& s, size_t maxBytes);
+
+} // namespace lvxml

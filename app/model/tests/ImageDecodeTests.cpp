@@ -1,0 +1,114 @@
+#include "COVImageDecode.h"
+#include "LVResourceSupport.h"
+#include "ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int64_t> videoStamps(COVImageDecode& src, int maxFrames = 1000)
+{
+    std::vector<int64_t> out;
+    while (COVVideoFrame* f = src.GetNextVideoFrame()) {
+        out.push_back(f->GetTimestamp());
+        f->SignalSemaSucceed();
+        if (static_cast<int>(out.size()) > maxFrames)
+            break;
+    }
+    return out;
+}
+
+TEST(COVImageDecode, FitRectangles)
+{
+    struct Case {
+        double w, h, x, y, dw, dh;
+    };
+    const Case cases[] = {
+        {1600, 1200, 40, 0, 640, 480}, {1920, 1080, 0, 37.5, 720, 405}, {720, 480, 0, 0, 720, 480},
+    };
+    for (const auto& c : cases) {
+        double x, y, dw, dh;
+        COVImageDecode::fitRect(c.w, c.h, 720, 480, &x, &y, &dw, &dh);
+        EXPECT_DOUBLE_EQ(x, c.x);
+        EXPECT_DOUBLE_EQ(y, c.y);
+        EXPECT_DOUBLE_EQ(dw, c.dw);
+        EXPECT_DOUBLE_EQ(dh, c.dh);
+    }
+}
+
+TEST(COVImageDecode, FrameCountsStampsSeeksAndRewind)
+{
+    QImage pic(1600, 1200, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    COVImageDecode src(pic);
+    src.setIsUseSingeFrame(true);
+    auto stamps = videoStamps(src);
+    ASSERT_EQ(stamps.size(), 51u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_EQ(stamps[i], int64_t(i) * 400000);
+    // After the null the stream starts again at 0.
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 0);
+
+    src.SeekMediaFile(1000000);
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 1000000);
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 1400000);
+    src.SeekMediaFile(0);
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 0);
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 0);
+    EXPECT_EQ(src.GetNextVideoFrame()->GetTimestamp(), 400000);
+    src.SeekMediaFile(20000000);
+    EXPECT_EQ(src.GetNextVideoFrame(), nullptr);
+
+    // The picture fills the middle; the bars at the sides stay black.
+    src.SeekMediaFile(0);
+    COVVideoFrame* f = src.GetNextVideoFrame();
+    const QImage view = f->ConvertToCGImage();
+    EXPECT_EQ(view.pixelColor(360, 240), QColor(255, 0, 0));
+    EXPECT_EQ(view.pixelColor(10, 240), QColor(0, 0, 0));
+
+    int audio = 0;
+    int64_t last = 0;
+    while (COVAudioFrame* a = src.GetNextAudioFrame()) {
+        ++audio;
+        EXPECT_EQ(a->GetDataSize(), 4608);
+        EXPECT_EQ(a->GetTimestamp(), last + 261224);
+        last = a->GetTimestamp();
+    }
+    EXPECT_EQ(audio, 77);
+}
+
+TEST(COVImageDecode, MissingOrCorruptPictureGivesBlackFramesAndALogLine)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("pics");
+    ASSERT_TRUE(zido::test::writeFile(dir + "/corrupt.jpg", "not a jpeg at all"));
+    for (const std::string& path : {dir + "/missing.jpg", dir + "/corrupt.jpg"}) {
+        COVImageDecode src(path.c_str());
+        COVVideoFrame* f = src.GetNextVideoFrame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->ConvertToCGImage().pixelColor(360, 240), QColor(0, 0, 0));
+    }
+    EXPECT_TRUE(log.contains("missing.jpg is missing"));
+    EXPECT_TRUE(log.contains("corrupt.jpg cannot be read"));
+}
+
+TEST(LVLoadCGImage, RefusesPicturesAboveTheBoundButReadsLargePhotos)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("big");
+    // A 9000 x 8000 PNG (72 MP) is refused before decoding.
+    QImage huge(9000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(QString::fromStdString(dir + "/huge.png")));
+    EXPECT_TRUE(LVLoadCGImage((dir + "/huge.png").c_str()).isNull());
+    EXPECT_TRUE(log.contains("too large"));
+    // 8000 x 6000 (48 MP) still loads, beyond Qt's default allocation limit.
+    QImage large(8000, 6000, QImage::Format_Mono);
+    large.fill(1);
+    ASSERT_TRUE(large.save(QString::fromStdString(dir + "/large.png")));
+    EXPECT_EQ(LVLoadCGImage((dir + "/large.png").c_str()).size(), QSize(8000, 6000));
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "CLVPictrueRcContext.h"
+#include "CLVRcLibrary.h"
+#include "LVResourceSupport.h"
+#include "ModelTestSupport.h"
+
+#include "OVCoreLib/COVFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sys/resource.h>
+#include <csignal>
+
+namespace {
+
+CLVResource* userPicture(const char* id, const char* category, const char* file)
+{
+    auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+    r->setID(id);
+    r->setCategoryID(category);
+    auto* c = new CLVPictrueRcContext;
+    c->setName(file);
+    c->setPath(file);
+    r->setContext(c);
+    return r;
+}
+
+CLVResource* plain(const char* id, const char* category, LVState state = LV_STATE_TEMPORARY)
+{
+    auto* r = new CLVResource(state, LV_RESOURCE_PICTURE);
+    r->setID(id);
+    r->setCategoryID(category);
+    return r;
+}
+
+std::vector<std::string> ids(const CLVRcLibrary& lib)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < lib.getResourceCount(); ++i)
+        out.push_back(lib.getResourceByIndex(i)->getID());
+    return out;
+}
+
+TEST(LVCreateID, NeverRepeatsAndKeepsEighteenDigits)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 25000; ++i) {
+        const std::string id = LVCreateID();
+        ASSERT_EQ(id.size(), 18u);
+        ASSERT_TRUE(seen.insert(id).second) << id;
+    }
+}
+
+TEST(CLVRcLibrary, LibraryFileRoundTripKeepsOnlyUserItems)
+{
+    modeltest::GermanLocale de;
+    ASSERT_TRUE(de.active);
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 8, 8, Qt::red);
+    modeltest::writePicture(dir, "b.png", 8, 8, Qt::blue);
+    {
+        CLVRcLibrary lib;
+        lib.addResource(plain("fixed", "MYPIC", LV_STATE_FIXED));
+        lib.addResource(plain("black_id", "HIDECATEGORY_ID", LV_STATE_HIDDEN));
+        lib.addResource(userPicture("u1", "cat1", "a.png"));
+        lib.addResource(userPicture("u2", "cat1", "b.png"));
+        CLVResourceCategory own(LV_STATE_USER);
+        own.setID("cat1");
+        own.setName("Holidays, 2026");
+        own.setGroupIndex(3);
+        lib.addCategory(&own);
+        CLVResourceCategory temp(LV_STATE_TEMPORARY);
+        temp.setID("album");
+        lib.addCategory(&temp);
+        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    }
+    const std::string xml = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    EXPECT_NE(xml.find("<VozudodivResource version=\"2.0\">"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("fixed"), std::string::npos);
+    EXPECT_EQ(xml.find("black_id"), std::string::npos);
+    EXPECT_EQ(xml.find("album"), std::string::npos);
+    EXPECT_NE(xml.find("group_index=\"3\""), std::string::npos);
+
+    CLVRcLibrary back;
+    back.addResource(plain("builtin", "MYPIC", LV_STATE_FIXED));
+    ASSERT_TRUE(back.loadXml(dir.c_str()));
+    EXPECT_EQ(ids(back), (std::vector<std::string>{"builtin", "u1", "u2"}));
+    CLVResource* u1 = back.getResourceByID("u1");
+    ASSERT_NE(u1, nullptr);
+    EXPECT_STREQ(u1->getCategoryID(), "cat1");
+    EXPECT_EQ(u1->getContext()->getThumbnail().pixelColor(1, 1), QColor(Qt::red));
+    ASSERT_NE(back.getCategoryByIndex_group(0, 3), nullptr);
+    EXPECT_STREQ(back.getCategoryByIndex_group(0, 3)->getName(), "Holidays, 2026");
+    EXPECT_EQ(back.getCategoryIndex(back.getCategoryByIndex_group(0, 3), 2), -1);
+}
+
+TEST(CLVRcLibrary, HostileAndMissingPathsAreDroppedAndLeaveTheFile)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "ok.png", 4, 4, Qt::green);
+    const std::string outside = zido::test::makeTempFolder("outside");
+    modeltest::writePicture(outside, "secret.png", 4, 4, Qt::green);
+    const std::string xml =
+        "<VozudodivResource version=\"2.0\">"
+        "<Resource id=\"ok\" c_id=\"c\" type=\"pic\"><ResourceContext name=\"ok\" path=\"ok.png\"/></Resource>"
+        "<Resource id=\"up\" c_id=\"c\" type=\"pic\"><ResourceContext name=\"x\" path=\"../outside-1/secret.png\"/></Resource>"
+        "<Resource id=\"abs\" c_id=\"c\" type=\"pic\"><ResourceContext name=\"x\" path=\"" + outside + "/secret.png\"/></Resource>"
+        "<Resource id=\"gone\" c_id=\"c\" type=\"audio\"><ResourceContext name=\"x\" path=\"gone.mp3\"/></Resource>"
+        "<Resource id=\"noctx\" c_id=\"c\" type=\"pic\"/>"
+        "<Resource id=\"wrong\" c_id=\"c\"><Other/></Resource>"
+        "<Category id=\"c\" name=\"Mine\" group_index=\"3\"/>"
+        "</VozudodivResource>";
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", xml));
+    CLVRcLibrary lib;
+    ASSERT_TRUE(lib.loadXml(dir.c_str()));
+    EXPECT_EQ(ids(lib), (std::vector<std::string>{"ok"}));
+    EXPECT_EQ(lib.getCategoryCountByGroup(3), 1);
+    EXPECT_TRUE(log.contains("refused resource path"));
+    EXPECT_TRUE(log.contains("Read resource: Context node Read failure"));
+    // The dropped resources are gone from the next save.
+    ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    const std::string saved = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    EXPECT_EQ(saved.find("secret"), std::string::npos);
+    EXPECT_EQ(saved.find("gone"), std::string::npos);
+    EXPECT_EQ(LVResolveResourcePath("../x", LV_STATE_USER), "");
+    EXPECT_EQ(LVResolveResourcePath("/etc/passwd", LV_STATE_USER), "");
+    EXPECT_EQ(LVResolveResourcePath("/music/a.mp3", LV_STATE_TEMPORARY), "/music/a.mp3");
+}
+
+TEST(CLVRcLibrary, TruncatedOrForeignFilesLoadWhatTheyCan)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml",
+        "<VozudodivResource version=\"2.0\"><Category id=\"c\" name=\"Mine\" group_index=\"3\"/>"
+        "<Resource id=\"a\" c_id=\"c\" type=\"pic\"><ResourceContext name=\"a\" path=\"a.png\"/></Resource><Resou"));
+    CLVRcLibrary lib;
+    EXPECT_TRUE(lib.loadXml(dir.c_str()));
+    EXPECT_EQ(lib.getResourceCount(), 1);
+    EXPECT_EQ(lib.getCategoryCountByGroup(3), 1);
+
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", "<SomethingElse/>"));
+    CLVRcLibrary other;
+    EXPECT_FALSE(other.loadXml(dir.c_str()));
+    EXPECT_EQ(other.getResourceCount(), 0);
+}
+
+TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    CLVRcLibrary lib;
+    lib.loadXml(dir.c_str());
+    lib.addResource(userPicture("u1", "c", "a.png")); // written at once
+    const std::string before = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    ASSERT_NE(before.find("u1"), std::string::npos);
+
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    for (int i = 0; i < 5; ++i)
+        lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+    const bool saved = lib.saveXml(dir.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(log.contains("ZOR:Failed Save resource config file"));
+    EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), before);
+}
+
+TEST(CLVRcLibrary, CategoryPlacesWithInterleavedEntries)
+{
+    CLVRcLibrary lib;
+    lib.addResource(plain("a0", "A"));
+    lib.addResource(plain("b0", "B"));
+    lib.addResource(plain("a1", "A"));
+    lib.addResource(plain("b1", "B"));
+    lib.addResource(plain("a2", "A"));
+
+    EXPECT_TRUE(lib.insertResourceToIndexForCategory(plain("n1", "A"), 1, "A"));
+    EXPECT_EQ(ids(lib), (std::vector<std::string>{"a0", "n1", "b0", "a1", "b1", "a2"}));
+    EXPECT_TRUE(lib.insertResourceToIndexForCategory(plain("n5", "A"), 9, "A"));
+    EXPECT_EQ(ids(lib).back(), "n5");
+    EXPECT_FALSE(lib.insertResourceToIndexForCategory(plain("neg", "A"), -1, "A"));
+    EXPECT_EQ(lib.getResourceByID("neg"), nullptr);
+
+    // Moving within A lands at the asked place of A, whatever stands between.
+    auto placeOf = [&](const char* id) {
+        for (int i = 0; i < lib.getResourceCountByCategoryID("A"); ++i)
+            if (std::string(lib.getResourceByIndexForCategory(i, "A")->getID()) == id)
+                return i;
+        return -1;
+    };
+    EXPECT_TRUE(lib.moveSResourceToIndexForCategory(0, 3, "A")); // a0 -> place 3
+    EXPECT_EQ(placeOf("a0"), 3);
+    EXPECT_TRUE(lib.moveSResourceToIndexForCategory(3, 0, "A"));
+    EXPECT_EQ(placeOf("a0"), 0);
+    EXPECT_TRUE(lib.moveSResourceToIndexForCategory(4, 2, "A"));
+    EXPECT_EQ(placeOf("n5"), 2);
+    EXPECT_FALSE(lib.moveSResourceToIndexForCategory(9, 0, "A"));
+    EXPECT_EQ(lib.getResourceCountByCategoryID("B"), 2);
+
+    EXPECT_TRUE(lib.moveResourceToCategoryEnd(lib.getResourceByID("b0")));
+    const auto order = ids(lib);
+    const auto posB0 = std::find(order.begin(), order.end(), "b0") - order.begin();
+    const auto posB1 = std::find(order.begin(), order.end(), "b1") - order.begin();
+    EXPECT_EQ(posB0, posB1 + 1) << "moved directly behind the last other one of its category";
+    EXPECT_TRUE(lib.removeBatchResourceByCategory("A"));
+    EXPECT_EQ(ids(lib), (std::vector<std::string>{"b1", "b0"}));
+}
+
+} // namespace
