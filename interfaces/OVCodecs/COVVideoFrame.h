@@ -47,7 +47,8 @@ public:
     const unsigned char* GetPanelData(int plane = 0) const;
     int GetDataSize() const { return static_cast<int>(m_pixels.size()); }
 
-    // A painter over the pixels, null for an empty frame. Hand it back with
+    // A painter over the pixels; null for an empty frame or while another
+    // painter of this frame is open. Hand it back with
     // ReleaseGraphicContextRef before reading the pixels or pulling again.
     QPainter* GetGraphicContextRef();
     void ReleaseGraphicContextRef(QPainter* context);

@@ -109,10 +109,10 @@ QImage COVVideoFrame::ConvertToCGImage() const
 
 QPainter* COVVideoFrame::GetGraphicContextRef()
 {
-    if (IsEmpty())
+    // One painter at a time: the pixels under an open one must stay put.
+    if (IsEmpty() || m_paintTarget)
         return nullptr;
     SetOpaque();
-    delete m_paintTarget;
     m_paintTarget = new QImage(m_pixels.data(), m_width, m_height, GetLineSize(), QImage::Format_RGBX8888);
     auto* painter = new QPainter;
     if (!painter->begin(m_paintTarget)) {

@@ -398,13 +398,17 @@ TEST(COVDecoder, UnusableFilesGiveAClearError)
     }
     const std::string empty = dir + "/empty.mp3";
     zido::test::writeFile(empty, "");
+    // A playlist may only lead to local files.
+    const std::string playlist = dir + "/list.m3u8";
+    zido::test::writeFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/a.ts\n"
+                                    "#EXT-X-ENDLIST\n");
     const std::string fifo = dir + "/pipe.mp3";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case { std::string path; int error; };
     const Case cases[] = {
         {text, OV_DECODER_ERR_FORMAT},    {random, OV_DECODER_ERR_FORMAT}, {cut, OV_DECODER_ERR_FORMAT},
-        {empty, OV_DECODER_ERR_FORMAT},   {fifo, OV_DECODER_ERR_FILE},     {dir, OV_DECODER_ERR_FILE},
+        {empty, OV_DECODER_ERR_FORMAT},   {playlist, OV_DECODER_ERR_FORMAT}, {fifo, OV_DECODER_ERR_FILE},     {dir, OV_DECODER_ERR_FILE},
         {dir + "/missing.mp3", OV_DECODER_ERR_FILE}, {"http://127.0.0.1:9/a.mp3", OV_DECODER_ERR_FILE},
     };
     for (const Case& c : cases) {

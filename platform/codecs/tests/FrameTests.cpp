@@ -24,6 +24,7 @@ TEST(COVVideoFrame, NewFrameIsAllZeroAndPaintingWritesRgbxInMemoryOrder)
     QPainter* p = f.GetGraphicContextRef();
     ASSERT_NE(p, nullptr);
     p->fillRect(QRect(0, 0, 2, 1), QColor(10, 20, 30)); // Qt's top-left origin
+    EXPECT_EQ(f.GetGraphicContextRef(), nullptr); // one painter at a time
     f.ReleaseGraphicContextRef(p);
     const unsigned char* px = f.GetPanelData(0);
     EXPECT_EQ(px[0], 10);
@@ -36,6 +37,9 @@ TEST(COVVideoFrame, NewFrameIsAllZeroAndPaintingWritesRgbxInMemoryOrder)
     EXPECT_EQ(last[3], 255);
 
     EXPECT_EQ(COVVideoFrame().GetGraphicContextRef(), nullptr);
+    QPainter* again = f.GetGraphicContextRef();
+    ASSERT_NE(again, nullptr);
+    f.ReleaseGraphicContextRef(again);
 }
 
 TEST(COVVideoFrame, ImageCopyKeepsByteOrderAndIsOpaque)
