@@ -1,6 +1,9 @@
 #include "OVUI/OVDragResourceData.h"
 
 #include <QCoreApplication>
+#include <QDrag>
+#include <QPixmap>
+#include <QWidget>
 
 OVDragResourceData::OVDragResourceData(const QString& dragType, QList<OVDraggedResource> resources)
     : m_dragType(dragType), m_resources(std::move(resources))
@@ -46,8 +49,34 @@ const OVDragResourceData* OVDragResourceData::fromMimeData(const QMimeData* mime
     return data && data->m_dragType == dragType ? data : nullptr;
 }
 
+const OVDragResourceData* OVDragResourceData::acceptable(
+    const QMimeData* mime, const QString& dragType, const std::function<bool(const OVDraggedResource&)>& isStillKnown)
+{
+    const OVDragResourceData* data = fromMimeData(mime, dragType);
+    if (!data || data->m_resources.isEmpty())
+        return nullptr;
+    for (const OVDraggedResource& r : data->m_resources)
+        if (!r.object || !isStillKnown || !isStillKnown(r))
+            return nullptr;
+    return data;
+}
+
 bool OVDragResourceData::isKnownDragType(const QString& dragType)
 {
     return dragType == QLatin1String(OVDragTypeVideo) || dragType == QLatin1String(OVDragTypeAudio) ||
            dragType == QLatin1String(OVDragTypeEffects);
+}
+
+Qt::DropAction OVBeginResourceDrag(QWidget* source, const QString& dragType, QList<OVDraggedResource> resources,
+                                   const QImage& picture, const QPoint& hotSpot)
+{
+    if (!source || resources.isEmpty())
+        return Qt::IgnoreAction;
+    auto* drag = new QDrag(source); // owns the data; deleted after the drag
+    drag->setMimeData(new OVDragResourceData(dragType, std::move(resources)));
+    if (!picture.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(picture));
+        drag->setHotSpot(hotSpot);
+    }
+    return drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }

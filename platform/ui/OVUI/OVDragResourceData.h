@@ -11,9 +11,15 @@
 // holds them, so receivers look each one up by its ID before using it.
 #include "OVUIExport.h"
 
+#include <QImage>
 #include <QList>
 #include <QMimeData>
+#include <QPoint>
 #include <QString>
+
+#include <functional>
+
+class QWidget;
 
 inline constexpr const char* OVDragTypeVideo = "DragAppSourceForVideo";
 inline constexpr const char* OVDragTypeAudio = "DragAppSourceForAudio";
@@ -44,6 +50,12 @@ public:
     // As above, and only when it carries dragType.
     static const OVDragResourceData* fromMimeData(const QMimeData* mime, const QString& dragType);
 
+    // The drag data of a drop that may be accepted: ours, carrying dragType,
+    // not empty, and with every resource still known (isStillKnown looks each
+    // one up in its library by ID). Otherwise null.
+    static const OVDragResourceData* acceptable(const QMimeData* mime, const QString& dragType,
+                                                const std::function<bool(const OVDraggedResource&)>& isStillKnown);
+
     static bool isKnownDragType(const QString& dragType);
 
 protected:
@@ -54,3 +66,10 @@ private:
     QString m_dragType;
     QList<OVDraggedResource> m_resources;
 };
+
+// Starts a drag of resources from source and returns when it ends, with the
+// action the drop target chose (Qt::IgnoreAction when nobody took it).
+// The drag data lives exactly as long as the drag.
+OVUI_EXPORT Qt::DropAction OVBeginResourceDrag(QWidget* source, const QString& dragType,
+                                               QList<OVDraggedResource> resources, const QImage& picture = QImage(),
+                                               const QPoint& hotSpot = QPoint());

@@ -78,6 +78,22 @@ TEST(OVDragResourceData, AcceptsOnlyOurObjectWithItsType)
     EXPECT_FALSE(OVDragResourceData::isKnownDragType("DragAppSource"));
 }
 
+TEST(OVDragResourceData, DropNeedsEveryResourceStillInTheLibrary)
+{
+    int a = 0, b = 0;
+    OVDragResourceData data(OVDragTypeAudio, {{&a, "a"}, {&b, "b"}});
+    QStringList library{"a", "b"};
+    auto known = [&](const OVDraggedResource& r) { return library.contains(r.resourceId); };
+    EXPECT_EQ(OVDragResourceData::acceptable(&data, OVDragTypeAudio, known), &data);
+    EXPECT_EQ(OVDragResourceData::acceptable(&data, OVDragTypeVideo, known), nullptr);
+    library.removeAll("b"); // deleted from the library while it was dragged
+    EXPECT_EQ(OVDragResourceData::acceptable(&data, OVDragTypeAudio, known), nullptr);
+    EXPECT_EQ(OVDragResourceData::acceptable(&data, OVDragTypeAudio, {}), nullptr);
+    OVDragResourceData empty(OVDragTypeAudio, {});
+    EXPECT_EQ(OVDragResourceData::acceptable(&empty, OVDragTypeAudio, known), nullptr);
+    EXPECT_EQ(OVBeginResourceDrag(nullptr, OVDragTypeAudio, {{&a, "a"}}), Qt::IgnoreAction);
+}
+
 TEST(OVMainThread, QueuedCallsRunLaterAndDieWithTheirContext)
 {
     std::vector<int> order;
