@@ -359,8 +359,10 @@ struct COVDecoder::Track {
         const int w = frame->width, h = frame->height;
         if (w <= 0 || h <= 0 || !out->SetDisplayFormat(w, h, OV_PIX_FMT_RGB32))
             return false;
+        // No scaling: SWS_BILINEAR keeps swscale on its fast YUV-to-RGB path
+        // (about 20 times quicker than the accurate-rounding one for HD).
         sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB0,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws)
             return false;
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
