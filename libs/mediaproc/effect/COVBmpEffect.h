@@ -35,9 +35,10 @@ public:
     // log line and nothing changed, for a null data or a size below 16.
     virtual int loadData(void* data, int size);
 
-    // Applies the effect. False, with a log line and no pixel touched, for a
-    // null record, a record without input, or rows narrower than the width.
-    // The base checks the record only.
+    // Applies the effect from m_data to m_outData (in place when that is null
+    // or m_data itself; both give the same colour bytes). False, with a log
+    // line and no pixel touched, for a null record, a record without input,
+    // or a stride below 4 * width. The base only checks the record.
     virtual bool doBmpEffect(OVBmpEffectInfo* info) const;
 
     // A new effect of the same id with the same values; the caller owns it.

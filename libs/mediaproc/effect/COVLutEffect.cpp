@@ -2,8 +2,6 @@
 
 #include "EffectPixels.h"
 
-#include <cstring>
-
 COVLutEffect::COVLutEffect(OVPixelChannel channels)
     : m_bChannel0((channels & OVPixelChannelByte0) != 0)
     , m_bChannel2((channels & OVPixelChannelByte2) != 0)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -272,5 +273,20 @@ TEST(EffectThreads, OneEffectAppliedOnSeveralThreadsGivesTheSingleThreadResult)
             th.join();
         for (const QImage& result : results)
             EXPECT_TRUE(sameColourBytes(result, expected));
+    }
+}
+
+TEST(EffectParams, ExtremeParameterValuesStayWithinTheByteRange)
+{
+    // Nothing clamps parameters; huge ones must still give clamped bytes.
+    EXPECT_EQ(pixelAt(applied(*makeEffect(OVBmpEffectBrightness, {INT_MAX}), uniformPicture(1, 1, 3)), 0, 0)[0], 255);
+    EXPECT_EQ(pixelAt(applied(*makeEffect(OVBmpEffectBrightness, {INT_MIN}), uniformPicture(1, 1, 250)), 0, 0)[0], 0);
+    EXPECT_EQ(pixelAt(applied(*makeEffect(OVBmpEffect3DGrid, {4, INT_MIN}), uniformPicture(4, 4, 9)), 1, 1)[0], 255);
+    EXPECT_EQ(pixelAt(applied(*makeEffect(OVBmpEffectThreshold, {INT_MAX}), uniformPicture(1, 1, 255)), 0, 0)[0], 0);
+    for (int id = 0; id < OVGetBmpEffectCount(); ++id) {
+        for (int value : {INT_MIN, -101, -5, -1, 101, 1000, INT_MAX}) {
+            EffectPtr effect = makeEffect(id, {value, value, value});
+            EXPECT_FALSE(applied(*effect, noisePicture(9, 9, 2)).isNull()) << OVGetBmpEffectName(id) << " at " << value;
+        }
     }
 }
