@@ -5,6 +5,20 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Running extremes of one item's run of samples. Kept out of line so the
+// restrict promise survives and the loop is vectorised.
+[[gnu::noinline]] void accumulate(const int16_t* __restrict in, int16_t* __restrict hi, int16_t* __restrict lo, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        hi[i] = std::max(hi[i], in[i]);
+        lo[i] = std::min(lo[i], in[i]);
+    }
+}
+
+} // namespace
+
 namespace blendavo {
 
 int audioBytesForTicks(int sampleRate, int sampleFormat, int channels, int64_t ticks)
@@ -158,14 +172,8 @@ COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
             const int got = item->takeRun(n - pos, &run);
             if (got == 0)
                 break; // nothing more from this item: its samples stay unfilled
-            if (readable) {
-                for (int j = 0; j < got; ++j) {
-                    int16_t v;
-                    std::memcpy(&v, run + 2 * j, 2);
-                    m_max[pos + j] = std::max<int32_t>(m_max[pos + j], v);
-                    m_min[pos + j] = std::min<int32_t>(m_min[pos + j], v);
-                }
-            }
+            if (readable)
+                accumulate(reinterpret_cast<const int16_t*>(run), m_max.data() + pos, m_min.data() + pos, got);
             pos += got;
         }
     }

@@ -107,7 +107,8 @@ private:
     COVAudioFrame* m_frame = nullptr;
     // Running extremes of each output sample over the active items; any
     // number of items may overlap.
-    std::vector<int32_t> m_max, m_min;
+    // Starting both at 0 makes their sum the mixing rule, which fits 16 bits.
+    std::vector<int16_t> m_max, m_min;
     std::vector<COVAudioMixerItem*> m_active;
     int64_t m_mixTime = 0;
 };
