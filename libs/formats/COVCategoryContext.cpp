@@ -1,0 +1,33 @@
+#include "COVCategoryContext.h"
+
+#include "COVProfileMgr.h"
+#include "CatalogueReader.h"
+
+#include "OVCoreLib/COVLocalizedStrings.h"
+
+COVCategoryContext::COVCategoryContext(unsigned id, const char* name, unsigned langId, const char* iconId)
+    : m_id(id)
+    , m_langId(langId)
+{
+    if (name && !profilor::copyField(m_name, sizeof m_name, name))
+        LogMessage(2, "Format catalogue: name of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
+    if (iconId && !profilor::copyField(m_iconId, sizeof m_iconId, iconId))
+        LogMessage(2, "Format catalogue: icon id of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
+}
+
+COVCategoryContext::~COVCategoryContext() = default;
+
+const char* COVCategoryContext::getCategoryName() const { return COVProfileMgr::localized(m_name); }
+
+bool COVCategoryContext::saveLocalizedStrings(const char* path) const
+{
+    COVLocalizedStrings table(nullptr);
+    saveLocalizedStrings(&table);
+    return table.saveLocalizeStrings(path);
+}
+
+void COVCategoryContext::saveLocalizedStrings(COVLocalizedStrings* table) const
+{
+    if (table && *m_name)
+        table->setLocalizedString(m_name, nullptr, m_name);
+}
