@@ -24,19 +24,31 @@ inline float shadeAt(const ShadingRamp* shading, float u)
     return 0.55f + 0.6f * shading->level[static_cast<size_t>(i)];
 }
 
-inline void shadePixel(const unsigned char* p, unsigned char* o, float factor)
+// factor: brightness x 256.
+inline void shadePixel(const unsigned char* p, unsigned char* o, int factor)
 {
-    o[0] = clampByte(p[0] * factor);
-    o[1] = clampByte(p[1] * factor);
-    o[2] = clampByte(p[2] * factor);
+    o[0] = static_cast<unsigned char>(std::min(255, (p[0] * factor) >> 8));
+    o[1] = static_cast<unsigned char>(std::min(255, (p[1] * factor) >> 8));
+    o[2] = static_cast<unsigned char>(std::min(255, (p[2] * factor) >> 8));
     o[3] = 255;
+}
+
+inline int factorOf(float shade)
+{
+    return static_cast<int>(shade * 256.0f + 0.5f);
 }
 
 // What one output column shows; the default angle 0 makes every row alike.
 struct CurlColumn {
     enum Kind : unsigned char { A, B, Front, Back } kind = A;
-    int source = 0;     // column of the page point shown
-    float shade = 1.0f; // brightness factor
+    int source = 0;   // column of the page point shown
+    int shade = 256; // brightness x 256
+};
+
+// Columns of one kind side by side.
+struct CurlRun {
+    CurlColumn::Kind kind;
+    int x0, x1;
 };
 
 } // namespace
@@ -46,6 +58,7 @@ struct CurlColumn {
 // travels to the left, showing B beneath and the back side picture, shaded by
 // the shading picture, on the rolled part. At time 0 the cylinder stands at
 // the right edge (A); at time 1 it and the rolled page have left the picture (B).
+SEGUELO_VECTOR_CLONES
 void pageCurlRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out,
                   float time, int y0, int y1)
 {
@@ -69,11 +82,11 @@ void pageCurlRows(const FilterInputs& in, const CSegueloFrame& a, const CSeguelo
             if (back <= maxS) {
                 c.kind = CurlColumn::Back;
                 c.source = static_cast<int>(back);
-                c.shade = shadeAt(in.shading, (kPi - phi) / kPi);
+                c.shade = factorOf(shadeAt(in.shading, (kPi - phi) / kPi));
             } else if (front <= maxS) {
                 c.kind = CurlColumn::Front;
                 c.source = static_cast<int>(front);
-                c.shade = shadeAt(in.shading, phi / kPi);
+                c.shade = factorOf(shadeAt(in.shading, phi / kPi));
             } else {
                 c.kind = CurlColumn::B;
             }
@@ -82,10 +95,20 @@ void pageCurlRows(const FilterInputs& in, const CSegueloFrame& a, const CSeguelo
             if (back <= maxS) {
                 c.kind = CurlColumn::Back;
                 c.source = static_cast<int>(back);
-                c.shade = shadeAt(in.shading, 1.0f);
+                c.shade = factorOf(shadeAt(in.shading, 1.0f));
             }
         }
         c.source = std::clamp(c.source, 0, width - 1);
+    }
+
+    thread_local std::vector<CurlRun> runs;
+    runs.clear();
+    for (int x = 0; x < width; ++x) {
+        const CurlColumn::Kind kind = columns[static_cast<size_t>(x)].kind;
+        if (runs.empty() || runs.back().kind != kind)
+            runs.push_back({kind, x, x + 1});
+        else
+            runs.back().x1 = x + 1;
     }
 
     const CSegueloFrame* backside = in.backside && in.backside->getData() ? in.backside : nullptr;
@@ -100,17 +123,26 @@ void pageCurlRows(const FilterInputs& in, const CSegueloFrame& a, const CSeguelo
             backWidth = static_cast<int>(backside->getWidth());
         }
         unsigned char* o = rowOf(out, y);
-        for (int x = 0; x < width; ++x) {
-            const CurlColumn& c = columns[static_cast<size_t>(x)];
-            switch (c.kind) {
-            case CurlColumn::A: std::memcpy(o + x * 4, pa + x * 4, 4); break;
-            case CurlColumn::B: std::memcpy(o + x * 4, pb + x * 4, 4); break;
-            case CurlColumn::Front: shadePixel(pa + c.source * 4, o + x * 4, c.shade); break;
+        for (const CurlRun& run : runs) {
+            const size_t bytes = static_cast<size_t>(run.x1 - run.x0) * 4;
+            switch (run.kind) {
+            case CurlColumn::A: std::memcpy(o + run.x0 * 4, pa + run.x0 * 4, bytes); break;
+            case CurlColumn::B: std::memcpy(o + run.x0 * 4, pb + run.x0 * 4, bytes); break;
+            case CurlColumn::Front:
+                for (int x = run.x0; x < run.x1; ++x) {
+                    const CurlColumn& c = columns[static_cast<size_t>(x)];
+                    shadePixel(pa + c.source * 4, o + x * 4, c.shade);
+                }
+                break;
             case CurlColumn::Back:
-                if (back)
+                if (!back) { // no back side picture: see-through
+                    std::memcpy(o + run.x0 * 4, pb + run.x0 * 4, bytes);
+                    break;
+                }
+                for (int x = run.x0; x < run.x1; ++x) {
+                    const CurlColumn& c = columns[static_cast<size_t>(x)];
                     shadePixel(back + std::min(c.source, backWidth - 1) * 4, o + x * 4, c.shade);
-                else
-                    std::memcpy(o + x * 4, pb + x * 4, 4); // no back side picture: see-through
+                }
                 break;
             }
         }
@@ -122,6 +154,7 @@ void pageCurlRows(const FilterInputs& in, const CSegueloFrame& a, const CSeguelo
 // inside it, A outside, and inside the wave B is refracted and shaded by the
 // shading picture. The ring starts with radius 0 (A) and ends past the
 // farthest corner (B).
+SEGUELO_VECTOR_CLONES
 void rippleRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out,
                 float time, int y0, int y1)
 {
@@ -135,20 +168,21 @@ void rippleRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFr
     const float inner2 = inner > 0.0f ? inner * inner : -1.0f;
 
     // Displacement and shading across the wave, 256 steps from its front.
-    float push[256], shade[256];
+    float push[256];
+    int shade[256];
     for (int i = 0; i < 256; ++i) {
         const float u = static_cast<float>(i) / 255.0f;
         push[i] = scale * 0.5f * std::sin(kPi * u);
-        shade[i] = shadeAt(in.shading, u);
+        shade[i] = factorOf(shadeAt(in.shading, u));
     }
-    for (int y = y0; y < y1; ++y) {
-        const float dy = static_cast<float>(height - y) - 0.5f - cy;
+    auto wave = [&](int y, float dy, int x0, int x1) {
         const unsigned char* pa = rowOf(a, y);
         const unsigned char* pb = rowOf(b, y);
         unsigned char* o = rowOf(out, y);
-        for (int x = 0; x < width; ++x) {
+        const float dy2 = dy * dy;
+        for (int x = x0; x < x1; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d2 = dx * dx + dy * dy;
+            const float d2 = dx * dx + dy2;
             if (d2 >= outer2) {
                 std::memcpy(o + x * 4, pa + x * 4, 4);
                 continue;
@@ -164,6 +198,35 @@ void rippleRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFr
             const int sy = std::clamp(static_cast<int>(static_cast<float>(height) - (cy + dy * k)), 0, height - 1);
             shadePixel(rowOf(b, sy) + sx * 4, o + x * 4, shade[i]);
         }
+    };
+    auto copySpan = [](const unsigned char* from, unsigned char* to, int x0, int x1) {
+        if (x1 > x0)
+            std::memcpy(to + x0 * 4, from + x0 * 4, static_cast<size_t>(x1 - x0) * 4);
+    };
+    for (int y = y0; y < y1; ++y) {
+        const float dy = static_cast<float>(height - y) - 0.5f - cy;
+        const float restOuter = outer2 - dy * dy;
+        if (restOuter <= 0.0f) {
+            copySpan(rowOf(a, y), rowOf(out, y), 0, width);
+            continue;
+        }
+        // Columns surely outside the wave are A, surely inside it B; those
+        // near its edges are decided pixel by pixel.
+        const float half = std::sqrt(restOuter);
+        const int left = std::clamp(static_cast<int>(std::floor(cx - half - 0.5f)) - 1, 0, width);
+        const int right = std::clamp(static_cast<int>(std::ceil(cx + half - 0.5f)) + 2, 0, width);
+        copySpan(rowOf(a, y), rowOf(out, y), 0, left);
+        copySpan(rowOf(a, y), rowOf(out, y), right, width);
+        const float restInner = inner2 - dy * dy;
+        int innerLeft = right, innerRight = right;
+        if (inner > 0.0f && restInner > 0.0f) {
+            const float in = std::sqrt(restInner);
+            innerLeft = std::clamp(static_cast<int>(std::ceil(cx - in - 0.5f)) + 1, left, right);
+            innerRight = std::clamp(static_cast<int>(std::floor(cx + in - 0.5f)) - 1, innerLeft, right);
+        }
+        wave(y, dy, left, innerLeft);
+        copySpan(rowOf(b, y), rowOf(out, y), innerLeft, innerRight);
+        wave(y, dy, innerRight, right);
     }
 }
 

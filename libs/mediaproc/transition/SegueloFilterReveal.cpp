@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace seguelo {
 
@@ -16,12 +17,26 @@ inline int luma(const unsigned char* p)
     return (p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8;
 }
 
+// A row of one colour, kept for the calling thread.
+const unsigned char* colourRowOf(const unsigned char colour[4], int width)
+{
+    thread_local std::vector<unsigned char> row;
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    if (row.size() != bytes || std::memcmp(row.data(), colour, 4) != 0) {
+        row.resize(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = colour[i % 4];
+    }
+    return row.data();
+}
+
 } // namespace
 
 // Disintegrate with Mask: a pixel turns to B once the time passes the mask's
 // luminance there (dark parts first). The pieces of A still standing cast a
 // shadow on B, offset (0, -10) (downwards), density 0.65, its edge softened
 // over the filter's shadow radius 8. Without a mask the transition dissolves.
+SEGUELO_VECTOR_CLONES
 void disintegrateRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out,
                       float time, int y0, int y1)
 {
@@ -30,31 +45,38 @@ void disintegrateRows(const FilterInputs& in, const CSegueloFrame& a, const CSeg
         return;
     }
     constexpr int shadowDown = 10;
-    constexpr float density = 0.65f, softLevels = 8.0f * 4.0f;
+    constexpr int density256 = 166, softLevels = 32; // 0.65 x 256; radius 8 spread over 32 levels
     const int threshold = static_cast<int>(time * 256.0f); // B where luma < threshold
     const int width = static_cast<int>(out.getWidth());
+    auto luma32 = [](uint32_t p) {
+        return static_cast<int>(((p & 0xffu) * 77u + ((p >> 8) & 0xffu) * 150u + ((p >> 16) & 0xffu) * 29u) >> 8);
+    };
+    uint16_t* factors = scratchWeights(width * 4);
+    typedef uint32_t __attribute__((may_alias)) Factor2;
+    auto* f2 = reinterpret_cast<Factor2*>(factors);
     for (int y = y0; y < y1; ++y) {
-        const unsigned char* pa = rowOf(a, y);
-        const unsigned char* pb = rowOf(b, y);
-        const unsigned char* m = rowOf(*in.mask, y);
-        // The piece that shadows this row lies 10 rows higher in the picture.
-        const unsigned char* caster = y >= shadowDown ? rowOf(*in.mask, y - shadowDown) : nullptr;
-        unsigned char* o = rowOf(out, y);
+        const auto* pa = reinterpret_cast<const Pixel32*>(rowOf(a, y));
+        const auto* pb = reinterpret_cast<const Pixel32*>(rowOf(b, y));
+        const auto* m = reinterpret_cast<const Pixel32*>(rowOf(*in.mask, y));
+        // The piece that shadows this row lies 10 rows higher in the picture
+        // (none for the top rows: the row itself, which never shadows).
+        const auto* caster = reinterpret_cast<const Pixel32*>(rowOf(*in.mask, y >= shadowDown ? y - shadowDown : y));
+        auto* o = reinterpret_cast<Pixel32*>(rowOf(out, y));
         for (int x = 0; x < width; ++x) {
-            if (luma(m + x * 4) >= threshold) {
-                std::memcpy(o + x * 4, pa + x * 4, 4);
-                continue;
-            }
-            const int above = caster ? luma(caster + x * 4) : -1;
-            if (above < threshold) {
-                std::memcpy(o + x * 4, pb + x * 4, 4);
-                continue;
-            }
-            const float shade = 1.0f - density * std::min(1.0f, static_cast<float>(above - threshold + 1) / softLevels);
-            for (int c = 0; c < 3; ++c)
-                o[x * 4 + c] = static_cast<unsigned char>(pb[x * 4 + c] * shade);
-            o[x * 4 + 3] = 255;
+            const int here = luma32(m[x]), above = luma32(caster[x]);
+            const bool showB = here < threshold;
+            const bool shadowed = showB && above >= threshold;
+            const int depth = std::min(softLevels, above - threshold + 1);
+            const int factor = shadowed ? 256 - density256 * depth / softLevels : 256;
+            const uint32_t fromA = pa[x], fromB = pb[x];
+            o[x] = showB ? fromB : fromA;
+            const uint32_t pair = static_cast<uint32_t>(factor) * 0x00010001u;
+            f2[2 * x] = pair;
+            f2[2 * x + 1] = pair;
         }
+        unsigned char* bytes = rowOf(out, y);
+        for (int i = 0; i < width * 4; ++i)
+            bytes[i] = static_cast<unsigned char>((bytes[i] * factors[i]) >> 8);
     }
 }
 
@@ -62,6 +84,7 @@ void disintegrateRows(const FilterInputs& in, const CSegueloFrame& a, const CSeg
 // (1, 0.8, 0.6), striation radius 2.58, strength 0.5, contrast 1.375, fade
 // threshold 0.85. Until the threshold a flash with rays grows from the centre
 // and washes A into the flash colour; after it the colour fades into B.
+SEGUELO_VECTOR_CLONES
 void flashRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, float time,
                int y0, int y1)
 {
@@ -72,12 +95,9 @@ void flashRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFra
     const int height = static_cast<int>(out.getHeight());
     if (time >= fadeThreshold) {
         const int w = clamp256((time - fadeThreshold) / (1.0f - fadeThreshold));
-        for (int y = y0; y < y1; ++y) {
-            const unsigned char* pb = rowOf(b, y);
-            unsigned char* o = rowOf(out, y);
-            for (int x = 0; x < width; ++x)
-                mixPixel(colour, pb + x * 4, o + x * 4, w);
-        }
+        const unsigned char* colourRow = colourRowOf(colour, width);
+        for (int y = y0; y < y1; ++y)
+            mixRow(colourRow, rowOf(b, y), rowOf(out, y), width, w);
         return;
     }
     const float phase = time / fadeThreshold; // 0 .. 1
@@ -88,66 +108,68 @@ void flashRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFra
     }
     const float reach = phase * striationRadius * in.extentW; // the flash's radius
     const float wash = phase * phase * phase;                 // overall brightening
-    const float invReach = reach > 0.0f ? 1.0f / reach : 0.0f;
+    const float invReach = 1.0f / reach;
+    const unsigned char* colourRow = colourRowOf(colour, width);
+    float* amount = scratchFloats(width);
+    uint16_t* weights = scratchWeights(width * 4);
     for (int y = y0; y < y1; ++y) {
         const float dy = static_cast<float>(height - y) - 0.5f - cy;
-        const unsigned char* pa = rowOf(a, y);
-        unsigned char* o = rowOf(out, y);
+        const float dy2 = dy * dy;
         for (int x = 0; x < width; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d2 = dx * dx + dy * dy;
-            const float d = std::sqrt(d2);
+            const float d = std::sqrt(dx * dx + dy2);
             const float core = std::max(0.0f, 1.0f - d * invReach);
-            // Rays: cos(12 theta) through the Chebyshev recurrence of cos(theta).
-            const float c1 = d > 0.0f ? dx / d : 1.0f;
-            float tPrev = 1.0f, tCur = c1;
-            for (int k = 1; k < 12; ++k) {
-                const float next = 2.0f * c1 * tCur - tPrev;
-                tPrev = tCur;
-                tCur = next;
-            }
-            const float rays = 1.0f + strength * contrast * tCur * core;
-            const float amount = std::min(1.0f, wash + (1.0f - wash) * core * core * rays);
-            mixPixel(pa + x * 4, colour, o + x * 4, clamp256(amount));
+            // Rays: cos(12 theta) = T2(T2(T3(cos theta))), Chebyshev polynomials.
+            const float c1 = dx / (d + 1e-6f);
+            const float t3 = c1 * (4.0f * c1 * c1 - 3.0f);
+            const float t6 = 2.0f * t3 * t3 - 1.0f;
+            const float t12 = 2.0f * t6 * t6 - 1.0f;
+            const float rays = 1.0f + strength * contrast * t12 * core;
+            amount[x] = wash + (1.0f - wash) * core * core * rays;
         }
+        spreadWeights(amount, weights, width);
+        mixRowWeighted(rowOf(a, y), colourRow, rowOf(out, y), weights, width);
     }
 }
 
 // Mod, filter defaults: centre (150, 150), angle 2, radius 150, compression
 // 300. Rounded holes, stretched along the angle and laid out like bricks
 // around the centre, open at slightly different times and reveal B.
+SEGUELO_VECTOR_CLONES
 void modRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, float time,
              int y0, int y1)
 {
     constexpr float cx = 150.0f, cy = 150.0f, angle = 2.0f, radius = 150.0f, compression = 300.0f;
-    const float ca = std::cos(angle), sa = std::sin(angle);
     const float cellU = 2.0f * radius * std::sqrt(compression / radius); // along the angle
     const float cellV = 2.0f * radius * 0.6f;                             // across it
+    const float ca = std::cos(angle), sa = std::sin(angle);
     const int width = static_cast<int>(out.getWidth());
     const int height = static_cast<int>(out.getHeight());
+    float* amount = scratchFloats(width);
+    uint16_t* weights = scratchWeights(width * 4);
     for (int y = y0; y < y1; ++y) {
         const float py = static_cast<float>(height - y) - 0.5f - cy;
-        const unsigned char* pa = rowOf(a, y);
-        const unsigned char* pb = rowOf(b, y);
-        unsigned char* o = rowOf(out, y);
+        const float uRow = py * sa / cellU, vRow = py * ca / cellV;
         for (int x = 0; x < width; ++x) {
             const float px = static_cast<float>(x) + 0.5f - cx;
-            const float u = (px * ca + py * sa) / cellU;
-            const float v = (-px * sa + py * ca) / cellV;
-            const float row = std::floor(v + 0.5f);
-            const float shifted = u + 0.5f * (static_cast<int>(row) & 1);
-            const float col = std::floor(shifted + 0.5f);
-            const float fu = shifted - col, fv = v - row; // -0.5 .. 0.5 in the cell
-            // Each cell opens with its own delay (0 .. 0.3) so the holes differ.
-            const unsigned hash = static_cast<unsigned>(static_cast<int>(col) * 73856093 ^ static_cast<int>(row) * 19349663);
-            const float delay = static_cast<float>(hash % 1000u) * 0.0003f;
+            const float u = uRow + px * (ca / cellU);
+            const float v = vRow - px * (sa / cellV);
+            // Cell row and column; shifted to stay positive so truncation floors.
+            const int row = static_cast<int>(v + 0.5f + 1024.0f) - 1024;
+            const float shifted = u + 0.5f * static_cast<float>(row & 1);
+            const int col = static_cast<int>(shifted + 0.5f + 1024.0f) - 1024;
+            const float fu = shifted - static_cast<float>(col), fv = v - static_cast<float>(row); // -0.5 .. 0.5
+            // Each cell opens with its own delay (0 .. 0.3) so the holes differ:
+            // the fraction of a sum of irrational multiples of its place.
+            const float mixed = static_cast<float>(col) * 0.7548777f + static_cast<float>(row) * 0.5698403f + 512.0f;
+            const float delay = (mixed - static_cast<float>(static_cast<int>(mixed))) * 0.3f;
             const float open = std::max(0.0f, time * 1.3f - delay); // past the cell corners by time 1
-            const float wobble = 1.0f + 0.35f * fu * fv * 4.0f;
+            const float wobble = 1.0f + 1.4f * fu * fv;
             const float dist = std::sqrt(fu * fu + fv * fv) * wobble;
-            // About one pixel of soft edge.
-            const float edge = (open - dist) * cellV;
-            mixPixel(pa + x * 4, pb + x * 4, o + x * 4, clamp256(edge));
+            amount[x] = (open - dist) * cellV; // about one pixel of soft edge
         }
+        spreadWeights(amount, weights, width);
+        mixRowWeighted(rowOf(a, y), rowOf(b, y), rowOf(out, y), weights, width);
     }
 }
 

@@ -21,6 +21,7 @@ inline void copySpan(const unsigned char* from, unsigned char* out, int x0, int 
 } // namespace
 
 // Dissolve: a plain cross-fade, B's share growing with the time.
+SEGUELO_VECTOR_CLONES
 void dissolveRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, float time,
                   int y0, int y1)
 {
@@ -41,6 +42,7 @@ void dissolveRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFra
 // stop the edge short of a wider picture and leave its right side on A at the
 // end; the edge travels across the whole output instead, so the transition
 // ends on B as every slide transition must.
+SEGUELO_VECTOR_CLONES
 void swipeRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, float time,
                int y0, int y1)
 {
@@ -71,6 +73,7 @@ void swipeRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame&
 
 // Bars Swipe, filter defaults: angle 3.14159 (the bars travel right to left),
 // bars 30 high, every other bar 10 behind its neighbours. Hard edges.
+SEGUELO_VECTOR_CLONES
 void barsSwipeRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, float time,
                    int y0, int y1)
 {
@@ -84,17 +87,19 @@ void barsSwipeRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFr
     const float front = time * (span + barOffset);
     for (int y = y0; y < y1; ++y) {
         const float py = static_cast<float>(height - y) - 0.5f;
-        const unsigned char* pa = rowOf(a, y);
-        const unsigned char* pb = rowOf(b, y);
-        unsigned char* o = rowOf(out, y);
+        const float sRow = s0 + py * dy, vRow = py * dx / barWidth;
+        const auto* pa = reinterpret_cast<const Pixel32*>(rowOf(a, y));
+        const auto* pb = reinterpret_cast<const Pixel32*>(rowOf(b, y));
+        auto* o = reinterpret_cast<Pixel32*>(rowOf(out, y));
         for (int x = 0; x < width; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
-            const float s = s0 + px * dx + py * dy;
-            const float v = -px * dy + py * dx;
-            const int bar = static_cast<int>(std::floor(v / barWidth));
-            const float lag = (bar & 1) ? barOffset : 0.0f;
-            const unsigned char* from = s < front - lag ? pb : pa;
-            std::memcpy(o + x * 4, from + x * 4, 4);
+            const float s = sRow + px * dx;
+            // Bar number shifted to stay positive, so truncation is the floor
+            // and its parity the bar's.
+            const int bar = static_cast<int>(vRow - px * dy / barWidth + 4096.0f);
+            const float lag = static_cast<float>(bar & 1) * barOffset;
+            const uint32_t fromA = pa[x], fromB = pb[x]; // both read, so the choice needs no branch
+            o[x] = s < front - lag ? fromB : fromA;
         }
     }
 }
@@ -102,6 +107,7 @@ void barsSwipeRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFr
 // Copy Machine: a bar of light 50 wide (set by the catalogue) with the
 // filter's default colour (0.6, 1, 1), opacity 1.3 and angle 0 sweeps left to
 // right across the extent (the output frame); B lies behind it.
+SEGUELO_VECTOR_CLONES
 void copyMachineRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out,
                      float time, int y0, int y1)
 {

@@ -8,6 +8,14 @@
 #include <array>
 #include <cstdint>
 
+// The per-pixel loops also get a build for processors with AVX2, chosen when
+// the library loads; results are the same (no contraction into FMA).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SEGUELO_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SEGUELO_VECTOR_CLONES
+#endif
+
 namespace seguelo {
 
 // Own pixel transitions; length and pos as in CSegueloParam.
@@ -75,6 +83,18 @@ inline unsigned char clampByte(float v)
 {
     return static_cast<unsigned char>(v <= 0.0f ? 0.0f : v >= 255.0f ? 255.0f : v + 0.5f);
 }
+// A pixel read or written whole (the buffers are bytes).
+typedef uint32_t __attribute__((may_alias)) Pixel32;
+
+// Scratch rows of the calling thread, reused from frame to frame.
+uint16_t* scratchWeights(int bytes);
+float* scratchFloats(int count);
+// Mixes two rows by per-byte weights (0..256, one per byte, 4 per pixel),
+// then makes byte 3 255.
+void mixRowWeighted(const unsigned char* a, const unsigned char* b, unsigned char* out, const uint16_t* weights,
+                    int pixels);
+// Spreads one weight per pixel (floats, clamped to 0..1) to per-byte weights.
+void spreadWeights(const float* amount, uint16_t* weights, int pixels);
 // Mixes two rows: out = a + (b - a) x w, w in 0..256 (fixed point), byte 3 = 255.
 void mixRow(const unsigned char* a, const unsigned char* b, unsigned char* out, int pixels, int w256);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace seguelo {
 
@@ -14,14 +15,61 @@ void copyRows(const CSegueloFrame& from, CSegueloFrame& out, int y0, int y1)
         std::memcpy(rowOf(out, y), rowOf(from, y), bytes);
 }
 
+SEGUELO_VECTOR_CLONES
 void mixRow(const unsigned char* a, const unsigned char* b, unsigned char* out, int pixels, int w256)
 {
     const int n = pixels * 4;
     const int wa = 256 - w256;
     for (int i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>((a[i] * wa + b[i] * w256 + 128) >> 8);
-    for (int i = 3; i < n; i += 4)
-        out[i] = 255;
+        out[i] = static_cast<unsigned char>(static_cast<uint16_t>(a[i] * wa + b[i] * w256 + 128) >> 8);
+    auto* o = reinterpret_cast<Pixel32*>(out);
+    for (int x = 0; x < pixels; ++x)
+        o[x] |= 0xff000000u;
+}
+
+uint16_t* scratchWeights(int bytes)
+{
+    thread_local std::vector<uint16_t> weights;
+    if (weights.size() < static_cast<size_t>(bytes))
+        weights.resize(static_cast<size_t>(bytes));
+    return weights.data();
+}
+
+float* scratchFloats(int count)
+{
+    thread_local std::vector<float> floats;
+    if (floats.size() < static_cast<size_t>(count))
+        floats.resize(static_cast<size_t>(count));
+    return floats.data();
+}
+
+SEGUELO_VECTOR_CLONES
+void mixRowWeighted(const unsigned char* a, const unsigned char* b, unsigned char* out, const uint16_t* weights,
+                    int pixels)
+{
+    const int n = pixels * 4;
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(
+            static_cast<uint16_t>(a[i] * (256 - weights[i]) + b[i] * weights[i] + 128) >> 8);
+    auto* o = reinterpret_cast<Pixel32*>(out);
+    for (int x = 0; x < pixels; ++x)
+        o[x] |= 0xff000000u;
+}
+
+SEGUELO_VECTOR_CLONES
+void spreadWeights(const float* amount, uint16_t* weights, int pixels)
+{
+    // Two 32-bit stores a pixel, each holding the weight twice.
+    typedef uint32_t __attribute__((may_alias)) Weights2;
+    auto* w2 = reinterpret_cast<Weights2*>(weights);
+    for (int x = 0; x < pixels; ++x) {
+        float v = amount[x] * 256.0f + 0.5f; // written so that it vectorises
+        v = v < 0.0f ? 0.0f : v;
+        v = v > 256.0f ? 256.0f : v;
+        const uint32_t pair = static_cast<uint32_t>(static_cast<int>(v)) * 0x00010001u;
+        w2[2 * x] = pair;
+        w2[2 * x + 1] = pair;
+    }
 }
 
 namespace {
@@ -56,6 +104,7 @@ uint32_t weightUp(int64_t num, int64_t den, int bits)
 
 // "Fade-in & Fade-out": bytes 0 to 2 are A x (1 - p/D) + B x p/D truncated,
 // computed exactly (D = L - 1), byte 3 is 255.
+SEGUELO_VECTOR_CLONES
 void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, int64_t length, int64_t pos, int y0,
               int y1)
 {
