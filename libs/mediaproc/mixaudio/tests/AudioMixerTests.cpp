@@ -339,3 +339,37 @@ TEST(AudioMixer, MediaSourceAnswers)
     EXPECT_EQ(blendavo::audioBytesForTicks(44100, OV_SAMPLE_FMT_S16, 2, 261224), 4608);
     EXPECT_EQ(blendavo::audioBytesForTicks(44100, OV_SAMPLE_FMT_S16, 2, 261225), 4608);
 }
+
+TEST(AudioMixerItem, ReadsSampleBySampleAcrossFramesAndSeeks)
+{
+    FakeConfig ramp;
+    ramp.frameSamples = 3;
+    ramp.totalSamples = 44100;
+    ramp.value = [](int64_t index, int ch) { return static_cast<int>(index * 10 + ch); };
+    FakeAudioSource source(ramp);
+    COVAudioMixerItem item(&source, false, 44100, 2, OV_SAMPLE_FMT_S16, 2 * kSecond, kSecond);
+    EXPECT_EQ(item.getDecode(), &source);
+    EXPECT_FALSE(item.ownsDecode());
+    item.startDecode();
+    EXPECT_EQ(source.log().starts, 1);
+    for (int i = 0; i < 8; ++i) { // crosses two frame boundaries
+        const unsigned char* p = item.getNextBytes();
+        ASSERT_NE(p, nullptr);
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        EXPECT_EQ(v, (i / 2) * 10 + i % 2) << i;
+    }
+    item.seeKTime(2 * kSecond + kSecond / 2); // inside the item
+    EXPECT_EQ(source.log().seeks.back(), kSecond / 2);
+    int16_t v;
+    std::memcpy(&v, item.getNextBytes(), 2);
+    EXPECT_EQ(v, static_cast<int16_t>(22050 * 10));
+    item.seeKTime(2 * kSecond); // the start itself is outside (strict)
+    EXPECT_EQ(source.log().seeks.back(), 0);
+
+    item.setDecode(&source, true);
+    EXPECT_TRUE(item.ownsDecode());
+    EXPECT_NE(item.getDecode(), &source);
+    item.setDecode(nullptr, true);
+    EXPECT_EQ(item.getNextBytes(), nullptr);
+}
