@@ -10,6 +10,12 @@
 
 class OVCODECS_EXPORT COVDVDMuxerContext : public COVMuxerContext {
 public:
+    // The values of the production's OVPixAspect and OVNorm.
+    static constexpr int kAspect4x3 = 0;
+    static constexpr int kAspect16x9 = 1;
+    static constexpr int kNormNTSC = 0;
+    static constexpr int kNormPAL = 1;
+
     COVDVDMuxerContext();
     COVDVDMuxerContext(const COVDVDMuxerContext& other) = default;
     ~COVDVDMuxerContext() override;
@@ -26,6 +32,6 @@ public:
     OVRational getUsedDisplayAspect() const;
 
 private:
-    int m_aspect = OV_PIX_ASPECT_16X9;
-    int m_norm = OV_NORM_NTSC;
+    int m_aspect = kAspect16x9;
+    int m_norm = kNormNTSC;
 };

@@ -115,7 +115,9 @@ public:
     bool getInterlaceEncoded() const { return m_interlaced; }
     void setTwoPassEncoded(bool on) { m_twoPass = on; }
     bool getTwoPassEncoded() const { return m_twoPass; }
-    // Encoder profile and level as the catalogue numbers them (0: encoder default).
+    // Encoder profile and level as FFmpeg numbers them (AVCodecContext profile
+    // and level: H.264 66 baseline, 77 main, 100 high; level 31 = 3.1);
+    // 0 leaves the choice to the encoder.
     void setEncodedProfile(int profile) { m_profile = profile; }
     int getEncodedProfile() const { return m_profile; }
     void setEncodedLevel(int level) { m_level = level; }

@@ -71,7 +71,3 @@ enum OVMuxerID {
     OV_MUXER_ID_AIFF = 26,
     OV_MUXER_ID_WMA = 27,
 };
-
-// DVD picture aspect and TV norm (COVDVDMuxerContext).
-enum OVPixAspect { OV_PIX_ASPECT_4X3 = 0, OV_PIX_ASPECT_16X9 = 1 };
-enum OVNorm { OV_NORM_NTSC = 0, OV_NORM_PAL = 1 };

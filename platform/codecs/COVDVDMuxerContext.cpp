@@ -60,15 +60,15 @@ COVDVDMuxerContext::COVDVDMuxerContext()
 
     setDefaultVideoEncodec(0);
     setDefaultAudioEncodec(0);
-    setUsedNorm(OV_NORM_NTSC);
-    setUsedPixAspect(OV_PIX_ASPECT_16X9);
+    setUsedNorm(kNormNTSC);
+    setUsedPixAspect(kAspect16x9);
 }
 
 COVDVDMuxerContext::~COVDVDMuxerContext() = default;
 
 bool COVDVDMuxerContext::setUsedPixAspect(int aspect)
 {
-    if (aspect != OV_PIX_ASPECT_4X3 && aspect != OV_PIX_ASPECT_16X9)
+    if (aspect != kAspect4x3 && aspect != kAspect16x9)
         return false;
     m_aspect = aspect;
     return true;
@@ -76,10 +76,10 @@ bool COVDVDMuxerContext::setUsedPixAspect(int aspect)
 
 bool COVDVDMuxerContext::setUsedNorm(int norm)
 {
-    if (norm != OV_NORM_NTSC && norm != OV_NORM_PAL)
+    if (norm != kNormNTSC && norm != kNormPAL)
         return false;
     m_norm = norm;
-    const int index = norm == OV_NORM_PAL ? kPalIndex : kNtscIndex;
+    const int index = norm == kNormPAL ? kPalIndex : kNtscIndex;
     for (int i = 0; i < getSupportVideoCodecCount(); ++i) {
         COVEncodecContext* video = getVideoCodec(i);
         video->setDefaultResolution(index);
@@ -98,5 +98,5 @@ bool COVDVDMuxerContext::setUsedAudioCodecs(int index)
 
 OVRational COVDVDMuxerContext::getUsedDisplayAspect() const
 {
-    return m_aspect == OV_PIX_ASPECT_4X3 ? rational(4, 3, "4:3") : rational(16, 9, "16:9");
+    return m_aspect == kAspect4x3 ? rational(4, 3, "4:3") : rational(16, 9, "16:9");
 }

@@ -490,7 +490,7 @@ TEST(ShippedCatalogue, EveryFormatExportsOneSecondWithItsDefaults)
     EXPECT_GE(exported, int(shipped().formats.size()));
 
     // The DVD output of the codec library, in both norms.
-    for (int norm : {OV_NORM_NTSC, OV_NORM_PAL}) {
+    for (int norm : {COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kNormPAL}) {
         COVDVDMuxerContext dvd;
         dvd.setUsedNorm(norm);
         EXPECT_EQ(exportOneSecond(&dvd, dvd.getUsedVideoCodec(), dvd.getUsedAudioCodec(),

@@ -199,7 +199,7 @@ TEST(DVDMuxerContext, NormPicksSizeAndRateAspectIsKept)
         int rateNum;
         int rateDen;
     };
-    for (const Case c : {Case{OV_NORM_PAL, 576, 25, 1}, Case{OV_NORM_NTSC, 480, 30000, 1001}}) {
+    for (const Case c : {Case{COVDVDMuxerContext::kNormPAL, 576, 25, 1}, Case{COVDVDMuxerContext::kNormNTSC, 480, 30000, 1001}}) {
         ASSERT_TRUE(dvd.setUsedNorm(c.norm));
         const COVEncodecContext* video = dvd.getUsedVideoCodec();
         EXPECT_EQ(video->getUsedResolution()->first, 720);
@@ -208,19 +208,19 @@ TEST(DVDMuxerContext, NormPicksSizeAndRateAspectIsKept)
         EXPECT_EQ(video->getUsedFramerate()->second, c.rateDen);
     }
     EXPECT_FALSE(dvd.setUsedNorm(2));
-    EXPECT_EQ(dvd.getUsedNorm(), OV_NORM_NTSC);
+    EXPECT_EQ(dvd.getUsedNorm(), COVDVDMuxerContext::kNormNTSC);
 
-    ASSERT_TRUE(dvd.setUsedPixAspect(OV_PIX_ASPECT_4X3));
+    ASSERT_TRUE(dvd.setUsedPixAspect(COVDVDMuxerContext::kAspect4x3));
     EXPECT_EQ(dvd.getUsedDisplayAspect().first, 4);
     EXPECT_EQ(dvd.getUsedDisplayAspect().second, 3);
     EXPECT_FALSE(dvd.setUsedPixAspect(7));
-    EXPECT_EQ(dvd.getUsedPixAspect(), OV_PIX_ASPECT_4X3);
+    EXPECT_EQ(dvd.getUsedPixAspect(), COVDVDMuxerContext::kAspect4x3);
     EXPECT_TRUE(dvd.setUsedAudioCodecs(0));
     EXPECT_FALSE(dvd.setUsedAudioCodecs(1));
     EXPECT_EQ(dvd.getUsedAudioCodecIndex(), 0);
 
     COVDVDMuxerContext copy(dvd);
-    copy.setUsedNorm(OV_NORM_PAL);
+    copy.setUsedNorm(COVDVDMuxerContext::kNormPAL);
     EXPECT_EQ(dvd.getUsedVideoCodec()->getUsedResolution()->second, 480);
-    EXPECT_EQ(copy.getUsedPixAspect(), OV_PIX_ASPECT_4X3);
+    EXPECT_EQ(copy.getUsedPixAspect(), COVDVDMuxerContext::kAspect4x3);
 }

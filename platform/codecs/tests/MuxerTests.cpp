@@ -3,10 +3,7 @@
 #include "OVCodecs/COVMuxer.h"
 #include "TestSupport.h"
 
-#if __has_include("OVCodecs/COVDecoder.h")
 #include "OVCodecs/COVDecoder.h"
-#define HAVE_COVDECODER 1
-#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -172,11 +169,10 @@ TEST(Muxer, WritesAudioFilesOfTheRightLength)
         EXPECT_EQ(d.channels, 2);
         // Encoders add at most one frame of priming and padding.
         EXPECT_NEAR(d.seconds(), 1.0, 0.06);
-#ifdef HAVE_COVDECODER
+        // The library's own decoder reads it back too.
         COVDecoder decoder(path.c_str());
         ASSERT_TRUE(decoder.AudioStreamValidate());
         EXPECT_NEAR(double(decoder.GetAudioLength()) / OV_TICKS_PER_SECOND, 1.0, 0.08);
-#endif
     }
     EXPECT_EQ(folderEntries(folder).size(), 3u) << "no temporary file is left behind";
 }
