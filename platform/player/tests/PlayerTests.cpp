@@ -251,6 +251,59 @@ TEST_F(PlayerTest, ReplayAfterTheEndSeeksToZeroBeforePulling)
     EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
 }
 
+TEST_F(PlayerTest, PicturesLaterThanOneFrameAreDropped)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer();
+    player->SetPlaySource(&source, nullptr);
+    player->Play();
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    Advance(player.get());
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(1));
+    // Jump to 240 ms: pictures 2 to 4 are more than a frame late, 5 is just
+    // within a frame and 6 is due.
+    clock->Advance(200 * OV_TICKS_PER_MS);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(player->GetFramesDropped(), 3);
+    EXPECT_EQ(player->GetFramesShown(), 4);
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(6));
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
+// The end comes when both the pictures and the sound are over, whichever is
+// longer; the clock carries the pictures on after the sound.
+TEST_F(PlayerTest, EndWaitsForTheLongerStream)
+{
+    struct Case {
+        OVTicks video, audio;
+        int endStep;
+    } cases[] = {
+        {2 * OV_TICKS_PER_SECOND, OV_TICKS_PER_SECOND, 50},
+        {OV_TICKS_PER_SECOND, 2 * OV_TICKS_PER_SECOND, 50},
+        {OV_TICKS_PER_SECOND, 0, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endStep);
+        PlayerTestSourceConfig config;
+        config.videoLength = c.video;
+        config.audioLength = c.audio;
+        PlayerTestSource source(config);
+        auto player = MakePlayer();
+        player->SetPlaySource(&source, nullptr);
+        player->Play();
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        Advance(player.get(), c.endStep - 1);
+        EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 0);
+        Advance(player.get());
+        EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
+        EXPECT_EQ(player->GetFramesShown(), c.video / 400000);
+        EXPECT_EQ(player->GetFramesDropped(), 0);
+        ExpectMonotonicPositions(reports.Snapshot(), std::max(c.video, c.audio));
+        EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+        reports.Clear();
+    }
+}
+
 TEST_F(PlayerTest, PauseResumeSeekAndStop)
 {
     PlayerTestSource source;
