@@ -37,7 +37,8 @@ public:
     // encoding fails (the muxer then refuses further frames).
     bool writeAudioFrame(const COVAudioFrame* frame);
     // Flushes the encoder, completes the file and moves it to path. True
-    // when the file is complete there; later calls answer the same.
+    // when the file is complete there; later calls answer the same. With no
+    // sound written the file holds one frame of silence, so it still plays.
     bool Close();
 
 private:

@@ -121,6 +121,7 @@ struct COVMuxer::Impl {
     bool drainResampler();
     bool encodeQueued(bool final);
     bool encode(AVFrame* f);
+    bool encodeSilence();
     bool finish();
     void release();
 };
@@ -289,6 +290,21 @@ bool COVMuxer::Impl::encodeQueued(bool final)
     return true;
 }
 
+// Some containers (MP3) are unreadable without one audio frame.
+bool COVMuxer::Impl::encodeSilence()
+{
+    av_frame_unref(frame);
+    frame->nb_samples = frameSize;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
+        return fail("out of memory");
+    av_samples_set_silence(frame->data, 0, frameSize, enc->ch_layout.nb_channels, enc->sample_fmt);
+    frame->pts = 0;
+    nextPts = frameSize;
+    return encode(frame);
+}
+
 bool COVMuxer::Impl::encode(AVFrame* f)
 {
     int rc = avcodec_send_frame(enc, f);
@@ -312,7 +328,11 @@ bool COVMuxer::Impl::finish()
 {
     if (!drainResampler())
         return fail("audio conversion failed");
-    if (!encodeQueued(true) || !encode(nullptr))
+    if (!encodeQueued(true))
+        return false;
+    if (nextPts == 0 && !encodeSilence())
+        return false;
+    if (!encode(nullptr))
         return false;
     int rc = av_write_trailer(fmt);
     if (rc < 0)

@@ -175,6 +175,15 @@ TEST(Muxer, WritesAudioFilesOfTheRightLength)
         EXPECT_NEAR(double(decoder.GetAudioLength()) / OV_TICKS_PER_SECOND, 1.0, 0.08);
     }
     EXPECT_EQ(folderEntries(folder).size(), 3u) << "no temporary file is left behind";
+
+    // A recording ended before any sound still leaves a valid, empty file.
+    const std::string empty = folder + "/empty.mp3";
+    const COVMuxerContext mp3 = audioContext(OV_MUXER_ID_MP3, OV_CODEC_ID_MP3, 44100, 2, 128000);
+    COVMuxer silent(empty.c_str(), &mp3);
+    ASSERT_TRUE(silent.Close());
+    const Decoded d = decodeAll(empty);
+    EXPECT_TRUE(d.ok);
+    EXPECT_LT(d.seconds(), 0.1);
 }
 
 TEST(Muxer, ConvertsOtherInputFormats)
