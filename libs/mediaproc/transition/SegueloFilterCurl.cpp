@@ -167,36 +167,59 @@ void rippleRows(const FilterInputs& in, const CSegueloFrame& a, const CSegueloFr
     const float outer2 = outer * outer;
     const float inner2 = inner > 0.0f ? inner * inner : -1.0f;
 
-    // Displacement and shading across the wave, 256 steps from its front.
-    float push[256];
+    // Shading across the wave, 256 steps from its front.
     int shade[256];
-    for (int i = 0; i < 256; ++i) {
-        const float u = static_cast<float>(i) / 255.0f;
-        push[i] = scale * 0.5f * std::sin(kPi * u);
-        shade[i] = factorOf(shadeAt(in.shading, u));
-    }
+    for (int i = 0; i < 256; ++i)
+        shade[i] = factorOf(shadeAt(in.shading, static_cast<float>(i) / 255.0f));
+    // Per pixel near the wave: which picture, and for the wave itself where in
+    // B it samples (refracted towards the centre by up to half the scale) and
+    // how it is shaded. Worked out for a whole span first, so it vectorises.
+    int* kind = reinterpret_cast<int*>(scratchFloats(width * 4));
+    int* sampleX = kind + width;
+    int* sampleY = kind + 2 * width;
+    int* step = kind + 3 * width;
     auto wave = [&](int y, float dy, int x0, int x1) {
+        // Locals, so the stores below cannot be taken to change them.
+        const float front = outer, o2 = outer2, i2 = inner2, maxX = static_cast<float>(width - 1);
+        const float maxY = static_cast<float>(height - 1), h = static_cast<float>(height);
+        int* __restrict kinds = kind;
+        int* __restrict xs = sampleX;
+        int* __restrict ys = sampleY;
+        int* __restrict steps = step;
+        const float dy2 = dy * dy;
+        const int n = x1 - x0;
+        for (int j = 0; j < n; ++j) {
+            const float dx = static_cast<float>(x0 + j) + 0.5f - cx;
+            const float d2 = dx * dx + dy2;
+            const float d = std::sqrt(d2);
+            float u = (front - d) / waveWidth; // 0 at the front .. 1 at the back
+            u = u < 0.0f ? 0.0f : u;
+            u = u > 1.0f ? 1.0f : u;
+            // sin(pi u), Bhaskara's approximation (within 0.002).
+            const float bump = 16.0f * u * (1.0f - u) / (5.0f - 4.0f * u * (1.0f - u));
+            const float k = 1.0f - scale * 0.5f * bump / (d + 1e-6f);
+            float sx = cx + dx * k, sy = h - (cy + dy * k);
+            sx = sx < 0.0f ? 0.0f : sx;
+            sx = sx > maxX ? maxX : sx;
+            sy = sy < 0.0f ? 0.0f : sy;
+            sy = sy > maxY ? maxY : sy;
+            xs[j] = static_cast<int>(sx);
+            ys[j] = static_cast<int>(sy);
+            steps[j] = static_cast<int>(u * 255.0f);
+            // 0 outside the wave (A), 1 inside it (B), 2 on it.
+            kinds[j] = 2 - static_cast<int>(d2 < i2) - 2 * static_cast<int>(d2 >= o2);
+        }
         const unsigned char* pa = rowOf(a, y);
         const unsigned char* pb = rowOf(b, y);
         unsigned char* o = rowOf(out, y);
-        const float dy2 = dy * dy;
-        for (int x = x0; x < x1; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d2 = dx * dx + dy2;
-            if (d2 >= outer2) {
+        for (int j = 0; j < n; ++j) {
+            const int x = x0 + j;
+            if (kind[j] == 0)
                 std::memcpy(o + x * 4, pa + x * 4, 4);
-                continue;
-            }
-            if (d2 < inner2) {
+            else if (kind[j] == 1)
                 std::memcpy(o + x * 4, pb + x * 4, 4);
-                continue;
-            }
-            const float d = std::sqrt(d2);
-            const int i = std::clamp(static_cast<int>((outer - d) / waveWidth * 255.0f), 0, 255);
-            const float k = d > 0.0f ? (d - push[i]) / d : 0.0f;
-            const int sx = std::clamp(static_cast<int>(cx + dx * k), 0, width - 1);
-            const int sy = std::clamp(static_cast<int>(static_cast<float>(height) - (cy + dy * k)), 0, height - 1);
-            shadePixel(rowOf(b, sy) + sx * 4, o + x * 4, shade[i]);
+            else
+                shadePixel(rowOf(b, sampleY[j]) + sampleX[j] * 4, o + x * 4, shade[step[j]]);
         }
     };
     auto copySpan = [](const unsigned char* from, unsigned char* to, int x0, int x1) {
