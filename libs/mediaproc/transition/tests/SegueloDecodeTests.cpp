@@ -1,5 +1,6 @@
 #include "CSeguelo.h"
 #include "CSegueloDecode.h"
+#include "CSegueloFactory.h"
 #include "CSegueloFrame.h"
 #include "SegueloTestPictures.h"
 
@@ -99,7 +100,6 @@ TEST(CSegueloDecode, SeekMovesTheNextFrame)
     CSegueloDecode source(3);
     ASSERT_TRUE(source.SeekMediaFile(8000000));
     EXPECT_EQ(source.GetNextVideoFrame()->GetTimestamp(), 8000000);
-    EXPECT_EQ(source.getTransitionParam()->getCurPos(), 0); // the demo record is the source's own
     EXPECT_EQ(source.GetNextVideoFrame()->GetTimestamp(), 8400000);
 
     // A seek to 0 clears the step, so 0 comes twice; a new source gives it once.
@@ -117,6 +117,32 @@ TEST(CSegueloDecode, SeekMovesTheNextFrame)
     COVVideoFrame* first = fresh.GetNextVideoFrame();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetTimestamp(), 0);
+}
+
+// Each source without pictures counts positions in its own frames, so a
+// shorter one still ends on the demo picture B while a default one is mid-way.
+TEST(CSegueloDecode, DemoSourcesKeepTheirOwnLength)
+{
+    std::unique_ptr<CSegueloParam> demo(CSegueloFactory::GetTransitionFactory()->getDemoTransitionParam(nullptr, nullptr));
+    ASSERT_TRUE(demo);
+    const CSegueloFrame demoB(*demo->getFrameB());
+    delete demo->getFrameA();
+    delete demo->getFrameB();
+    delete demo->getOutFrame();
+
+    CSegueloDecode full(0), shorter(0);
+    shorter.setLength(10000000);
+    COVVideoFrame* lastOfShorter = nullptr;
+    COVVideoFrame* twentySixthOfFull = nullptr;
+    for (int i = 0; i < 26; ++i) {
+        twentySixthOfFull = full.GetNextVideoFrame();
+        lastOfShorter = shorter.GetNextVideoFrame();
+    }
+    ASSERT_TRUE(lastOfShorter && twentySixthOfFull);
+    EXPECT_EQ(lastOfShorter->GetTimestamp(), 10000000);
+    EXPECT_TRUE(seguelo_test::sameRgb(CSegueloFrame(lastOfShorter, true), demoB));
+    EXPECT_FALSE(seguelo_test::sameRgb(CSegueloFrame(twentySixthOfFull, true), demoB));
+    EXPECT_EQ(shorter.GetNextVideoFrame(), nullptr);
 }
 
 TEST(CSegueloDecode, SilentAudioUntilTheLength)
