@@ -164,7 +164,7 @@ void modRows(const FilterInputs&, const CSegueloFrame& a, const CSegueloFrame& b
             const float mixed = static_cast<float>(col) * 0.7548777f + static_cast<float>(row) * 0.5698403f + 512.0f;
             const float delay = (mixed - static_cast<float>(static_cast<int>(mixed))) * 0.3f;
             const float open = std::max(0.0f, time * 1.3f - delay); // past the cell corners by time 1
-            const float wobble = 1.0f + 1.4f * fu * fv;
+            const float wobble = 1.0f + 0.6f * fu * fv; // rounded, not round
             const float dist = std::sqrt(fu * fu + fv * fv) * wobble;
             amount[x] = (open - dist) * cellV; // about one pixel of soft edge
         }
