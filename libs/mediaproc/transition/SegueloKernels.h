@@ -10,7 +10,7 @@
 
 // The per-pixel loops also get a build for processors with AVX2, chosen when
 // the library loads; results are the same (no contraction into FMA).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(SEGUELO_NO_CLONES)
 #define SEGUELO_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define SEGUELO_VECTOR_CLONES
