@@ -160,8 +160,10 @@ struct COVDecoder::Track {
             return false;
         }
         codec->pkt_timebase = st()->time_base;
-        if (codec->codec_type == AVMEDIA_TYPE_VIDEO)
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
             codec->thread_count = 4;
+            codec->max_pixels = 16384 * 16384; // what a frame can hold; refuses absurd sizes before allocating
+        }
         const int rc = avcodec_open2(codec, decoder, nullptr);
         if (rc < 0) {
             *why = "cannot open the decoder: " + avErrorText(rc);

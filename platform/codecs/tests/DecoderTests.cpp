@@ -326,7 +326,9 @@ TEST(COVDecoder, StreamsAreCountedNamedAndSelectable)
     // Cover art in a music file is not video.
     const std::string cover = dir + "/cover.png";
     const std::string withCover = dir + "/cover.mp3";
-    ASSERT_TRUE(QImage(16, 16, QImage::Format_RGB32).save(QString::fromStdString(cover)));
+    QImage coverImage(16, 16, QImage::Format_RGB32);
+    coverImage.fill(Qt::blue);
+    ASSERT_TRUE(coverImage.save(QString::fromStdString(cover)));
     ASSERT_TRUE(ffmpeg({"-i", QString::fromStdString(media().mp3), "-i", QString::fromStdString(cover), "-map", "0",
                         "-map", "1", "-c", "copy", "-id3v2_version", "3", "-disposition:v", "attached_pic"},
                        withCover));
