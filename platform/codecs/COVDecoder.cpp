@@ -209,7 +209,8 @@ struct COVDecoder::Track {
         if (rc < 0)
             rc = av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0 && t > 0)
-            rc = avformat_seek_file(fmt, stream, INT64_MIN, 0, 0, 0); // decode forward from the start
+            rc = avformat_seek_file(fmt, stream, INT64_MIN, av_rescale_q(origin, kTicks, st()->time_base),
+                                    av_rescale_q(origin, kTicks, st()->time_base), 0); // decode forward from the start
         if (rc < 0)
             COVObject::LogMessage(OV_LOG_WARNING, "OVCodecs: cannot seek in %s: %s", fmt->url,
                                   avErrorText(rc).c_str());
@@ -218,7 +219,7 @@ struct COVDecoder::Track {
         needRewind = false;
         pulled = false;
         target = t;
-        nextTicks = 0;
+        nextTicks = t; // for streams whose frames carry no time stamps
         fifo.clear();
         fifoStart = 0;
         flushed = false;
