@@ -32,10 +32,9 @@ bool CLVPictrueRcContext::createThumbnail()
     const std::string full = fullPath();
     if (full.empty())
         return false;
-    QImage img = LVLoadCGImage(full.c_str());
+    QImage img = LVLoadCGImageFitting(full.c_str(), kLVLibraryPictureSide);
     if (img.isNull())
         return false;
-    m_picture = img;
-    m_owned = true;
+    keepLoadedPicture(img);
     return true;
 }

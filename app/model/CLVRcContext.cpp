@@ -4,8 +4,67 @@
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
+#include <list>
+
+namespace {
+struct PictureCache {
+    std::list<CLVRcContext*> order; // most recently used first
+    long long bytes = 0;
+    long long budget = 96LL * 1024 * 1024;
+};
+PictureCache& cache()
+{
+    static PictureCache c;
+    return c;
+}
+long long sizeOf(const QImage& img)
+{
+    return img.isNull() ? 0 : static_cast<long long>(img.sizeInBytes());
+}
+} // namespace
+
 CLVRcContext::CLVRcContext() = default;
-CLVRcContext::~CLVRcContext() = default;
+
+CLVRcContext::~CLVRcContext()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    forgetLoadedPicture();
+}
+
+void CLVRcContext::setPictureBudget(long long bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    cache().budget = bytes;
+}
+
+void CLVRcContext::forgetLoadedPicture()
+{
+    auto& c = cache();
+    for (auto it = c.order.begin(); it != c.order.end(); ++it) {
+        if (*it == this) {
+            c.bytes -= sizeOf(m_picture);
+            c.order.erase(it);
+            break;
+        }
+    }
+}
+
+void CLVRcContext::keepLoadedPicture(const QImage& picture)
+{
+    auto& c = cache();
+    forgetLoadedPicture();
+    m_picture = picture;
+    m_owned = true;
+    c.order.push_front(this);
+    c.bytes += sizeOf(m_picture);
+    // Drop the least recently used pictures; the new one always stays.
+    while (c.bytes > c.budget && c.order.size() > 1) {
+        CLVRcContext* victim = c.order.back();
+        c.order.pop_back();
+        c.bytes -= sizeOf(victim->m_picture);
+        victim->m_picture = QImage();
+    }
+}
 
 IOVDecoderInterface* CLVRcContext::createObject()
 {
@@ -43,14 +102,24 @@ std::string CLVRcContext::fullPath() const
 QImage CLVRcContext::getThumbnail()
 {
     std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
-    if (m_picture.isNull())
+    if (m_picture.isNull()) {
         createThumbnail();
+    } else {
+        auto& order = cache().order;
+        for (auto it = order.begin(); it != order.end(); ++it) {
+            if (*it == this) {
+                order.splice(order.begin(), order, it);
+                break;
+            }
+        }
+    }
     return m_picture;
 }
 
 bool CLVRcContext::setThumbnailFroCite(const QImage& picture)
 {
     std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    forgetLoadedPicture();
     m_picture = picture;
     m_owned = false;
     return true;
@@ -59,6 +128,7 @@ bool CLVRcContext::setThumbnailFroCite(const QImage& picture)
 bool CLVRcContext::setThumbnailFroClone(const QImage& picture)
 {
     std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    forgetLoadedPicture();
     if (m_owned)
         m_picture = QImage();
     if (picture.isNull())

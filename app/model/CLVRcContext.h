@@ -40,7 +40,15 @@ public:
     bool setThumbnailFroClone(const QImage& picture);
     CLVRcContext* Clone() const;
 
+    // Pictures loaded from files share one memory budget; the least recently
+    // used are dropped and loaded again when next asked for.
+    static void setPictureBudget(long long bytes);
+
 protected:
+    // Keeps a picture loaded from the file under the shared budget.
+    void keepLoadedPicture(const QImage& picture);
+    void forgetLoadedPicture();
+
     std::string m_path;
     bool m_hasPath = false;
     std::string m_name;

@@ -102,6 +102,11 @@ char g_lastID[64];
 
 QImage LVLoadCGImage(const char* path)
 {
+    return LVLoadCGImageFitting(path, 0);
+}
+
+QImage LVLoadCGImageFitting(const char* path, int maxSide)
+{
     if (!path || !*path)
         return QImage();
     QImageReader reader(QString::fromUtf8(path));
@@ -112,6 +117,10 @@ QImage LVLoadCGImage(const char* path)
         COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, size.width(), size.height());
         return QImage();
     }
+    if (maxSide > 0 && size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
+        // Orientation is applied after scaling, so fit the stored size.
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    }
     QImage img = reader.read();
     if (img.isNull()) {
         std::error_code ec;
@@ -120,6 +129,8 @@ QImage LVLoadCGImage(const char* path)
             return QImage();
         }
         img = loadWithFFmpeg(path);
+        if (!img.isNull() && maxSide > 0 && (img.width() > maxSide || img.height() > maxSide))
+            img = img.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (img.isNull())
             COVObject::LogMessage(1, "ZOR: picture file %s cannot be read (%s).", path,
                                   reader.errorString().toUtf8().constData());

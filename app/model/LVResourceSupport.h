@@ -10,13 +10,19 @@
 
 class CLVRcContext;
 
-// Largest picture decoded, in pixels (admits 50-megapixel photos).
+// Largest picture file accepted, in pixels (admits 50-megapixel photos).
 constexpr long long kLVMaxPicturePixels = 64LL * 1024 * 1024;
+// Library pictures are decoded to fit this square (aspect kept, never
+// enlarged): plenty for 720 x 480 output, and it bounds memory and decode time.
+// Edit orders are made on pictures of this size, so it is part of the format.
+constexpr int kLVLibraryPictureSide = 2048;
 
 // Decodes the first picture of a file (Qt's readers, then FFmpeg's image
 // decoders); EXIF orientation applied. A null image, with a log line, when
 // the file is missing, unreadable or too large.
 QImage LVLoadCGImage(const char* path);
+// The same, decoded to fit within maxSide x maxSide.
+QImage LVLoadCGImageFitting(const char* path, int maxSide);
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type);
 const char* LVGetResourceDir();
 // The full path of a stored resource path. User paths are relative to the

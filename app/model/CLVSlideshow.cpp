@@ -1,0 +1,909 @@
+#include "CLVSlideshow.h"
+
+#include "CSegueloDecode.h"
+#include "CSegueloFactory.h"
+#include "CSeguelo.h"
+#include "COVImageDecode.h"
+#include "ModelXml.h"
+#include "Retouvo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> g_isConverted{false};
+std::atomic<bool> g_isDVDCreate{false};
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 480;
+
+int64_t ticksOf(LVTime t)
+{
+    return LVTime::msToTicks(t.getTime());
+}
+
+bool sameText(const char* a, const char* b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+// The transition catalogue index of a resource ID "1001".."1012", or -1.
+int catalogueIndexOf(const char* id)
+{
+    if (!id || std::strlen(id) != 4)
+        return -1;
+    const int n = std::atoi(id);
+    return (n >= 1001 && n < 1001 + CSegueloFactory::kCount) ? n - 1001 : -1;
+}
+
+QImage blackPicture()
+{
+    QImage img(kWidth, kHeight, QImage::Format_RGBX8888);
+    img.fill(Qt::black);
+    return img;
+}
+
+} // namespace
+
+#define LOCKED std::lock_guard<std::recursive_mutex> guard(*m_lock)
+
+CLVSlideshow::CLVSlideshow()
+    : m_lock(std::make_shared<std::recursive_mutex>())
+    , m_videoTrack(new COVList)
+    , m_audioTrack(new COVList)
+    , m_ownsTracks(true)
+{
+}
+
+CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
+    : IOVDecoderInterface()
+    , m_lock(other.m_lock)
+    , m_videoTrack(other.m_videoTrack)
+    , m_audioTrack(other.m_audioTrack)
+    , m_ownsTracks(false)
+    , m_name(other.m_name)
+    , m_thumbnailID(other.m_thumbnailID)
+    , m_library(other.m_library)
+    , m_frameRate(other.m_frameRate)
+{
+}
+
+CLVSlideshow::~CLVSlideshow()
+{
+    LOCKED;
+    dropInner();
+    if (m_ownsTracks) {
+        delete m_videoTrack;
+        delete m_audioTrack;
+    }
+}
+
+void CLVSlideshow::dropInner()
+{
+    delete m_inner;
+    m_inner = nullptr;
+}
+
+void CLVSlideshow::setIsConverted(bool on) { g_isConverted = on; }
+bool CLVSlideshow::isConverted() { return g_isConverted; }
+void CLVSlideshow::setIsDVDCreate(bool on) { g_isDVDCreate = on; }
+bool CLVSlideshow::isDVDCreate() { return g_isDVDCreate; }
+
+bool CLVSlideshow::setName(const char* name)
+{
+    LOCKED;
+    if (!name) {
+        m_name.clear();
+        return false;
+    }
+    m_name = lvxml::boundedUtf8(name, 254);
+    return true;
+}
+
+void CLVSlideshow::setRcLibrar(CLVRcLibrary* library)
+{
+    LOCKED;
+    m_library = library;
+}
+
+COVList* CLVSlideshow::track(int type) const
+{
+    if (type == LV_TRACK_VIDEO)
+        return m_videoTrack;
+    if (type == LV_TRACK_AUDIO)
+        return m_audioTrack;
+    return nullptr;
+}
+
+int CLVSlideshow::getSlideCountByTrackType(int type) const
+{
+    LOCKED;
+    COVList* t = track(type);
+    return t ? t->GetCount() : 0;
+}
+
+CLVSlide* CLVSlideshow::getSlideByIndex(int index, int type) const
+{
+    LOCKED;
+    COVList* t = track(type);
+    return t ? static_cast<CLVSlide*>(t->GetObject(index)) : nullptr;
+}
+
+int CLVSlideshow::getSlideIndex(const CLVSlide* slide, int type) const
+{
+    LOCKED;
+    COVList* t = track(type);
+    return (t && slide) ? t->IndexOfObject(slide) : -1;
+}
+
+bool CLVSlideshow::addSlide(CLVSlide* slide, int type)
+{
+    if (!slide)
+        return false;
+    LOCKED;
+    if (type == LV_TRACK_AUDIO) {
+        m_audioTrack->AddObject(slide);
+        resetAudioTrackLocked();
+        return true;
+    }
+    if (type == LV_TRACK_VIDEO) {
+        m_videoTrack->AddObject(slide);
+        resetVideoStartTimeLocked();
+        return true;
+    }
+    return false;
+}
+
+bool CLVSlideshow::InsertSlide(CLVSlide* slide, long index, int type)
+{
+    if (!slide)
+        return false;
+    LOCKED;
+    COVList* t = track(type);
+    if (!t || index < 0 || index > t->GetCount())
+        return false;
+    t->InsertObject(slide, static_cast<int>(index));
+    resetAudioTrackLocked();
+    resetVideoStartTimeLocked();
+    return true;
+}
+
+bool CLVSlideshow::removeSlideByIndex(long index, int type)
+{
+    LOCKED;
+    COVList* t = track(type);
+    if (!t || index < 0 || index >= t->GetCount())
+        return false;
+    const CLVSlide* doomed = static_cast<CLVSlide*>(t->GetObject(static_cast<int>(index)));
+    // Nothing may keep pointing at a slide that is about to go.
+    if (doomed == m_thumbnailColorSlide)
+        m_thumbnailColorSlide = nullptr;
+    if (doomed == m_current) {
+        dropInner();
+        m_current = nullptr;
+        m_inTransition = false;
+    }
+    m_edited.erase(doomed);
+    t->DeleteObject(static_cast<int>(index));
+    resetVideoStartTimeLocked();
+    resetAudioTrackLocked();
+    return true;
+}
+
+bool CLVSlideshow::moveSlideToIndex(int from, int to, int type)
+{
+    LOCKED;
+    if (type == LV_TRACK_VIDEO) {
+        const bool ok = m_videoTrack->MoveObjectToIndex(from, to);
+        resetVideoStartTimeLocked();
+        return ok;
+    }
+    return m_audioTrack->MoveObjectToIndex(from, to);
+}
+
+bool CLVSlideshow::moveSlidesToIndex(const int* indices, int count, int to, int type)
+{
+    LOCKED;
+    if (type == LV_TRACK_VIDEO) {
+        const bool ok = m_videoTrack->MoveObjectsToIndex(indices, count, to);
+        resetVideoStartTimeLocked();
+        return ok;
+    }
+    return m_audioTrack->MoveObjectsToIndex(indices, count, to);
+}
+
+bool CLVSlideshow::exchangeSlideIndex(long i, long j, int type)
+{
+    LOCKED;
+    COVList* t = track(type);
+    if (i == j || i < 0 || j < 0 || !t || i >= t->GetCount() || j >= t->GetCount())
+        return false;
+    t->ExchangeObject(static_cast<int>(i), static_cast<int>(j));
+    resetVideoStartTimeLocked();
+    return true;
+}
+
+void CLVSlideshow::resetVideoStartTime()
+{
+    LOCKED;
+    resetVideoStartTimeLocked();
+}
+
+void CLVSlideshow::resetVideoStartTimeLocked()
+{
+    int64_t running = 0;
+    bool found = false;
+    const std::string thumb = getThumbnailID();
+    for (int i = 0; i < m_videoTrack->GetCount(); ++i) {
+        auto* s = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(i));
+        s->setBeginTime(LVTime(running));
+        running = std::min(running + s->getKeepTime().getTime(), LVTime::kMaxMs);
+        if (s->hasTransition()) {
+            s->setTsBeginTime(LVTime(running));
+            running = std::min(running + s->getTsKeepTime().getTime(), LVTime::kMaxMs);
+        }
+        if (sameText(thumb.c_str(), s->getID()))
+            found = true;
+    }
+    if (m_thumbnailFixed && !found)
+        m_thumbnailFixed = false;
+    if (m_audioTrack->GetCount() == 0)
+        m_mixer.setLength(0);
+}
+
+void CLVSlideshow::resetAudioTrack()
+{
+    LOCKED;
+    resetAudioTrackLocked();
+}
+
+void CLVSlideshow::resetAudioTrackLocked()
+{
+    const int n = m_audioTrack->GetCount();
+    for (int i = 0; i < n; ++i) {
+        auto* a = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
+        for (int j = i + 1; j < n; ++j) {
+            auto* b = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(j));
+            if (i == 0) {
+                a->setTrackIndex(0);
+                b->setTrackIndex(0);
+            }
+            if (isBothAudioSlideTimeCross(a, b))
+                b->setTrackIndex(a->getTrackIndex() + 1);
+        }
+    }
+    if (n == 1)
+        static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(0))->setTrackIndex(0);
+    loadAudioTrack();
+}
+
+void CLVSlideshow::loadAudioTrack()
+{
+    LOCKED;
+    m_mixer.clearAudioItem();
+    if (!m_library)
+        return;
+    for (int i = 0; i < m_audioTrack->GetCount(); ++i) {
+        auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
+        CLVResource* r = m_library->getResourceByID(s->getID());
+        if (!r)
+            continue;
+        IOVDecoderInterface* source = r->getResourceObject();
+        if (!source) {
+            COVObject::LogMessage(2, "ZOR: music \"%s\" cannot be opened; the clip stays silent.", s->getID());
+            continue;
+        }
+        m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
+                                    ticksOf(s->getKeepTime()));
+    }
+}
+
+LVTime CLVSlideshow::getTrackKeepTime(int type) const
+{
+    LOCKED;
+    if (type == LV_TRACK_VIDEO) {
+        const int n = m_videoTrack->GetCount();
+        if (n == 0)
+            return LVTime();
+        auto* last = static_cast<CLVSlide*>(m_videoTrack->GetObject(n - 1));
+        return LVTime(last->getBeginTime().getTime() + last->getSlideKeepTime().getTime());
+    }
+    if (type == LV_TRACK_AUDIO) {
+        int64_t end = 0;
+        for (int i = 0; i < m_audioTrack->GetCount(); ++i) {
+            auto* s = static_cast<CLVSlide*>(m_audioTrack->GetObject(i));
+            end = std::max(end, s->getBeginTime().getTime() + s->getSlideKeepTime().getTime());
+        }
+        return LVTime(end);
+    }
+    return LVTime();
+}
+
+LVTime CLVSlideshow::getKeepTime()
+{
+    return LVTime(GetFileLength() * 1000 / 10000000);
+}
+
+int CLVSlideshow::getAudioTrackCount() const
+{
+    LOCKED;
+    int highest = 0;
+    for (int i = 0; i < m_audioTrack->GetCount(); ++i)
+        highest = std::max(highest, static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i))->getTrackIndex());
+    return highest + 1;
+}
+
+bool CLVSlideshow::isBothAudioSlideTimeCross(const CLVMusicSlide* a, const CLVMusicSlide* b) const
+{
+    if (!a || !b || a->getTrackIndex() != b->getTrackIndex())
+        return false;
+    const int64_t as = a->getBeginTime().getTime(), bs = b->getBeginTime().getTime();
+    if (as <= bs && a->getKeepTime().getTime() > bs - as)
+        return true;
+    if (bs <= as && b->getKeepTime().getTime() > as - bs)
+        return true;
+    return false;
+}
+
+int CLVSlideshow::getTransitionInsetIndexByTime(LVTime t) const
+{
+    LOCKED;
+    if (!m_library)
+        return -1;
+    for (int i = 0; i < m_videoTrack->GetCount(); ++i) {
+        auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
+        const int64_t b = s->getBeginTime().getTime();
+        if (b <= t.getTime() && t.getTime() <= b + s->getSlideKeepTime().getTime())
+            return i;
+    }
+    return -1;
+}
+
+int CLVSlideshow::getVideoSlideInsetIndexByTime(LVTime t) const
+{
+    LOCKED;
+    if (!m_library)
+        return 0;
+    for (int i = 0; i < m_videoTrack->GetCount(); ++i) {
+        auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
+        const int64_t b = s->getBeginTime().getTime();
+        const int64_t span = s->getSlideKeepTime().getTime();
+        if (b <= t.getTime() && t.getTime() <= b + span)
+            return t.getTime() > b + span / 2 ? i + 1 : i;
+    }
+    return 0;
+}
+
+const char* CLVSlideshow::getSlideSourceNameByIndex(int index, int type) const
+{
+    LOCKED;
+    CLVSlide* s = getSlideByIndex(index, type);
+    if (!s || !m_library)
+        return nullptr;
+    CLVResource* r = m_library->getResourceByID(s->getID());
+    return (r && r->getContext()) ? r->getContext()->getName() : nullptr;
+}
+
+QImage CLVSlideshow::getVideoSlideThumbnail(int index) const
+{
+    LOCKED;
+    CLVSlide* s = getSlideByIndex(index, LV_TRACK_VIDEO);
+    if (!s)
+        return QImage();
+    if (s->getType() == LV_RESOURCE_COLOR)
+        return static_cast<CLVColorSlide*>(s)->getColorImage();
+    if (s->getType() != LV_RESOURCE_PICTURE || !m_library)
+        return QImage();
+    CLVResource* r = m_library->getResourceByID(s->getID());
+    return (r && r->getContext()) ? r->getContext()->getThumbnail() : QImage();
+}
+
+int64_t CLVSlideshow::getAudioItemSourceTime(int index) const
+{
+    LOCKED;
+    CLVSlide* s = getSlideByIndex(index, LV_TRACK_AUDIO);
+    if (!s || !m_library)
+        return 0;
+    CLVResource* r = m_library->getResourceByID(s->getID());
+    IOVDecoderInterface* obj = r ? r->getResourceObject() : nullptr;
+    return obj ? obj->GetAudioLength() : 0;
+}
+
+bool CLVSlideshow::isUseResource(const CLVResource* resource) const
+{
+    if (!resource || !resource->getID())
+        return false;
+    LOCKED;
+    if (resource->getType() == LV_RESOURCE_PICTURE) {
+        if (m_thumbnailID == resource->getID())
+            return true;
+        for (int i = 0; i < m_videoTrack->GetCount(); ++i) {
+            auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
+            if (s->getType() == LV_RESOURCE_PICTURE && sameText(s->getID(), resource->getID()))
+                return true;
+        }
+        return false;
+    }
+    if (resource->getType() == LV_RESOURCE_MUSIC) {
+        for (int i = 0; i < m_audioTrack->GetCount(); ++i)
+            if (sameText(static_cast<CLVSlide*>(m_audioTrack->GetObject(i))->getID(), resource->getID()))
+                return true;
+    }
+    return false;
+}
+
+bool CLVSlideshow::updateSlide()
+{
+    LOCKED;
+    if (!m_library)
+        return false;
+    bool changed = false;
+    if (m_thumbnailFixed && m_thumbnailID != LV_COLOR_RESOURCE_ID && !m_library->getResourceByID(m_thumbnailID.c_str())) {
+        m_thumbnailID.clear();
+        m_thumbnailFixed = false;
+        changed = true;
+    }
+    bool found = false;
+    for (int i = 0; i < m_videoTrack->GetCount();) {
+        auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
+        if (s->getType() == LV_RESOURCE_PICTURE && !m_library->getResourceByID(s->getID())) {
+            removeSlideByIndex(i, LV_TRACK_VIDEO);
+            changed = true;
+            continue;
+        }
+        if (s->getType() == LV_RESOURCE_PICTURE && m_thumbnailFixed && sameText(m_thumbnailID.c_str(), s->getID()))
+            found = true;
+        ++i;
+    }
+    if (m_thumbnailFixed && !found) {
+        m_thumbnailID.clear();
+        m_thumbnailFixed = false;
+    }
+    for (int i = 0; i < m_audioTrack->GetCount();) {
+        auto* s = static_cast<CLVSlide*>(m_audioTrack->GetObject(i));
+        if (!m_library->getResourceByID(s->getID())) {
+            m_audioTrack->DeleteObject(i);
+            changed = true;
+            continue;
+        }
+        ++i;
+    }
+    resetVideoStartTimeLocked();
+    resetAudioTrackLocked();
+    return changed;
+}
+
+void CLVSlideshow::setThumbnailID(const char* id)
+{
+    LOCKED;
+    if (!id) {
+        m_thumbnailID.clear();
+        return;
+    }
+    m_thumbnailID = std::string(id).substr(0, 1023);
+    if (m_thumbnailID != LV_COLOR_RESOURCE_ID)
+        m_thumbnailColorSlide = nullptr;
+}
+
+void CLVSlideshow::setThumbnailForColorSlide(CLVColorSlide* slide)
+{
+    if (!slide)
+        return;
+    LOCKED;
+    m_thumbnailID = LV_COLOR_RESOURCE_ID;
+    m_thumbnailColorSlide = slide;
+}
+
+void CLVSlideshow::setEmptythumbnail()
+{
+    LOCKED;
+    m_thumbnailID = LV_BLACK_ID;
+}
+
+const char* CLVSlideshow::getThumbnailID()
+{
+    LOCKED;
+    if (m_videoTrack->GetCount() == 0) {
+        if (m_thumbnailFixed && !m_thumbnailID.empty())
+            return m_thumbnailID.c_str();
+        m_thumbnailFixed = false;
+        return LV_BLACK_ID;
+    }
+    if (!m_thumbnailFixed || m_thumbnailID.empty()) {
+        auto* first = static_cast<CLVSlide*>(m_videoTrack->GetObject(0));
+        if (first->getType() == LV_RESOURCE_COLOR)
+            setThumbnailForColorSlide(static_cast<CLVColorSlide*>(first));
+        else
+            setThumbnailID(first->getID());
+    }
+    return m_thumbnailID.c_str();
+}
+
+QImage CLVSlideshow::getThumbnail()
+{
+    LOCKED;
+    const std::string id = getThumbnailID();
+    if (id == LV_COLOR_RESOURCE_ID)
+        return m_thumbnailColorSlide ? m_thumbnailColorSlide->getColorImage() : QImage();
+    if (!m_library)
+        return QImage();
+    CLVResource* r = m_library->getResourceByID(id.c_str());
+    return (r && r->getContext()) ? r->getContext()->getThumbnail() : QImage();
+}
+
+QImage CLVSlideshow::getEmptyThumbnail() const
+{
+    LOCKED;
+    if (!m_library)
+        return QImage();
+    CLVResource* r = m_library->getResourceByID(LV_BLACK_ID);
+    return (r && r->getContext()) ? r->getContext()->getThumbnail() : QImage();
+}
+
+// ---- Project document -------------------------------------------------
+
+bool CLVSlideshow::saveToSlideShow(xmlNode* element)
+{
+    if (!lvxml::nameIs(element, "Slideshow"))
+        return false;
+    LOCKED;
+    lvxml::set(element, "name", m_name);
+    lvxml::set(element, "thumbnail_id", getThumbnailID());
+    const int thumbIndex = m_thumbnailColorSlide ? m_videoTrack->IndexOfObject(m_thumbnailColorSlide) : -1;
+    lvxml::set(element, "thumbnail_index", lvxml::fromInt(thumbIndex));
+    lvxml::set(element, "thumbnail_fix", lvxml::fromInt(m_thumbnailFixed ? 1 : 0));
+    for (COVList* t : {m_videoTrack, m_audioTrack}) {
+        for (int i = 0; i < t->GetCount(); ++i) {
+            xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Slide");
+            if (static_cast<CLVSlide*>(t->GetObject(i))->saveToSlideShow(node))
+                xmlAddChild(element, node);
+            else
+                xmlFreeNode(node);
+        }
+    }
+    return true;
+}
+
+bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
+{
+    if (!lvxml::nameIs(element, "Slideshow"))
+        return false;
+    LOCKED;
+    bool found = false;
+    const std::string name = lvxml::text(element, "name", &found);
+    if (found)
+        setName(name.c_str());
+    for (xmlNode* child = element->children; child; child = child->next) {
+        if (!lvxml::nameIs(child, "Slide"))
+            continue;
+        const std::string type = lvxml::text(child, "type");
+        CLVSlide* slide = nullptr;
+        if (type == "pic")
+            slide = new CLVPictrueSlide;
+        else if (type == "audio")
+            slide = new CLVMusicSlide;
+        else if (type == "color")
+            slide = new CLVColorSlide;
+        if (!slide)
+            continue;
+        if (!slide->loadFromSlideShow(child)) {
+            delete slide;
+            continue;
+        }
+        if (auto* pic = dynamic_cast<CLVPictrueSlide*>(slide)) {
+            // Only the catalogue's transitions exist; anything else falls back to the cross-fade.
+            const char* ts = pic->getTransitionID();
+            if (ts && std::strcmp(ts, LV_EMPTY_EFFECT_ID) != 0 && catalogueIndexOf(ts) < 0
+                && !(m_library && m_library->getResourceByID(ts))) {
+                COVObject::LogMessage(2, "ZOR: unknown transition \"%s\"; the cross-fade is used instead.", ts);
+                const LVTime keep = pic->getTsKeepTime();
+                pic->setTransitionID("1001");
+                pic->setTsKeepTime(keep);
+            }
+        }
+        if (slide->getType() == LV_RESOURCE_MUSIC)
+            m_audioTrack->AddObject(slide);
+        else
+            m_videoTrack->AddObject(slide);
+    }
+    resetVideoStartTimeLocked();
+    resetAudioTrackLocked();
+    std::string v = lvxml::text(element, "thumbnail_id", &found);
+    if (found)
+        setThumbnailID(v.c_str());
+    v = lvxml::text(element, "thumbnail_fix", &found);
+    if (found)
+        m_thumbnailFixed = lvxml::toInt(v) != 0;
+    v = lvxml::text(element, "thumbnail_index", &found);
+    m_thumbnailColorSlide = nullptr;
+    if (found) {
+        const int64_t idx = lvxml::toInt(v);
+        if (idx >= 0 && idx < m_videoTrack->GetCount()) {
+            auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(static_cast<int>(idx)));
+            if (s->getType() == LV_RESOURCE_COLOR)
+                m_thumbnailColorSlide = static_cast<CLVColorSlide*>(s);
+        }
+    }
+    return true;
+}
+
+// ---- Rendering -------------------------------------------------------
+
+int64_t CLVSlideshow::GetVideoLength()
+{
+    return ticksOf(getTrackKeepTime(LV_TRACK_VIDEO));
+}
+
+int64_t CLVSlideshow::GetAudioLength()
+{
+    LOCKED;
+    return m_mixer.GetFileLength();
+}
+
+int64_t CLVSlideshow::GetFileLength()
+{
+    return std::max(GetAudioLength(), GetVideoLength());
+}
+
+bool CLVSlideshow::VideoStreamValidate()
+{
+    LOCKED;
+    m_totalLength = GetFileLength();
+    return true;
+}
+
+bool CLVSlideshow::AudioStreamValidate()
+{
+    LOCKED;
+    m_mixer.setLength(GetFileLength());
+    return true;
+}
+
+COVAudioFrame* CLVSlideshow::GetNextAudioFrame()
+{
+    LOCKED;
+    return m_mixer.GetNextAudioFrame();
+}
+
+int64_t CLVSlideshow::frameDuration() const
+{
+    return static_cast<int64_t>(10000000.0 / m_frameRate);
+}
+
+bool CLVSlideshow::StartDecoder()
+{
+    LOCKED;
+    m_supplementTime = -1;
+    m_totalLength = GetFileLength();
+    m_mixer.setLength(m_totalLength);
+    m_mixer.StartDecoder();
+    SeekMediaFile(0);
+    return true;
+}
+
+QImage CLVSlideshow::editedPicture(int index)
+{
+    auto* slide = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(index));
+    if (!slide)
+        return QImage();
+    auto cached = m_edited.find(slide);
+    if (cached != m_edited.end())
+        return cached->second;
+    QImage edited;
+    const QImage source = getVideoSlideThumbnail(index);
+    if (source.isNull()) {
+        COVObject::LogMessage(1, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
+                              m_name.c_str(), slide->getID() ? slide->getID() : "");
+    } else {
+        edited = Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr);
+        // Fit once to the frame: the sources then draw it 1:1.
+        if (!edited.isNull() && (edited.width() > kWidth || edited.height() > kHeight))
+            edited = edited.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    if (m_edited.size() >= 3)
+        m_edited.clear();
+    m_edited[slide] = edited;
+    return edited;
+}
+
+IOVDecoderInterface* CLVSlideshow::makeSlideSource(int index, CLVPictrueSlide* slide)
+{
+    // A slide whose picture is missing shows black for its time rather than
+    // ending the video early.
+    auto* src = new COVImageDecode(editedPicture(index));
+    src->setVideoFrameRate(m_frameRate);
+    src->setKeepLength(ticksOf(slide->getKeepTime()));
+    src->setIsUseSingeFrame(true);
+    return src;
+}
+
+IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSlide* slide)
+{
+    QImage a = editedPicture(index);
+    QImage b;
+    if (index + 1 < m_videoTrack->GetCount()) {
+        b = editedPicture(index + 1);
+    } else if (m_library) {
+        if (CLVResource* black = m_library->getResourceByID(LV_BLACK_ID))
+            b = black->getContext() ? black->getContext()->getThumbnail().copy() : QImage();
+    }
+    // Missing pictures are black, never the catalogue's demo pictures.
+    if (a.isNull())
+        a = blackPicture();
+    if (b.isNull())
+        b = blackPicture();
+
+    std::string name;
+    const char* id = slide->getTransitionID();
+    if (m_library) {
+        if (CLVResource* r = m_library->getResourceByID(id)) {
+            if (auto* decode = dynamic_cast<CSegueloDecode*>(r->getResourceObject()))
+                if (decode->getTransition())
+                    name = decode->getTransition()->getTransitionName();
+        }
+    }
+    if (name.empty()) {
+        const int idx = catalogueIndexOf(id);
+        name = CSegueloFactory::GetTransitionFactory()->getTransitionNameByIndex(idx >= 0 ? idx : 0);
+    }
+    auto* src = new CSegueloDecode(name.c_str(), a, b);
+    src->setLength(ticksOf(slide->getTsKeepTime()));
+    src->setFramerate(m_frameRate);
+    return src;
+}
+
+bool CLVSlideshow::SeekMediaFile(int64_t t)
+{
+    LOCKED;
+    m_mixer.SeekMediaFile(t);
+    m_currentTime = t;
+    m_output.SetTimestamp(t);
+    m_haveLastStamp = false;
+    m_edited.clear();
+    if (t == 0 && m_inner) {
+        dropInner();
+        m_index = 0;
+        m_current = nullptr;
+        m_inTransition = false;
+        return true;
+    }
+    dropInner();
+    m_current = nullptr;
+    m_inTransition = false;
+    const int n = m_videoTrack->GetCount();
+    int found = -1;
+    for (int i = 0; i < n; ++i) {
+        auto* s = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(i));
+        const int64_t start = ticksOf(s->getBeginTime());
+        if (start <= t && t < start + ticksOf(s->getSlideKeepTime())) {
+            found = i;
+            break;
+        }
+    }
+    if (found >= 0) {
+        auto* s = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(found));
+        m_index = found;
+        m_current = s;
+        const int64_t start = ticksOf(s->getBeginTime());
+        const int64_t keep = ticksOf(s->getKeepTime());
+        if (t < start + keep) {
+            m_inner = makeSlideSource(found, s);
+            m_inner->SeekMediaFile(t - start);
+            m_inTransition = false;
+        } else {
+            m_inner = makeTransitionSource(found, s);
+            m_inTransition = true;
+            m_inner->SeekMediaFile(t - (start + keep));
+        }
+    } else {
+        // Past the end: no stale slide may show later.
+        m_index = n;
+    }
+    m_blackTail = false;
+    return true;
+}
+
+COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)
+{
+    COVVideoFrame black(kWidth, kHeight, OV_PIX_FMT_RGB32);
+    frame.CopyFrame(&black);
+    return &frame;
+}
+
+COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
+{
+    const int count = m_videoTrack->GetCount();
+    if (count == 0 && !isDVDCreate())
+        return nullptr;
+    if (!m_library)
+        return nullptr;
+    const int64_t d = frameDuration();
+    COVVideoFrame* result = nullptr;
+
+    while (m_index < count) {
+        if (!m_inner) {
+            m_current = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(m_index));
+            m_inner = makeSlideSource(m_index, m_current);
+            if (m_index != 0) {
+                if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
+                    dropped->SignalSemaSucceed();
+            }
+        }
+        if (!m_inner)
+            break;
+        if (COVVideoFrame* f = m_inner->GetNextVideoFrame()) {
+            m_output.CopyFrame(f);
+            const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());
+            m_output.SetTimestamp(base + f->GetTimestamp());
+            f->SignalSemaSucceed();
+            m_currentTime = m_output.GetTimestamp();
+            result = &m_output;
+            break;
+        }
+        dropInner();
+        if (!m_inTransition && m_current->getTsKeepTime().getTime() > 0 && m_current->hasTransition()) {
+            m_inner = makeTransitionSource(m_index, m_current);
+            m_inTransition = true;
+            if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
+                dropped->SignalSemaSucceed();
+        }
+        if (!m_inner) {
+            m_inTransition = false;
+            ++m_index;
+        }
+    }
+    if (result)
+        return result;
+
+    if (isConverted()) {
+        if (!m_blackPrepared || m_currentTime <= 30000000.0 / m_frameRate) {
+            freshBlack(m_black);
+            m_blackPrepared = true;
+        }
+    } else if (m_blackPrepared) {
+        freshBlack(m_black);
+        m_blackPrepared = false;
+    }
+    if (m_black.IsEmpty())
+        freshBlack(m_black);
+
+    if (m_index >= count && m_totalLength > m_currentTime) {
+        m_inTransition = false;
+        if (m_blackTail)
+            m_currentTime += d;
+        else
+            m_blackTail = true;
+        m_black.SetTimestamp(m_currentTime);
+        return &m_black;
+    }
+    // The old end frame 27 frames after the last one is left out: a frame
+    // past the length would make every consumer's file longer than the show.
+    m_inTransition = false;
+    m_index = 0;
+    m_current = nullptr;
+    return nullptr;
+}
+
+COVVideoFrame* CLVSlideshow::GetNextVideoFrame()
+{
+    LOCKED;
+    const int64_t limit = std::max(m_totalLength, GetVideoLength());
+    for (;;) {
+        COVVideoFrame* f = nextFrameUnfiltered();
+        if (!f) {
+            m_haveLastStamp = false;
+            return nullptr;
+        }
+        // Stamps only grow, and no frame lies past the length.
+        if (f->GetTimestamp() > limit) {
+            continue;
+        }
+        if (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp)
+            continue;
+        m_haveLastStamp = true;
+        m_lastStamp = f->GetTimestamp();
+        return f;
+    }
+}

@@ -1,0 +1,195 @@
+#pragma once
+// One slideshow: a name, a thumbnail, a picture track and a music track,
+// bound to the resource library. The same object is the media source that
+// renders the slideshow at 720 x 480, 25 frames/s, 44.1 kHz stereo 16-bit.
+//
+// Threads: edits come from the main thread, pulls from the player's or a
+// converter's thread. Every pull and every edit through this class takes the
+// slideshow's lock; code that changes a slide in place (times, edit
+// settings, music settings) holds editLock() while it does.
+#include "CLVColorSlide.h"
+#include "CLVMusicSlide.h"
+#include "CLVPictrueSlide.h"
+#include "CLVRcLibrary.h"
+
+#include "COVAudioMixer.h"
+#include "OVCodecs/IOVDecoderInterface.h"
+#include "OVCoreLib/COVList.h"
+
+#include <QImage>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+class CLVSlideshow : public IOVDecoderInterface {
+public:
+    CLVSlideshow();
+    // A second view of the same tracks (not owned).
+    CLVSlideshow(const CLVSlideshow& other);
+    CLVSlideshow& operator=(const CLVSlideshow&) = delete;
+    ~CLVSlideshow() override;
+
+    std::unique_lock<std::recursive_mutex> editLock() { return std::unique_lock<std::recursive_mutex>(*m_lock); }
+
+    // Name: at most 254 bytes, cut on a character boundary; null empties it.
+    bool setName(const char* name);
+    const char* getName() const { return m_name.c_str(); }
+    void setRcLibrar(CLVRcLibrary* library);
+    CLVRcLibrary* getRcLibrary() const { return m_library; }
+
+    int getSlideCountByTrackType(int track) const;
+    CLVSlide* getSlideByIndex(int index, int track) const;
+    int getSlideIndex(const CLVSlide* slide, int track) const;
+    bool addSlide(CLVSlide* slide, int track);
+    bool InsertSlide(CLVSlide* slide, long index, int track);
+    bool removeSlideByIndex(long index, int track);
+    bool moveSlideToIndex(int from, int to, int track);
+    bool moveSlidesToIndex(const int* indices, int count, int to, int track);
+    bool exchangeSlideIndex(long i, long j, int track);
+
+    void resetVideoStartTime();
+    void resetAudioTrack();
+    void loadAudioTrack();
+    LVTime getTrackKeepTime(int track) const;
+    LVTime getKeepTime();
+    int getAudioTrackCount() const;
+    bool isBothAudioSlideTimeCross(const CLVMusicSlide* a, const CLVMusicSlide* b) const;
+    int getTransitionInsetIndexByTime(LVTime t) const;
+    int getVideoSlideInsetIndexByTime(LVTime t) const;
+
+    const char* getSlideSourceNameByIndex(int index, int track) const;
+    QImage getVideoSlideThumbnail(int index) const;
+    int64_t getAudioItemSourceTime(int index) const;
+    bool isUseResource(const CLVResource* resource) const;
+    bool updateSlide();
+
+    void setThumbnailIsFixity(bool fixed) { m_thumbnailFixed = fixed; }
+    bool getThumbnailIsFixity() const { return m_thumbnailFixed; }
+    void setThumbnailID(const char* id);
+    void setThumbnailForColorSlide(CLVColorSlide* slide);
+    void setEmptythumbnail();
+    const char* getThumbnailID();
+    QImage getThumbnail();
+    CLVColorSlide* getThumbnailColorSlide() const { return m_thumbnailColorSlide; }
+    QImage getEmptyThumbnail() const;
+
+    static void setIsConverted(bool on);
+    static bool isConverted();
+    static void setIsDVDCreate(bool on);
+    static bool isDVDCreate();
+
+    // Project document.
+    bool saveToSlideShow(xmlNode* element);
+    bool loadFromSlideShow(xmlNode* element);
+
+    // Media source.
+    int GetVideoStreamCount() override { return 1; }
+    const char* GetVideoStreamName(int) override { return nullptr; }
+    int GetAudioStreamCount() override { return m_channels; }
+    const char* GetAudioStreamName(int) override { return nullptr; }
+    int GetSubtitleStreamCount() override { return 0; }
+    const char* GetSubtitleStreamName(int) override { return nullptr; }
+    int GetUnknownStreamCount() override { return 0; }
+    int GetVideoStreamFileIndex() override { return 0; }
+    int GetAudioStreamFileIndex() override { return 0; }
+    int GetSubtitleStreamFileIndex() override { return -1; }
+    int GetVideoStreamIndex() override { return 0; }
+    int GetAudioStreamIndex() override { return 0; }
+    int GetSubtitleStreamIndex() override { return -1; }
+    bool SetVideoStreamIndex(int) override { return true; }
+    bool SetAudioStreamIndex(int) override { return true; }
+    bool SetSubtitleStreamIndex(int) override { return false; }
+    bool VideoStreamValidate() override;
+    bool AudioStreamValidate() override;
+    bool SubtitleStreamValidate() override { return false; }
+    double GetVideoTimebase() override { return OV_SYSTEM_TIMEBASE; }
+    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
+    double GetSubtitleTimebase() override { return 0.0; }
+    int64_t GetVideoTimeStamp(int64_t t) override { return t * 10000000; }
+    int64_t GetAudioTimeStamp(int64_t t) override { return t * 10000000; }
+    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
+    const char* GetVideoCodecName() override { return nullptr; }
+    int GetVideoCodecWidth() override { return m_width; }
+    int GetVideoCodecHeight() override { return m_height; }
+    int GetVideoDisplayWidth() override { return 0; }
+    int GetVideoDisplayHeight() override { return 0; }
+    bool IsinterlaceEncoded() override { return false; }
+    double GetVideoFrameRate() override { return m_frameRate; }
+    int64_t GetVideoFrameDuration() override { return static_cast<int64_t>(10000000 / m_frameRate); }
+    int GetVideoFrameDen() override { return 1; }
+    int GetVideoFrameNum() override { return static_cast<int>(m_frameRate); }
+    int GetVideoBitrate() override { return 5000; }
+    int64_t GetVideoLength() override;
+    const char* GetAudioCodecName() override { return nullptr; }
+    int GetAudioSampleRate() override { return m_sampleRate; }
+    int GetAudioSampleChannel() override { return m_channels; }
+    int GetAudioSampleFormat() override { return m_sampleFormat; }
+    int GetAudioBitrate() override { return m_sampleFormat == OV_SAMPLE_FMT_S16 ? m_sampleRate * m_channels * 2 : 0; }
+    int GetAudioBytesPerSec() override { return 0; }
+    int64_t GetAudioLength() override;
+    const char* GetSubtitleCodecName() override { return "default"; }
+    const char* GetFilePath() override { return "default"; }
+    const char* GetFileName() override { return "default"; }
+    int64_t GetFileLength() override;
+    int64_t GetFileSize() override { return 0; }
+    bool IsvalidateMediaFile() override { return true; }
+    bool IsDVD() override { return false; }
+    IOVDecoderInterface* Clone() override { return new CLVSlideshow; }
+    const char* getDecoderDescri() override { return "default"; }
+    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
+    COVVideoFrame* GetNextVideoFrame() override;
+    COVAudioFrame* GetNextAudioFrame() override;
+    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
+    bool SeekMediaFile(int64_t t) override;
+    bool StartDecoder() override;
+
+    virtual void setNeedSupplementVideoFrameTime(int64_t t) { m_supplementTime = t; }
+
+private:
+    COVList* track(int type) const;
+    void resetVideoStartTimeLocked();
+    void resetAudioTrackLocked();
+    void dropInner();
+    QImage editedPicture(int index);
+    IOVDecoderInterface* makeSlideSource(int index, CLVPictrueSlide* slide);
+    IOVDecoderInterface* makeTransitionSource(int index, CLVPictrueSlide* slide);
+    COVVideoFrame* nextFrameUnfiltered();
+    COVVideoFrame* freshBlack(COVVideoFrame& frame);
+    int64_t frameDuration() const;
+
+    std::shared_ptr<std::recursive_mutex> m_lock;
+    COVList* m_videoTrack;
+    COVList* m_audioTrack;
+    bool m_ownsTracks;
+    std::string m_name;
+    std::string m_thumbnailID;
+    CLVRcLibrary* m_library = nullptr;
+    int m_height = 480;
+    int m_width = 720;
+    int m_sampleFormat = OV_SAMPLE_FMT_S16;
+    int m_sampleRate = 44100;
+    COVAudioMixer m_mixer;
+
+    IOVDecoderInterface* m_inner = nullptr;
+    int m_index = 0;
+    CLVPictrueSlide* m_current = nullptr;
+    bool m_inTransition = false;
+    COVVideoFrame m_output;
+    bool m_thumbnailFixed = false;
+    double m_frameRate = 25.0;
+    bool m_blackTail = true;
+    int64_t m_totalLength = 0;
+    int64_t m_currentTime = 0;
+    CLVColorSlide* m_thumbnailColorSlide = nullptr;
+    int m_channels = 2;
+    int64_t m_supplementTime = -1;
+    COVVideoFrame m_black;
+    bool m_blackPrepared = false;
+
+    // Stamps of what this run has handed out, so no stamp repeats.
+    bool m_haveLastStamp = false;
+    int64_t m_lastStamp = 0;
+    // Edited pictures of this run, fitted to the frame (cleared on seek/start).
+    std::map<const CLVSlide*, QImage> m_edited;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The open project: its slideshows in tab order, the selection, the path of
+// the project document (".lvk"), the unsaved-changes flag and the binding to
+// the resource library. Main thread only.
+#include "CLVSlideshow.h"
+
+#include "OVCoreLib/COVList.h"
+
+#include <string>
+
+class CLVSlideshowManager : public COVObject {
+public:
+    CLVSlideshowManager();
+    CLVSlideshowManager(const CLVSlideshowManager&) = delete;
+    CLVSlideshowManager& operator=(const CLVSlideshowManager&) = delete;
+    ~CLVSlideshowManager() override;
+
+    const char* getPath() const { return m_path.c_str(); }
+    void setPath(const char* path);
+    static const char* getTempDirectory();
+    static const char* getAppOutPutDirectory();
+    static const char* getAppOutPutDirectorySimple();
+
+    void setNeedSave(bool need) { m_needSave = need; }
+    bool getNeedSave() const { return m_needSave; }
+    int getCount() const { return m_slideshows.GetCount(); }
+    CLVSlideshow* getSlideshowByIndex(int index) const;
+    int getSelect() const { return m_select; }
+    void setSelect(int index);
+    bool addSlideshow(CLVSlideshow* slideshow);
+    bool insertSlideshow(CLVSlideshow* slideshow, int index);
+    bool removeSlideshowByIndex(int index);
+    bool exchangeByindex(int i, int j);
+    bool clearSlideshow();
+    void setResourceLibrary(CLVRcLibrary* library);
+    CLVRcLibrary* getResourceLibrary() const { return m_library; }
+    bool isHasEmptySlideshow() const;
+    long long getCreateDVDFileSize() const;
+    bool upDataSlideShow();
+    bool isUseTheResource(const CLVResource* resource) const;
+    void modifSlideshowName();
+
+    // Written atomically: a failed save reports false and keeps the old file.
+    bool saveToXml(const char* path);
+    bool saveToPath();
+    // Appends the document's slideshows after the current ones.
+    bool loadOfXml(const char* path);
+
+private:
+    std::string m_path;
+    COVList m_slideshows;
+    int m_select = -1;
+    CLVRcLibrary* m_library = nullptr;
+    bool m_needSave = false;
+};

@@ -1,0 +1,202 @@
+#include "CLVSlideshowManager.h"
+#include "SlideshowFixture.h"
+
+#include "CRetouvoRotationOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <sys/resource.h>
+
+using namespace modeltest;
+
+namespace {
+
+CLVSlideshow* sampleShow(SlideshowFixture& fx, const char* name)
+{
+    auto* show = new CLVSlideshow;
+    show->setName(name);
+    auto* pic = fx.pictureSlide("a", 2000, "1001", 1000);
+    auto* rot = new CRetouvoRotationOrder;
+    rot->setAngle(90.0);
+    rot->saveImageSize({64, 48});
+    pic->getImageContext()->push_backOrder(rot);
+    show->addSlide(pic, LV_TRACK_VIDEO);
+    auto* colour = new CLVColorSlide;
+    colour->setKeepTime(LVTime(1500));
+    colour->setColorComponents(1.0, 0.5, 0.0, 1.0);
+    show->addSlide(colour, LV_TRACK_VIDEO);
+    auto* music = fx.musicSlide("m", 500, 2500);
+    music->getMusicContext()->setIsCut(true);
+    show->addSlide(music, LV_TRACK_AUDIO);
+    show->setThumbnailForColorSlide(colour);
+    show->setThumbnailIsFixity(true);
+    return show;
+}
+
+TEST(ProjectDocument, RoundTripOfEveryElementUnderADecimalCommaLocale)
+{
+    GermanLocale de;
+    ASSERT_TRUE(de.active);
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addMusic("m", 3.0, 500);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    project.addSlideshow(sampleShow(fx, "Trip"));
+    const std::string path = fx.folder + "/project.lvk";
+    ASSERT_TRUE(project.saveToXml(path.c_str()));
+    const std::string xml = zido::test::readFile(path);
+    for (const char* part : {"<LVProjector version=\"2.0\">", "name=\"Trip\"", "thumbnail_id=\"lv_color_resource_id\"",
+                             "thumbnail_index=\"1\"", "thumbnail_fix=\"1\"", "resource_id=\"a\" type=\"pic\" Begin_time=\"0\" keep_time=\"2000\" transitionID=\"1001\" TSBeginTime=\"2000\" TSKeepTime=\"1000\"",
+                             "type=\"color\"", "Begin_time=\"3000\"", "lv_color_r_lab=\"1.000000\" lv_color_g_lab=\"0.500000\" lv_color_b_lab=\"0.000000\" lv_color_a_lab=\"1.000000\"",
+                             "rotationAngle=\"90.000000\"", "type=\"audio\" Begin_time=\"500\" keep_time=\"2500\"", "<audio_editContext"}) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+    }
+
+    CLVSlideshowManager back;
+    back.setResourceLibrary(&fx.library);
+    back.addSlideshow(new CLVSlideshow);
+    ASSERT_TRUE(back.loadOfXml(path.c_str()));
+    ASSERT_EQ(back.getCount(), 2); // appended after the one already there
+    CLVSlideshow* s = back.getSlideshowByIndex(1);
+    EXPECT_STREQ(s->getName(), "Trip");
+    ASSERT_EQ(s->getSlideCountByTrackType(LV_TRACK_VIDEO), 2);
+    ASSERT_EQ(s->getSlideCountByTrackType(LV_TRACK_AUDIO), 1);
+    auto* pic = static_cast<CLVPictrueSlide*>(s->getSlideByIndex(0, LV_TRACK_VIDEO));
+    EXPECT_STREQ(pic->getTransitionID(), "1001");
+    EXPECT_EQ(pic->getTsKeepTime().getTime(), 1000);
+    EXPECT_EQ(pic->getImageContext()->getOrderCount(), 1);
+    auto* colour = static_cast<CLVColorSlide*>(s->getSlideByIndex(1, LV_TRACK_VIDEO));
+    EXPECT_EQ(colour->getType(), LV_RESOURCE_COLOR);
+    EXPECT_EQ(s->getThumbnailColorSlide(), colour);
+    EXPECT_TRUE(s->getThumbnailIsFixity());
+    auto* music = static_cast<CLVMusicSlide*>(s->getSlideByIndex(0, LV_TRACK_AUDIO));
+    EXPECT_EQ(music->getBeginTime().getTime(), 500);
+    EXPECT_TRUE(music->getMusicContext()->getIsCut());
+    // Saving what was loaded gives the same document.
+    CLVSlideshowManager only;
+    only.setResourceLibrary(&fx.library);
+    ASSERT_TRUE(only.loadOfXml(path.c_str()));
+    const std::string again = fx.folder + "/again.lvk";
+    ASSERT_TRUE(only.saveToXml(again.c_str()));
+    EXPECT_EQ(zido::test::readFile(again), xml);
+}
+
+TEST(ProjectDocument, HostileDocumentsLoadCleanly)
+{
+    LogCapture log;
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    const std::string path = fx.folder + "/hostile.lvk";
+    ASSERT_TRUE(zido::test::writeFile(path,
+        "<LVProjector version=\"2.0\"><Slideshow name=\"H\" thumbnail_index=\"99\">"
+        "<Slide resource_id=\"a\" type=\"pic\" Begin_time=\"-5\" keep_time=\"99999999999999999999\" transitionID=\"evil\" TSKeepTime=\"1000\"/>"
+        "<Slide resource_id=\"missing\" type=\"pic\" keep_time=\"1000\" transitionID=\"\"/>"
+        "<Slide resource_id=\"x\" type=\"video\" keep_time=\"1000\"/>"
+        "<Slide resource_id=\"m\" type=\"audio\" keep_time=\"1000\"/>"
+        "<Slide type=\"color\" keep_time=\"1000\" lv_color_r_lab=\"7\" lv_color_g_lab=\"-3\"/>"
+        "</Slideshow><Slideshow name=\"cut\"><Slide type=\"pic\" keep_ti"));
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    ASSERT_TRUE(project.loadOfXml(path.c_str()));
+    ASSERT_GE(project.getCount(), 1);
+    CLVSlideshow* s = project.getSlideshowByIndex(0);
+    ASSERT_EQ(s->getSlideCountByTrackType(LV_TRACK_VIDEO), 3); // video skipped
+    EXPECT_EQ(s->getSlideCountByTrackType(LV_TRACK_AUDIO), 0); // music without settings dropped
+    auto* first = static_cast<CLVPictrueSlide*>(s->getSlideByIndex(0, LV_TRACK_VIDEO));
+    EXPECT_STREQ(first->getTransitionID(), "1001");
+    EXPECT_TRUE(log.contains("unknown transition"));
+    EXPECT_LE(first->getKeepTime().getTime(), LVTime::kMaxMs);
+    EXPECT_GT(s->GetFileLength(), 0); // no overflow into a negative length
+    auto* second = static_cast<CLVPictrueSlide*>(s->getSlideByIndex(1, LV_TRACK_VIDEO));
+    EXPECT_EQ(second->getTransitionID(), nullptr);
+    auto* colour = static_cast<CLVColorSlide*>(s->getSlideByIndex(2, LV_TRACK_VIDEO));
+    EXPECT_EQ(colour->getColor(), QColor::fromRgbF(1, 0, 0, 0));
+    EXPECT_EQ(s->getThumbnailColorSlide(), nullptr);
+    // The missing picture drops out when the shell tidies up.
+    EXPECT_TRUE(project.upDataSlideShow());
+    EXPECT_EQ(s->getSlideCountByTrackType(LV_TRACK_VIDEO), 2);
+
+    CLVSlideshowManager other;
+    EXPECT_FALSE(other.loadOfXml((fx.folder + "/none.lvk").c_str()));
+    EXPECT_TRUE(log.contains("Project file is not exist!"));
+    ASSERT_TRUE(zido::test::writeFile(fx.folder + "/other.lvk", "<Other/>"));
+    EXPECT_FALSE(other.loadOfXml((fx.folder + "/other.lvk").c_str()));
+    EXPECT_FALSE(other.saveToPath());
+}
+
+TEST(ProjectDocument, AFailedSaveKeepsTheOldFile)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addMusic("m", 1.0, 10);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    project.addSlideshow(sampleShow(fx, "First"));
+    const std::string path = fx.folder + "/keep.lvk";
+    ASSERT_TRUE(project.saveToXml(path.c_str()));
+    const std::string before = zido::test::readFile(path);
+    for (int i = 0; i < 20; ++i)
+        project.addSlideshow(sampleShow(fx, "More"));
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = static_cast<rlim_t>(before.size() + 10);
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool ok = project.saveToXml(path.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(zido::test::readFile(path), before);
+    // A folder that is a file cannot take the document either.
+    EXPECT_FALSE(project.saveToXml((path + "/inside.lvk").c_str()));
+}
+
+TEST(ProjectManager, SelectionNamesAndSizes)
+{
+    CLVSlideshowManager project;
+    for (const char* n : {"Trip", "Trip_1", "Trip"})
+        project.addSlideshow(new CLVSlideshow), project.getSlideshowByIndex(project.getCount() - 1)->setName(n);
+    project.modifSlideshowName();
+    EXPECT_STREQ(project.getSlideshowByIndex(2)->getName(), "Trip_2");
+
+    const std::string longName(254, 'x');
+    CLVSlideshowManager longer;
+    for (int i = 0; i < 12; ++i) {
+        longer.addSlideshow(new CLVSlideshow);
+        longer.getSlideshowByIndex(i)->setName(longName.c_str());
+    }
+    longer.modifSlideshowName();
+    std::set<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_LE(std::strlen(longer.getSlideshowByIndex(i)->getName()), 254u);
+        names.insert(longer.getSlideshowByIndex(i)->getName());
+    }
+    EXPECT_EQ(names.size(), 12u);
+
+    project.setSelect(2);
+    EXPECT_TRUE(project.removeSlideshowByIndex(1));
+    EXPECT_EQ(project.getSelect(), 1);
+    EXPECT_TRUE(project.removeSlideshowByIndex(1));
+    EXPECT_EQ(project.getSelect(), -1);
+    project.setSelect(7);
+    EXPECT_EQ(project.getSelect(), -1);
+    EXPECT_TRUE(project.isHasEmptySlideshow());
+
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    CLVSlideshowManager dvd;
+    dvd.setResourceLibrary(&fx.library);
+    auto* s1 = new CLVSlideshow;
+    s1->addSlide(fx.pictureSlide("a", 60000), LV_TRACK_VIDEO);
+    auto* s2 = new CLVSlideshow;
+    s2->addSlide(fx.pictureSlide("a", 30500), LV_TRACK_VIDEO);
+    dvd.addSlideshow(s1);
+    dvd.addSlideshow(s2);
+    EXPECT_EQ(dvd.getCreateDVDFileSize(), 71172096);
+}
+
+} // namespace

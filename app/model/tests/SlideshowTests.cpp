@@ -1,0 +1,299 @@
+#include "CLVSlideshow.h"
+#include "SlideshowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace modeltest;
+
+namespace {
+
+std::vector<int64_t> starts(CLVSlideshow& show)
+{
+    std::vector<int64_t> out;
+    for (int i = 0; i < show.getSlideCountByTrackType(LV_TRACK_VIDEO); ++i)
+        out.push_back(show.getSlideByIndex(i, LV_TRACK_VIDEO)->getBeginTime().getTime());
+    return out;
+}
+
+std::vector<int64_t> pullAll(CLVSlideshow& show, size_t max = 5000)
+{
+    std::vector<int64_t> stamps;
+    while (COVVideoFrame* f = show.GetNextVideoFrame()) {
+        stamps.push_back(f->GetTimestamp());
+        if (stamps.size() > max)
+            break;
+    }
+    return stamps;
+}
+
+TEST(CLVSlideshowTiming, StartsFollowTheOrderAfterEveryChange)
+{
+    SlideshowFixture fx;
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 2000, "1001", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", 3000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("c", 1000), LV_TRACK_VIDEO);
+    auto* first = static_cast<CLVPictrueSlide*>(show.getSlideByIndex(0, LV_TRACK_VIDEO));
+    struct Step {
+        const char* name;
+        std::function<bool()> edit;
+        std::vector<int64_t> expected;
+    };
+    const std::vector<Step> steps = {
+        {"initial", [] { return true; }, {0, 3000, 6000}},
+        {"insert front", [&] { return show.InsertSlide(fx.pictureSlide("d", 500), 0, LV_TRACK_VIDEO); }, {0, 500, 3500, 6500}},
+        {"move last to front", [&] { return show.moveSlideToIndex(3, 0, LV_TRACK_VIDEO); }, {0, 1000, 1500, 4500}},
+        {"delete second", [&] { return show.removeSlideByIndex(1, LV_TRACK_VIDEO); }, {0, 1000, 4000}},
+        {"insert at count appends", [&] { return show.InsertSlide(fx.pictureSlide("e", 100), 3, LV_TRACK_VIDEO); },
+         {0, 1000, 4000, 7000}},
+    };
+    for (const auto& s : steps) {
+        EXPECT_TRUE(s.edit()) << s.name;
+        EXPECT_EQ(starts(show), s.expected) << s.name;
+    }
+    EXPECT_EQ(first->getTsBeginTime().getTime(), 3000);
+    EXPECT_EQ(show.getTrackKeepTime(LV_TRACK_VIDEO).getTime(), 7100);
+    auto* extra = fx.pictureSlide("x", 100);
+    EXPECT_FALSE(show.InsertSlide(extra, 6, LV_TRACK_VIDEO));
+    delete extra;
+    EXPECT_FALSE(show.removeSlideByIndex(9, LV_TRACK_VIDEO));
+    EXPECT_EQ(show.getTransitionInsetIndexByTime(LVTime(4000)), 1);
+    EXPECT_EQ(show.getTransitionInsetIndexByTime(LVTime(4001)), 2);
+}
+
+TEST(CLVSlideshowTiming, MusicLanes)
+{
+    struct Case {
+        std::vector<std::pair<int64_t, int64_t>> clips;
+        std::vector<int> lanes;
+        int count;
+    };
+    const Case cases[] = {
+        {{{0, 5000}, {4000, 4000}, {5000, 1000}}, {0, 1, 0}, 2},
+        {{{0, 10000}, {1000, 2000}, {2000, 2000}}, {0, 1, 2}, 3},
+        {{}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SlideshowFixture fx;
+        CLVSlideshow show;
+        for (const auto& [b, k] : c.clips)
+            show.addSlide(fx.musicSlide("m", b, k), LV_TRACK_AUDIO);
+        std::vector<int> lanes;
+        for (int i = 0; i < show.getSlideCountByTrackType(LV_TRACK_AUDIO); ++i)
+            lanes.push_back(static_cast<CLVMusicSlide*>(show.getSlideByIndex(i, LV_TRACK_AUDIO))->getTrackIndex());
+        EXPECT_EQ(lanes, c.lanes);
+        EXPECT_EQ(show.getAudioTrackCount(), c.count);
+    }
+}
+
+TEST(CLVSlideshowRendering, TwoSlidesGiveStrictlyGrowingStampsAndRewind)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 2000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", 2000), LV_TRACK_VIDEO);
+    ASSERT_TRUE(show.StartDecoder());
+    const auto stamps = pullAll(show);
+    ASSERT_EQ(stamps.size(), 101u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_EQ(stamps[i], int64_t(i) * 400000);
+    // The next pull starts again at 0.
+    COVVideoFrame* again = show.GetNextVideoFrame();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetTimestamp(), 0);
+
+    // A seek into the second slide.
+    show.SeekMediaFile(30000000);
+    COVVideoFrame* f = show.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTimestamp(), 30000000);
+    EXPECT_EQ(f->ConvertToCGImage().pixelColor(360, 240), QColor(0, 0, 255));
+    EXPECT_EQ(show.GetNextVideoFrame()->GetTimestamp(), 30400000);
+
+    // While converting, no frame lies past the length.
+    CLVSlideshow::setIsConverted(true);
+    show.StartDecoder();
+    const auto converting = pullAll(show);
+    CLVSlideshow::setIsConverted(false);
+    ASSERT_FALSE(converting.empty());
+    EXPECT_EQ(converting.back(), 40000000);
+    EXPECT_EQ(converting.size(), 101u);
+}
+
+TEST(CLVSlideshowRendering, TransitionsColoursAndFrameCounts)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", QColor(255, 0, 0), 720, 480);
+    fx.addPicture("b", QColor(0, 0, 255), 720, 480);
+    fx.addPicture("c", QColor(0, 255, 0), 720, 480);
+    fx.addBlack();
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 2000, "1001", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", 2000, "1001", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("c", 2000, "1001", 1000), LV_TRACK_VIDEO);
+    EXPECT_EQ(show.GetFileLength(), 90000000);
+    show.StartDecoder();
+    std::vector<int64_t> stamps;
+    QColor midFade;
+    while (COVVideoFrame* f = show.GetNextVideoFrame()) {
+        if (!stamps.empty()) {
+            EXPECT_GT(f->GetTimestamp(), stamps.back());
+        }
+        stamps.push_back(f->GetTimestamp());
+        if (f->GetTimestamp() == 24800000) // nearly half-way through the first cross-fade
+            midFade = f->ConvertToCGImage().pixelColor(360, 240);
+        ASSERT_LT(stamps.size(), 1000u);
+    }
+    EXPECT_EQ(stamps.front(), 0);
+    EXPECT_EQ(stamps.back(), 90000000);
+    EXPECT_EQ(stamps.size(), 226u); // one frame every 400 000 ticks, 0 to 9 s
+    ASSERT_TRUE(midFade.isValid());
+    EXPECT_NEAR(midFade.red(), 128, 12);
+    EXPECT_NEAR(midFade.blue(), 128, 12);
+
+    // A colour slide renders its colour.
+    CLVSlideshow colour;
+    colour.setRcLibrar(&fx.library);
+    auto* slide = new CLVColorSlide;
+    slide->setKeepTime(LVTime(1000));
+    slide->setColorComponents(1.0, 0.5, 0.0, 1.0);
+    colour.addSlide(slide, LV_TRACK_VIDEO);
+    colour.StartDecoder();
+    COVVideoFrame* f = colour.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ConvertToCGImage().pixelColor(10, 10), QColor(255, 128, 0));
+}
+
+TEST(CLVSlideshowRendering, MissingPicturesShowBlackForTheirTimeAndSeekPastTheEndEnds)
+{
+    LogCapture log;
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("gone", 1000, "1001", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    show.StartDecoder();
+    const auto stamps = pullAll(show);
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_EQ(stamps.back(), 40000000) << "the video must not end early";
+    EXPECT_TRUE(log.contains("has no picture"));
+
+    show.SeekMediaFile(15000000);
+    COVVideoFrame* f = show.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ConvertToCGImage().pixelColor(360, 240), QColor(0, 0, 0));
+
+    show.SeekMediaFile(90000000); // past the end: nothing stale follows
+    EXPECT_EQ(show.GetNextVideoFrame(), nullptr);
+}
+
+TEST(CLVSlideshowRendering, OverlappingMusicMixesToTheLouderClip)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addMusic("quiet", 3.0, 1000);
+    fx.addMusic("loud", 3.0, 3000);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.musicSlide("quiet", 0, 3000), LV_TRACK_AUDIO);
+    show.addSlide(fx.musicSlide("loud", 1000, 2000), LV_TRACK_AUDIO);
+    show.StartDecoder();
+    EXPECT_EQ(show.GetFileLength(), 30000000);
+    int frames = 0;
+    int16_t early = 0, overlap = 0;
+    while (COVAudioFrame* a = show.GetNextAudioFrame()) {
+        const auto* s = reinterpret_cast<const int16_t*>(a->GetDataPointer());
+        if (a->GetTimestamp() == 261224 * 2)
+            early = s[100];
+        if (a->GetTimestamp() == 261224 * 80) // about 2.1 s: both clips play
+            overlap = s[100];
+        ++frames;
+        ASSERT_LT(frames, 1000);
+    }
+    EXPECT_EQ(frames, 115); // frames while the mix time stays within 3 s
+    EXPECT_EQ(early, 1000);
+    EXPECT_EQ(overlap, 3000);
+    EXPECT_EQ(show.GetNextAudioFrame(), nullptr); // audio stays ended until a seek
+}
+
+TEST(CLVSlideshowModel, ThumbnailRulesAndDeletedColourSlides)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    EXPECT_STREQ(show.getThumbnailID(), "black_id");
+    auto* colour = new CLVColorSlide;
+    colour->setKeepTime(LVTime(1000));
+    colour->setColorComponents(0, 1, 0, 1);
+    show.addSlide(colour, LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    EXPECT_STREQ(show.getThumbnailID(), "lv_color_resource_id");
+    EXPECT_EQ(show.getThumbnailColorSlide(), colour);
+    EXPECT_EQ(show.getThumbnail().pixelColor(0, 0), QColor(0, 255, 0));
+    show.removeSlideByIndex(0, LV_TRACK_VIDEO);
+    EXPECT_EQ(show.getThumbnailColorSlide(), nullptr);
+    EXPECT_STREQ(show.getThumbnailID(), "a");
+
+    // updateSlide drops slides of deleted resources and their fixed thumbnail.
+    show.setThumbnailIsFixity(true);
+    fx.library.removeResource("a");
+    EXPECT_TRUE(show.updateSlide());
+    EXPECT_EQ(show.getSlideCountByTrackType(LV_TRACK_VIDEO), 0);
+    EXPECT_FALSE(show.getThumbnailIsFixity());
+    EXPECT_EQ(show.Clone()->GetFileLength(), 0);
+}
+
+TEST(CLVSlideshowThreads, PullingWhileTheMainThreadEdits)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    for (int i = 0; i < 6; ++i)
+        show.addSlide(fx.pictureSlide(i % 2 ? "a" : "b", 400, "1001", 200), LV_TRACK_VIDEO);
+    show.StartDecoder();
+    std::atomic<bool> stop{false};
+    std::atomic<int> pulled{0};
+    std::thread consumer([&] {
+        while (!stop) {
+            if (COVVideoFrame* f = show.GetNextVideoFrame()) {
+                (void)f->GetTimestamp();
+            } else {
+                show.StartDecoder();
+            }
+            ++pulled;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; (i < 200 || pulled < 300) && std::chrono::steady_clock::now() < deadline; ++i) {
+        show.addSlide(fx.pictureSlide("a", 400, "1002", 200), LV_TRACK_VIDEO);
+        if (show.getSlideCountByTrackType(LV_TRACK_VIDEO) > 3)
+            show.removeSlideByIndex(1, LV_TRACK_VIDEO);
+        show.moveSlideToIndex(0, 1, LV_TRACK_VIDEO);
+        {
+            auto lock = show.editLock();
+            static_cast<CLVPictrueSlide*>(show.getSlideByIndex(0, LV_TRACK_VIDEO))->setKeepTime(LVTime(300 + i % 100));
+            show.resetVideoStartTime();
+        }
+    }
+    stop = true;
+    consumer.join();
+    EXPECT_GT(pulled.load(), 0);
+}
+
+} // namespace
