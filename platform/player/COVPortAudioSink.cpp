@@ -7,9 +7,17 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
              PaStreamCallbackFlags, void* user)
 {
@@ -82,6 +90,10 @@ void COVPortAudioSink::Fill(int16_t* out, unsigned long frames)
             done += chunk;
         }
         m_played.fetch_add(int64_t(done));
+        if (m_queued > 0)
+            m_drainedSince.store(0);
+        else if (m_drainedSince.load() == 0)
+            m_drainedSince.store(SteadyNanoseconds());
         m_ringMutex.unlock();
     }
     std::memset(out + done * OV_SYSTEM_CHANNELS, 0, (frames - done) * OV_SYSTEM_CHANNELS * sizeof(int16_t));
@@ -109,10 +121,18 @@ int COVPortAudioSink::Write(const int16_t* samples, int frames)
 
 int64_t COVPortAudioSink::FramesPlayed()
 {
-    // What the device has taken is still in its buffers for the latency.
+    // What the device has taken is heard one output latency later; once it
+    // has taken everything and that latency has passed, all has been heard.
     const int64_t taken = m_played.load();
-    const bool drained = taken >= m_written;
-    return drained ? taken : std::max<int64_t>(taken - m_latencyFrames, 0);
+    const int64_t drainedSince = m_drainedSince.load();
+    const int64_t latencyNs = m_latencyFrames * 1000000000 / OV_SYSTEM_SAMPLE_RATE;
+    int64_t heard = std::max<int64_t>(taken - m_latencyFrames, 0);
+    if (taken >= m_written && drainedSince != 0 && SteadyNanoseconds() - drainedSince >= latencyNs)
+        heard = taken;
+    // Never backwards: after a dry spell the count waits for the new sound.
+    heard = std::max(heard, m_lastHeard);
+    m_lastHeard = heard;
+    return heard;
 }
 
 void COVPortAudioSink::Start()
@@ -132,4 +152,6 @@ void COVPortAudioSink::Flush()
     m_queued = 0;
     m_written = 0;
     m_played.store(0);
+    m_drainedSince.store(0);
+    m_lastHeard = 0;
 }

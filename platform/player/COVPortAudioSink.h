@@ -44,4 +44,6 @@ private:
     int64_t m_queued = 0;
     std::atomic<int64_t> m_played{0};
     std::atomic<bool> m_paused{true};
+    std::atomic<int64_t> m_drainedSince{0}; // steady ns when the queue ran dry, 0 while it holds sound
+    int64_t m_lastHeard = 0;
 };

@@ -3,6 +3,8 @@
 #include "OVPlayerGeometry.h"
 #include "PlayerTestSource.h"
 #include "RADavederuz/RADavederuz.h"
+#include "Journa.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -58,6 +63,31 @@ void OnProgress(OVPlayerMessage* message, void* user)
     reports->thread = std::this_thread::get_id();
     reports->list.push_back({message->code, message->value, reports->clock ? reports->clock->Now() : 0});
 }
+
+// Log lines written while a LogCapture lives.
+std::mutex g_logMutex;
+std::string g_log;
+
+struct LogCapture {
+    LogCapture()
+    {
+        {
+            std::lock_guard lock(g_logMutex);
+            g_log.clear();
+        }
+        OVInitializeLogA(zido::test::makeTempFolder("log").c_str());
+        OVInitializeLogEx([](const void* text) {
+            std::lock_guard lock(g_logMutex);
+            g_log += static_cast<const char*>(text);
+        });
+    }
+    ~LogCapture() { OVDeInitializeLog(); }
+    std::string Text()
+    {
+        std::lock_guard lock(g_logMutex);
+        return g_log;
+    }
+};
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
@@ -549,6 +579,7 @@ TEST_F(PlayerTest, PicturesFitTheRectangleAndEmptyFramesShowBlack)
 // the silent output paced by the real clock.
 TEST_F(PlayerTest, PlaysWithoutASoundDevice)
 {
+    LogCapture log;
     OVInitializePlayer();
     {
         PlayerTestSourceConfig config;
@@ -569,8 +600,47 @@ TEST_F(PlayerTest, PlaysWithoutASoundDevice)
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(250));
         EXPECT_EQ(player->GetFramesShown() + player->GetFramesDropped(), 8);
+        EXPECT_NE(log.Text().find("playing silently"), std::string::npos) << log.Text();
     }
     OVDeinitializePlayer();
+}
+
+// Through a sound device: the sandbox's ALSA configuration makes the default
+// device a null one (which takes sound as fast as it is given), enough to run
+// the device path to the end. Closing the sound system while a player still
+// holds a stream waits for that stream.
+TEST_F(PlayerTest, PlaysThroughADeviceAndClosesTheSoundSystemAfterIt)
+{
+    const std::string asoundrc = std::string(std::getenv("HOME")) + "/.asoundrc";
+    std::ofstream(asoundrc) << "pcm.!default { type null }\n";
+    LogCapture log;
+    ASSERT_TRUE(OVInitializePlayer());
+    PlayerTestSourceConfig config;
+    config.videoLength = config.audioLength = OV_TICKS_PER_SECOND / 2;
+    PlayerTestSource source(config);
+    OVPlayerParam param{};
+    param.window = &window;
+    param.rect = COVRect(0, 0, 160, 120);
+    param.progress = OnProgress;
+    param.user = &reports;
+    reports.clock = nullptr;
+    std::unique_ptr<COVPlayerControl> player(
+        COVPlayerControlFactory::GetPlayerControlFactory()->CreatePlayerControl(&param));
+    player->SetPlaySource(&source, nullptr);
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }));
+    EXPECT_EQ(player->GetFramesShown() + player->GetFramesDropped(), 13);
+    ExpectMonotonicPositions(reports.Snapshot(), config.videoLength);
+    reports.Clear();
+    // Replays after the end, with the system closed under it meanwhile.
+    OVDeinitializePlayer();
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }));
+    player.reset();
+    std::filesystem::remove(asoundrc);
+    EXPECT_EQ(log.Text().find("playing silently"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("still open"), std::string::npos) << log.Text();
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
 }
 
 } // namespace
