@@ -18,8 +18,10 @@ LogCapture::LogCapture()
 {
     static const std::string folder = zido::test::makeTempFolder("log");
     OVInitializeLogA(folder.c_str());
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_lines.clear();
+    }
     OVInitializeLogEx(collect);
 }
 

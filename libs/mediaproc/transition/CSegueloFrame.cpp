@@ -5,7 +5,9 @@
 
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include "OVCoreLib/COVFileManager.h"
+
+#include <QBuffer>
 #include <algorithm>
 #include <cstring>
 
@@ -186,15 +188,14 @@ bool CSegueloFrame::saveToImageFile(const char* path)
 {
     if (!path || !*path || !m_data)
         return false;
-    QSaveFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly))
+    // Encoded in memory first: the file is replaced only by a complete picture.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    if (!writer.write(convertToCGImage()))
         return false;
-    QImageWriter writer(&file, "jpg");
-    if (!writer.write(convertToCGImage())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return COVFileManager::WriteFileAtomically(path, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 COVVideoFrame* CSegueloFrame::convertToVideoFrame()
