@@ -1,0 +1,2 @@
+#pragma once
+#define OVVIDEOCONVERTER_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,46 @@
+#pragma once
+// The video encoder of one conversion and the picture conversion feeding it.
+// convert() runs on the pulling thread, send() on the encoding thread; they
+// share nothing but the settings fixed by open().
+#include "OVConverterSettings.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <functional>
+#include <string>
+
+class COVVideoFrame;
+struct SwsContext;
+
+class COVVideoEncoder {
+public:
+    using PacketSink = std::function<bool(AVPacket*, std::string*)>;
+
+    COVVideoEncoder() = default;
+    COVVideoEncoder(const COVVideoEncoder&) = delete;
+    COVVideoEncoder& operator=(const COVVideoEncoder&) = delete;
+    ~COVVideoEncoder();
+
+    bool open(const OVVideoPlan& plan, const OVVideoTarget& target, bool globalHeader, std::string* error);
+    const AVCodecContext* context() const { return m_encoder; }
+    AVRational timeBase() const { return m_encoder->time_base; }
+
+    // A new frame in the encoder's size and pixel format made from the picture
+    // at its own size (which may differ from frame to frame); null on failure.
+    AVFrame* convert(const COVVideoFrame& picture, std::string* error);
+    // A black frame, for a source picture that is empty.
+    AVFrame* black(std::string* error);
+    // Encodes the frame (null: flush) and hands every packet to the sink.
+    bool send(const AVFrame* frame, const PacketSink& sink, std::string* error);
+
+private:
+    AVFrame* newFrame(std::string* error);
+
+    AVCodecContext* m_encoder = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_scaler = nullptr;
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+};

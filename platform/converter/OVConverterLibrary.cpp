@@ -1,0 +1,34 @@
+// Process-wide set-up of the converter library.
+#include "OVVideoConverter/OVVideoConverter.h"
+
+#include "OVCodecs/OVCodecTable.h"
+
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+int g_users = 0;
+} // namespace
+
+extern "C" bool OVInitializeConverter()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_users++ == 0) {
+        // Say once in the log what this FFmpeg can write, for reports of failed exports.
+        const int ids[] = {OV_CODEC_ID_MPEG2VIDEO, OV_CODEC_ID_H264, OV_CODEC_ID_AC3, OV_CODEC_ID_AAC};
+        for (int id : ids) {
+            if (!OVIsCodecSupported(id))
+                COVObject::LogMessage(OV_LOG_WARNING, "Converter: encoder %s is not available", OVGetEncoderName(id));
+        }
+        if (!OVIsMuxerSupported(OV_MUXER_ID_DVD))
+            COVObject::LogMessage(OV_LOG_WARNING, "Converter: the DVD container is not available");
+    }
+    return true;
+}
+
+extern "C" void OVDeinitializeConverter()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_users > 0)
+        --g_users;
+}
