@@ -1,0 +1,82 @@
+// A real slideshow played through the player on the silent output.
+#include "RADavederuz/COVPlayerControlFactory.h"
+#include "SlideshowFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace modeltest;
+
+namespace {
+
+struct Reports {
+    std::atomic<int> ends{0};
+    std::atomic<int> positions{0};
+    std::atomic<int64_t> last{-1};
+    std::atomic<bool> backwards{false};
+};
+
+void onProgress(OVPlayerMessage* m, void* user)
+{
+    auto* r = static_cast<Reports*>(user);
+    if (m->code == OV_PLAYER_MSG_END)
+        ++r->ends;
+    if (m->code == OV_PLAYER_MSG_POSITION) {
+        if (m->value < r->last)
+            r->backwards = true;
+        r->last = m->value;
+        ++r->positions;
+    }
+}
+
+TEST(PlayerWithSlideshow, PlaysAThreeSecondSlideshowToItsEnd)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red, 720, 480);
+    fx.addPicture("b", Qt::blue, 720, 480);
+    fx.addMusic("m", 3.0, 800);
+    fx.addBlack();
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 1000, "1001", 500), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", 1500), LV_TRACK_VIDEO);
+    show.addSlide(fx.musicSlide("m", 0, 3000), LV_TRACK_AUDIO);
+    ASSERT_EQ(show.GetFileLength(), 30000000);
+
+    QWidget window;
+    window.resize(360, 240);
+    Reports reports;
+    OVPlayerParam param{};
+    param.window = &window;
+    param.rect = COVRect(0, 0, 360, 240);
+    param.progress = onProgress;
+    param.user = &reports;
+    OVPlayerOptions options;
+    options.silentOutput = true;
+    std::unique_ptr<COVPlayerControl> player(
+        COVPlayerControlFactory::GetPlayerControlFactory()->CreatePlayerControl(&param, options));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->SetPlaySource(&show, nullptr));
+    ASSERT_TRUE(player->Play());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (reports.ends == 0 && std::chrono::steady_clock::now() < deadline) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(reports.ends.load(), 1);
+    EXPECT_NEAR(static_cast<double>(player->GetFramesShown()), 75.0, 2.0);
+    EXPECT_FALSE(reports.backwards.load());
+    EXPECT_GT(reports.positions.load(), 20);
+    EXPECT_LE(reports.last.load(), 30000000);
+    ASSERT_TRUE(player->UnLoad());
+    // After the player let go, the slideshow can be edited and played again.
+    show.removeSlideByIndex(1, LV_TRACK_VIDEO);
+    EXPECT_EQ(show.GetVideoLength(), 15000000);
+}
+
+} // namespace
