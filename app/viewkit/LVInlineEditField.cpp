@@ -1,0 +1,70 @@
+#include "LVInlineEditField.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+LVInlineEditField::LVInlineEditField(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    hide();
+}
+
+LVInlineEditField::~LVInlineEditField() = default;
+
+void LVInlineEditField::beginEditing(const QString& text)
+{
+    m_startText = text;
+    setText(text);
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
+bool LVInlineEditField::endEditing()
+{
+    if (m_ending || !m_onEnd)
+        return false;
+    m_ending = true;
+    QPointer<LVInlineEditField> self(this);
+    const std::function<bool()> onEnd = m_onEnd; // the owner may replace it meanwhile
+    const bool ended = onEnd();
+    if (self)
+        m_ending = false;
+    return ended;
+}
+
+void LVInlineEditField::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        endEditing();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        setText(m_startText);
+        endEditing();
+        event->accept();
+        return;
+    default: QLineEdit::keyPressEvent(event);
+    }
+}
+
+bool LVInlineEditField::focusNextPrevChild(bool next)
+{
+    // Tab ends the edit first; the focus then moves on as usual.
+    if (isVisible())
+        endEditing();
+    return QLineEdit::focusNextPrevChild(next);
+}
+
+void LVInlineEditField::focusOutEvent(QFocusEvent* event)
+{
+    QPointer<LVInlineEditField> self(this);
+    if (event->reason() != Qt::PopupFocusReason && isVisible())
+        endEditing();
+    if (self)
+        QLineEdit::focusOutEvent(event);
+}
