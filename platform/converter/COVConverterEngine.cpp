@@ -179,7 +179,7 @@ void COVConverterEngine::noteTime(int64_t time)
     int64_t furthest = m_furthest.load();
     while (time > furthest && !m_furthest.compare_exchange_weak(furthest, time)) {
     }
-    if (m_progressLength <= 0)
+    if (m_progressLength <= 0 || !m_announced.load())
         return;
     const int64_t best = std::max(time, furthest);
     const int percent = static_cast<int>(std::clamp<int64_t>(best * 100 / m_progressLength, 0, 100));
@@ -288,6 +288,7 @@ void COVConverterEngine::runController()
     std::string error;
     if (prepare(&error)) {
         m_reporter->post(OV_CONVERTER_MSG_STARTED, 0, 0);
+        m_announced.store(true); // progress only after the started report
         if (m_audioStream < 0) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_audioDone = true;

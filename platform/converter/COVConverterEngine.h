@@ -108,4 +108,5 @@ private:
     int64_t m_progressLength = 0;
     std::atomic<int64_t> m_furthest{0};
     std::atomic<int> m_lastPercent{-1};
+    std::atomic<bool> m_announced{false};
 };

@@ -208,9 +208,13 @@ bool OVResolveVideoTarget(const OVOutputPlan& plan, const OVSourceInfo& source, 
     target->frameRate = validRational(video.frameRate) ? video.frameRate
         : validRational(source.frameRate)              ? source.frameRate
                                                        : av_make_q(25, 1);
-    // Keep the picture's display shape whatever the output size.
-    const AVRational display = av_mul_q(inAspect, av_make_q(inWidth, inHeight));
-    target->sampleAspect = av_mul_q(display, av_make_q(target->height, target->width));
+    if (video.width > 0 && video.height > 0) {
+        // Keep the picture's display shape in the size asked for.
+        const AVRational display = av_mul_q(inAspect, av_make_q(inWidth, inHeight));
+        target->sampleAspect = av_mul_q(display, av_make_q(target->height, target->width));
+    } else {
+        target->sampleAspect = inAspect; // the source's own pixels (an odd size only lost a line)
+    }
     if (target->sampleAspect.num <= 0 || target->sampleAspect.den <= 0)
         target->sampleAspect = av_make_q(1, 1);
     if (video.codecId == OV_CODEC_ID_MPEG1VIDEO || video.codecId == OV_CODEC_ID_MPEG2VIDEO)

@@ -1,0 +1,200 @@
+// Pictures of their own size, sources that say one thing and do another, and
+// the rules that turn a context and a source into encoder settings.
+#include "ConverterFixtures.h"
+#include "OVConverterSettings.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace convfix;
+
+namespace {
+
+MediaInfo convertWith(IOVDecoderInterface* source, const COVMuxerContext* context, const char* name)
+{
+    const std::string path = zido::test::makeTempFolder("pictures") + "/" + name;
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+    if (convert(converter, recorder, source, context, path) != OV_CONVERTER_MSG_COMPLETE)
+        return {};
+    return readMedia(path);
+}
+
+const QColor kRed(220, 30, 30);
+const QColor kBlue(30, 40, 220);
+
+} // namespace
+
+TEST(ConverterPictures, FramesOfAnotherSizeThanReportedAreScaledFromTheirOwnSize)
+{
+    // A menu page reports 720 x 480 and hands out 352 x 288 pictures.
+    MisreportingSource source(timedConfig(2.0, 352, 288), 720, 480);
+    auto dvd = dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect4x3);
+    const MediaInfo info = convertWith(&source, dvd.get(), "menu.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 720);
+    EXPECT_EQ(info.height, 576);
+    EXPECT_EQ(info.frames, 50);
+    for (const Picture& p : info.pictures) {
+        ASSERT_TRUE(near(p.left, kRed)) << p.left.name().toStdString();
+        ASSERT_TRUE(near(p.right, kBlue)) << p.right.name().toStdString();
+    }
+}
+
+TEST(ConverterPictures, OutputAsTheSourceTakesTheSizeOfThePicturesItReallyGets)
+{
+    MisreportingSource source(timedConfig(1.0, 352, 288), 720, 480);
+    auto context = mpeg2Context(); // 0 x 0: as the source
+    const MediaInfo info = convertWith(&source, context.get(), "auto.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.width, 352);
+    EXPECT_EQ(info.height, 288);
+}
+
+TEST(ConverterPictures, PicturesChangingSizeMidwayKeepTheirContent)
+{
+    MisreportingSource source(timedConfig(2.0, 640, 360), 640, 360, 25);
+    auto context = mpeg2Context(640, 360, 25, 1);
+    const MediaInfo info = convertWith(&source, context.get(), "switch.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.frames, 50);
+    EXPECT_TRUE(near(info.pictures[10].left, kRed) && near(info.pictures[10].right, kBlue));
+    EXPECT_TRUE(near(info.pictures[40].left, kRed) && near(info.pictures[40].right, kBlue));
+}
+
+TEST(ConverterPictures, StreamsStopAtTheLengthTheSourceGives)
+{
+    // The source says 1 s but would go on for 3.
+    class LongerThanItSays : public OVFakeSource {
+    public:
+        using OVFakeSource::OVFakeSource;
+        int64_t GetVideoLength() override { return OV_TICKS_PER_SECOND; }
+        int64_t GetAudioLength() override { return OV_TICKS_PER_SECOND; }
+        int64_t GetFileLength() override { return OV_TICKS_PER_SECOND; }
+    } source(timedConfig(3.0, 320, 240));
+    auto context = mpeg2Context();
+    const MediaInfo info = convertWith(&source, context.get(), "cut.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.frames, 25);
+    EXPECT_NEAR(info.audioDuration, 1.0, 0.06);
+}
+
+TEST(ConverterPictures, ThirtyFramesIntoTwentyFiveDropsByTimeStamp)
+{
+    OVFakeSourceConfig config = timedConfig(4.0, 320, 240);
+    config.frameRate = 30.0;
+    config.paint = [](COVVideoFrame& frame, int64_t index) {
+        const QColor c = secondColor(static_cast<int>(index / 30));
+        frame.ImageView().fill(c);
+    };
+    OVFakeSource source(config);
+    auto context = mpeg2Context(320, 240, 25, 1);
+    const MediaInfo info = convertWith(&source, context.get(), "drop.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.frames, 100);
+    EXPECT_TRUE(near(info.pictures[37].left, secondColor(1))); // 1.48 s
+    EXPECT_TRUE(near(info.pictures[62].left, secondColor(2))); // 2.48 s
+}
+
+// ---- the rules, without encoding -------------------------------------------
+
+TEST(ConverterSettings, DvdTargetFollowsNormAndAspectWhateverTheSource)
+{
+    struct Case {
+        int norm, aspect;
+        int height;
+        AVRational rate, sar;
+        int gop;
+    } cases[] = {
+        {COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9, 576, {25, 1}, {64, 45}, 15},
+        {COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect4x3, 576, {25, 1}, {16, 15}, 15},
+        {COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect16x9, 480, {30000, 1001}, {32, 27}, 18},
+        {COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3, 480, {30000, 1001}, {8, 9}, 18},
+    };
+    for (const Case& c : cases) {
+        auto context = dvdContext(c.norm, c.aspect);
+        OVOutputPlan plan;
+        std::string error;
+        ASSERT_TRUE(OVReadOutputPlan(context.get(), &plan, &error)) << error;
+        EXPECT_TRUE(plan.dvd);
+        EXPECT_EQ(plan.muxer, "dvd");
+        EXPECT_EQ(OVResolveAudioRate(plan), 48000);
+        OVSourceInfo source;
+        source.width = 1920;
+        source.height = 1080;
+        source.frameRate = av_make_q(30, 1);
+        OVVideoTarget t;
+        ASSERT_TRUE(OVResolveVideoTarget(plan, source, 1920, 1080, av_make_q(1, 1), &t, &error));
+        EXPECT_EQ(t.width, 720);
+        EXPECT_EQ(t.height, c.height);
+        EXPECT_EQ(av_cmp_q(t.frameRate, c.rate), 0);
+        EXPECT_EQ(av_cmp_q(t.sampleAspect, c.sar), 0) << t.sampleAspect.num << "/" << t.sampleAspect.den;
+        EXPECT_EQ(t.gopSize, c.gop);
+        EXPECT_EQ(t.maxBFrames, 2);
+        EXPECT_EQ(t.bitRate, 6000000);
+        EXPECT_EQ(t.maxRate, OV_DVD_MAX_VIDEO_RATE);
+        EXPECT_EQ(t.bufferSize, OV_DVD_VBV_BUFFER_BITS);
+    }
+}
+
+TEST(ConverterSettings, PlainOutputKeepsThePictureShapeAndTakesTheSourceRateWhenUnset)
+{
+    auto context = mpeg2Context(1280, 720);
+    OVOutputPlan plan;
+    ASSERT_TRUE(OVReadOutputPlan(context.get(), &plan, nullptr));
+    OVSourceInfo source;
+    source.frameRate = av_make_q(25, 1);
+    OVVideoTarget t;
+    // 720 x 480 square-pixel pictures (3:2) shown 3:2 in 1280 x 720 (narrower pixels).
+    ASSERT_TRUE(OVResolveVideoTarget(plan, source, 720, 480, av_make_q(0, 0), &t, nullptr));
+    EXPECT_EQ(t.width, 1280);
+    EXPECT_EQ(t.height, 720);
+    EXPECT_EQ(av_cmp_q(t.frameRate, av_make_q(25, 1)), 0);
+    EXPECT_EQ(av_cmp_q(av_mul_q(t.sampleAspect, av_make_q(1280, 720)), av_make_q(3, 2)), 0);
+
+    // As the source: odd sizes become even for 4:2:0.
+    auto automatic = mpeg2Context();
+    ASSERT_TRUE(OVReadOutputPlan(automatic.get(), &plan, nullptr));
+    ASSERT_TRUE(OVResolveVideoTarget(plan, source, 721, 479, av_make_q(0, 0), &t, nullptr));
+    EXPECT_EQ(t.width, 720);
+    EXPECT_EQ(t.height, 478);
+    EXPECT_EQ(av_cmp_q(t.sampleAspect, av_make_q(1, 1)), 0);
+}
+
+TEST(ConverterSettings, PlansRefuseWhatCannotBeWritten)
+{
+    OVOutputPlan plan;
+    std::string error;
+    EXPECT_FALSE(OVReadOutputPlan(nullptr, &plan, &error));
+    EXPECT_FALSE(error.empty());
+    COVMuxerContext empty(OV_MUXER_ID_MP4);
+    EXPECT_FALSE(OVReadOutputPlan(&empty, &plan, &error));
+    COVMuxerContext audioIdInVideoSlot(OV_MUXER_ID_MP4);
+    audioIdInVideoSlot.addVideoEncodeContext(new COVEncodecContext(OV_CODEC_ID_AAC));
+    audioIdInVideoSlot.setDefaultVideoEncodec(0);
+    EXPECT_FALSE(OVReadOutputPlan(&audioIdInVideoSlot, &plan, &error));
+}
+
+TEST(ConverterSettings, EstimateFollowsBitRatesAndLength)
+{
+    OVFakeSource source(timedConfig(6.0));
+    auto dvd = dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9);
+    COVVideoConverter converter(nullptr, 0, nullptr);
+    EXPECT_EQ(converter.estimateOutFileSize(), 0); // nothing to go by yet
+    converter.setMuxerContext(dvd.get());
+    converter.addMergeDecoder(&source);
+    // (6 000 000 + 192 000) bit/s for 6 s, plus a little for the container.
+    const double expected = (6000000.0 + 192000.0) * 6.0 / 8.0;
+    EXPECT_NEAR(static_cast<double>(converter.estimateOutFileSize()), expected, expected * 0.05);
+
+    // Constant quality: more for a higher step.
+    auto mp4 = mp4Context();
+    OVOutputPlan plan;
+    ASSERT_TRUE(OVReadOutputPlan(mp4.get(), &plan, nullptr));
+    const OVSourceInfo info = OVReadSourceInfo(&source);
+    plan.video.quality = 1;
+    const int64_t low = OVEstimateOutputBytes(plan, info);
+    plan.video.quality = 4;
+    EXPECT_GT(OVEstimateOutputBytes(plan, info), low);
+    EXPECT_GT(low, 0);
+}
