@@ -1,0 +1,2 @@
+#pragma once
+#define WIDGETTA_EXPORT __attribute__((visibility("default")))
