@@ -212,6 +212,13 @@ COVVideoFrame* COVConverterEngine::pullPicture(bool* quit)
     return picture;
 }
 
+void COVConverterEngine::release(COVSemaObject* frame)
+{
+    // Handing a frame back is a call into the source too: one at a time.
+    std::lock_guard<std::mutex> source(m_sourceLock);
+    frame->SignalSemaSucceed();
+}
+
 bool COVConverterEngine::writeVideo(AVPacket* packet, std::string* error)
 {
     return m_output.write(packet, m_videoStream, m_video.timeBase(), error);
@@ -371,7 +378,7 @@ void COVConverterEngine::pullVideo()
             else
                 next = current ? av_frame_clone(current) : m_video.black(&error);
             lastStamp = pending->GetTimestamp();
-            pending->SignalSemaSucceed();
+            release(pending);
             pending = nullptr;
             if (!next) {
                 setFailed(error.empty() ? std::string("out of memory") : error);
@@ -402,7 +409,7 @@ void COVConverterEngine::pullVideo()
         emitted = n + 1;
     }
     if (pending)
-        pending->SignalSemaSucceed();
+        release(pending);
     av_frame_free(&current);
     std::lock_guard<std::mutex> lock(m_lock);
     m_framesDone = true;
@@ -475,7 +482,7 @@ void COVConverterEngine::runAudio()
             ok = m_audio.push(frame->GetDataPointer(), static_cast<int>(samples), rate, frame->GetSampleFormat(),
                               channels, sink, &error);
             const int64_t stamp = frame->GetTimestamp();
-            frame->SignalSemaSucceed();
+            release(frame);
             if (!ok)
                 break;
             if (rate > 0)
@@ -541,7 +548,7 @@ void COVConverterEngine::finish()
         m_frames.clear();
     }
     if (m_firstPicture) {
-        m_firstPicture->SignalSemaSucceed();
+        release(m_firstPicture);
         m_firstPicture = nullptr;
     }
     if (m_stopRequested.load()) {

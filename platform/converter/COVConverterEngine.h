@@ -51,6 +51,7 @@ private:
     void finish();
 
     COVVideoFrame* pullPicture(bool* quit);
+    void release(COVSemaObject* frame);
     bool queueFrame(AVFrame* frame, int64_t time);
     bool quitting() const { return m_stopRequested.load() || m_failed.load(); }
     void setFailed(const std::string& error);
