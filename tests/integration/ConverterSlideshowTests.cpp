@@ -1,0 +1,182 @@
+// Real slideshows through the video converter, read back with FFmpeg.
+#include "ConverterFixtures.h"
+#include "SlideshowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace convfix;
+using namespace modeltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Red for 2 s, a 1 s cross-fade, blue for 3 s, with 6 s of music: 6 s in all.
+struct SixSecondShow {
+    SlideshowFixture fx;
+    CLVSlideshow show;
+    explicit SixSecondShow(QColor first = Qt::red, QColor second = Qt::blue)
+    {
+        fx.addPicture("a", first, 720, 480);
+        fx.addPicture("b", second, 720, 480);
+        fx.addMusic("m", 6.0, 6000);
+        fx.addBlack();
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("a", 2000, "1001", 1000), LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("b", 3000), LV_TRACK_VIDEO);
+        show.addSlide(fx.musicSlide("m", 0, 6000), LV_TRACK_AUDIO);
+    }
+};
+
+struct ExportCase {
+    const char* name;
+    std::function<std::unique_ptr<COVMuxerContext>()> context;
+    const char* extension;
+    const char* videoCodec;
+    int width, height;
+    double frameRate;
+    int frames;
+    int sampleRate;
+};
+
+const ExportCase kExports[] = {
+    {"Mpeg2ProgramStream", [] { return mpeg2Context(); }, ".mpg", "mpeg2video", 720, 480, 25.0, 150, 44100},
+    {"H264InMp4", [] { return mp4Context(); }, ".mp4", "h264", 720, 480, 25.0, 150, 44100},
+    {"DvdPal", [] { return std::unique_ptr<COVMuxerContext>(dvdContext(COVDVDMuxerContext::kNormPAL, 1)); },
+     ".mpg", "mpeg2video", 720, 576, 25.0, 150, 48000},
+    {"DvdNtsc", [] { return std::unique_ptr<COVMuxerContext>(dvdContext(COVDVDMuxerContext::kNormNTSC, 0)); },
+     ".mpg", "mpeg2video", 720, 480, 30000.0 / 1001.0, 180, 48000},
+};
+
+class ConverterWithSlideshow : public ::testing::TestWithParam<ExportCase> {};
+
+const Picture& pictureAt(const MediaInfo& info, double seconds)
+{
+    const size_t i = std::min(info.pictures.size() - 1, static_cast<size_t>(seconds * info.frameRate));
+    return info.pictures[i];
+}
+
+} // namespace
+
+TEST_P(ConverterWithSlideshow, ExportsASixSecondSlideshow)
+{
+    const ExportCase& c = GetParam();
+    SixSecondShow s;
+    ASSERT_EQ(s.show.GetFileLength(), 6 * OV_TICKS_PER_SECOND);
+    const std::string path = zido::test::makeTempFolder("export") + "/show" + c.extension;
+    auto context = c.context();
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+    ASSERT_EQ(convert(converter, recorder, &s.show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
+        << converter.getLastError();
+
+    const MediaInfo info = readMedia(path);
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.videoCodec, c.videoCodec);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    EXPECT_NEAR(info.frameRate, c.frameRate, 0.001);
+    EXPECT_EQ(info.frames, c.frames);
+    EXPECT_LE(std::abs(info.videoDuration - 6.0), 1.0 / c.frameRate);
+    ASSERT_TRUE(info.hasAudio);
+    EXPECT_EQ(info.sampleRate, c.sampleRate);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_NEAR(info.audioDuration, 6.0, 0.1);
+    EXPECT_TRUE(near(pictureAt(info, 1.0).left, QColor(Qt::red), 30));
+    EXPECT_TRUE(near(pictureAt(info, 4.5).right, QColor(Qt::blue), 30));
+    // Mid-fade the picture is between the two.
+    const QColor mid = pictureAt(info, 2.5).left;
+    EXPECT_GT(mid.red(), 60);
+    EXPECT_GT(mid.blue(), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConverterWithSlideshow, ::testing::ValuesIn(kExports),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
+TEST(ConverterWithSlideshowControl, MissingOrUnwritableFolderReportsFailedAndWritesNothing)
+{
+    SixSecondShow s;
+    const std::string folder = zido::test::makeTempFolder("unwritable");
+    ASSERT_TRUE(zido::test::writeFile(folder + "/file", "x"));
+    auto context = mpeg2Context();
+    for (const std::string& path : {folder + "/missing/show.mpg", folder + "/file/show.mpg"}) {
+        Recorder recorder;
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        EXPECT_EQ(convert(converter, recorder, &s.show, context.get(), path), OV_CONVERTER_MSG_FAILED);
+        EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_FAILED);
+    }
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"file"});
+}
+
+TEST(ConverterWithSlideshowControl, PauseResumeAndStopMidway)
+{
+    SixSecondShow s;
+    const std::string folder = zido::test::makeTempFolder("pausestop");
+    auto context = dvdContext(COVDVDMuxerContext::kNormPAL, 1);
+    {
+        // Stop after the first progress: nothing under the name, nothing left beside it.
+        Recorder recorder;
+        recorder.hook = [](const Report&) { std::this_thread::sleep_for(5ms); };
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        converter.setMuxerContext(context.get());
+        converter.addMergeDecoder(&s.show);
+        converter.setOutFile((folder + "/stopped.mpg").c_str());
+        ASSERT_TRUE(converter.startConverter());
+        ASSERT_TRUE(converter.pauseConverter() || converter.getConverterState() > 3);
+        if (converter.getConverterState() == OV_CONVERTER_STATE_PAUSED) {
+            std::this_thread::sleep_for(200ms);
+            EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_PAUSED);
+            EXPECT_EQ(recorder.count(OV_CONVERTER_MSG_COMPLETE), 0);
+        }
+        EXPECT_TRUE(converter.stopConverter());
+        EXPECT_TRUE(folderEntries(folder).empty());
+    }
+    {
+        // Pause, wait, resume: the file is complete and whole.
+        Recorder recorder;
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        converter.setMuxerContext(context.get());
+        converter.addMergeDecoder(&s.show);
+        converter.setOutFile((folder + "/resumed.mpg").c_str());
+        ASSERT_TRUE(converter.startConverter());
+        const bool paused = converter.pauseConverter();
+        std::this_thread::sleep_for(200ms);
+        if (paused) {
+            EXPECT_EQ(recorder.count(OV_CONVERTER_MSG_COMPLETE), 0);
+        }
+        ASSERT_TRUE(converter.startConverter() || converter.getConverterState() > 3);
+        ASSERT_EQ(recorder.waitForEnd(), OV_CONVERTER_MSG_COMPLETE);
+        const MediaInfo info = readMedia(folder + "/resumed.mpg");
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.frames, 150);
+    }
+}
+
+TEST(ConverterWithSlideshowControl, TwoSlideshowsConvertAtOnce)
+{
+    SixSecondShow first(Qt::red, Qt::blue);
+    SixSecondShow second(Qt::green, Qt::yellow);
+    const std::string folder = zido::test::makeTempFolder("twoshows");
+    auto dvd = dvdContext(COVDVDMuxerContext::kNormNTSC, 1);
+    Recorder r0, r1;
+    COVVideoConverter c0(&Recorder::callback, 0, &r0), c1(&Recorder::callback, 1, &r1);
+    for (auto [converter, show, name] : {std::tuple{&c0, &first.show, "zor0.mpg"}, std::tuple{&c1, &second.show, "zor1.mpg"}}) {
+        converter->setMuxerContext(dvd.get());
+        converter->addMergeDecoder(show);
+        converter->setOutFile((folder + "/" + name).c_str());
+    }
+    ASSERT_TRUE(c0.startConverter());
+    ASSERT_TRUE(c1.startConverter());
+    ASSERT_EQ(r0.waitForEnd(), OV_CONVERTER_MSG_COMPLETE);
+    ASSERT_EQ(r1.waitForEnd(), OV_CONVERTER_MSG_COMPLETE);
+    const MediaInfo a = readMedia(folder + "/zor0.mpg");
+    const MediaInfo b = readMedia(folder + "/zor1.mpg");
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.frames, 180);
+    EXPECT_EQ(b.frames, 180);
+    EXPECT_TRUE(near(pictureAt(a, 1.0).left, QColor(Qt::red), 30));
+    EXPECT_TRUE(near(pictureAt(b, 1.0).left, QColor(Qt::green), 30));
+    EXPECT_TRUE(near(pictureAt(b, 5.0).left, QColor(Qt::yellow), 30));
+}
