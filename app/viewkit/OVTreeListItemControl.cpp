@@ -188,7 +188,7 @@ bool OVTreeListItemControl::OVTreeListItemView_Delegate_WillFulsh(OVTreeListItem
 {
     if (!m_delegate)
         return true;
-    bool current = m_deleteBtn->isVisible() == hasDeleteButton();
+    bool current = m_deleteBtn->isHidden() != hasDeleteButton();
     if (m_editor->isHidden()) {
         const QWidget* container = m_itemView->parentWidget();
         const QRect want =

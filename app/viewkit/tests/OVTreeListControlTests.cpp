@@ -35,7 +35,12 @@ struct Tree : OVTLC_DataSource, OVTLC_Delegate {
     std::optional<bool> dragAnswer; // nullopt: the control's own type test
     std::vector<std::string> log;
 
-    int64_t OVTLC_DataSource_getParentCount(OVTreeListControl*) override { return int64_t(groups.size()); }
+    int parentCountCalls = 0;
+    int64_t OVTLC_DataSource_getParentCount(OVTreeListControl*) override
+    {
+        ++parentCountCalls;
+        return int64_t(groups.size());
+    }
     int64_t OVTLC_DataSource_getChildCountByParentIndex(int64_t p, OVTreeListControl*) override
     {
         return int64_t(groups[size_t(p)].items.size());
@@ -405,6 +410,13 @@ TEST_F(TreeFixture, DeleteButtonsToolTipsAndRendering)
     tree.selC = 0;
     control.setShowTips(true);
     control.flush();
+    // Once laid out, painting asks for no further layout.
+    ovtest::processEvents();
+    ovtest::processEvents();
+    const int settled = tree.parentCountCalls;
+    ovtest::processEvents();
+    ovtest::processEvents();
+    EXPECT_EQ(tree.parentCountCalls, settled);
     OVTreeListItemControl* row = control.childRow(0, 1);
     EXPECT_TRUE(row->deleteButton()->isVisible());
     EXPECT_FALSE(control.parentRow(0)->deleteButton()->isVisible());
