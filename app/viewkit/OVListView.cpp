@@ -97,8 +97,8 @@ OVListView::~OVListView()
     const QList<OVListItem*> rows = m_itemArray;
     m_itemArray.clear();
     qDeleteAll(rows); // each parent row deletes its child rows
-    if (m_scorllView)
-        m_scorllView->viewport()->removeEventFilter(this);
+    // The scroll view may be half torn down here (it deletes the list): leave
+    // it alone; Qt drops the list's event filter by itself.
 }
 
 void OVListView::awakeFromNib()

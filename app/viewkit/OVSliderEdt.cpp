@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -37,14 +38,15 @@ int64_t OVSliderEdtGeometry::valueAt(double num, double den) const
     if (!(R > 0) || !(den > 0))
         return min;
     const double t = std::trunc(num * R / den);
-    const double v = double(min) + t;
-    if (!std::isfinite(v))
+    if (!std::isfinite(t))
         return min;
-    if (v >= 9.2e18)
+    // In 128 bits, then kept inside the 64-bit range.
+    const __int128 v = static_cast<__int128>(min) + static_cast<__int128>(std::clamp(t, -1e30, 1e30));
+    if (v > std::numeric_limits<int64_t>::max())
         return std::numeric_limits<int64_t>::max();
-    if (v <= -9.2e18)
+    if (v < std::numeric_limits<int64_t>::min())
         return std::numeric_limits<int64_t>::min();
-    return min + int64_t(t);
+    return int64_t(v);
 }
 
 OVSliderEdtGeometry::Rects OVSliderEdtGeometry::layout(bool editable, int64_t knob, int64_t cutStart,
