@@ -432,11 +432,17 @@ TEST_F(TreeFixture, DeleteButtonsToolTipsAndRendering)
 
     tree.groups[0].items[1] = "A title far too long to fit into the row beside its picture";
     control.setChildTitleColor(QColor(20, 20, 120));
+    // A drag held over "Songs" marks it in the insert colour.
+    control.addSupportDragInType(OVDragTypeVideo, 1);
+    std::unique_ptr<OVDragResourceData> data(video({"r1"}));
+    ASSERT_TRUE(childView(1, 0)->draggingUpdated(data.get()));
     const QImage image = ovtest::renderWidget(control.getTreeListView());
     ovtest::saveRendering(image, "OVTreeListControl");
     // The wide image (2:1) is drawn 18 × 9, centred in its square of row (0, 0) at list y 49.
     EXPECT_EQ(ovtest::pixelAt(image, 40 + 15, 49 + 15), 0xFF28963Cu);
     EXPECT_EQ(ovtest::pixelAt(image, 40 + 15, 49 + 8), 0xFFA3D0F6u); // selected row, above the image
+    const QRect songs = childView(1, 0)->geometry();
+    EXPECT_EQ(ovtest::pixelAt(image, songs.x() + 150, songs.y() + 3), 0xFFC86464u);
 
     row->deleteButton()->click();
     EXPECT_EQ(tree.log.back(), "delete 0 1 1");
