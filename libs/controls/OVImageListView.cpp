@@ -85,6 +85,9 @@ OVImageListView::OVImageListView(QWidget* parent)
 OVImageListView::~OVImageListView()
 {
     m_time->stop();
+    // Deferred: the scroll view may be the one deleting this control right now.
+    if (m_scrollView)
+        m_scrollView->deleteLater();
 }
 
 // ---- data source, delegate, settings ----------------------------------------

@@ -27,6 +27,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -134,7 +135,8 @@ class WIDGETTA_EXPORT OVImageListView : public QWidget {
 public:
     // The control goes into its own scroll view at once, which takes the
     // control's place: parent becomes the scroll view's parent. Deleting the
-    // scroll view deletes the control.
+    // scroll view deletes the control, and deleting the control deletes its
+    // scroll view.
     explicit OVImageListView(QWidget* parent = nullptr);
     ~OVImageListView() override;
 
@@ -319,7 +321,7 @@ private:
     static QStringList filePaths(const QMimeData* mime);
     void startDragFromEvent(int64_t index, const QPointF& mouse);
 
-    OVImageListScrollView* m_scrollView = nullptr;
+    QPointer<OVImageListScrollView> m_scrollView;
     OVImageListView_DataSource* m_dateSource = nullptr;
     OVImageListView_Delegate* m_delegate = nullptr;
     OVImageListLayout m_layout;

@@ -1,5 +1,6 @@
 #include "OVImageListDragData.h"
 #include "OVImageListScrollView.h"
+#include "OVImageListScroller.h"
 #include "OVImageListView.h"
 
 #include "OVUITestSupport.h"
@@ -11,9 +12,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QDragMoveEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -178,14 +183,20 @@ public:
     QPoint releaseAt;
     QStringList dragFormats;
     bool dragRan = false;
+    bool lastMoveAccepted = false;
 
 protected:
     Qt::DropAction execDrag(QDrag* drag) override
     {
         dragRan = true;
         dragFormats = drag->mimeData() ? drag->mimeData()->formats() : QStringList();
-        for (const QPoint& p : moves)
-            draggedImageMovedTo(p);
+        // The moves arrive as Qt delivers them while our drag is over the list.
+        for (const QPoint& p : moves) {
+            QDragMoveEvent move(mapFromGlobal(p), Qt::CopyAction | Qt::MoveAction, drag->mimeData(),
+                                Qt::LeftButton, Qt::NoModifier);
+            dragMoveEvent(&move);
+            lastMoveAccepted = move.isAccepted();
+        }
         drag->deleteLater();
         return Qt::IgnoreAction;
     }
@@ -594,6 +605,7 @@ TEST_F(ListFixture, DragOutReordersWithoutTouchingTheClipboard)
     ASSERT_TRUE(list->dragRan);
     EXPECT_EQ(list->dragFormats, (QStringList{OVDragTypeVideo}));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"data DragAppSourceForVideo", "move to 4", "end drag"}));
+    EXPECT_TRUE(list->lastMoveAccepted); // a reorder over the list is no refused drop
     EXPECT_EQ(QApplication::clipboard()->text(), "the user's text");
     EXPECT_EQ(list->insertIndex(), -1);
 
@@ -732,4 +744,38 @@ TEST_F(ListFixture, NegativeSettingsAreStoredAsMagnitudes)
     EXPECT_TRUE(delegate.calls.empty());
     OVClock::advanceMs(1);
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"single 2"}));
+}
+
+TEST_F(ListFixture, ToolTipsScrollerColourAndLifetime)
+{
+    QHelpEvent help(QEvent::ToolTip, centre(3).toPoint(), list->mapToGlobal(centre(3).toPoint()));
+    QCoreApplication::sendEvent(list, &help);
+    EXPECT_EQ(QToolTip::text(), "tip 3");
+    QHelpEvent other(QEvent::ToolTip, centre(5).toPoint(), list->mapToGlobal(centre(5).toPoint()));
+    QCoreApplication::sendEvent(list, &other);
+    EXPECT_EQ(QToolTip::text(), "tip 5");
+
+    auto* scroll = static_cast<OVImageListScrollView*>(list->getScrollView());
+    list->setScrollerColor(QColor(30, 30, 30));
+    EXPECT_EQ(scroll->backColor(), QColor(30, 30, 30));
+    EXPECT_EQ(static_cast<LVScroller*>(scroll->verticalScrollBar())->scrollerColor(), QColor(30, 30, 30));
+    EXPECT_EQ(static_cast<LVScroller*>(scroll->horizontalScrollBar())->scrollerColor(), QColor(30, 30, 30));
+
+    // Deleting the control takes its scroll view away with it.
+    QPointer<QWidget> view = scroll;
+    delete list;
+    list = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(ListFixture, DeferredSelectionOfAnItemThatWentAwayIsDropped)
+{
+    delegate.selected = {5};
+    ovtest::click(list, centre(5));
+    ASSERT_TRUE(list->clickTimerPending());
+    items.count = 3; // the item is removed during the click gap
+    OVClock::advanceMs(250);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_FALSE(list->clickTimerPending());
 }

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -462,4 +464,11 @@ TEST_F(TemplateFixture, InsertMarksShowWhereADragWouldLand)
     const QImage none = ovtest::renderWidget(scroll);
     const QRectF c4 = OVFlipRect(cell4, list->height());
     EXPECT_NE(none.pixel(int(c4.center().x()), int(c4.bottom()) + 12), QColor(160, 160, 160).rgba());
+}
+
+TEST_F(TemplateFixture, ToolTipsListTheDescription)
+{
+    QHelpEvent help(QEvent::ToolTip, centre(2).toPoint(), list->mapToGlobal(centre(2).toPoint()));
+    QCoreApplication::sendEvent(list, &help);
+    EXPECT_EQ(QToolTip::text(), "Template 2\n4:3");
 }
