@@ -75,7 +75,9 @@ bool pickLayout(const AVCodec* codec, int channels, AVChannelLayout* out)
 
 } // namespace
 
-COVAudioEncoder::~COVAudioEncoder()
+COVAudioEncoder::~COVAudioEncoder() { close(); }
+
+void COVAudioEncoder::close()
 {
     avcodec_free_context(&m_encoder);
     av_packet_free(&m_packet);
@@ -83,6 +85,7 @@ COVAudioEncoder::~COVAudioEncoder()
     swr_free(&m_resampler);
     if (m_fifo)
         av_audio_fifo_free(m_fifo);
+    m_fifo = nullptr;
 }
 
 bool COVAudioEncoder::open(const OVAudioPlan& plan, int sampleRate, bool globalHeader, std::string* error)

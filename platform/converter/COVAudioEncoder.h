@@ -22,6 +22,8 @@ public:
     COVAudioEncoder& operator=(const COVAudioEncoder&) = delete;
     ~COVAudioEncoder();
 
+    // Frees the encoder and its buffers (after the last packet is written).
+    void close();
     bool open(const OVAudioPlan& plan, int sampleRate, bool globalHeader, std::string* error);
     const AVCodecContext* context() const { return m_encoder; }
     AVRational timeBase() const { return m_encoder->time_base; }

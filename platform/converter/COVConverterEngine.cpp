@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <malloc.h>
 
 namespace {
 
@@ -551,6 +552,11 @@ void COVConverterEngine::finish()
         release(m_firstPicture);
         m_firstPicture = nullptr;
     }
+    m_video.close();
+    m_audio.close();
+    // The encoders' frames went back to the allocator; hand the pages to the
+    // system so that one export after another does not keep ratcheting up.
+    ::malloc_trim(0);
     if (m_stopRequested.load()) {
         m_output.discard();
         setState(OV_CONVERTER_STATE_STOPPED);

@@ -53,11 +53,14 @@ void noRelease(void*, uint8_t*) {}
 
 } // namespace
 
-COVVideoEncoder::~COVVideoEncoder()
+COVVideoEncoder::~COVVideoEncoder() { close(); }
+
+void COVVideoEncoder::close()
 {
     avcodec_free_context(&m_encoder);
     av_packet_free(&m_packet);
     sws_freeContext(m_scaler);
+    m_scaler = nullptr;
 }
 
 bool COVVideoEncoder::open(const OVVideoPlan& plan, const OVVideoTarget& target, bool globalHeader, std::string* error)

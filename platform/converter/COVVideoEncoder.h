@@ -23,6 +23,8 @@ public:
     COVVideoEncoder& operator=(const COVVideoEncoder&) = delete;
     ~COVVideoEncoder();
 
+    // Frees the encoder and its buffers (after the last packet is written).
+    void close();
     bool open(const OVVideoPlan& plan, const OVVideoTarget& target, bool globalHeader, std::string* error);
     const AVCodecContext* context() const { return m_encoder; }
     AVRational timeBase() const { return m_encoder->time_base; }

@@ -48,6 +48,8 @@ TEST(ConverterContract, CompleteComesWithFinishedStateAndAClosedFileInPlace)
         if (r.message == OV_CONVERTER_MSG_PROGRESS) {
             EXPECT_GT(r.percent, last); // only changes are reported
             EXPECT_LE(r.percent, 100);
+            // percent = furthest time stamp x 100 / length (2 s), the stamp in the value
+            EXPECT_EQ(r.percent, r.value * 100 / (2 * OV_TICKS_PER_SECOND));
             last = r.percent;
         }
     }
