@@ -352,6 +352,15 @@ void COVConverterEngine::pullVideo()
     AVFrame* current = nullptr;
     bool ended = false;
     int64_t lastStamp = 0;
+    bool taken = false;
+    // A stamp that does not move forward (a source that does not stamp its
+    // pictures) counts as the next source frame, so pictures are never lost
+    // and the pull always advances.
+    const auto stampOf = [&](const COVVideoFrame* picture) {
+        const int64_t stamp = picture->GetTimestamp();
+        return taken && stamp <= lastStamp ? lastStamp + m_sourceFrameTicks : stamp;
+    };
+    int64_t pendingStamp = pending ? stampOf(pending) : 0;
     int64_t emitted = 0;
     std::string error;
 
@@ -370,15 +379,17 @@ void COVConverterEngine::pullVideo()
                     ended = true;
                     break;
                 }
+                pendingStamp = stampOf(pending);
             }
-            if (current && pending->GetTimestamp() > time + tolerance)
+            if (current && pendingStamp > time + tolerance)
                 break;
             AVFrame* next = nullptr;
             if (!pending->IsEmpty())
                 next = m_video.convert(*pending, &error);
             else
                 next = current ? av_frame_clone(current) : m_video.black(&error);
-            lastStamp = pending->GetTimestamp();
+            lastStamp = pendingStamp;
+            taken = true;
             release(pending);
             pending = nullptr;
             if (!next) {
@@ -566,6 +577,8 @@ void COVConverterEngine::finish()
     if (!m_failed.load()) {
         setState(OV_CONVERTER_STATE_FINISHING);
         if (m_output.complete(&error)) {
+            COVObject::LogMessage(OV_LOG_INFO, "COVVideoConverter %d: wrote %s (%lld bytes)", m_objectId,
+                                  m_path.c_str(), static_cast<long long>(m_output.completedSize()));
             setState(OV_CONVERTER_STATE_FINISHED);
             m_reporter->post(OV_CONVERTER_MSG_COMPLETE, 100, m_output.completedSize());
             return;

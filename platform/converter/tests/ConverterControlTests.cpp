@@ -114,9 +114,20 @@ TEST(ConverterFailureSetUp, MissingSourceContextOrPathIsReportedNotIgnored)
 TEST(ConverterFailureSetUp, SecondSourceAndLateSetUpAreRefused)
 {
     OVFakeSource a(timedConfig(1.0, 320, 240)), b(timedConfig(1.0, 320, 240));
-    COVVideoConverter converter(nullptr, 0, nullptr);
+    auto context = mpeg2Context();
+    const std::string folder = zido::test::makeTempFolder("late");
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
     EXPECT_TRUE(converter.addMergeDecoder(&a));
     EXPECT_FALSE(converter.addMergeDecoder(&b));
+    converter.setMuxerContext(context.get());
+    converter.setOutFile((folder + "/a.mpg").c_str());
+    ASSERT_TRUE(converter.startConverter());
+    EXPECT_FALSE(converter.setOutFile((folder + "/b.mpg").c_str()));
+    EXPECT_FALSE(converter.setMuxerContext(context.get()));
+    EXPECT_FALSE(converter.addMergeDecoder(&b));
+    ASSERT_EQ(recorder.waitForEnd(), OV_CONVERTER_MSG_COMPLETE);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"a.mpg"});
 }
 
 TEST(ConverterFailureDisk, FullDiskFailsRemovesThePartialFileAndKeepsTheOldOne)

@@ -79,6 +79,29 @@ TEST(ConverterPictures, StreamsStopAtTheLengthTheSourceGives)
     EXPECT_NEAR(info.audioDuration, 1.0, 0.06);
 }
 
+TEST(ConverterPictures, PicturesWithoutStampsFollowOneAnother)
+{
+    // Every picture stamped 0: each still shows for one frame, in order.
+    class Unstamped : public OVFakeSource {
+    public:
+        using OVFakeSource::OVFakeSource;
+        COVVideoFrame* GetNextVideoFrame() override
+        {
+            COVVideoFrame* frame = OVFakeSource::GetNextVideoFrame();
+            if (frame)
+                frame->SetTimestamp(0);
+            return frame;
+        }
+    } source(timedConfig(3.0, 320, 240));
+    auto context = mpeg2Context(320, 240, 25, 1);
+    const MediaInfo info = convertWith(&source, context.get(), "unstamped.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.frames, 75);
+    EXPECT_TRUE(near(info.pictures[12].left, secondColor(0)));
+    EXPECT_TRUE(near(info.pictures[37].left, secondColor(1)));
+    EXPECT_TRUE(near(info.pictures[62].left, secondColor(2)));
+}
+
 TEST(ConverterPictures, ThirtyFramesIntoTwentyFiveDropsByTimeStamp)
 {
     OVFakeSourceConfig config = timedConfig(4.0, 320, 240);
