@@ -21,10 +21,17 @@
 // conversion removes its temporary file, so nothing half-written ever sits
 // under the output name, and a file that was there stays whole.
 //
+// Threads: pulling and picture conversion, video encoding, audio, and
+// reporting each have one; the encoders and the picture conversion use every
+// core besides. At most a few converted pictures wait for the encoder and
+// video and audio keep within a second of each other, so memory does not
+// grow with the length.
+//
 // Reports: the procedure runs on a reporting thread of the converter, one
-// call at a time, in order: 1000 started, 1006 progress (only when the
-// percentage changes; percent = furthest time stamp pulled x 100 / source
-// length), then either 1007 complete or 1008 failed. A slow procedure never
+// call at a time, in order: 1000 started (once the output is open), 1006
+// progress (only when the percentage changes; percent = furthest time stamp
+// pulled x 100 / source length), then either 1007 complete or 1008 failed
+// (also without 1000 when the output cannot be opened). A slow procedure never
 // holds the conversion up (progress reports waiting behind it collapse into
 // the latest). By the time 1007 is sent the state is
 // OV_CONVERTER_STATE_FINISHED and the file is complete, closed and in place;
