@@ -5,11 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QXmlStreamWriter>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace convfix;
 
@@ -40,10 +43,10 @@ SequenceHeader firstSequenceHeader(const std::string& bytes)
     return h;
 }
 
-std::string convertDvd(int norm, int aspect, double seconds, bool withSound = true)
+std::string convertDvd(int norm, int aspect, double seconds, bool withSound = true, const char* name = "title.mpg")
 {
     const std::string folder = zido::test::makeTempFolder("dvd");
-    const std::string path = folder + "/title.mpg";
+    const std::string path = folder + "/" + name;
     OVFakeSourceConfig config = timedConfig(seconds);
     if (!withSound)
         config.audioLength = 0;
@@ -168,4 +171,108 @@ TEST(ConverterDvdSound, SourceWithoutSoundGetsSilentAc3OfTheVideoLength)
     EXPECT_EQ(info.sampleRate, 48000);
     EXPECT_NEAR(info.audioDuration, 3.0, 0.1);
     EXPECT_EQ(info.toneHz, 0.0);
+}
+
+namespace {
+
+// Runs one of the dvdauthor package's programs; its exit code, -1 when it did not run.
+int runDvdTool(const QString& program, const QStringList& args, const QString& norm, QString* log,
+               const QString& in = {}, const QString& out = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(out.isEmpty() ? QProcess::MergedChannels : QProcess::SeparateChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VIDEO_FORMAT", norm);
+    process.setProcessEnvironment(environment);
+    if (!in.isEmpty())
+        process.setStandardInputFile(in);
+    if (!out.isEmpty())
+        process.setStandardOutputFile(out);
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    *log = QString::fromLocal8Bit(out.isEmpty() ? process.readAll() : process.readAllStandardError());
+    return process.exitCode();
+}
+
+bool writeXml(const QString& path, const std::function<void(QXmlStreamWriter&)>& body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QXmlStreamWriter w(&file);
+    w.writeStartDocument();
+    body(w);
+    w.writeEndDocument();
+    return true;
+}
+
+} // namespace
+
+// The DVD steps multiplex a button subpicture into each menu file with spumux
+// and author menus and titles together: both must take the converter's files.
+TEST(ConverterDvdSteps, SpumuxAndDvdauthorTakeAMenuPageAndATitle)
+{
+    // A menu page without music, and a title.
+    const QString menu = QString::fromStdString(
+        convertDvd(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9, 2.0, false, "menu0.mpg"));
+    const QString title = QString::fromStdString(
+        convertDvd(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9, 3.0, true, "zor0.mpg"));
+    ASSERT_FALSE(menu.isEmpty());
+    ASSERT_FALSE(title.isEmpty());
+    const QString folder = QFileInfo(menu).absolutePath();
+
+    QImage highlight(720, 576, QImage::Format_ARGB32);
+    highlight.fill(Qt::transparent);
+    QPainter(&highlight).fillRect(100, 100, 200, 80, Qt::red);
+    ASSERT_TRUE(highlight.save(folder + "/button.png", "PNG"));
+    const QString spuXml = folder + "/spumux.xml";
+    ASSERT_TRUE(writeXml(spuXml, [&](QXmlStreamWriter& w) {
+        w.writeStartElement("subpictures");
+        w.writeStartElement("stream");
+        w.writeEmptyElement("spu");
+        w.writeAttribute("force", "yes");
+        w.writeAttribute("start", "00:00:00.00");
+        w.writeAttribute("highlight", folder + "/button.png");
+        w.writeAttribute("autooutline", "infer");
+        w.writeAttribute("autoorder", "rows");
+        w.writeEndElement();
+        w.writeEndElement();
+    }));
+    const QString muxed = folder + "/menu0_Infor.mpg";
+    QString log;
+    ASSERT_EQ(runDvdTool("spumux", {"-m", "dvd", spuXml}, "PAL", &log, menu, muxed), 0) << log.toStdString();
+    EXPECT_FALSE(log.contains("ERR:")) << log.toStdString();
+    EXPECT_TRUE(log.contains("1 subtitles added")) << log.toStdString();
+    EXPECT_GT(QFileInfo(muxed).size(), QFileInfo(menu).size());
+
+    const QString out = folder + "/DVD";
+    const QString authorXml = folder + "/dvdauthor.xml";
+    ASSERT_TRUE(writeXml(authorXml, [&](QXmlStreamWriter& w) {
+        w.writeStartElement("dvdauthor");
+        w.writeAttribute("dest", out);
+        w.writeStartElement("vmgm");
+        w.writeStartElement("menus");
+        w.writeStartElement("pgc");
+        w.writeEmptyElement("vob");
+        w.writeAttribute("file", muxed);
+        w.writeTextElement("button", "jump title 1;");
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeStartElement("titleset");
+        w.writeStartElement("titles");
+        w.writeStartElement("pgc");
+        w.writeEmptyElement("vob");
+        w.writeAttribute("file", title);
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndElement();
+    }));
+    ASSERT_EQ(runDvdTool("dvdauthor", {"-x", authorXml}, "PAL", &log), 0) << log.toStdString();
+    EXPECT_FALSE(log.contains("ERR:")) << log.toStdString();
+    EXPECT_FALSE(log.contains("WARN:")) << log.toStdString();
+    EXPECT_GT(QFileInfo(out + "/VIDEO_TS/VIDEO_TS.VOB").size(), 0);
+    EXPECT_GT(QFileInfo(out + "/VIDEO_TS/VTS_01_1.VOB").size(), 100000);
 }
