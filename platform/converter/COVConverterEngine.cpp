@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <malloc.h>
 
 namespace {
 
 constexpr size_t kQueuedPictures = 4;                      // converted pictures waiting for the encoder
+constexpr int kPictureCopies = 4;                          // source pictures taken, waiting for conversion
+constexpr size_t kQueuedItems = 16;                        // pictures and output frames waiting for conversion
 constexpr int64_t kStreamLead = OV_TICKS_PER_SECOND;       // how far one stream may run ahead of the other
 constexpr AVRational kTicks{1, static_cast<int>(OV_TICKS_PER_SECOND)};
 
@@ -304,14 +307,18 @@ void COVConverterEngine::runController()
         if (m_videoStream < 0) {
             std::lock_guard<std::mutex> lock(m_lock);
             m_videoDone = true;
+            m_picturesDone = true;
             m_framesDone = true;
         }
         if (m_audioStream >= 0)
             m_audioThread = std::thread([this] { runAudio(); });
         if (m_videoStream >= 0) {
             m_videoThread = std::thread([this] { runVideoEncoder(); });
+            m_convertThread = std::thread([this] { runPictureConverter(); });
             pullVideo();
         }
+        if (m_convertThread.joinable())
+            m_convertThread.join();
         if (m_videoThread.joinable())
             m_videoThread.join();
         if (m_audioThread.joinable())
@@ -322,20 +329,56 @@ void COVConverterEngine::runController()
     finish();
 }
 
-bool COVConverterEngine::queueFrame(AVFrame* frame, int64_t time)
+bool COVConverterEngine::queueFrame(AVFrame* frame)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait(lock, [&] {
-        return quitting()
-            || (m_frames.size() < kQueuedPictures
-                && (!m_audioFromSource || m_audioDone || time <= m_audioTime + kStreamLead));
-    });
+    m_wake.wait(lock, [&] { return quitting() || m_frames.size() < kQueuedPictures; });
     if (quitting()) {
         av_frame_free(&frame);
         return false;
     }
     m_frames.push_back(frame);
-    m_videoTime = time;
+    m_wake.notify_all();
+    return true;
+}
+
+std::unique_ptr<COVConverterEngine::PictureCopy> COVConverterEngine::takeCopy()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return quitting() || m_copiesOut < kPictureCopies; });
+    if (quitting())
+        return nullptr;
+    ++m_copiesOut;
+    if (m_spareCopies.empty())
+        return std::make_unique<PictureCopy>();
+    std::unique_ptr<PictureCopy> copy = std::move(m_spareCopies.back());
+    m_spareCopies.pop_back();
+    return copy;
+}
+
+void COVConverterEngine::recycle(std::unique_ptr<PictureCopy> copy)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_spareCopies.push_back(std::move(copy));
+    --m_copiesOut;
+    m_wake.notify_all();
+}
+
+bool COVConverterEngine::pushItem(PictureItem item, int64_t time)
+{
+    const bool show = item.pts >= 0;
+    std::unique_lock<std::mutex> lock(m_lock);
+    // Output frames wait for the sound to keep up, so the two pulls stay in step.
+    m_wake.wait(lock, [&] {
+        return quitting()
+            || (m_pictureItems.size() < kQueuedItems
+                && (!show || !m_audioFromSource || m_audioDone || time <= m_audioTime + kStreamLead));
+    });
+    if (quitting())
+        return false;
+    m_pictureItems.push_back(std::move(item));
+    if (show)
+        m_videoTime = time;
     m_wake.notify_all();
     return true;
 }
@@ -349,7 +392,7 @@ void COVConverterEngine::pullVideo()
     int64_t limit = OVVideoLimit(m_info);
     COVVideoFrame* pending = m_firstPicture;
     m_firstPicture = nullptr;
-    AVFrame* current = nullptr;
+    bool haveCurrent = false;
     bool ended = false;
     int64_t lastStamp = 0;
     bool taken = false;
@@ -362,7 +405,6 @@ void COVConverterEngine::pullVideo()
     };
     int64_t pendingStamp = pending ? stampOf(pending) : 0;
     int64_t emitted = 0;
-    std::string error;
 
     for (int64_t n = 0;; ++n) {
         const int64_t time = av_rescale_q(n, base, kTicks);
@@ -381,24 +423,34 @@ void COVConverterEngine::pullVideo()
                 }
                 pendingStamp = stampOf(pending);
             }
-            if (current && pendingStamp > time + tolerance)
+            if (haveCurrent && pendingStamp > time + tolerance)
                 break;
-            AVFrame* next = nullptr;
-            if (!pending->IsEmpty())
-                next = m_video.convert(*pending, &error);
-            else
-                next = current ? av_frame_clone(current) : m_video.black(&error);
+            // An empty picture keeps the one before (black when there is none).
+            std::unique_ptr<PictureCopy> copy;
+            if (!pending->IsEmpty()) {
+                copy = takeCopy();
+                if (!copy) {
+                    quit = true;
+                    break;
+                }
+                const int width = pending->GetFrameWidth();
+                const int height = pending->GetFrameHeight();
+                const size_t bytes = static_cast<size_t>(pending->GetLineSize()) * height;
+                copy->width = width;
+                copy->height = height;
+                copy->pixels.resize(bytes);
+                std::memcpy(copy->pixels.data(), pending->GetPanelData(0),
+                            std::min(bytes, static_cast<size_t>(pending->GetDataSize())));
+            }
             lastStamp = pendingStamp;
             taken = true;
+            haveCurrent = true;
             release(pending);
             pending = nullptr;
-            if (!next) {
-                setFailed(error.empty() ? std::string("out of memory") : error);
+            if (copy && !pushItem(PictureItem{std::move(copy), -1}, 0)) {
                 quit = true;
                 break;
             }
-            av_frame_free(&current);
-            current = next;
         }
         if (quit)
             break;
@@ -408,25 +460,71 @@ void COVConverterEngine::pullVideo()
             if (time >= limit)
                 break;
         }
-        if (!current)
-            break;
-        AVFrame* out = av_frame_clone(current);
-        if (!out) {
-            setFailed("out of memory");
-            break;
-        }
-        out->pts = n;
-        if (!queueFrame(out, time))
+        if (!haveCurrent || !pushItem(PictureItem{nullptr, n}, time))
             break;
         emitted = n + 1;
     }
     if (pending)
         release(pending);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_picturesDone = true;
+    m_videoDone = true;
+    m_videoEnd = av_rescale_q(emitted, base, kTicks);
+    m_wake.notify_all();
+}
+
+void COVConverterEngine::runPictureConverter()
+{
+    std::unique_ptr<PictureCopy> waiting; // taken, not converted yet
+    AVFrame* current = nullptr;           // what shows now
+    std::string error;
+    for (;;) {
+        PictureItem item;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait(lock, [this] { return quitting() || !m_pictureItems.empty() || m_picturesDone; });
+            if (quitting() || m_pictureItems.empty())
+                break;
+            item = std::move(m_pictureItems.front());
+            m_pictureItems.pop_front();
+            m_wake.notify_all();
+        }
+        if (item.picture) {
+            // Only the last picture taken before a frame is converted.
+            if (waiting)
+                recycle(std::move(waiting));
+            waiting = std::move(item.picture);
+            continue;
+        }
+        if (waiting) {
+            AVFrame* next = m_video.convert(waiting->pixels.data(), waiting->width * 4, waiting->width,
+                                            waiting->height, &error);
+            recycle(std::move(waiting));
+            if (!next) {
+                setFailed(error);
+                break;
+            }
+            av_frame_free(&current);
+            current = next;
+        }
+        if (!current && !(current = m_video.black(&error))) {
+            setFailed(error);
+            break;
+        }
+        AVFrame* out = av_frame_clone(current);
+        if (!out) {
+            setFailed("out of memory");
+            break;
+        }
+        out->pts = item.pts;
+        if (!queueFrame(out))
+            break;
+    }
+    if (waiting)
+        recycle(std::move(waiting));
     av_frame_free(&current);
     std::lock_guard<std::mutex> lock(m_lock);
     m_framesDone = true;
-    m_videoDone = true;
-    m_videoEnd = av_rescale_q(emitted, base, kTicks);
     m_wake.notify_all();
 }
 
@@ -558,6 +656,8 @@ void COVConverterEngine::finish()
         for (AVFrame*& frame : m_frames)
             av_frame_free(&frame);
         m_frames.clear();
+        m_pictureItems.clear();
+        m_spareCopies.clear();
     }
     if (m_firstPicture) {
         release(m_firstPicture);

@@ -1,9 +1,12 @@
 #pragma once
 // The working part of COVVideoConverter. Threads of one conversion:
-//  - the controller: starts the source, opens the output, pulls pictures,
-//    converts them to the encoder's size and format, places them on the
-//    output frame rate, and completes or discards the file;
-//  - the video encoder: encodes the queued pictures (the encoder threads
+//  - the controller: starts the source, opens the output, pulls pictures
+//    (copying each out of the source's frame), places them on the output
+//    frame rate, and completes or discards the file;
+//  - the picture converter: turns the copies into frames of the encoder's
+//    size and format (libswscale, over every core), so the source's own
+//    work and the conversion overlap;
+//  - the video encoder: encodes the converted frames (the encoder threads
 //    further inside);
 //  - the audio thread: pulls, resamples and encodes the sound (or silence
 //    for a DVD without sound);
@@ -24,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class COVConverterEngine {
 public:
@@ -50,9 +54,26 @@ private:
     void pullVideo();
     void finish();
 
+    // A source picture taken out of the source's frame, for the converter.
+    struct PictureCopy {
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+    };
+    // From the controller to the picture converter: a picture taken (it shows
+    // from the next output frame on), or output frame pts to be shown.
+    struct PictureItem {
+        std::unique_ptr<PictureCopy> picture;
+        int64_t pts = -1;
+    };
+
+    void runPictureConverter();
+    std::unique_ptr<PictureCopy> takeCopy();
+    void recycle(std::unique_ptr<PictureCopy> copy);
+    bool pushItem(PictureItem item, int64_t time);
     COVVideoFrame* pullPicture(bool* quit);
     void release(COVSemaObject* frame);
-    bool queueFrame(AVFrame* frame, int64_t time);
+    bool queueFrame(AVFrame* frame);
     bool quitting() const { return m_stopRequested.load() || m_failed.load(); }
     void setFailed(const std::string& error);
     void setState(int state);
@@ -81,6 +102,7 @@ private:
     std::string m_error;
     std::thread m_controller;
     std::thread m_videoThread;
+    std::thread m_convertThread;
     std::thread m_audioThread;
 
     // One conversion.
@@ -97,6 +119,10 @@ private:
     int64_t m_sourceFrameTicks = 400000;
 
     // Between the threads, under m_lock.
+    std::deque<PictureItem> m_pictureItems;
+    std::vector<std::unique_ptr<PictureCopy>> m_spareCopies;
+    int m_copiesOut = 0;
+    bool m_picturesDone = false;
     std::deque<AVFrame*> m_frames;
     bool m_framesDone = false;
     int64_t m_videoTime = 0;

@@ -1,6 +1,5 @@
 #include "COVVideoEncoder.h"
 
-#include "OVCodecs/COVVideoFrame.h"
 #include "OVCodecs/OVCodecTypes.h"
 
 extern "C" {
@@ -142,12 +141,9 @@ AVFrame* COVVideoEncoder::newFrame(std::string* error)
     return nullptr;
 }
 
-AVFrame* COVVideoEncoder::convert(const COVVideoFrame& picture, std::string* error)
+AVFrame* COVVideoEncoder::convert(const uint8_t* pixels, int lineSize, int width, int height, std::string* error)
 {
-    const int width = picture.GetFrameWidth();
-    const int height = picture.GetFrameHeight();
-    const unsigned char* pixels = picture.GetPanelData(0);
-    if (width <= 0 || height <= 0 || !pixels || picture.GetDataSize() < picture.GetLineSize() * height) {
+    if (width <= 0 || height <= 0 || !pixels || lineSize < width * 4) {
         fail(error, "unusable picture");
         return nullptr;
     }
@@ -189,10 +185,10 @@ AVFrame* COVVideoEncoder::convert(const COVVideoFrame& picture, std::string* err
         return nullptr;
     }
     // A borrowed view of the picture: the scaler reads it without a copy.
-    const int size = picture.GetLineSize() * height;
+    const int size = lineSize * height;
     source->buf[0] = av_buffer_create(const_cast<uint8_t*>(pixels), size, noRelease, nullptr, AV_BUFFER_FLAG_READONLY);
     source->data[0] = const_cast<uint8_t*>(pixels);
-    source->linesize[0] = picture.GetLineSize();
+    source->linesize[0] = lineSize;
     source->width = width;
     source->height = height;
     source->format = AV_PIX_FMT_RGB0;

@@ -1,7 +1,7 @@
 #pragma once
 // The video encoder of one conversion and the picture conversion feeding it.
-// convert() runs on the pulling thread, send() on the encoding thread; they
-// share nothing but the settings fixed by open().
+// convert() runs on the conversion thread, send() on the encoding thread;
+// they share nothing but the settings fixed by open().
 #include "OVConverterSettings.h"
 
 extern "C" {
@@ -11,7 +11,6 @@ extern "C" {
 #include <functional>
 #include <string>
 
-class COVVideoFrame;
 struct SwsContext;
 
 class COVVideoEncoder {
@@ -29,9 +28,10 @@ public:
     const AVCodecContext* context() const { return m_encoder; }
     AVRational timeBase() const { return m_encoder->time_base; }
 
-    // A new frame in the encoder's size and pixel format made from the picture
-    // at its own size (which may differ from frame to frame); null on failure.
-    AVFrame* convert(const COVVideoFrame& picture, std::string* error);
+    // A new frame in the encoder's size and pixel format made from RGBX
+    // pixels at their own size (which may differ from picture to picture);
+    // null on failure.
+    AVFrame* convert(const uint8_t* pixels, int lineSize, int width, int height, std::string* error);
     // A black frame, for a source picture that is empty.
     AVFrame* black(std::string* error);
     // Encodes the frame (null: flush) and hands every packet to the sink.
