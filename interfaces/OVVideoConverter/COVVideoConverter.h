@@ -21,11 +21,11 @@
 // conversion removes its temporary file, so nothing half-written ever sits
 // under the output name, and a file that was there stays whole.
 //
-// Threads: pulling and picture conversion, video encoding, audio, and
-// reporting each have one; the encoders and the picture conversion use every
-// core besides. At most a few converted pictures wait for the encoder and
-// video and audio keep within a second of each other, so memory does not
-// grow with the length.
+// Threads: pulling, picture conversion, video encoding, audio and reporting
+// each have one; the encoders and the picture conversion use every core
+// besides. At most a few pictures wait between these steps and video and
+// audio keep within a second of each other, so memory does not grow with
+// the length.
 //
 // Reports: the procedure runs on a reporting thread of the converter, one
 // call at a time, in order: 1000 started (once the output is open), 1006
