@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 using namespace convfix;
 
 namespace {
@@ -117,6 +120,43 @@ TEST(ConverterPictures, ThirtyFramesIntoTwentyFiveDropsByTimeStamp)
     EXPECT_EQ(info.frames, 100);
     EXPECT_TRUE(near(info.pictures[37].left, secondColor(1))); // 1.48 s
     EXPECT_TRUE(near(info.pictures[62].left, secondColor(2))); // 2.48 s
+}
+
+TEST(ConverterSound, SoundOfAnotherRateFormatAndChannelCountIsResampled)
+{
+    // 22 050 Hz mono 8-bit: a 500 Hz tone must stay 500 Hz in 48 kHz stereo AC-3.
+    class LowRateSound : public OVFakeSource {
+    public:
+        using OVFakeSource::OVFakeSource;
+        COVAudioFrame* GetNextAudioFrame() override
+        {
+            if (m_next >= 22050 * 2)
+                return nullptr;
+            m_sound.SetDecodeFormat(22050, OV_SAMPLE_FMT_U8, 1);
+            m_sound.SetDecodeDataSize(1024);
+            unsigned char* p = m_sound.GetDataPointer();
+            for (int i = 0; i < 1024; ++i, ++m_next)
+                p[i] = static_cast<unsigned char>(128 + std::lround(60 * std::sin(2 * std::numbers::pi * 500.0 * m_next / 22050)));
+            m_sound.SetTimestamp(m_next * OV_TICKS_PER_SECOND / 22050);
+            return &m_sound;
+        }
+        bool StartDecoder() override
+        {
+            m_next = 0;
+            return OVFakeSource::StartDecoder();
+        }
+
+    private:
+        COVAudioFrame m_sound;
+        int64_t m_next = 0;
+    } source(timedConfig(2.0, 320, 240));
+    auto dvd = dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect4x3);
+    const MediaInfo info = convertWith(&source, dvd.get(), "lowrate.mpg");
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.sampleRate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_NEAR(info.audioDuration, 2.0, 0.1);
+    EXPECT_NEAR(info.toneHz, 500.0, 6.0);
 }
 
 // ---- the rules, without encoding -------------------------------------------
