@@ -4,7 +4,8 @@
 // doing the same job with the same encoder settings: each picture decoded
 // once and looped, xfade cross-fades, the same music. Prints both wall times,
 // the ratio ours / ffmpeg's and the peak memory of each.
-// Arguments: [pictures (60)] [rounds (1); the best round of each counts]
+// Arguments: [pictures (60)] [rounds (1); the best time of each counts, the
+// memory of the first round]
 // [dvd|h264: only that output; without it each runs in a process of its own].
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
@@ -326,7 +327,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "export: our %s export failed\n", job.name);
                 return 1;
             }
-            ourPeak = std::max(ourPeak, peak);
+            if (round == 0)
+                ourPeak = peak; // later rounds start with the slideshow's pictures cached
             if (best < 0 || ours < best)
                 best = ours;
             long refPeak = 0;
@@ -336,7 +338,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "export: the ffmpeg program failed on the %s job\n", job.name);
                 return 1;
             }
-            theirPeak = std::max(theirPeak, refPeak);
+            if (round == 0)
+                theirPeak = refPeak;
             if (bestRef < 0 || ref < bestRef)
                 bestRef = ref;
         }
