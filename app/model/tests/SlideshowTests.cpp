@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -254,7 +255,8 @@ TEST(CLVSlideshowModel, ThumbnailRulesAndDeletedColourSlides)
     EXPECT_TRUE(show.updateSlide());
     EXPECT_EQ(show.getSlideCountByTrackType(LV_TRACK_VIDEO), 0);
     EXPECT_FALSE(show.getThumbnailIsFixity());
-    EXPECT_EQ(show.Clone()->GetFileLength(), 0);
+    std::unique_ptr<IOVDecoderInterface> clone(show.Clone());
+    EXPECT_EQ(clone->GetFileLength(), 0);
 }
 
 TEST(CLVSlideshowThreads, PullingWhileTheMainThreadEdits)
