@@ -17,6 +17,17 @@ bool sameID(const char* a, const char* b)
     return a && b && std::strcmp(a, b) == 0;
 }
 
+// Deletes the first element of list whose ID is id; false when none has it.
+template <class T>
+bool deleteFirstWithID(COVList& list, const char* id)
+{
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (sameID(static_cast<T*>(list.GetObject(i))->getID(), id))
+            return list.DeleteObject(i);
+    }
+    return false;
+}
+
 void setResourceDir(const char* folder)
 {
     std::lock_guard<std::mutex> lock(g_dirMutex);
@@ -230,15 +241,7 @@ bool CLVRcLibrary::removeResource(const char* id)
         return false;
     {
         LOCKED;
-        bool done = false;
-        for (int i = 0; i < m_resources.GetCount(); ++i) {
-            if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getID(), id)) {
-                m_resources.DeleteObject(i);
-                done = true;
-                break;
-            }
-        }
-        if (!done)
+        if (!deleteFirstWithID<CLVResource>(m_resources, id))
             return false;
     }
     changed();
@@ -367,15 +370,7 @@ bool CLVRcLibrary::removeCategory(const char* id)
         return false;
     {
         LOCKED;
-        bool done = false;
-        for (int i = 0; i < m_categories.GetCount(); ++i) {
-            if (sameID(static_cast<CLVResourceCategory*>(m_categories.GetObject(i))->getID(), id)) {
-                m_categories.DeleteObject(i);
-                done = true;
-                break;
-            }
-        }
-        if (!done)
+        if (!deleteFirstWithID<CLVResourceCategory>(m_categories, id))
             return false;
     }
     changed();
