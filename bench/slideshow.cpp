@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     t0 = Clock::now();
     pullAll(show);
     const double warmSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    CLVRcContext::setPictureBudget(96LL * 1024 * 1024);
+    CLVRcContext::setPictureBudget(48LL * 1024 * 1024);
     const long afterWarm = peakRssMb();
 
     std::printf("slideshow: %d pictures, %d frames\n", kPictures, frames);

@@ -10,7 +10,7 @@ namespace {
 struct PictureCache {
     std::list<CLVRcContext*> order; // most recently used first
     long long bytes = 0;
-    long long budget = 96LL * 1024 * 1024;
+    long long budget = 48LL * 1024 * 1024; // four 2048 x 1536 pictures
 };
 PictureCache& cache()
 {

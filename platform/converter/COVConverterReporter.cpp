@@ -26,6 +26,11 @@ void COVConverterReporter::post(int message, int percent, int64_t value)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_silenced || !m_callback)
         return;
+    if (message == OV_CONVERTER_MSG_PROGRESS) {
+        if (percent <= m_lastProgress)
+            return;
+        m_lastProgress = percent;
+    }
     if (message == OV_CONVERTER_MSG_PROGRESS && !m_queue.empty()
         && m_queue.back().message == OV_CONVERTER_MSG_PROGRESS) {
         m_queue.back() = Report{message, percent, value};

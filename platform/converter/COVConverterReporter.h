@@ -43,5 +43,7 @@ private:
     std::deque<Report> m_queue;
     bool m_silenced = false;
     bool m_quit = false;
+    // Progress may be noted on several threads; what is queued only grows.
+    int m_lastProgress = -1;
     std::thread m_thread;
 };

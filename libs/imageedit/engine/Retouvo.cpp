@@ -143,7 +143,9 @@ QImage replay(const QImage& source, const CRetouvoContext* context, int start, i
         *errorIndex = 0;
     if (source.isNull())
         return QImage();
-    QImage current = source.copy();
+    // Images are shared until written, so this copy costs nothing; every
+    // step makes a new picture of its own.
+    QImage current = source;
     if (!context)
         return current;
     if (errorIndex)
