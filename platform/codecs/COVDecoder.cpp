@@ -14,6 +14,10 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "OVAVUtil.h"
+
+using namespace ovav;
+
 namespace {
 
 constexpr AVRational kTicks = {1, static_cast<int>(OV_TICKS_PER_SECOND)};
@@ -22,13 +26,6 @@ constexpr int kOutChannels = OV_SYSTEM_CHANNELS;
 constexpr int kFrameSamples = OV_SYSTEM_SAMPLES_PER_FRAME;
 // Mono to both sides at full level (FFmpeg's default treats it as a centre channel, 3 dB down).
 const double kMonoToStereo[2] = {1.0, 1.0};
-
-std::string avErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // Pictures of a music file (cover art) are not video.
 bool isVideoStream(const AVStream* st)
@@ -58,14 +55,14 @@ int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
     int rc = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (rc < 0) {
-        *why = rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? "cannot read the file: " + avErrorText(rc)
-                                                              : "not a media file: " + avErrorText(rc);
+        *why = rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? "cannot read the file: " + avError(rc)
+                                                              : "not a media file: " + avError(rc);
         return rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? OV_DECODER_ERR_FILE : OV_DECODER_ERR_FORMAT;
     }
     rc = avformat_find_stream_info(fmt, nullptr);
     if (rc < 0) {
         avformat_close_input(&fmt);
-        *why = "cannot read the streams: " + avErrorText(rc);
+        *why = "cannot read the streams: " + avError(rc);
         return OV_DECODER_ERR_FORMAT;
     }
     *out = fmt;
@@ -166,7 +163,7 @@ struct COVDecoder::Track {
         }
         const int rc = avcodec_open2(codec, decoder, nullptr);
         if (rc < 0) {
-            *why = "cannot open the decoder: " + avErrorText(rc);
+            *why = "cannot open the decoder: " + avError(rc);
             return false;
         }
         // Only this track's packets are read from its demuxer.
@@ -213,7 +210,7 @@ struct COVDecoder::Track {
                                     av_rescale_q(origin, kTicks, st()->time_base), 0); // decode forward from the start
         if (rc < 0)
             COVObject::LogMessage(OV_LOG_WARNING, "OVCodecs: cannot seek in %s: %s", fmt->url,
-                                  avErrorText(rc).c_str());
+                                  avError(rc).c_str());
         avcodec_flush_buffers(codec);
         sentEof = false;
         needRewind = false;

@@ -10,14 +10,11 @@ extern "C" {
 
 #include <algorithm>
 
-namespace {
+#include "OVAVUtil.h"
 
-std::string avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+using namespace ovav;
+
+namespace {
 
 bool fail(std::string* error, const std::string& why)
 {

@@ -1,0 +1,27 @@
+#pragma once
+// Small FFmpeg helpers shared by the codec library and the video converter.
+// Not part of the framework's interface: FFmpeg types appear here.
+#include "OVCodecs/OVCodecsExport.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <string>
+
+namespace ovav {
+
+// FFmpeg's text for an error code.
+OVCODECS_EXPORT std::string avError(int code);
+// The FFmpeg format of an OVSampleFormat; AV_SAMPLE_FMT_NONE for others.
+OVCODECS_EXPORT AVSampleFormat inputFormat(int ovFormat);
+// 16-bit when the encoder takes it (keeps PCM and MP2 exact), else its first format.
+OVCODECS_EXPORT AVSampleFormat encoderFormat(const AVCodec* codec);
+OVCODECS_EXPORT bool rateSupported(const AVCodec* codec, int rate);
+// The encoder's own layout with that many channels, else the default one;
+// false when the encoder lists layouts and none has that many channels.
+OVCODECS_EXPORT bool pickLayout(const AVCodec* codec, int channels, AVChannelLayout* out);
+
+} // namespace ovav
