@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "BenchPhotoShow.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -46,24 +48,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void writePhoto(const QString& path, int seed)
-{
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&photo);
-    QLinearGradient g(0, 0, 4000, 3000);
-    g.setColorAt(0, QColor::fromHsv((seed * 37) % 360, 180, 200));
-    g.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 120, 90));
-    p.fillRect(photo.rect(), g);
-    for (int i = 0; i < 60; ++i) {
-        p.setBrush(QColor::fromHsv((i * 53 + seed * 11) % 360, 200, 230));
-        p.setPen(QPen(QColor::fromHsv((i * 29 + seed) % 360, 90, 60), 12));
-        p.drawEllipse((i * 131 + seed * 17) % 3800, (i * 71 + seed * 29) % 2800, 150 + (i * 37) % 300,
-                      120 + (i * 23) % 250);
-    }
-    p.end();
-    photo.save(path, "JPEG", 88);
-}
 
 // Runs a program (argument vector, no shell); wall seconds, or -1. peakMb: its peak memory.
 double runProgram(const std::vector<std::string>& args, long* peakMb)
@@ -234,21 +218,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     CLVRcLibrary library;
     std::vector<std::string> pictures;
-    for (int i = 0; i < count; ++i) {
-        const QString path = dir.filePath(QString("photo%1.jpg").arg(i));
-        // Pictures repeat after 12 to keep the set-up short; each is still its own file.
-        if (i < 12)
-            writePhoto(path, i);
-        else
-            QFile::copy(dir.filePath(QString("photo%1.jpg").arg(i % 12)), path);
-        pictures.push_back(path.toStdString());
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-        r->setID(std::to_string(i).c_str());
-        auto* c = new CLVPictrueRcContext;
-        c->setPath(path.toUtf8().constData());
-        r->setContext(c);
-        library.addResource(r);
-    }
+    pictures = bench::addPhotoResources(library, dir.path(), count);
     const double seconds = 3.0 * count - 1.0; // 2 s per picture and a 1 s fade between two
     const std::string music = folder + "/music.mp3";
     const std::vector<std::string> makeMusic{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
@@ -271,16 +241,7 @@ int main(int argc, char** argv)
 
     CLVSlideshow show;
     show.setRcLibrar(&library);
-    for (int i = 0; i < count; ++i) {
-        auto* s = new CLVPictrueSlide;
-        s->setID(std::to_string(i).c_str());
-        s->setKeepTime(LVTime(2000));
-        if (i + 1 < count) {
-            s->setTransitionID("1001");
-            s->setTsKeepTime(LVTime(1000));
-        }
-        show.addSlide(s, LV_TRACK_VIDEO);
-    }
+    bench::addPhotoSlides(show, count);
     auto* musicSlide = new CLVMusicSlide;
     musicSlide->setID("music");
     musicSlide->setBeginTime(LVTime(0));

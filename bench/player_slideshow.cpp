@@ -6,6 +6,8 @@
 #include "CLVSlideshow.h"
 #include "RADavederuz/COVPlayerControlFactory.h"
 
+#include "BenchPhotoShow.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -42,35 +44,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     CLVRcLibrary lib;
     CLVSlideshow show;
-    for (int i = 0; i < pictures; ++i) {
-        const QString path = dir.filePath(QString("p%1.jpg").arg(i));
-        if (i < 6) {
-            QImage photo(4000, 3000, QImage::Format_RGB32);
-            QPainter p(&photo);
-            QLinearGradient g(0, 0, 4000, 3000);
-            g.setColorAt(0, QColor::fromHsv(i * 60, 180, 200));
-            g.setColorAt(1, QColor::fromHsv(i * 60 + 30, 120, 90));
-            p.fillRect(photo.rect(), g);
-            p.end();
-            photo.save(path, "JPEG", 88);
-        } else {
-            QFile::copy(dir.filePath(QString("p%1.jpg").arg(i % 6)), path);
-        }
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-        r->setID(std::to_string(i).c_str());
-        auto* c = new CLVPictrueRcContext;
-        c->setPath(path.toUtf8().constData());
-        r->setContext(c);
-        lib.addResource(r);
-        auto* s = new CLVPictrueSlide;
-        s->setID(std::to_string(i).c_str());
-        s->setKeepTime(LVTime(2000));
-        if (i + 1 < pictures) {
-            s->setTransitionID("1001");
-            s->setTsKeepTime(LVTime(1000));
-        }
-        show.addSlide(s, LV_TRACK_VIDEO);
-    }
+    bench::addPhotoResources(lib, dir.path(), pictures, 6);
+    bench::addPhotoSlides(show, pictures);
     show.setRcLibrar(&lib);
 
     QWidget window;

@@ -4,6 +4,8 @@
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
 
+#include "BenchPhotoShow.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,30 +20,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    photo.fill(QColor(90, 140, 200));
-    QPainter(&photo).fillRect(500, 500, 1500, 1000, QColor(220, 180, 40));
-    const QString first = dir.filePath("photo.jpg");
-    photo.save(first, "JPEG", 88);
-    photo = QImage();
     CLVRcLibrary lib;
     CLVSlideshow show;
-    for (int i = 0; i < 100; ++i) {
-        const QString path = dir.filePath(QString("photo%1.jpg").arg(i));
-        QFile::copy(first, path);
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-        r->setID(std::to_string(i).c_str());
-        auto* c = new CLVPictrueRcContext;
-        c->setPath(path.toUtf8().constData());
-        r->setContext(c);
-        lib.addResource(r);
-        auto* s = new CLVPictrueSlide;
-        s->setID(std::to_string(i).c_str());
-        s->setKeepTime(LVTime(2000));
-        s->setTransitionID("1001");
-        s->setTsKeepTime(LVTime(1000));
-        show.addSlide(s, LV_TRACK_VIDEO);
-    }
+    bench::addPhotoResources(lib, dir.path(), 100, 1);
+    bench::addPhotoSlides(show, 100);
     show.setRcLibrar(&lib);
     const auto t0 = std::chrono::steady_clock::now();
     show.StartDecoder();

@@ -10,7 +10,7 @@ namespace {
 struct PictureCache {
     std::list<CLVRcContext*> order; // most recently used first
     long long bytes = 0;
-    long long budget = 48LL * 1024 * 1024; // four 2048 x 1536 pictures
+    long long budget = 32LL * 1024 * 1024; // two 12 MP photos at half size, with room
 };
 PictureCache& cache()
 {
@@ -114,6 +114,19 @@ QImage CLVRcContext::getThumbnail()
         }
     }
     return m_picture;
+}
+
+bool CLVRcContext::hasPicture() const
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    return !m_picture.isNull();
+}
+
+void CLVRcContext::adoptLoadedPicture(const QImage& picture)
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (m_picture.isNull() && !picture.isNull())
+        keepLoadedPicture(picture);
 }
 
 bool CLVRcContext::setThumbnailFroCite(const QImage& picture)

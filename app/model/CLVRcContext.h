@@ -38,6 +38,11 @@ public:
     bool setThumbnailFroCite(const QImage& picture);
     // Own copy; a null picture clears and answers false.
     bool setThumbnailFroClone(const QImage& picture);
+    // Whether the picture is in memory now (no loading).
+    bool hasPicture() const;
+    // Takes a picture that was decoded ahead from this context's file, unless
+    // one is already there.
+    void adoptLoadedPicture(const QImage& picture);
     CLVRcContext* Clone() const;
 
     // Pictures loaded from files share one memory budget; the least recently

@@ -3,7 +3,9 @@
 #include "CSegueloDecode.h"
 #include "CSegueloFactory.h"
 #include "CSeguelo.h"
+#include "CLVPictrueRcContext.h"
 #include "COVImageDecode.h"
+#include "LVResourceSupport.h"
 #include "ModelXml.h"
 #include "Retouvo.h"
 
@@ -73,6 +75,8 @@ CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
 CLVSlideshow::~CLVSlideshow()
 {
     LOCKED;
+    if (m_prefetch.valid())
+        m_prefetch.wait();
     dropInner();
     if (m_ownsTracks) {
         delete m_videoTrack;
@@ -186,6 +190,8 @@ bool CLVSlideshow::removeSlideByIndex(long index, int type)
         m_inTransition = false;
     }
     m_edited.erase(doomed);
+    if (doomed == m_prefetchSlide)
+        m_prefetchSlide = nullptr;
     t->DeleteObject(static_cast<int>(index));
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
@@ -691,6 +697,7 @@ QImage CLVSlideshow::editedPicture(int index)
     auto cached = m_edited.find(slide);
     if (cached != m_edited.end())
         return cached->second;
+    takePrefetched(slide);
     QImage edited;
     const QImage source = getVideoSlideThumbnail(index);
     if (source.isNull()) {
@@ -752,6 +759,44 @@ IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSli
     src->setLength(ticksOf(slide->getTsKeepTime()));
     src->setFramerate(m_frameRate);
     return src;
+}
+
+void CLVSlideshow::startPrefetch(int index)
+{
+    if (!m_library || index < 0 || index >= m_videoTrack->GetCount())
+        return;
+    if (m_prefetch.valid()) {
+        if (m_prefetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return; // one at a time
+        m_prefetch.get();
+    }
+    auto* slide = static_cast<CLVSlide*>(m_videoTrack->GetObject(index));
+    if (slide->getType() != LV_RESOURCE_PICTURE || m_edited.count(slide))
+        return;
+    CLVResource* r = m_library->getResourceByID(slide->getID());
+    CLVRcContext* ctx = r ? r->getContext() : nullptr;
+    if (!ctx || ctx->hasPicture() || !dynamic_cast<CLVPictrueRcContext*>(ctx))
+        return;
+    const std::string path = ctx->fullPath();
+    if (path.empty())
+        return;
+    m_prefetchSlide = slide;
+    m_prefetchPath = path;
+    m_prefetch = std::async(std::launch::async, [path] {
+        return LVLoadCGImageFitting(path.c_str(), kLVLibraryPictureSide);
+    });
+}
+
+void CLVSlideshow::takePrefetched(const CLVSlide* slide)
+{
+    if (!m_prefetch.valid() || slide != m_prefetchSlide)
+        return;
+    const QImage picture = m_prefetch.get();
+    m_prefetchSlide = nullptr;
+    CLVResource* r = m_library ? m_library->getResourceByID(slide->getID()) : nullptr;
+    // Only the file it was decoded from may take the picture.
+    if (r && r->getContext() && r->getContext()->fullPath() == m_prefetchPath)
+        r->getContext()->adoptLoadedPicture(picture);
 }
 
 bool CLVSlideshow::SeekMediaFile(int64_t t)
@@ -826,6 +871,7 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
         if (!m_inner) {
             m_current = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(m_index));
             m_inner = makeSlideSource(m_index, m_current);
+            startPrefetch(m_index + 1);
             if (m_index != 0) {
                 if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
                     dropped->SignalSemaSucceed();

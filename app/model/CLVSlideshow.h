@@ -18,6 +18,7 @@
 
 #include <QImage>
 
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -156,6 +157,8 @@ private:
     IOVDecoderInterface* makeTransitionSource(int index, CLVPictrueSlide* slide);
     COVVideoFrame* nextFrameUnfiltered();
     COVVideoFrame* freshBlack(COVVideoFrame& frame);
+    void startPrefetch(int index);
+    void takePrefetched(const CLVSlide* slide);
     int64_t frameDuration() const;
 
     std::shared_ptr<std::recursive_mutex> m_lock;
@@ -192,4 +195,10 @@ private:
     int64_t m_lastStamp = 0;
     // Edited pictures of this run, fitted to the frame (cleared on seek/start).
     std::map<const CLVSlide*, QImage> m_edited;
+    // The next slide's picture file, decoded ahead on a worker so that slide
+    // changes do not wait for a photo to decode. The worker only reads a file;
+    // the picture is handed to its resource on the pulling thread.
+    std::future<QImage> m_prefetch;
+    const CLVSlide* m_prefetchSlide = nullptr;
+    std::string m_prefetchPath;
 };

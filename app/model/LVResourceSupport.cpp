@@ -100,6 +100,16 @@ char g_lastID[64];
 
 } // namespace
 
+QSize LVFittingSize(QSize size, int maxSide)
+{
+    if (maxSide <= 0 || !size.isValid())
+        return size;
+    int d = 1;
+    while (d < 1024 && ((size.width() + d - 1) / d > maxSide || (size.height() + d - 1) / d > maxSide))
+        d *= 2;
+    return QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d);
+}
+
 QImage LVLoadCGImage(const char* path)
 {
     return LVLoadCGImageFitting(path, 0);
@@ -119,7 +129,7 @@ QImage LVLoadCGImageFitting(const char* path, int maxSide)
     }
     if (maxSide > 0 && size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
         // Orientation is applied after scaling, so fit the stored size.
-        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+        reader.setScaledSize(LVFittingSize(size, maxSide));
     }
     QImage img = reader.read();
     if (img.isNull()) {
@@ -130,7 +140,7 @@ QImage LVLoadCGImageFitting(const char* path, int maxSide)
         }
         img = loadWithFFmpeg(path);
         if (!img.isNull() && maxSide > 0 && (img.width() > maxSide || img.height() > maxSide))
-            img = img.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            img = img.scaled(LVFittingSize(img.size(), maxSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (img.isNull())
             COVObject::LogMessage(1, "ZOR: picture file %s cannot be read (%s).", path,
                                   reader.errorString().toUtf8().constData());

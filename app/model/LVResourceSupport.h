@@ -12,10 +12,13 @@ class CLVRcContext;
 
 // Largest picture file accepted, in pixels (admits 50-megapixel photos).
 constexpr long long kLVMaxPicturePixels = 64LL * 1024 * 1024;
-// Library pictures are decoded to fit this square (aspect kept, never
-// enlarged): plenty for 720 x 480 output, and it bounds memory and decode time.
-// Edit orders are made on pictures of this size, so it is part of the format.
+// Library pictures are decoded at half, a quarter, ... of their size, the
+// first that fits this square (JPEG decodes those directly, so a 12 MP photo
+// costs a 2000 x 1500 buffer): plenty for 720 x 480 output. Edit orders are
+// made on pictures of that size, so the rule is part of the format.
 constexpr int kLVLibraryPictureSide = 2048;
+// The size a picture of that size is decoded at to fit maxSide x maxSide.
+QSize LVFittingSize(QSize size, int maxSide);
 
 // Decodes the first picture of a file (Qt's readers, then FFmpeg's image
 // decoders); EXIF orientation applied. A null image, with a log line, when

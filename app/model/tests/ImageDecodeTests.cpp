@@ -112,3 +112,25 @@ TEST(LVLoadCGImage, RefusesPicturesAboveTheBoundButReadsLargePhotos)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LVLoadCGImage, LibraryPicturesAreHalvedUntilTheyFit)
+{
+    struct Case {
+        QSize in, out;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, {2000, 1500}}, {{6000, 4000}, {1500, 1000}}, {{2048, 1000}, {2048, 1000}},
+        {{4097, 10}, {1025, 3}}, {{640, 480}, {640, 480}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LVFittingSize(c.in, kLVLibraryPictureSide), c.out) << c.in.width() << "x" << c.in.height();
+    const std::string dir = zido::test::makeTempFolder("fit");
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    ASSERT_TRUE(photo.save(QString::fromStdString(dir + "/p.jpg"), "JPEG", 85));
+    EXPECT_EQ(LVLoadCGImageFitting((dir + "/p.jpg").c_str(), kLVLibraryPictureSide).size(), QSize(2000, 1500));
+}
+
+} // namespace
