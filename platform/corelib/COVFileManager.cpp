@@ -67,8 +67,14 @@ std::string privateTempFolder()
         const char* tmp = std::getenv("TMPDIR");
         base = (tmp && tmp[0] == '/') ? withoutTrailingSlash(tmp) : std::string("/tmp");
         std::string templ = base + "/zidorazi-XXXXXX";
-        if (::mkdtemp(templ.data()))
+        if (::mkdtemp(templ.data())) {
             folder = templ; // mkdtemp makes it 0700
+            // The folder is this process's own: it goes when the process ends.
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            });
+        }
     });
     return folder;
 }
