@@ -60,7 +60,7 @@ CLVSlideshow::CLVSlideshow()
 }
 
 CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
-    : IOVDecoderInterface()
+    : COVOwnSource()
     , m_lock(other.m_lock)
     , m_videoTrack(other.m_videoTrack)
     , m_audioTrack(other.m_audioTrack)

@@ -13,7 +13,7 @@
 #include "CLVRcLibrary.h"
 
 #include "COVAudioMixer.h"
-#include "OVCodecs/IOVDecoderInterface.h"
+#include "OVCodecs/COVOwnSource.h"
 #include "OVCoreLib/COVList.h"
 
 #include <QImage>
@@ -23,7 +23,7 @@
 #include <mutex>
 #include <string>
 
-class CLVSlideshow : public IOVDecoderInterface {
+class CLVSlideshow : public COVOwnSource {
 public:
     CLVSlideshow();
     // A second view of the same tracks (not owned).
@@ -85,63 +85,26 @@ public:
     bool loadFromSlideShow(xmlNode* element);
 
     // Media source.
-    int GetVideoStreamCount() override { return 1; }
-    const char* GetVideoStreamName(int) override { return nullptr; }
     int GetAudioStreamCount() override { return m_channels; }
-    const char* GetAudioStreamName(int) override { return nullptr; }
-    int GetSubtitleStreamCount() override { return 0; }
-    const char* GetSubtitleStreamName(int) override { return nullptr; }
-    int GetUnknownStreamCount() override { return 0; }
-    int GetVideoStreamFileIndex() override { return 0; }
-    int GetAudioStreamFileIndex() override { return 0; }
-    int GetSubtitleStreamFileIndex() override { return -1; }
-    int GetVideoStreamIndex() override { return 0; }
-    int GetAudioStreamIndex() override { return 0; }
-    int GetSubtitleStreamIndex() override { return -1; }
-    bool SetVideoStreamIndex(int) override { return true; }
-    bool SetAudioStreamIndex(int) override { return true; }
-    bool SetSubtitleStreamIndex(int) override { return false; }
     bool VideoStreamValidate() override;
     bool AudioStreamValidate() override;
-    bool SubtitleStreamValidate() override { return false; }
-    double GetVideoTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetSubtitleTimebase() override { return 0.0; }
-    int64_t GetVideoTimeStamp(int64_t t) override { return t * 10000000; }
-    int64_t GetAudioTimeStamp(int64_t t) override { return t * 10000000; }
-    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
-    const char* GetVideoCodecName() override { return nullptr; }
     int GetVideoCodecWidth() override { return m_width; }
     int GetVideoCodecHeight() override { return m_height; }
-    int GetVideoDisplayWidth() override { return 0; }
-    int GetVideoDisplayHeight() override { return 0; }
-    bool IsinterlaceEncoded() override { return false; }
     double GetVideoFrameRate() override { return m_frameRate; }
     int64_t GetVideoFrameDuration() override { return static_cast<int64_t>(10000000 / m_frameRate); }
     int GetVideoFrameDen() override { return 1; }
     int GetVideoFrameNum() override { return static_cast<int>(m_frameRate); }
     int GetVideoBitrate() override { return 5000; }
     int64_t GetVideoLength() override;
-    const char* GetAudioCodecName() override { return nullptr; }
     int GetAudioSampleRate() override { return m_sampleRate; }
     int GetAudioSampleChannel() override { return m_channels; }
     int GetAudioSampleFormat() override { return m_sampleFormat; }
     int GetAudioBitrate() override { return m_sampleFormat == OV_SAMPLE_FMT_S16 ? m_sampleRate * m_channels * 2 : 0; }
-    int GetAudioBytesPerSec() override { return 0; }
     int64_t GetAudioLength() override;
-    const char* GetSubtitleCodecName() override { return "default"; }
-    const char* GetFilePath() override { return "default"; }
-    const char* GetFileName() override { return "default"; }
     int64_t GetFileLength() override;
-    int64_t GetFileSize() override { return 0; }
-    bool IsvalidateMediaFile() override { return true; }
-    bool IsDVD() override { return false; }
     IOVDecoderInterface* Clone() override { return new CLVSlideshow; }
-    const char* getDecoderDescri() override { return "default"; }
-    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
     COVVideoFrame* GetNextVideoFrame() override;
     COVAudioFrame* GetNextAudioFrame() override;
-    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;
 

@@ -6,13 +6,13 @@
 // place; they belong to that source. One consumer thread; no locks.
 #include "BlendavoExport.h"
 #include "COVAudioEditContext.h"
-#include "OVCodecs/IOVDecoderInterface.h"
+#include "OVCodecs/COVOwnSource.h"
 
 namespace blendavo::detail {
 struct FadeConverters;
 }
 
-class BLENDAVO_EXPORT COVAudioEditDecode : public IOVDecoderInterface {
+class BLENDAVO_EXPORT COVAudioEditDecode : public COVOwnAudioSource {
 public:
     // With clone set the source's Clone() is wrapped and owned; otherwise the
     // source itself is wrapped and stays the caller's. Null gives a source
@@ -31,66 +31,19 @@ public:
     const COVAudioEditContext& getEditContext() const { return m_settings; }
     IOVDecoderInterface* getSource() const { return m_source; }
 
-    int GetVideoStreamCount() override { return 0; }
-    const char* GetVideoStreamName(int) override { return nullptr; }
     int GetAudioStreamCount() override { return m_channels; }
-    const char* GetAudioStreamName(int) override { return nullptr; }
-    int GetSubtitleStreamCount() override { return 0; }
-    const char* GetSubtitleStreamName(int) override { return nullptr; }
-    int GetUnknownStreamCount() override { return 0; }
-    int GetVideoStreamFileIndex() override { return -1; }
-    int GetAudioStreamFileIndex() override { return 0; }
-    int GetSubtitleStreamFileIndex() override { return -1; }
-    int GetVideoStreamIndex() override { return -1; }
-    int GetAudioStreamIndex() override { return 0; }
-    int GetSubtitleStreamIndex() override { return -1; }
-    bool SetVideoStreamIndex(int) override { return false; }
-    bool SetAudioStreamIndex(int) override { return true; }
-    bool SetSubtitleStreamIndex(int) override { return false; }
-    bool VideoStreamValidate() override { return false; }
-    bool AudioStreamValidate() override { return true; }
-    bool SubtitleStreamValidate() override { return false; }
-    double GetVideoTimebase() override { return 0.0; }
-    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetSubtitleTimebase() override { return 0.0; }
     int64_t GetVideoTimeStamp(int64_t) override { return 0; }
-    int64_t GetAudioTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
-    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
-    const char* GetVideoCodecName() override { return nullptr; }
-    int GetVideoCodecWidth() override { return 0; }
-    int GetVideoCodecHeight() override { return 0; }
-    int GetVideoDisplayWidth() override { return 0; }
-    int GetVideoDisplayHeight() override { return 0; }
-    bool IsinterlaceEncoded() override { return false; }
-    double GetVideoFrameRate() override { return 0.0; }
-    int64_t GetVideoFrameDuration() override { return 0; }
-    int GetVideoFrameDen() override { return 1; }
-    int GetVideoFrameNum() override { return 0; }
-    int GetVideoBitrate() override { return 0; }
-    int64_t GetVideoLength() override { return 0; }
-    const char* GetAudioCodecName() override { return nullptr; }
     int GetAudioSampleRate() override { return m_sampleRate; }
     int GetAudioSampleChannel() override { return m_channels; }
     int GetAudioSampleFormat() override { return m_sampleFormat; }
     int GetAudioBitrate() override;
-    int GetAudioBytesPerSec() override { return 0; }
     // Length of the cut span (the whole source when not cut).
     int64_t GetAudioLength() override;
-    const char* GetSubtitleCodecName() override { return "default"; }
-    const char* GetFilePath() override { return "default"; }
-    const char* GetFileName() override { return "default"; }
     int64_t GetFileLength() override { return GetAudioLength(); }
-    int64_t GetFileSize() override { return 0; }
-    bool IsvalidateMediaFile() override { return true; }
-    bool IsDVD() override { return false; }
     // Same settings; an owned wrapped source is cloned again for the copy.
     IOVDecoderInterface* Clone() override;
-    const char* getDecoderDescri() override { return "default"; }
-    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
-    COVVideoFrame* GetNextVideoFrame() override { return nullptr; }
     // Null at the end of the span; the next pull starts the span again.
     COVAudioFrame* GetNextAudioFrame() override;
-    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
     // t is span time; a position past the span rewinds the source to 0.
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;

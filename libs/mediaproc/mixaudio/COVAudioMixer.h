@@ -8,11 +8,11 @@
 #include "COVAudioEditContext.h"
 #include "COVAudioMixerItem.h"
 #include "OVCoreLib/COVList.h"
-#include "OVCodecs/IOVDecoderInterface.h"
+#include "OVCodecs/COVOwnSource.h"
 
 #include <vector>
 
-class BLENDAVO_EXPORT COVAudioMixer : public IOVDecoderInterface {
+class BLENDAVO_EXPORT COVAudioMixer : public COVOwnAudioSource {
 public:
     COVAudioMixer();
     COVAudioMixer(const COVAudioMixer&) = delete;
@@ -35,64 +35,16 @@ public:
     int getChannel() const { return m_channels; }
     void setChannel(int channels) { m_channels = channels; }
 
-    int GetVideoStreamCount() override { return 0; }
-    const char* GetVideoStreamName(int) override { return nullptr; }
     int GetAudioStreamCount() override { return m_channels; }
-    const char* GetAudioStreamName(int) override { return nullptr; }
-    int GetSubtitleStreamCount() override { return 0; }
-    const char* GetSubtitleStreamName(int) override { return nullptr; }
-    int GetUnknownStreamCount() override { return 0; }
-    int GetVideoStreamFileIndex() override { return -1; }
-    int GetAudioStreamFileIndex() override { return 0; }
-    int GetSubtitleStreamFileIndex() override { return -1; }
-    int GetVideoStreamIndex() override { return -1; }
-    int GetAudioStreamIndex() override { return 0; }
-    int GetSubtitleStreamIndex() override { return -1; }
-    bool SetVideoStreamIndex(int) override { return false; }
-    bool SetAudioStreamIndex(int) override { return true; }
-    bool SetSubtitleStreamIndex(int) override { return false; }
-    bool VideoStreamValidate() override { return false; }
-    bool AudioStreamValidate() override { return true; }
-    bool SubtitleStreamValidate() override { return false; }
-    double GetVideoTimebase() override { return 0.0; }
-    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetSubtitleTimebase() override { return 0.0; }
-    int64_t GetVideoTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
-    int64_t GetAudioTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
-    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
-    const char* GetVideoCodecName() override { return nullptr; }
-    int GetVideoCodecWidth() override { return 0; }
-    int GetVideoCodecHeight() override { return 0; }
-    int GetVideoDisplayWidth() override { return 0; }
-    int GetVideoDisplayHeight() override { return 0; }
-    bool IsinterlaceEncoded() override { return false; }
-    double GetVideoFrameRate() override { return 0.0; }
-    int64_t GetVideoFrameDuration() override { return 0; }
-    int GetVideoFrameDen() override { return 1; }
-    int GetVideoFrameNum() override { return 0; }
-    int GetVideoBitrate() override { return 0; }
-    int64_t GetVideoLength() override { return 0; }
-    const char* GetAudioCodecName() override { return nullptr; }
     int GetAudioSampleRate() override { return m_sampleRate; }
     int GetAudioSampleChannel() override { return m_channels; }
     int GetAudioSampleFormat() override { return m_sampleFormat; }
     int GetAudioBitrate() override;
-    int GetAudioBytesPerSec() override { return 0; }
     int64_t GetAudioLength() override { return m_length; }
-    const char* GetSubtitleCodecName() override { return "default"; }
-    const char* GetFilePath() override { return "default"; }
-    const char* GetFileName() override { return "default"; }
     int64_t GetFileLength() override { return m_length; }
-    int64_t GetFileSize() override { return 0; }
-    bool IsvalidateMediaFile() override { return true; }
-    bool IsDVD() override { return false; }
     // A mixer playing the same mix with its own items, sources and frame.
     IOVDecoderInterface* Clone() override;
-    const char* getDecoderDescri() override { return "default"; }
-    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
-    COVVideoFrame* GetNextVideoFrame() override { return nullptr; }
     COVAudioFrame* GetNextAudioFrame() override;
-    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;
 

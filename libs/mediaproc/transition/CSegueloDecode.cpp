@@ -59,7 +59,7 @@ CSegueloDecode::CSegueloDecode(int index)
 }
 
 CSegueloDecode::CSegueloDecode(const CSegueloDecode& other)
-    : IOVDecoderInterface()
+    : COVOwnSource()
 {
     init();
     m_transition = other.m_transition ? other.m_transition->clone() : nullptr;

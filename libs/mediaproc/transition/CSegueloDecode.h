@@ -10,7 +10,7 @@
 #include "CSegueloParam.h"
 #include "SegueloExport.h"
 
-#include "OVCodecs/IOVDecoderInterface.h"
+#include "OVCodecs/COVOwnSource.h"
 
 #include <QImage>
 #include <memory>
@@ -18,7 +18,7 @@
 class CSeguelo;
 class CSegueloFrame;
 
-class SEGUELO_EXPORT CSegueloDecode : public IOVDecoderInterface {
+class SEGUELO_EXPORT CSegueloDecode : public COVOwnSource {
 public:
     CSegueloDecode(const char* name, const QImage& a, const QImage& b);
     CSegueloDecode(int index, const QImage& a, const QImage& b);
@@ -35,63 +35,21 @@ public:
     bool setImageAB(const QImage& a, const QImage& b);
     CSegueloParam* getTransitionParam() { return &m_param; }
 
-    int GetVideoStreamCount() override { return 1; }
-    const char* GetVideoStreamName(int) override { return nullptr; }
     int GetAudioStreamCount() override { return 1; }
-    const char* GetAudioStreamName(int) override { return nullptr; }
-    int GetSubtitleStreamCount() override { return 0; }
-    const char* GetSubtitleStreamName(int) override { return nullptr; }
-    int GetUnknownStreamCount() override { return 0; }
-    int GetVideoStreamFileIndex() override { return 0; }
-    int GetAudioStreamFileIndex() override { return 0; }
-    int GetSubtitleStreamFileIndex() override { return -1; }
-    int GetVideoStreamIndex() override { return 0; }
-    int GetAudioStreamIndex() override { return 0; }
-    int GetSubtitleStreamIndex() override { return -1; }
-    bool SetVideoStreamIndex(int) override { return true; }
-    bool SetAudioStreamIndex(int) override { return true; }
-    bool SetSubtitleStreamIndex(int) override { return false; }
-    bool VideoStreamValidate() override { return true; }
-    bool AudioStreamValidate() override { return true; }
-    bool SubtitleStreamValidate() override { return false; }
-    double GetVideoTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetAudioTimebase() override { return OV_SYSTEM_TIMEBASE; }
-    double GetSubtitleTimebase() override { return 0.0; }
-    int64_t GetVideoTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
-    int64_t GetAudioTimeStamp(int64_t t) override { return t * OV_TICKS_PER_SECOND; }
-    int64_t GetSubtitleTimeStamp(int64_t) override { return 0; }
-    const char* GetVideoCodecName() override { return nullptr; }
     int GetVideoCodecWidth() override { return m_codecWidth; }
     int GetVideoCodecHeight() override { return m_codecHeight; }
-    int GetVideoDisplayWidth() override { return 0; }
-    int GetVideoDisplayHeight() override { return 0; }
-    bool IsinterlaceEncoded() override { return false; }
     double GetVideoFrameRate() override { return m_frameRate; }
     int64_t GetVideoFrameDuration() override { return static_cast<int64_t>(OV_TICKS_PER_SECOND / m_frameRate); }
     int GetVideoFrameDen() override { return static_cast<int>(m_frameRate); }
     int GetVideoFrameNum() override { return 1; }
     int GetVideoBitrate() override { return 5000; }
     int64_t GetVideoLength() override { return m_length; }
-    const char* GetAudioCodecName() override { return nullptr; }
-    int GetAudioSampleRate() override { return OV_SYSTEM_SAMPLE_RATE; }
-    int GetAudioSampleChannel() override { return OV_SYSTEM_CHANNELS; }
-    int GetAudioSampleFormat() override { return OV_SAMPLE_FMT_S16; }
     int GetAudioBitrate() override { return OVGetBitsPerSampleFormat(OV_SAMPLE_FMT_S16) / 8 * 88200; }
-    int GetAudioBytesPerSec() override { return 0; }
     int64_t GetAudioLength() override { return m_length; }
-    const char* GetSubtitleCodecName() override { return "default"; }
-    const char* GetFilePath() override { return "default"; }
-    const char* GetFileName() override { return "default"; }
     int64_t GetFileLength() override { return m_length; }
-    int64_t GetFileSize() override { return 0; }
-    bool IsvalidateMediaFile() override { return true; }
-    bool IsDVD() override { return false; }
     IOVDecoderInterface* Clone() override { return new CSegueloDecode(*this); }
-    const char* getDecoderDescri() override { return "default"; }
-    COVVideoFrame* getThumbnailFrame() override { return nullptr; }
     COVVideoFrame* GetNextVideoFrame() override;
     COVAudioFrame* GetNextAudioFrame() override;
-    COVSubtitleFrame* GetNextSubtitleFrame() override { return nullptr; }
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override { return true; }
 
