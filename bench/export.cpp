@@ -22,6 +22,10 @@
 #include <QTemporaryDir>
 
 #include "BenchPhotoShow.h"
+#include "ConverterFixtures.h"
+
+using convfix::element;
+using convfix::rational;
 
 extern "C" {
 #include <libavutil/log.h>
@@ -119,27 +123,13 @@ double runOurs(CLVSlideshow& show, const COVMuxerContext* context, const std::st
     return waiter.end == OV_CONVERTER_MSG_COMPLETE ? seconds : -1;
 }
 
-OVElement element(int value)
-{
-    OVElement e;
-    std::snprintf(e.name, sizeof e.name, "%d", value);
-    e.value = value;
-    return e;
-}
-
 std::unique_ptr<COVMuxerContext> h264Context()
 {
     auto context = std::make_unique<COVMuxerContext>(OV_MUXER_ID_MP4);
     auto* video = new COVEncodecContext(OV_CODEC_ID_H264);
-    OVRational size;
-    size.first = 720;
-    size.second = 480;
-    video->addSupportResolution(size);
+    video->addSupportResolution(rational(720, 480));
     video->setDefaultResolution(0);
-    OVRational rate;
-    rate.first = 25;
-    rate.second = 1;
-    video->addSupportFramerate(rate);
+    video->addSupportFramerate(rational(25, 1));
     video->setDefaultFramerate(0);
     video->addSupportBitrate(element(2500000));
     video->setDefaultBitrate(0);
