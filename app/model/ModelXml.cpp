@@ -1,6 +1,7 @@
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/OVNumberText.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -50,38 +51,17 @@ std::string fromInt(int64_t v)
 
 std::string fromDouble(double v)
 {
-    if (!std::isfinite(v))
-        v = 0.0;
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
-
-static const char* skipSpace(const char* p)
-{
-    while (*p && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    if (*p == '+')
-        ++p;
-    return p;
+    return OVFormatFixed(v);
 }
 
 int64_t toInt(const std::string& s)
 {
-    const char* p = skipSpace(s.c_str());
-    int64_t v = 0;
-    auto r = std::from_chars(p, p + std::strlen(p), v);
-    if (r.ec == std::errc::result_out_of_range)
-        return *p == '-' ? INT64_MIN : INT64_MAX;
-    return r.ec == std::errc() ? v : 0;
+    return OVParseInt64(s.c_str());
 }
 
 double toDouble(const std::string& s)
 {
-    const char* p = skipSpace(s.c_str());
-    double v = 0.0;
-    auto r = std::from_chars(p, p + std::strlen(p), v);
-    return (r.ec == std::errc() && std::isfinite(v)) ? v : 0.0;
+    return OVParseDouble(s.c_str());
 }
 
 xmlNode* firstChild(xmlNode* node, const char* name)

@@ -1,21 +1,14 @@
 #include "RetouvoXmlUtil.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include "OVCoreLib/OVNumberText.h"
+
+#include <string>
 
 namespace retouvo {
 
 std::string formatDouble(double value)
 {
-    if (!std::isfinite(value))
-        value = 0.0;
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    if (res.ec != std::errc())
-        return "0.000000";
-    return std::string(buf, res.ptr);
+    return OVFormatFixed(value);
 }
 
 std::string formatInt(int value)
@@ -25,33 +18,15 @@ std::string formatInt(int value)
 
 double parseDouble(const char* text)
 {
-    if (!text)
-        return 0.0;
-    while (*text && std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    if (*text == '+')
-        ++text;
-    double v = 0.0;
-    auto res = std::from_chars(text, text + std::strlen(text), v);
-    if (res.ec != std::errc() || !std::isfinite(v))
-        return 0.0;
-    return v;
+    return OVParseDouble(text);
 }
 
 int parseInt(const char* text)
 {
-    if (!text)
-        return 0;
-    while (*text && std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    if (*text == '+')
-        ++text;
-    long long v = 0;
-    auto res = std::from_chars(text, text + std::strlen(text), v);
-    if (res.ec != std::errc())
-        return 0;
-    // Out-of-range values wrap like a 32-bit store would (colour words are stored signed).
-    return static_cast<int>(static_cast<unsigned int>(v));
+    bool ok = false;
+    const int64_t v = OVParseInt64(text, &ok);
+    // Values wrap like a 32-bit store would (colour words are stored signed).
+    return ok ? static_cast<int>(static_cast<unsigned int>(v)) : 0;
 }
 
 bool hasAttr(xmlNode* node, const char* name)
