@@ -94,6 +94,29 @@ TEST(OVDragResourceData, DropNeedsEveryResourceStillInTheLibrary)
     EXPECT_EQ(OVBeginResourceDrag(nullptr, OVDragTypeAudio, {{&a, "a"}}), Qt::IgnoreAction);
 }
 
+TEST(OVDragResourceData, ReorderFormIsComparedOnlyAndNeverAResourceDrop)
+{
+    int strip = 0, other = 0;
+    std::unique_ptr<OVDragResourceData> data(OVDragResourceData::createReorder(OVDragTypeSceneItem, &strip));
+    EXPECT_TRUE(data->isReorder());
+    EXPECT_EQ(data->reorderIdentity(), &strip);
+    EXPECT_NE(data->reorderIdentity(), &other);
+    EXPECT_EQ(data->formats(), QStringList{"DragSeceneItem_Type"});
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(data.get(), OVDragTypeSceneItem), data.get());
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(data.get(), OVDragTypeTimelineVideo), nullptr);
+    EXPECT_EQ(OVDragResourceData::acceptable(data.get(), OVDragTypeSceneItem, [](const OVDraggedResource&) { return true; }),
+              nullptr);
+    EXPECT_FALSE(data->data("DragSeceneItem_Type").contains(QByteArray::number(quintptr(&strip))));
+
+    // A resource drag is not a reorder, and bytes from outside under the same name are refused.
+    OVDragResourceData resources(OVDragTypeVideo, {{&other, "x"}});
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&resources, OVDragTypeVideo), nullptr);
+    QMimeData foreign;
+    foreign.setData("DragVideo", QByteArray(reinterpret_cast<const char*>(&strip), sizeof(void*)));
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&foreign, OVDragTypeTimelineVideo), nullptr);
+    EXPECT_EQ(OVBeginReorderDrag(nullptr, OVDragTypeTimelineVideo, &strip), Qt::IgnoreAction);
+}
+
 TEST(OVMainThread, QueuedCallsRunLaterAndDieWithTheirContext)
 {
     std::vector<int> order;
