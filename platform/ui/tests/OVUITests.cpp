@@ -37,6 +37,42 @@ TEST(OVUIGeometry, FlipsBetweenLowerLeftAndTopLeft)
     EXPECT_FALSE(OVPointInRect({1, 0}, {0, 0, 1, 1}));
 }
 
+TEST(OVUIGeometry, BoxTopsAndScrollValuesFlipOnceBothWays)
+{
+    // A box's lower edge in a view 100 tall: its top in Qt coordinates.
+    struct Top {
+        double y, box, height, top;
+    } tops[] = {
+        {0, 20, 100, 80},   // on the lower edge
+        {80, 20, 100, 0},   // touching the top
+        {30, 0, 100, 70},   // a line: its baseline
+        {-10, 20, 100, 90}, // below the view
+    };
+    for (const Top& t : tops)
+        EXPECT_EQ(OVFlipTop(t.y, t.box, t.height), t.top) << t.y;
+
+    // A document 1000 tall seen through 200: the bar's value 0 shows the top
+    // (origin 800), the largest value 800 the bottom (origin 0).
+    struct Scroll {
+        int h, v;
+        double document, viewport;
+        COVPointEx origin;
+    } scrolls[] = {
+        {0, 0, 1000, 200, {0, 800}},
+        {0, 800, 1000, 200, {0, 0}},
+        {35, 300, 1000, 200, {35, 500}},
+        {0, 0, 150, 200, {0, -50}}, // shorter than the viewport: pinned to the top
+    };
+    for (const Scroll& s : scrolls) {
+        const COVPointEx o = OVScrollOriginFromValues(s.h, s.v, s.document, s.viewport);
+        EXPECT_EQ(o.x, s.origin.x);
+        EXPECT_EQ(o.y, s.origin.y) << s.v;
+        EXPECT_EQ(OVScrollValuesForOrigin(o, s.document, s.viewport), QPoint(s.h, s.v));
+    }
+    // Fractional origins land on whole pixels.
+    EXPECT_EQ(OVScrollValuesForOrigin(COVPointEx(2.6, 499.6), 1000, 200), QPoint(3, 300));
+}
+
 TEST(OVUIFont, OldFamiliesMapToInstalledOnesAtPixelSize)
 {
     const QFont neue = OVFont("Helvetica Neue", 15);
