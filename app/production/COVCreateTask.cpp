@@ -264,72 +264,58 @@ void COVCreateTask::StopTask()
 
 // ---- control ---------------------------------------------------------------
 
+COVCreateTask::Converters COVCreateTask::snapshot(bool menus) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return menus ? m_menuConverters : m_slideshowConverters;
+}
+
+// The converters are called outside the lock: one may report from inside a call.
 void COVCreateTask::startAllVConverter()
 {
-    Converters list;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        list = m_slideshowConverters;
-    }
-    for (IOVTaskConverter* converter : list)
+    for (IOVTaskConverter* converter : snapshot(false))
         converter->startConverter();
 }
 
 void COVCreateTask::pauseAllVConverter()
 {
-    Converters list;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        list = m_slideshowConverters;
-    }
-    for (IOVTaskConverter* converter : list)
+    for (IOVTaskConverter* converter : snapshot(false))
         converter->pauseConverter();
 }
 
 void COVCreateTask::stopAllVConverter()
 {
-    Converters list;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        list = m_slideshowConverters;
-    }
-    for (IOVTaskConverter* converter : list)
+    for (IOVTaskConverter* converter : snapshot(false))
         converter->stopConverter();
 }
 
 void COVCreateTask::stopAllMenuVConverter()
 {
-    Converters list;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        list = m_menuConverters;
-    }
-    for (IOVTaskConverter* converter : list)
+    for (IOVTaskConverter* converter : snapshot(true))
         converter->stopConverter();
+}
+
+IOVTaskConverter* COVCreateTask::slideshowConverter(int i, bool* none) const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    *none = m_slideshowConverters.empty();
+    if (i < 0 || static_cast<size_t>(i) >= m_slideshowConverters.size())
+        return nullptr;
+    return m_slideshowConverters[i];
 }
 
 bool COVCreateTask::startVConverter(int i)
 {
-    IOVTaskConverter* converter = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_slideshowConverters.empty())
-            return true;
-        if (i < 0 || static_cast<size_t>(i) >= m_slideshowConverters.size())
-            return false;
-        converter = m_slideshowConverters[i];
-    }
-    return converter->startConverter();
+    bool none = false;
+    IOVTaskConverter* converter = slideshowConverter(i, &none);
+    return none || (converter && converter->startConverter());
 }
 
 bool COVCreateTask::pauseVConverter(int i)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_slideshowConverters.empty())
-        return true;
-    if (i < 0 || static_cast<size_t>(i) >= m_slideshowConverters.size())
-        return false;
-    return m_slideshowConverters[i]->pauseConverter();
+    bool none = false;
+    IOVTaskConverter* converter = slideshowConverter(i, &none);
+    return none || (converter && converter->pauseConverter());
 }
 
 int64_t COVCreateTask::getConverterTotalSize()

@@ -134,6 +134,9 @@ private:
     // Runs the completion test under the lock; signals the event when done.
     void checkCompletionLocked();
     void createConverters(bool menus);
+    Converters snapshot(bool menus) const;
+    // Slideshow converter i, null outside the list; *none when the list is empty.
+    IOVTaskConverter* slideshowConverter(int i, bool* none) const;
     void deleteConverters(Converters& list);
     std::vector<int>& table(bool menus);
     static int minimum(const std::vector<int>& table, int n);

@@ -3,7 +3,7 @@
 // thread, and runs on threads Qt did not start.
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVProcessRunner.h"
-#include "Journa.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,41 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::mutex g_logLock;
-std::vector<std::string> g_log;
-void collectLog(const void* text)
-{
-    std::lock_guard<std::mutex> hold(g_logLock);
-    g_log.emplace_back(static_cast<const char*>(text));
-}
-
-struct LogCapture {
-    LogCapture()
-    {
-        static const std::string folder = zido::test::makeTempFolder("log");
-        OVInitializeLogA(folder.c_str());
-        std::lock_guard<std::mutex> hold(g_logLock);
-        g_log.clear();
-        OVInitializeLogEx(collectLog);
-    }
-    ~LogCapture() { OVInitializeLogEx(nullptr); }
-    bool contains(const std::string& level, const std::string& text) const
-    {
-        std::lock_guard<std::mutex> hold(g_logLock);
-        for (const auto& line : g_log)
-            if (line.find("[" + level + "]") != std::string::npos && line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string all() const
-    {
-        std::lock_guard<std::mutex> hold(g_logLock);
-        std::string text;
-        for (const auto& line : g_log)
-            text += line + "\n";
-        return text;
-    }
-};
 
 // An executable script; the test's own stand-in for an outside program.
 std::string writeScript(const std::string& name, const std::string& body)
@@ -128,7 +93,7 @@ TEST(ProcessRunner, OutputFileIsNeverAnExistingFileOrALink)
 
 TEST(ProcessRunner, ErrorLinesEndInNewlineOrCarriageReturn)
 {
-    LogCapture log;
+    zido::test::LogCapture log;
     const std::string program = writeScript("talker", "printf 'one\\rtwo\\n\\nthree' >&2\nexit 3\n");
     COVProcessRunner runner(program.c_str(), nullptr);
     runner.setLogName("talker");
@@ -139,9 +104,9 @@ TEST(ProcessRunner, ErrorLinesEndInNewlineOrCarriageReturn)
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_TRUE(log.contains("info", "talker: two")) << log.all();
-    EXPECT_TRUE(log.contains("error", "talker: three")); // the last lines again, as errors
-    EXPECT_TRUE(log.contains("error", "exited with code 3"));
+    EXPECT_TRUE(log.contains("talker: two", "info")) << log.all();
+    EXPECT_TRUE(log.contains("talker: three", "error")); // the last lines again, as errors
+    EXPECT_TRUE(log.contains("exited with code 3", "error"));
 }
 
 TEST(ProcessRunner, CrashAndMissingProgramAreFailures)

@@ -2,7 +2,7 @@
 // its progress, failures and cancel, and a real DVD read back with libdvdread.
 #include "DvdFixture.h"
 #include "ConverterFixtures.h"
-#include "Journa.h"
+#include "LogCapture.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "TestSupport.h"
 
@@ -20,41 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::mutex g_logLock;
-std::vector<std::string> g_log;
-void collectLog(const void* text)
-{
-    std::lock_guard<std::mutex> hold(g_logLock);
-    g_log.emplace_back(static_cast<const char*>(text));
-}
-
-struct LogCapture {
-    LogCapture()
-    {
-        static const std::string folder = zido::test::makeTempFolder("log");
-        OVInitializeLogA(folder.c_str());
-        std::lock_guard<std::mutex> hold(g_logLock);
-        g_log.clear();
-        OVInitializeLogEx(collectLog);
-    }
-    ~LogCapture() { OVInitializeLogEx(nullptr); }
-    bool contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> hold(g_logLock);
-        for (const auto& line : g_log)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::string all() const
-    {
-        std::lock_guard<std::mutex> hold(g_logLock);
-        std::string text;
-        for (const auto& line : g_log)
-            text += line + "\n";
-        return text;
-    }
-};
 
 struct Reports {
     std::vector<dvdfix::AuthorEvent> events;
@@ -122,7 +87,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // the environment and a per-user default file both say PAL.
 TEST(DVDAuthor, AuthorsAMenuAndTwoTitlesReadBackByLibdvdread)
 {
-    LogCapture log;
+    zido::test::LogCapture log;
     ::setenv("VIDEO_FORMAT", "PAL", 1);
     const std::string config = std::string(std::getenv("HOME")) + "/.config";
     std::filesystem::create_directories(config);
@@ -262,7 +227,7 @@ TEST(DVDAuthor, ChecksRefuseInputsBeforeDvdauthorRuns)
 
 TEST(DVDAuthor, FailingProgramGivesFourWithItsErrorsInTheLog)
 {
-    LogCapture log;
+    zido::test::LogCapture log;
     ProgramOverride fake("ZIDORAZI_DVDAUTHOR", "echo 'ERR: no space left on the pretend disc' >&2\nexit 1\n");
     setUp(titles(0), {}, 0);
     Reports reports;
