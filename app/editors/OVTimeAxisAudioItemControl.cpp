@@ -2,8 +2,6 @@
 
 #include "OVTimeAxisLayout.h"
 
-#include <OVUI/OVUIGeometry.h>
-
 namespace L = OVTimeAxisLayout;
 
 OVTimeAxisAudioItemControl::OVTimeAxisAudioItemControl() : m_view(new OVTimeAxisAudioItemView)
@@ -26,11 +24,7 @@ void OVTimeAxisAudioItemControl::resetItemFrame()
     const int64_t keep = m_delegate->OVTimeAxisAudioItemDelegate_getItemKeppTime(this).getTime();
     const int64_t start = m_delegate->OVTimeAxisAudioItemDelegate_getItemStartTime(this).getTime();
     m_frame = L::itemFrame(p, h, pt, keep, start);
-    const double H = m_view->parentWidget() ? m_view->parentWidget()->height() : m_frame.y + m_frame.h;
-    const QRect geometry = OVFlipRect(m_frame, H).toRect();
-    if (geometry != m_view->geometry())
-        m_view->setGeometry(geometry);
-    m_view->update();
+    L::placeItemView(m_view, m_frame);
 }
 
 bool OVTimeAxisAudioItemControl::OVTimeAxisAudioItemViewDelegate_NoCut(OVTimeAxisAudioItemView*)

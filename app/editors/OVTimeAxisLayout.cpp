@@ -1,5 +1,9 @@
 #include "OVTimeAxisLayout.h"
 
+#include <OVUI/OVUIGeometry.h>
+
+#include <QWidget>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -160,6 +164,15 @@ COVRectEx fitIcon(const COVSizeEx& image, const COVRectEx& r, const COVSizeEx& s
 COVRectEx itemFrame(const COVPointEx& p, double h, int64_t pixelMs, int64_t keepMs, int64_t startMs)
 {
     return COVRectEx(p.x + double(startMs / pixelMs), p.y + 3, double(keepMs / pixelMs), h - 6);
+}
+
+void placeItemView(QWidget* view, const COVRectEx& frame)
+{
+    const double H = view->parentWidget() ? view->parentWidget()->height() : frame.y + frame.h;
+    const QRect geometry = OVFlipRect(frame, H).toRect();
+    if (geometry != view->geometry())
+        view->setGeometry(geometry);
+    view->update();
 }
 
 // The box fitted to the image, aspect kept: wider images shrink in height

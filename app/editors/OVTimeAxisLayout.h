@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -80,6 +82,9 @@ COVRectEx fitIcon(const COVSizeEx& image, const COVRectEx& r, const COVSizeEx& d
 // A clip item's frame: whole points wide and placed, 3 points inside its track band.
 COVRectEx itemFrame(const COVPointEx& trackStart, double trackHeight, int64_t pixelMs, int64_t keepMs,
                     int64_t startMs);
+
+// Sets a clip item view's geometry to frame (lower-left in its parent) and repaints it.
+void placeItemView(QWidget* view, const COVRectEx& frame);
 
 // Picture tiles of a slide item: from the left up to the split line d.
 std::vector<COVRectEx> pictureTiles(double d, const COVRectEx& bounds, const COVSizeEx& image);

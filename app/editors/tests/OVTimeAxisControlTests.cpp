@@ -240,6 +240,13 @@ TEST_F(TimeAxisFixture, RulerClicksSeekOnlyInTheBandRightOfTimeZero)
     EXPECT_EQ(fake.log, (std::vector<std::string>{"seek 1030"}));
     ovtest::processEvents();
     EXPECT_EQ(control.playLineView()->lineX(), 153);
+    // A press on the play head's line below its box reaches the ruler: it seeks there.
+    OVTimeAxisPlayLineView* head = control.playLineView();
+    const QPointF onLine(head->lineX() - head->x(), 26);
+    EXPECT_TRUE(head->mask().contains(onLine.toPoint()));
+    fake.log.clear();
+    ovtest::mousePress(head, onLine);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{"seek 1030"}));
 }
 
 TEST_F(TimeAxisFixture, PlayHeadDragsSeekRelativelyAndNeverBelowZero)
