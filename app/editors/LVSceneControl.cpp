@@ -191,7 +191,8 @@ void LVSceneControl::editAudioItem(int index)
     LVRunModalEdit(preview(), show, [&] {
         m_audioEditControl->StartEdit(resource->getResourceObject(), slide->getMusicContext());
         const COVAudioEditContext* c = slide->getMusicContext();
-        slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
+        if (c->getCutEnd() > c->getCutStart())
+            slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
         show->resetAudioTrack();
     });
     reload(show);
