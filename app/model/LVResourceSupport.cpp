@@ -176,40 +176,13 @@ QSize LVFittingSize(QSize size, int maxSide)
 
 QImage LVLoadCGImage(const char* path)
 {
-    return LVLoadCGImageFitting(path, 0);
+    return LVLoadCGImageReduced(path, 1);
 }
 
 QImage LVLoadCGImageFitting(const char* path, int maxSide)
 {
-    if (!path || !*path)
-        return QImage();
-    QImageReader reader(QString::fromUtf8(path));
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLVMaxPicturePixels) {
-        COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, size.width(), size.height());
-        return QImage();
-    }
-    if (maxSide > 0 && size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
-        // Orientation is applied after scaling, so fit the stored size.
-        reader.setScaledSize(LVFittingSize(size, maxSide));
-    }
-    QImage img = reader.read();
-    if (img.isNull()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            COVObject::LogMessage(1, "ZOR: picture file %s is missing.", path);
-            return QImage();
-        }
-        img = loadWithFFmpeg(path);
-        if (!img.isNull() && maxSide > 0 && (img.width() > maxSide || img.height() > maxSide))
-            img = img.scaled(LVFittingSize(img.size(), maxSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (img.isNull())
-            COVObject::LogMessage(1, "ZOR: picture file %s cannot be read (%s).", path,
-                                  reader.errorString().toUtf8().constData());
-    }
-    return img;
+    const QSize full = maxSide > 0 ? LVPictureFileSize(path) : QSize();
+    return LVLoadCGImageReduced(path, full.isValid() ? LVReductionToFit(full, maxSide) : 1);
 }
 
 QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
@@ -257,11 +230,8 @@ QSize LVPictureFileSize(const char* path)
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
     QSize size = reader.size();
-    if (!size.isValid()) {
-        // Types Qt cannot size without decoding: decode once.
-        const QImage img = LVLoadCGImage(path);
-        return img.isNull() ? QSize() : img.size();
-    }
+    if (!size.isValid())
+        return QSize(); // a type only a full decode can size
     if (reader.transformation() & QImageIOHandler::TransformationRotate90)
         size.transpose();
     return size;

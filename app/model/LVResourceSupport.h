@@ -28,7 +28,8 @@ QSize LVFittingSize(QSize size, int maxSide);
 // decoders); EXIF orientation applied. A null image, with a log line, when
 // the file is missing, unreadable or too large.
 QImage LVLoadCGImage(const char* path);
-// The same, decoded to fit within maxSide x maxSide.
+// The same, decoded at the smallest of 1, 2, 4, 8 at which it fits within
+// maxSide x maxSide (whole size when Qt cannot size the file first).
 QImage LVLoadCGImageFitting(const char* path, int maxSide);
 // The thumbnail a camera or phone stores in a JPEG's EXIF block, turned
 // upright by the file's orientation; null when there is none or its longer

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include "ImageCompare.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,17 +51,6 @@ std::string writeDetailedJpeg(const std::string& folder, const std::string& name
     return path;
 }
 
-double meanDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
-}
 
 TEST(SlidePictures, DecodeReductionFollowsTheFrameAndTheCrop)
 {
@@ -110,7 +101,7 @@ TEST(SlidePictures, FrameFromAQuarterCropMatchesTheFullSizeRender)
         const QImage full = Retouvo_CreateImageByContext(LVLoadCGImage(path.c_str()), &edits, nullptr)
                                 .scaled(r.frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         ASSERT_EQ(byNeed.size(), full.size());
-        EXPECT_LT(meanDifference(byNeed, full), 4.0) << r.frame.width();
+        EXPECT_LT(zido::test::meanPixelDifference(byNeed, full), 4.0) << r.frame.width();
     }
 }
 

@@ -7,6 +7,8 @@
 #include "Filtrano.h"
 #include "Retouvo.h"
 
+#include "ImageCompare.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -31,17 +33,6 @@ QImage fullPicture(int w, int h)
 }
 
 // Mean absolute difference per channel of two pictures of the same size.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c) {
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
-}
 
 CMyOVFont captionFont(double points)
 {
@@ -109,7 +100,7 @@ TEST(RetouvoScaledReplay, SameOutputAtEveryDecodeReduction)
             ASSERT_EQ(err, -1);
             ASSERT_EQ(out.size(), reference.size() / reduction);
             const QImage expected = reference.scaled(out.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            EXPECT_LT(meanDifference(out, expected), 6.0);
+            EXPECT_LT(zido::test::meanPixelDifference(out, expected), 6.0);
         }
         const COVSizeEx size = Retouvo_ContextOutputSize(&ctx, {1024, 768});
         EXPECT_EQ(QSize(int(size.w), int(size.h)), reference.size());
