@@ -702,12 +702,15 @@ int64_t CLVSlideshow::frameDuration() const
 
 bool CLVSlideshow::StartDecoder()
 {
-    LOCKED;
-    m_supplementTime = -1;
-    m_totalLength = GetFileLength();
-    m_mixer.setLength(m_totalLength);
-    m_mixer.StartDecoder();
-    SeekMediaFile(0);
+    {
+        LOCKED;
+        m_supplementTime = -1;
+        m_totalLength = GetFileLength();
+        m_mixer.setLength(m_totalLength);
+        m_mixer.StartDecoder();
+        seekLocked(0);
+    }
+    WaitForNextVideoFrame();
     return true;
 }
 
@@ -855,13 +858,16 @@ std::shared_future<QImage> CLVSlideshow::pictureNeededSoon()
 
 void CLVSlideshow::WaitForNextVideoFrame()
 {
-    std::shared_future<QImage> late;
-    {
-        LOCKED;
-        late = pictureNeededSoon();
-    }
-    if (late.valid())
+    for (;;) {
+        std::shared_future<QImage> late;
+        {
+            LOCKED;
+            late = pictureNeededSoon();
+        }
+        if (!late.valid())
+            return;
         late.wait();
+    }
 }
 
 QImage CLVSlideshow::editedPicture(int index)
@@ -927,6 +933,15 @@ IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSli
 
 bool CLVSlideshow::SeekMediaFile(int64_t t)
 {
+    seekLocked(t);
+    // Playback starts right after a seek: its pictures are ready first,
+    // waited for outside the lock.
+    WaitForNextVideoFrame();
+    return true;
+}
+
+void CLVSlideshow::seekLocked(int64_t t)
+{
     LOCKED;
     m_mixer.SeekMediaFile(t);
     m_currentTime = t;
@@ -940,7 +955,7 @@ bool CLVSlideshow::SeekMediaFile(int64_t t)
         m_index = 0;
         m_current = nullptr;
         m_inTransition = false;
-        return true;
+        return;
     }
     dropInner();
     m_current = nullptr;
@@ -971,7 +986,6 @@ bool CLVSlideshow::SeekMediaFile(int64_t t)
         m_index = n;
     }
     m_blackTail = false;
-    return true;
 }
 
 COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)

@@ -134,6 +134,7 @@ private:
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();
     void dropInner();
+    void seekLocked(int64_t t);
     QImage editedPicture(int index);
     // Makes sure the picture of slide `index` is made or being made; the
     // future of it, invalid for slides without a file picture.

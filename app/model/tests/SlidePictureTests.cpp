@@ -210,10 +210,11 @@ TEST(SlidePictures, PullWaitingForAPictureDoesNotHoldTheSlideshowsLock)
     show.addSlide(fx.pictureSlide("a", 400), LV_TRACK_VIDEO);
     show.addSlide(fx.pictureSlide("b", 400), LV_TRACK_VIDEO);
     SlowDecodes slow;
-    show.StartDecoder(); // never waits for a picture itself
-
     std::atomic<bool> gotFrame{false};
-    std::thread puller([&] { gotFrame = show.GetNextVideoFrame() != nullptr; });
+    std::thread puller([&] {
+        show.StartDecoder(); // waits for the first picture, outside the lock
+        gotFrame = show.GetNextVideoFrame() != nullptr;
+    });
     ASSERT_TRUE(slow.waitStarted());
     // Edits and audio go on while the decode is stuck.
     const auto t0 = std::chrono::steady_clock::now();
