@@ -6,10 +6,7 @@
 #include "ILVPreview.h"
 #include "LVEditGuard.h"
 #include "LVModalEdit.h"
-#if __has_include("LVThumbnailService.h")
-#include "LVThumbnailService.h"
-#define HAVE_THUMBS 1
-#endif
+#include "LVSlidePicture.h"
 #include "OVSceneView.h"
 
 #include "CLVRcLibrary.h"
@@ -283,43 +280,16 @@ int64_t LVSceneControl::OVScene_TransitionKeepTime(int64_t index, OVSceneView*)
 
 QImage LVSceneControl::slidePicture(CLVSlideshow* show, int64_t index)
 {
-    CLVPictrueSlide* slide = pictureSlide(show, index);
-    if (!slide)
-        return m_noneImage;
-#ifdef HAVE_THUMBS
-    LVThumbnailService& service = LVThumbnailService::shared();
-#endif
+    LVSlidePictureRequest request;
+    request.size = kCellPictureSize;
+    request.none = m_noneImage;
+    request.requester = m_view;
     QPointer<OVSceneView> view(m_view);
-    auto repaint = [view](const QImage&) {
+    request.onReady = [view] {
         if (view)
             view->setNeedsDisplay();
     };
-    if (auto* colour = dynamic_cast<CLVColorSlide*>(slide)) {
-        if (!colour->hasColor())
-            return m_noneImage;
-#ifdef HAVE_THUMBS
-        return service.request(LVThumbnailSubject::color(colour->getColor()), kCellPictureSize, m_view, repaint);
-#else
-        return colour->getColorImage();
-#endif
-    }
-    CLVRcLibrary* library = show->getRcLibrary();
-    CLVResource* resource = library && slide->getID() ? library->getResourceByID(slide->getID()) : nullptr;
-    if (!resource || !resource->getContext())
-        return m_noneImage;
-#ifdef HAVE_THUMBS
-    // The size rule reads the picture's own size, from the file's header.
-    const QSize full = resource->getContext()->getFullSize();
-    if (full.isValid() && (full.width() > 10000 || full.height() > 10000 || full.width() <= 0 || full.height() <= 0))
-        return {};
-    const LVThumbnailSubject subject = LVThumbnailSubject::resource(resource);
-    if (service.hasFailed(subject))
-        return m_noneImage;
-    return service.request(subject, kCellPictureSize, m_view, repaint);
-#else
-    (void)repaint;
-    return m_noneImage;
-#endif
+    return LVSlidePicture(show, static_cast<int>(index), request);
 }
 
 QImage LVSceneControl::OVScene_imageVideoByIndex(int64_t index, OVSceneView*)

@@ -2,7 +2,14 @@
 #include "ILVAudioClipEditor.h"
 #include "ILVPhotoEditor.h"
 #include "LVSceneControl.h"
+#include "OVSceneGeometry.h"
+#include "OVSceneVideoItemView.h"
+#include "OVSceneVideoView.h"
 #include "OVSceneView.h"
+
+#include "LVThumbnailService.h"
+
+#include <OVUI/OVUIGeometry.h>
 
 #include "OVUITestSupport.h"
 
@@ -309,4 +316,44 @@ TEST(LVSceneControl, SelectionAndInsertIndex)
     EXPECT_EQ(p.host.preview.log, (QStringList{"upDateSelect", "pause", "seekTime 20000000"}));
     control.clearSelect();
     EXPECT_FALSE(control.isSelect());
+}
+
+TEST(LVSceneControl, PicturesComeFromTheThumbnailService)
+{
+    Project p(3);
+    p.fx.addPicture("huge", Qt::red, 10001, 2);
+    p.show->addSlide(p.fx.pictureSlide("huge", 2000), LV_TRACK_VIDEO);
+    LVSceneControl control(&p.host, nullptr, nullptr);
+    LVThumbnailService& service = LVThumbnailService::shared();
+    EXPECT_TRUE(service.isPlaceholder(control.OVScene_imageVideoByIndex(0, nullptr)));
+    EXPECT_TRUE(control.OVScene_imageVideoByIndex(3, nullptr).isNull()); // over 10 000 pixels a side
+    service.waitForIdle();
+    ovtest::processEvents();
+    const QImage picture = control.OVScene_imageVideoByIndex(0, nullptr);
+    ASSERT_FALSE(service.isPlaceholder(picture));
+    EXPECT_TRUE(edtest::sameColour(picture.pixelColor(picture.width() / 2, picture.height() / 2),
+                                   QColor::fromHsv(0, 200, 220)));
+    EXPECT_FALSE(control.OVScene_imageVideoByIndex(9, nullptr).isNull()); // no slide: the "None" picture
+
+    // The strip shows the delivered pictures in the cells' colours.
+    control.OVSceneDelegate_SingleSelect(1, nullptr, 0);
+    OVSceneView* view = control.m_viewScene();
+    view->resize(760, 320);
+    view->show();
+    control.OVScene_imageVideoByIndex(1, nullptr);
+    control.OVScene_imageVideoByIndex(2, nullptr);
+    service.waitForIdle();
+    view->setNeedsDisplay();
+    ovtest::processEvents();
+    ovtest::processEvents();
+    const QImage image = ovtest::renderWidget(view, Qt::black);
+    ovtest::saveRendering(image, "storyboard_controller_strip");
+    const ovscene::CellLayout l = ovscene::cellLayout();
+    const QPointF centre = OVFlipRect(ovscene::pictureArea(l.pictureBox), 115).center();
+    for (int i = 0; i < 3; ++i) {
+        const QPoint at = view->videoView()->cellAt(i)->mapTo(view, centre.toPoint());
+        EXPECT_TRUE(edtest::sameColour(image.pixelColor(at), QColor::fromHsv(i * 36, 200, 220))) << i;
+    }
+    const QPoint selected = view->videoView()->cellAt(1)->mapTo(view, QPoint(150, 100));
+    EXPECT_EQ(image.pixelColor(selected), QColor(233, 172, 43));
 }
