@@ -5,6 +5,7 @@
 #include "OVCodecs/COVMuxerContext.h"
 #include "OVCodecs/OVCodecTypes.h"
 #include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
 #include "TestSupport.h"
 
@@ -57,7 +58,9 @@ std::string xmlEscape(const std::string& s)
 
 ExplorerWorld::ExplorerWorld()
 {
-    const std::string realResources = std::getenv("ZIDORAZI_RESOURCES") ? std::getenv("ZIDORAZI_RESOURCES") : "";
+    // The real tree: the override when set, else the one beside the executable.
+    std::string realResources = OVGetBundleResourceFolder("Zidorazi");
+    realResources = realResources.substr(0, realResources.rfind('/'));
     const std::string root = zido::test::makeTempFolder("world");
     m_scratch = root + "/scratch";
     fs::create_directories(m_scratch);
