@@ -168,7 +168,7 @@ private:
     QWidget* m_viewList = nullptr;
     QWidget* m_addView = nullptr;
     QLabel* m_addLabel = nullptr;
-    OVImageListView* m_explorerView = nullptr;
+    QPointer<OVImageListView> m_explorerView; // the panel's child: may go with the main window first
     OVTreeListControl* m_treeListControl = nullptr;
     LVView* m_bottomToolBarView = nullptr;
     QSlider* m_slider = nullptr;
