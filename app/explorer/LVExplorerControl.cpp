@@ -247,7 +247,7 @@ void LVExplorerControl::layoutPanel()
     if (!m_panel)
         return;
     const int w = m_panel->width(), h = m_panel->height();
-    const int treeHeight = std::max(160, int(h * 0.46));
+    const int treeHeight = std::max(160, int(h * 0.55));
     m_viewList->setGeometry(0, 0, w, treeHeight);
     if (m_treeListControl)
         m_treeListControl->getTreeListView()->setGeometry(m_viewList->geometry());
