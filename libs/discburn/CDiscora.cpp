@@ -475,6 +475,9 @@ int CDiscora::startBurn(unsigned int mask)
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return fail(std::string("no pipe: ") + std::strerror(errno));
+    // A blocking write of a whole chunk would wait forever once the drive
+    // stops reading; non-blocking writes let the feeder see its stop flag.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     std::string error;
     if (!m_backend->startBurn(fds[0], job->size, speedKBs, &error)) {
         ::close(fds[0]);
@@ -683,6 +686,10 @@ void CDiscora::finishJob(bool)
         user = job->erase ? m_eraseUser : m_burnUser;
     }
     startPolling(kIdlePollMs);
+    // The drive may go idle between two polls, after the last percentage we
+    // saw: a finished job still shows its bar full before it says so.
+    if (fn && success && job->announced && job->lastPercent < 100)
+        fn(DISCORA_PROGRESS, 100, 0, user);
     if (fn)
         fn(DISCORA_FINISHED, success ? 1 : 0, 0, user);
 }
