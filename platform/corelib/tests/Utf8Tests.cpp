@@ -42,8 +42,8 @@ TEST(OVUtf8, CopyToFieldTerminatesAndReportsWhetherAllFitted)
     EXPECT_EQ(field[7], '\0'); // the rest is zeroed
 
     // Seven bytes fit; the third "é" would need bytes 7 and 8.
-    EXPECT_FALSE(OVUtf8CopyToField(field, sizeof field, "a\xC3\xA9\xC3\xA9\xC3\xA9"));
-    EXPECT_STREQ(field, "a\xC3\xA9\xC3\xA9");
+    EXPECT_FALSE(OVUtf8CopyToField(field, sizeof field, "aa\xC3\xA9\xC3\xA9\xC3\xA9"));
+    EXPECT_STREQ(field, "aa\xC3\xA9\xC3\xA9");
     EXPECT_TRUE(OVUtf8CopyToField(field, 1, ""));
     EXPECT_FALSE(OVUtf8CopyToField(field, 0, "a"));
 }
