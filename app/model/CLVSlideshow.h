@@ -111,6 +111,7 @@ public:
     virtual void setNeedSupplementVideoFrameTime(int64_t t) { m_supplementTime = t; }
 
 private:
+    bool isTransitionResource(const char* id) const;
     COVList* track(int type) const;
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();

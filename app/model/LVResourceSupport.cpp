@@ -22,6 +22,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,6 +90,9 @@ bool safeRelative(const std::string& p)
 {
     if (p.empty() || p.front() == '/' || p.find('\0') != std::string::npos)
         return false;
+    // A URL or a home-relative name is not a name inside the folder.
+    if (p.front() == '~' || p.rfind("file:", 0) == 0 || p.find("://") != std::string::npos)
+        return false;
     for (const auto& part : std::filesystem::path(p))
         if (part == "..")
             return false;
@@ -97,6 +103,43 @@ std::mutex g_idMutex;
 unsigned long long g_lastStamp = 0;
 int g_lastSequence = -1;
 char g_lastID[64];
+
+// Files that could not be decoded, with the size and time they had: the
+// next-slide worker and the pull then decode (and log) such a file once,
+// until it changes.
+struct FileIdentity {
+    long long size = -1;
+    long long mtimeNs = -1;
+    bool operator==(const FileIdentity& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
+};
+QImage decodePicture(const char* path, int maxSide);
+
+std::mutex g_failedMutex;
+std::unordered_map<std::string, FileIdentity>* g_failed = new std::unordered_map<std::string, FileIdentity>;
+
+FileIdentity identityOf(const char* path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return {};
+    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+bool knownUndecodable(const char* path, const FileIdentity& id)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    auto it = g_failed->find(path);
+    return it != g_failed->end() && it->second == id;
+}
+
+void rememberDecode(const char* path, const FileIdentity& id, bool failed)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    if (failed && id.size >= 0)
+        (*g_failed)[path] = id;
+    else
+        g_failed->erase(path);
+}
 
 } // namespace
 
@@ -119,6 +162,19 @@ QImage LVLoadCGImageFitting(const char* path, int maxSide)
 {
     if (!path || !*path)
         return QImage();
+    const FileIdentity identity = identityOf(path);
+    if (identity.size >= 0 && knownUndecodable(path, identity))
+        return QImage();
+    QImage img = decodePicture(path, maxSide);
+    if (identity.size >= 0)
+        rememberDecode(path, identity, img.isNull());
+    return img;
+}
+
+namespace {
+
+QImage decodePicture(const char* path, int maxSide)
+{
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
     reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
@@ -147,6 +203,8 @@ QImage LVLoadCGImageFitting(const char* path, int maxSide)
     }
     return img;
 }
+
+} // namespace
 
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type)
 {

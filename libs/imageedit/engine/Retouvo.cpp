@@ -233,17 +233,24 @@ QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect)
 {
     if (picture.isNull())
         return QImage();
-    const int iw = static_cast<int>(rect.w), ih = static_cast<int>(rect.h);
-    if (iw == 0 || ih == 0)
+    // Stored numbers are checked as numbers before any becomes an integer: a
+    // rectangle that is not finite fails the order.
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
+        return QImage();
+    if (std::fabs(rect.w) < 1.0 || std::fabs(rect.h) < 1.0)
         return picture.copy();
     // A crop cannot be larger than its picture; negative sizes make no bitmap.
-    if (!(rect.w > 0 && rect.h > 0) || rect.w > picture.width() || rect.h > picture.height()
-        || !std::isfinite(rect.x) || !std::isfinite(rect.y))
+    if (!(rect.w > 0 && rect.h > 0) || rect.w > picture.width() || rect.h > picture.height())
         return QImage();
-    const int cw = static_cast<int>(static_cast<unsigned>(rect.w));
-    const int ch = static_cast<int>(static_cast<unsigned>(rect.h));
+    const int cw = static_cast<int>(rect.w);
+    const int ch = static_cast<int>(rect.h);
     // y-up origin (x, y) of the crop is row H - y - h from the top.
     const double top = picture.height() - rect.y - ch;
+    // A crop wholly outside the picture is transparent; far origins never
+    // reach the integer conversions below.
+    constexpr double kFar = 1 << 30;
+    if (std::fabs(rect.x) > kFar || std::fabs(top) > kFar)
+        return newCanvas(cw, ch, QImage::Format_ARGB32_Premultiplied);
     if (rect.x == std::floor(rect.x) && top == std::floor(top)) {
         // Whole-pixel crops are a plain copy; copy() leaves the outside transparent.
         QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -272,7 +279,9 @@ QImage Retouvo_FlipTextImage(const QImage& picture, int flipType)
 
 QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text)
 {
-    if (picture.isNull())
+    // A caption rectangle that is not finite fails its order.
+    if (picture.isNull() || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
+        || !std::isfinite(rect.h))
         return QImage();
     QImage out = newCanvas(picture.width(), picture.height(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
@@ -281,15 +290,18 @@ QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, co
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.drawImage(0, 0, picture);
-    drawCaption(p, font, QPointF(rect.x, picture.height() - (rect.y + 5.0)), text);
+    // A caption placed far outside shows nothing; such coordinates never reach the painter.
+    const QPointF at(rect.x, picture.height() - (rect.y + 5.0));
+    if (std::fabs(at.x()) < 1 << 30 && std::fabs(at.y()) < 1 << 30)
+        drawCaption(p, font, at, text);
     return out;
 }
 
 QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text)
 {
-    if (!(rect.w >= 1.0 && rect.h >= 1.0))
+    if (!(rect.w >= 1.0 && rect.h >= 1.0 && rect.w < 1 << 30 && rect.h < 1 << 30))
         return QImage();
-    QImage out = newCanvas(static_cast<int>(static_cast<unsigned>(rect.w)), static_cast<int>(static_cast<unsigned>(rect.h)),
+    QImage out = newCanvas(static_cast<int>(rect.w), static_cast<int>(rect.h),
                            QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return QImage();
