@@ -40,11 +40,22 @@ void LVAddressButtonCell::drawBackground(QPainter& painter)
     }
 }
 
+QString LVAddressButtonCell::shownTitle() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (!option.icon.isNull())
+        room.setLeft(room.left() + option.iconSize.width() + 4);
+    return option.fontMetrics.elidedText(text(), Qt::ElideMiddle, room.width());
+}
+
 void LVAddressButtonCell::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    option.text = shownTitle();
     // The same steps as a plain push button, with the skin between the bevel and the label.
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     drawBackground(painter);

@@ -27,6 +27,10 @@ public:
 
     QColor titleColor() const { return m_titColor; }
 
+    // The title as drawn: a path too long for the button loses its middle, so
+    // the file name at its end stays readable.
+    QString shownTitle() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

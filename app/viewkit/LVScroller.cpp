@@ -1,6 +1,7 @@
 #include "LVScroller.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -74,6 +75,13 @@ LVScroller::LVScroller(Qt::Orientation orientation, QWidget* parent, Arrows arro
 
 LVScroller::~LVScroller() = default;
 
+QRect LVScroller::knobRect() const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+}
+
 void LVScroller::setScrollerColor(const QColor& colour)
 {
     m_scrollerColor = colour;
@@ -100,9 +108,12 @@ void LVScroller::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QStyleOptionSlider opt;
     initStyleOption(&opt);
-    const QStyle::SubControls arrows = QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine;
-    opt.subControls &= ~arrows;
-    opt.activeSubControls &= ~arrows;
+    // QScrollBar keeps the pressed and hovered part to itself; the option
+    // carries neither, so the style would draw no part at all.
+    opt.subControls = QStyle::SC_All & ~(QStyle::SC_ScrollBarAddLine | QStyle::SC_ScrollBarSubLine);
+    opt.activeSubControls = activePart(opt);
+    if (isSliderDown())
+        opt.state |= QStyle::State_Sunken;
     if (m_scrollerColor.isValid()) {
         // The flat slot replaces what lies below; pressed or not looks the same.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -112,4 +123,15 @@ void LVScroller::paintEvent(QPaintEvent* event)
         opt.activeSubControls &= QStyle::SC_ScrollBarSlider;
     }
     style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &painter, this);
+}
+
+QStyle::SubControl LVScroller::activePart(const QStyleOptionSlider& opt) const
+{
+    if (isSliderDown())
+        return QStyle::SC_ScrollBarSlider;
+    if (!underMouse())
+        return QStyle::SC_None;
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    const QStyle::SubControl part = style()->hitTestComplexControl(QStyle::CC_ScrollBar, &opt, at, this);
+    return part == QStyle::SC_ScrollBarAddLine || part == QStyle::SC_ScrollBarSubLine ? QStyle::SC_None : part;
 }

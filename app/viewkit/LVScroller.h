@@ -7,6 +7,7 @@
 // Main thread only.
 #include <QColor>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <utility>
 
@@ -23,6 +24,9 @@ public:
     void setScrollerColor(const QColor& colour);
     QColor scrollerColor() const { return m_scrollerColor; }
 
+    // The knob's place in the bar's own coordinates, as drawn now.
+    QRect knobRect() const;
+
     // Where the slot and the knob lie along a bar of the given length (pixels),
     // for a range, page step and position: {knob start, knob length}.
     // minKnob is the style's smallest knob length.
@@ -33,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The part a press holds or the pointer is over, for the pressed and hover looks.
+    QStyle::SubControl activePart(const class QStyleOptionSlider& opt) const;
+
     QColor m_scrollerColor;
     Arrows m_arrows;
 };

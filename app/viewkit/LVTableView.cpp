@@ -3,11 +3,16 @@
 #include "LVTableHeaderView.h"
 #include "LVView.h"
 
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <typeinfo>
 
-LVTableView::LVTableView(QWidget* parent) : QTableView(parent) {}
+LVTableView::LVTableView(QWidget* parent) : QTableView(parent)
+{
+    // The skinned tables have no row numbers.
+    verticalHeader()->hide();
+}
 LVTableView::~LVTableView() = default;
 
 LVTableHeaderView* LVTableView::styledHeader() const

@@ -182,7 +182,7 @@ void OVListItem::restButtonPosition()
         return;
     const COVPointEx o = deleteButtonOrigin(width(), height());
     // Flipped into the row's Qt coordinates.
-    m_deleteBtn->move(int(std::lround(o.x)), int(height() - o.y - 20));
+    m_deleteBtn->move(int(std::lround(o.x)), int(OVFlipTop(o.y, 20, height())));
 }
 
 void OVListItem::clickDeleteBtn()

@@ -1,6 +1,6 @@
 #include "OVListView.h"
 
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
 #include "LVNamedImage.h"
 
 #include <OVUI/OVMainThread.h>

@@ -1,6 +1,6 @@
 #include "OVTreeListItemControl.h"
 
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
 #include "LVNamedImage.h"
 
 #include <OVUI/OVUIGeometry.h>

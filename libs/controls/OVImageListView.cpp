@@ -5,7 +5,7 @@
 #include "OVImageListScroller.h"
 
 #include <LVInforListView.h>
-#include <LVTextField.h>
+#include <OVUI/LVInlineEditField.h>
 #include <OVUI/OVClock.h>
 #include <OVUI/OVDragResourceData.h>
 #include <OVUI/OVMainThread.h>
@@ -63,17 +63,23 @@ OVImageListView::OVImageListView(QWidget* parent)
     m_time = new OVTimer(this);
     m_time->setCallback([this] { handleTimer(); });
 
-    auto* edit = new LVTextField(this);
-    edit->hide();
-    edit->setFrame(false);
+    auto* edit = new LVInlineEditField(this);
     edit->setAlignment(Qt::AlignCenter);
     edit->setFont(OVFont(QStringLiteral("Helvetica Neue"), 14));
     edit->resize(200, 50);
     edit->setReadOnly(true);
-    edit->installEventFilter(this);
-    connect(edit, &QLineEdit::returnPressed, this, [this] {
-        if (m_edit->isVisible() && m_editItemIndex >= 0)
-            showEdit(false);
+    // Return, Tab and focus loss report the title; Escape closes and reports nothing.
+    edit->setOnEndEditing([this] {
+        if (m_editItemIndex < 0)
+            return true;
+        // A press in the list moved the focus here: the press ends the edit itself.
+        if (!m_edit->hasFocus() && QApplication::focusWidget() == this)
+            return false;
+        if (m_edit->endedByEscape()) {
+            cancelEdit();
+            return true;
+        }
+        return showEdit(false);
     });
     m_edit = edit;
 
@@ -248,16 +254,16 @@ COVPointEx OVImageListView::toListPoint(const QPointF& qtPoint) const
 
 COVPointEx OVImageListView::scrollOrigin() const
 {
-    const double Vh = m_scrollView->viewport()->height();
-    return COVPointEx(m_scrollView->horizontalScrollBar()->value(),
-                      height() - Vh - m_scrollView->verticalScrollBar()->value());
+    return OVScrollOriginFromValues(m_scrollView->horizontalScrollBar()->value(),
+                                    m_scrollView->verticalScrollBar()->value(), height(),
+                                    m_scrollView->viewport()->height());
 }
 
 void OVImageListView::setScrollOrigin(const COVPointEx& origin)
 {
-    const double Vh = m_scrollView->viewport()->height();
-    m_scrollView->horizontalScrollBar()->setValue(int(std::lround(origin.x)));
-    m_scrollView->verticalScrollBar()->setValue(int(std::lround(height() - Vh - origin.y)));
+    const QPoint values = OVScrollValuesForOrigin(origin, height(), m_scrollView->viewport()->height());
+    m_scrollView->horizontalScrollBar()->setValue(values.x());
+    m_scrollView->verticalScrollBar()->setValue(values.y());
 }
 
 COVRectEx OVImageListView::getCurShowRect() const
@@ -333,21 +339,6 @@ bool OVImageListView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
         setNeedsLayout();
-    } else if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            cancelEdit();
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut && m_edit->isVisible() && m_editItemIndex >= 0) {
-            // A press in the list ends editing itself; focus going anywhere else ends it here.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-                QApplication::focusWidget() != this)
-                OVPerformOnMainThread(this, [this] {
-                    if (m_edit->isVisible() && m_editItemIndex >= 0 && !m_edit->hasFocus())
-                        showEdit(false);
-                });
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -736,11 +727,8 @@ bool OVImageListView::showEdit(bool show)
         std::optional<QString> title;
         if (m_dateSource)
             title = m_dateSource->OVILV_DataSource_SourceTitleAtIndex(m_editItemIndex, this);
-        m_edit->setText(title.value_or(QString()));
         m_edit->setReadOnly(false);
-        m_edit->show();
-        m_edit->setFocus(Qt::OtherFocusReason);
-        m_edit->selectAll();
+        m_edit->beginEditing(title.value_or(QString()));
         update();
         return true;
     }

@@ -22,6 +22,7 @@
 #include "OVImageListLayout.h"
 #include "WidgettaExport.h"
 
+#include <OVUI/LVInlineEditField.h>
 #include <OVUI/OVUIFont.h>
 
 #include <QColor>
@@ -40,7 +41,6 @@ class OVImageListView;
 class OVImageListScrollView;
 class OVTimer;
 class QDrag;
-class QLineEdit;
 class QMimeData;
 
 // Items, pictures and titles. The two required members are asked on every
@@ -228,7 +228,7 @@ public:
     // Closes the field without reporting a new title (Escape).
     void cancelEdit();
     int64_t editItemIndex() const { return m_editItemIndex; }
-    QLineEdit* titleField() const { return m_edit; }
+    LVInlineEditField* titleField() const { return m_edit; }
 
     // Drag out and drop.
     void setIsDragOutToRemove(bool on) { m_isDragOutToRemove = on; }
@@ -333,7 +333,7 @@ private:
     OVTimer* m_time = nullptr;
     bool m_canEditTile = false;
     int64_t m_editItemIndex = -1;
-    QLineEdit* m_edit = nullptr;
+    LVInlineEditField* m_edit = nullptr;
     QColor m_backgroudColor;
     QColor m_itemBkColor;
     QColor m_selectColor;

@@ -151,9 +151,9 @@ COVRectEx ZKImageListView::visibleRect() const
     if (!area)
         return COVRectEx(0, 0, width(), height());
     const QSize v = area->viewport()->size();
-    const double x = area->horizontalScrollBar()->value();
-    const double y = height() - v.height() - area->verticalScrollBar()->value();
-    return COVRectEx(x, y, v.width(), v.height());
+    const COVPointEx o = OVScrollOriginFromValues(area->horizontalScrollBar()->value(),
+                                                  area->verticalScrollBar()->value(), height(), v.height());
+    return COVRectEx(o.x, o.y, v.width(), v.height());
 }
 
 void ZKImageListView::scrollToOrigin(const COVPointEx& origin)
@@ -161,9 +161,9 @@ void ZKImageListView::scrollToOrigin(const COVPointEx& origin)
     QAbstractScrollArea* area = scrollArea();
     if (!area)
         return;
-    const double Vh = area->viewport()->height();
-    area->horizontalScrollBar()->setValue(int(std::lround(origin.x)));
-    area->verticalScrollBar()->setValue(int(std::lround(height() - Vh - origin.y)));
+    const QPoint values = OVScrollValuesForOrigin(origin, height(), area->viewport()->height());
+    area->horizontalScrollBar()->setValue(values.x());
+    area->verticalScrollBar()->setValue(values.y());
 }
 
 void ZKImageListView::setSelectedItem(int64_t index)
@@ -328,7 +328,7 @@ void ZKImageListView::drawItem(QPainter& painter, const ZKImageListLayout& L, in
         }
         // The text's line sits on the rectangle's bottom edge.
         const double lineHeight = QFontMetricsF(attrs.font).height();
-        OVDrawString(&painter, shown, QPointF(nameRect.x, height() - nameRect.y - lineHeight), attrs);
+        OVDrawString(&painter, shown, QPointF(nameRect.x, OVFlipTop(nameRect.y, lineHeight, height())), attrs);
     }
 
     QImage thumbnail = m_dataSource->imageListView_thumbnailForItem(this, index);
@@ -603,7 +603,7 @@ int ZKImageListView::draggingUpdated(const QMimeData* mime, const QPointF& qtPoi
     }
     if (m_scrollKind == 1) {
         if (QAbstractScrollArea* area = scrollArea()) {
-            const double aboveBottom = area->verticalScrollBar()->value() + area->viewport()->height() - qtPoint.y();
+            const double aboveBottom = toListPoint(qtPoint).y - visibleRect().y;
             if (aboveBottom < 20)
                 autoScrollVertically(kDragScrollStep);
             else if (aboveBottom > area->height() - 20)

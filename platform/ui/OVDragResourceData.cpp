@@ -61,6 +61,20 @@ const OVDragResourceData* OVDragResourceData::acceptable(
     return data;
 }
 
+OVDragResourceData* OVDragResourceData::createReorder(const QString& format, const void* identity)
+{
+    auto* data = new OVDragResourceData(format, {});
+    data->m_isReorder = true;
+    data->m_reorderIdentity = identity;
+    return data;
+}
+
+const OVDragResourceData* OVDragResourceData::reorderFromMimeData(const QMimeData* mime, const QString& format)
+{
+    const OVDragResourceData* data = fromMimeData(mime, format);
+    return data && data->m_isReorder ? data : nullptr;
+}
+
 bool OVDragResourceData::isKnownDragType(const QString& dragType)
 {
     return dragType == QLatin1String(OVDragTypeVideo) || dragType == QLatin1String(OVDragTypeAudio) ||
@@ -79,4 +93,18 @@ Qt::DropAction OVBeginResourceDrag(QWidget* source, const QString& dragType, QLi
         drag->setHotSpot(hotSpot);
     }
     return drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+Qt::DropAction OVBeginReorderDrag(QWidget* source, const QString& format, const void* identity, const QImage& picture,
+                                  const QPoint& hotSpot)
+{
+    if (!source)
+        return Qt::IgnoreAction;
+    auto* drag = new QDrag(source); // owns the data; deleted after the drag
+    drag->setMimeData(OVDragResourceData::createReorder(format, identity));
+    if (!picture.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(picture));
+        drag->setHotSpot(hotSpot);
+    }
+    return drag->exec(Qt::LinkAction, Qt::LinkAction);
 }

@@ -1,5 +1,7 @@
 #include "OVUI/OVUIGeometry.h"
 
+#include <cmath>
+
 QRectF OVFlipRect(const COVRectEx& r, double height)
 {
     return QRectF(r.x, height - r.y - r.h, r.w, r.h);
@@ -18,4 +20,14 @@ QPointF OVFlipPoint(const COVPointEx& p, double height)
 COVPointEx OVUnflipPoint(const QPointF& p, double height)
 {
     return COVPointEx(p.x(), height - p.y());
+}
+
+COVPointEx OVScrollOriginFromValues(int horizontal, int vertical, double documentHeight, double viewportHeight)
+{
+    return COVPointEx(horizontal, OVFlipTop(vertical, viewportHeight, documentHeight));
+}
+
+QPoint OVScrollValuesForOrigin(const COVPointEx& origin, double documentHeight, double viewportHeight)
+{
+    return QPoint(int(std::lround(origin.x)), int(std::lround(OVFlipTop(origin.y, viewportHeight, documentHeight))));
 }

@@ -53,33 +53,60 @@ TEST(LVScroller, HasNoArrowButtons)
     EXPECT_EQ(bar.value(), 100);
 }
 
-TEST(LVScroller, ColouredSlotIsFlatPressedOrNot)
+TEST(LVScroller, KnobShowsWhereTheValuePutsItInBothLooks)
 {
-    const QColor slot(50, 50, 50);
+    // 200 long, a page of 100 over 300: the knob is 50 long; at 0 it fills
+    // 0..50, at 300 it fills 150..200. The groove is what lies away from it.
+    struct Case {
+        QColor slot;
+        int value;
+        int knobY, grooveY;
+        const char* name;
+    } cases[] = {
+        {QColor(), 0, 25, 150, "LVScroller-system-top"},
+        {QColor(), 300, 175, 50, "LVScroller-system-bottom"},
+        {QColor(50, 50, 50), 0, 25, 150, "LVScroller-coloured-top"},
+        {QColor(50, 50, 50), 300, 175, 50, "LVScroller-coloured-bottom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LVScroller bar(Qt::Vertical);
+        bar.resize(15, 200);
+        bar.setRange(0, 300);
+        bar.setPageStep(100);
+        bar.setValue(c.value);
+        bar.setScrollerColor(c.slot);
+        for (bool pressed : {false, true}) {
+            bar.setSliderDown(pressed);
+            const QImage image = ovtest::renderWidget(&bar);
+            if (!pressed)
+                ovtest::saveRendering(image, c.name);
+            const QRgb knob = image.pixel(7, c.knobY);
+            const QRgb groove = image.pixel(7, c.grooveY);
+            EXPECT_EQ(qAlpha(groove), 255) << "the groove is drawn";
+            EXPECT_EQ(qAlpha(knob), 255) << "the knob is drawn";
+            EXPECT_NE(knob, groove) << "pressed " << pressed;
+            if (c.slot.isValid()) {
+                // The flat slot everywhere but the knob, pressed or not, to both ends.
+                EXPECT_EQ(groove, c.slot.rgba());
+                EXPECT_EQ(image.pixel(7, c.value ? 0 : 199), c.slot.rgba());
+            }
+        }
+    }
+}
+
+TEST(LVScroller, NilColourReturnsToTheSystemLook)
+{
     LVScroller bar(Qt::Vertical);
     bar.resize(15, 200);
     bar.setRange(0, 300);
     bar.setPageStep(100);
     const QImage system = ovtest::renderWidget(&bar);
-    ovtest::saveRendering(system, "LVScroller-system");
     EXPECT_FALSE(bar.scrollerColor().isValid());
-
-    bar.setScrollerColor(slot);
-    QImage image = ovtest::renderWidget(&bar);
-    ovtest::saveRendering(image, "LVScroller-coloured");
-    // Knob at the top (50 long); the track below it and both ends are the flat colour.
-    for (int y : {120, 150, 198, 199})
-        EXPECT_EQ(image.pixel(7, y), slot.rgba()) << y;
-    EXPECT_NE(image.pixel(7, 25), slot.rgba()); // the knob keeps the system look
-    EXPECT_NE(system.pixel(7, 150), slot.rgba());
-
-    bar.setSliderDown(true);
-    image = ovtest::renderWidget(&bar);
-    EXPECT_EQ(image.pixel(7, 150), slot.rgba());
-    bar.setSliderDown(false);
-
+    bar.setScrollerColor(QColor(50, 50, 50));
+    EXPECT_EQ(ovtest::renderWidget(&bar).pixel(7, 150), QColor(50, 50, 50).rgba());
     bar.setScrollerColor(QColor());
-    EXPECT_EQ(ovtest::renderWidget(&bar).pixel(7, 150), system.pixel(7, 150));
+    EXPECT_EQ(ovtest::renderWidget(&bar), system);
 }
 
 TEST(LVScroller, SystemArrowsVariantKeepsArrowsAndColoursTheSlot)

@@ -153,3 +153,22 @@ TEST(LVAddressButtonCell, SkinLayersOverThePlainButton)
     colourOnly.setBorderColor(Qt::red);
     EXPECT_EQ(ovtest::renderWidget(&colourOnly).pixel(0, 15), QColor(40, 40, 40).rgba());
 }
+
+TEST(LVAddressButtonCell, LongPathLosesItsMiddleAndKeepsTheFileName)
+{
+    const QString path = "/home/user/Movies/Family/Summer trips/Seaside weekend/Holiday by the sea.mpg";
+    LVAddressButtonCell cell(path);
+    cell.resize(220, 30);
+    cell.setBackColor(QColor(40, 40, 40));
+    cell.setTitleColor(QColor(230, 230, 230));
+    const QString shown = cell.shownTitle();
+    ovtest::saveRendering(ovtest::renderWidget(&cell), "LVAddressButtonCell-long-path");
+    EXPECT_NE(shown, path);
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith("/home"));
+    EXPECT_TRUE(shown.endsWith("sea.mpg")) << shown.toStdString();
+    EXPECT_LE(cell.fontMetrics().horizontalAdvance(shown), 220);
+
+    cell.setText("/home/user/Movies");
+    EXPECT_EQ(cell.shownTitle(), "/home/user/Movies"); // a path that fits is left whole
+}

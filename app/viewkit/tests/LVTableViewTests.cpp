@@ -102,3 +102,14 @@ TEST_F(TableFixture, SkinnedHeaderDrawsGradientSeparatorsAndTitles)
     ovtest::click(header->viewport(), {60, 12});
     EXPECT_EQ(clicked, 0);
 }
+
+TEST_F(TableFixture, HasNoRowNumberColumn)
+{
+    table.setheadGradent(QColor(250, 0, 0), QColor(0, 0, 250));
+    table.show();
+    ovtest::processEvents();
+    EXPECT_FALSE(table.verticalHeader()->isVisible());
+    // The cells start at the view's left edge, inside its frame only.
+    EXPECT_EQ(table.viewport()->geometry().left(), table.frameWidth());
+    EXPECT_EQ(table.horizontalHeader()->geometry().left(), table.frameWidth());
+}

@@ -1,4 +1,4 @@
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
 #include "OVListView.h"
 
 #include "OVUITestSupport.h"

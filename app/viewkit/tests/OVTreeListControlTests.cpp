@@ -1,4 +1,5 @@
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
+#include "LVScroller.h"
 #include "OVTreeListControl.h"
 
 #include "OVUITestSupport.h"
@@ -448,4 +449,31 @@ TEST_F(TreeFixture, DeleteButtonsToolTipsAndRendering)
     EXPECT_EQ(tree.log.back(), "delete 0 1 1");
     EXPECT_EQ(control.childRowCount(0), 1);
     ovtest::processEvents();
+}
+
+TEST_F(TreeFixture, ScrolledListShowsItsKnobInBothLooks)
+{
+    for (int g = 0; g < 12; ++g)
+        tree.groups.push_back({QString("Album %1").arg(g), {"One", "Two", "Three"}});
+    control.flush();
+    ovtest::processEvents();
+    QScrollArea* view = control.getTreeListView();
+    auto* bar = qobject_cast<LVScroller*>(view->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum() / 2);
+    for (const QColor& slot : {QColor(), QColor(60, 60, 60)}) {
+        control.setScrollerColor(slot);
+        const QImage image = ovtest::renderWidget(view);
+        ovtest::saveRendering(image, slot.isValid() ? "OVTreeListControl-scrolled-coloured"
+                                                    : "OVTreeListControl-scrolled");
+        // The knob in the middle of the bar, the groove towards its ends.
+        const QRect placed(bar->mapTo(view, QPoint(0, 0)), bar->size());
+        const QRect knob = bar->knobRect().translated(placed.topLeft());
+        ASSERT_GT(knob.top(), placed.top() + 5);
+        const QRgb middle = image.pixel(knob.center());
+        const QRgb end = image.pixel(knob.center().x(), placed.bottom() - 20);
+        EXPECT_EQ(qAlpha(end), 255);
+        EXPECT_NE(middle, end) << slot.isValid();
+    }
 }

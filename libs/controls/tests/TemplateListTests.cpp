@@ -1,5 +1,7 @@
 #include "ZKImageListView.h"
 
+#include <LVScroller.h>
+
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVUIGeometry.h>
@@ -471,4 +473,27 @@ TEST_F(TemplateFixture, ToolTipsListTheDescription)
     QHelpEvent help(QEvent::ToolTip, centre(2).toPoint(), list->mapToGlobal(centre(2).toPoint()));
     QCoreApplication::sendEvent(list, &help);
     EXPECT_EQ(QToolTip::text(), "Template 2\n4:3");
+}
+
+TEST_F(TemplateFixture, ScrolledListShowsItsKnobInBothLooks)
+{
+    source.count = 24;
+    list->refresh();
+    list->resetViewFrame();
+    ovtest::processEvents();
+    auto* bar = qobject_cast<LVScroller*>(scroll->verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum() / 2);
+    for (const QColor& slot : {QColor(), QColor(60, 60, 60)}) {
+        bar->setScrollerColor(slot);
+        const QImage image = ovtest::renderWidget(scroll);
+        ovtest::saveRendering(image, slot.isValid() ? "ZKImageListView-scrolled-coloured" : "ZKImageListView-scrolled");
+        const QRect placed(bar->mapTo(scroll, QPoint(0, 0)), bar->size());
+        const QRect knob = bar->knobRect().translated(placed.topLeft());
+        ASSERT_GT(knob.top(), placed.top() + 5);
+        const QRgb end = image.pixel(knob.center().x(), placed.bottom() - 20);
+        EXPECT_EQ(qAlpha(end), 255);
+        EXPECT_NE(image.pixel(knob.center()), end) << slot.isValid();
+    }
 }

@@ -24,6 +24,9 @@ class QWidget;
 inline constexpr const char* OVDragTypeVideo = "DragAppSourceForVideo";
 inline constexpr const char* OVDragTypeAudio = "DragAppSourceForAudio";
 inline constexpr const char* OVDragTypeEffects = "DragAppSourceForEffects";
+// Reorder drags of an editor's own items: storyboard cells and timeline slides.
+inline constexpr const char* OVDragTypeSceneItem = "DragSeceneItem_Type";
+inline constexpr const char* OVDragTypeTimelineVideo = "DragVideo";
 
 // One dragged resource: the library's object (not owned) and its ID.
 struct OVDraggedResource {
@@ -58,6 +61,16 @@ public:
 
     static bool isKnownDragType(const QString& dragType);
 
+    // The reorder form: a drag of an editor's own items under format (one of
+    // the reorder types above). identity names the dragging object; receivers
+    // only compare it with their own objects and never dereference it. It
+    // carries no resources, so acceptable() never takes it.
+    static OVDragResourceData* createReorder(const QString& format, const void* identity);
+    bool isReorder() const { return m_isReorder; }
+    const void* reorderIdentity() const { return m_reorderIdentity; }
+    // The reorder drag data when mime is ours, of this process and format; otherwise null.
+    static const OVDragResourceData* reorderFromMimeData(const QMimeData* mime, const QString& format);
+
 protected:
     // Only a harmless marker (the process id and the count) for the platform.
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
@@ -65,6 +78,8 @@ protected:
 private:
     QString m_dragType;
     QList<OVDraggedResource> m_resources;
+    bool m_isReorder = false;
+    const void* m_reorderIdentity = nullptr;
 };
 
 // Starts a drag of resources from source and returns when it ends, with the
@@ -73,3 +88,8 @@ private:
 OVUI_EXPORT Qt::DropAction OVBeginResourceDrag(QWidget* source, const QString& dragType,
                                                QList<OVDraggedResource> resources, const QImage& picture = QImage(),
                                                const QPoint& hotSpot = QPoint());
+
+// Starts a reorder drag (the link action only) and returns when it ends, with
+// the action the drop target chose. The clipboard is never touched.
+OVUI_EXPORT Qt::DropAction OVBeginReorderDrag(QWidget* source, const QString& format, const void* identity,
+                                              const QImage& picture = QImage(), const QPoint& hotSpot = QPoint());

@@ -5,6 +5,7 @@
 #include "OVUIExport.h"
 
 #include <OVCoreLib/OVGeometry.h>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 
@@ -12,6 +13,20 @@ OVUI_EXPORT QRectF OVFlipRect(const COVRectEx& r, double height);
 OVUI_EXPORT COVRectEx OVUnflipRect(const QRectF& r, double height);
 OVUI_EXPORT QPointF OVFlipPoint(const COVPointEx& p, double height);
 OVUI_EXPORT COVPointEx OVUnflipPoint(const QPointF& p, double height);
+
+// The Qt y of the top edge of a box boxHeight tall whose lower edge lies at y.
+inline double OVFlipTop(double y, double boxHeight, double height)
+{
+    return height - y - boxHeight;
+}
+
+// A scroll area's bar values and the visible part's origin in the lower-left
+// convention of its document (documentHeight tall, seen through a viewport
+// viewportHeight tall): a vertical value of 0 shows the document's top.
+OVUI_EXPORT COVPointEx OVScrollOriginFromValues(int horizontal, int vertical, double documentHeight,
+                                                double viewportHeight);
+// The bar values that show origin, rounded to whole pixels: {horizontal, vertical}.
+OVUI_EXPORT QPoint OVScrollValuesForOrigin(const COVPointEx& origin, double documentHeight, double viewportHeight);
 
 // Same size, origin moved by (dx, dy) in the rectangle's own convention.
 inline COVRectEx OVOffsetRect(const COVRectEx& r, double dx, double dy)

@@ -37,6 +37,42 @@ TEST(OVUIGeometry, FlipsBetweenLowerLeftAndTopLeft)
     EXPECT_FALSE(OVPointInRect({1, 0}, {0, 0, 1, 1}));
 }
 
+TEST(OVUIGeometry, BoxTopsAndScrollValuesFlipOnceBothWays)
+{
+    // A box's lower edge in a view 100 tall: its top in Qt coordinates.
+    struct Top {
+        double y, box, height, top;
+    } tops[] = {
+        {0, 20, 100, 80},   // on the lower edge
+        {80, 20, 100, 0},   // touching the top
+        {30, 0, 100, 70},   // a line: its baseline
+        {-10, 20, 100, 90}, // below the view
+    };
+    for (const Top& t : tops)
+        EXPECT_EQ(OVFlipTop(t.y, t.box, t.height), t.top) << t.y;
+
+    // A document 1000 tall seen through 200: the bar's value 0 shows the top
+    // (origin 800), the largest value 800 the bottom (origin 0).
+    struct Scroll {
+        int h, v;
+        double document, viewport;
+        COVPointEx origin;
+    } scrolls[] = {
+        {0, 0, 1000, 200, {0, 800}},
+        {0, 800, 1000, 200, {0, 0}},
+        {35, 300, 1000, 200, {35, 500}},
+        {0, 0, 150, 200, {0, -50}}, // shorter than the viewport: pinned to the top
+    };
+    for (const Scroll& s : scrolls) {
+        const COVPointEx o = OVScrollOriginFromValues(s.h, s.v, s.document, s.viewport);
+        EXPECT_EQ(o.x, s.origin.x);
+        EXPECT_EQ(o.y, s.origin.y) << s.v;
+        EXPECT_EQ(OVScrollValuesForOrigin(o, s.document, s.viewport), QPoint(s.h, s.v));
+    }
+    // Fractional origins land on whole pixels.
+    EXPECT_EQ(OVScrollValuesForOrigin(COVPointEx(2.6, 499.6), 1000, 200), QPoint(3, 300));
+}
+
 TEST(OVUIFont, OldFamiliesMapToInstalledOnesAtPixelSize)
 {
     const QFont neue = OVFont("Helvetica Neue", 15);
@@ -92,6 +128,29 @@ TEST(OVDragResourceData, DropNeedsEveryResourceStillInTheLibrary)
     OVDragResourceData empty(OVDragTypeAudio, {});
     EXPECT_EQ(OVDragResourceData::acceptable(&empty, OVDragTypeAudio, known), nullptr);
     EXPECT_EQ(OVBeginResourceDrag(nullptr, OVDragTypeAudio, {{&a, "a"}}), Qt::IgnoreAction);
+}
+
+TEST(OVDragResourceData, ReorderFormIsComparedOnlyAndNeverAResourceDrop)
+{
+    int strip = 0, other = 0;
+    std::unique_ptr<OVDragResourceData> data(OVDragResourceData::createReorder(OVDragTypeSceneItem, &strip));
+    EXPECT_TRUE(data->isReorder());
+    EXPECT_EQ(data->reorderIdentity(), &strip);
+    EXPECT_NE(data->reorderIdentity(), &other);
+    EXPECT_EQ(data->formats(), QStringList{"DragSeceneItem_Type"});
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(data.get(), OVDragTypeSceneItem), data.get());
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(data.get(), OVDragTypeTimelineVideo), nullptr);
+    EXPECT_EQ(OVDragResourceData::acceptable(data.get(), OVDragTypeSceneItem, [](const OVDraggedResource&) { return true; }),
+              nullptr);
+    EXPECT_FALSE(data->data("DragSeceneItem_Type").contains(QByteArray::number(quintptr(&strip))));
+
+    // A resource drag is not a reorder, and bytes from outside under the same name are refused.
+    OVDragResourceData resources(OVDragTypeVideo, {{&other, "x"}});
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&resources, OVDragTypeVideo), nullptr);
+    QMimeData foreign;
+    foreign.setData("DragVideo", QByteArray(reinterpret_cast<const char*>(&strip), sizeof(void*)));
+    EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&foreign, OVDragTypeTimelineVideo), nullptr);
+    EXPECT_EQ(OVBeginReorderDrag(nullptr, OVDragTypeTimelineVideo, &strip), Qt::IgnoreAction);
 }
 
 TEST(OVMainThread, QueuedCallsRunLaterAndDieWithTheirContext)

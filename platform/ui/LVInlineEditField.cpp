@@ -1,4 +1,4 @@
-#include "LVInlineEditField.h"
+#include "OVUI/LVInlineEditField.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -43,11 +43,16 @@ void LVInlineEditField::keyPressEvent(QKeyEvent* event)
         endEditing();
         event->accept();
         return;
-    case Qt::Key_Escape:
+    case Qt::Key_Escape: {
+        QPointer<LVInlineEditField> self(this);
         setText(m_startText);
+        m_escaped = true;
         endEditing();
+        if (self)
+            m_escaped = false;
         event->accept();
         return;
+    }
     default: QLineEdit::keyPressEvent(event);
     }
 }

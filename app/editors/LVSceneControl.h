@@ -1,0 +1,103 @@
+#pragma once
+// The storyboard editor's controller: data source and delegate of its
+// OVSceneView. It keeps no copy of the document: every answer and edit goes
+// to the slideshow selected in the project at that moment, by slide index.
+// Each edit changes the slideshow inside one LVEditGuard, then brings the
+// window in line (preview reload or seek, tab thumbnail, explorer selection,
+// unsaved-changes flag). The photo editor and the audio clip dialog run
+// through LVRunModalEdit. Main thread only.
+#include "COVSelector.h"
+#include "OVSceneProtocols.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <functional>
+
+class CLVResource;
+class CLVSlideshow;
+class ILVAudioClipEditor;
+class ILVMainControl;
+class ILVPhotoEditor;
+class ILVPreview;
+class OVSceneView;
+
+class LVSceneControl : public QObject, public OVSceneSourceProtocol, public OVSceneDelegateProtocol {
+public:
+    // None of the three is owned; the editors may be null.
+    LVSceneControl(ILVMainControl* mainControl, ILVPhotoEditor* imageEditor, ILVAudioClipEditor* audioEditor,
+                   QObject* parent = nullptr);
+    ~LVSceneControl() override;
+
+    OVSceneView* m_viewScene() const { return m_view; }
+    void setPhotoEditor(ILVPhotoEditor* editor) { m_imageEditCtrl = editor; }
+
+    bool isSelect() const;
+    void clearSelect();
+    // Where a new colour slide goes: the smallest selected strip index, else 0.
+    int getCurInsertIndex();
+    void refresh();
+    void editSelectItem();
+    // The deferred edits of the edit buttons (and double clicks, at once).
+    void editVideoItem(int index);
+    void editAudioItem(int index);
+    // The insert rule: an effect sets slide index's transition, music is
+    // appended, anything else becomes a picture slide at index.
+    bool addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index);
+
+    const COVSelector& videoSelector() const { return m_videoSelector; }
+    const COVSelector& audioSelector() const { return m_audioSelector; }
+
+    // OVSceneSourceProtocol
+    int64_t OVScene_numberVideoSource(OVSceneView* view) override;
+    int64_t OVScene_videoKeepTime(int64_t index, OVSceneView* view) override;
+    int64_t OVScene_TransitionKeepTime(int64_t index, OVSceneView* view) override;
+    QImage OVScene_imageVideoByIndex(int64_t index, OVSceneView* view) override;
+    QImage OVScene_imageTransitionByIndex(int64_t index, OVSceneView* view) override;
+    int64_t OVScene_numberMusicSource(OVSceneView* view) override;
+    QString OVScene_musicNameByIndex(int64_t index, OVSceneView* view) override;
+    int64_t OVScene_TrackNumberByIndex(int64_t index, OVSceneView* view) override;
+    int64_t OVScene_MusicBeginTime(int64_t index, OVSceneView* view) override;
+    int64_t OVScene_MusicKeepTime(int64_t index, OVSceneView* view) override;
+
+    // OVSceneDelegateProtocol
+    Answer OVSceneDelegate_IsSupport(const QMimeData* mime, int type, OVSceneView* view) override;
+    Answer OVSceneDelegate_IsTransitionSource(const QMimeData* mime, OVSceneView* view) override;
+    Answer OVSceneDelegate_InsetItem(const QMimeData* mime, int64_t index, int type, OVSceneView* view) override;
+    Answer OVSceneDelegate_ItemChangeInsert(int64_t slot, OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_ISSelect(int64_t index, OVSceneView* view, int type) override;
+    std::optional<int64_t> OVSceneDelegate_GetLastSelect(OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_SingleSelect(int64_t index, OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_AddSelect(int64_t index, OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_SelectRange(int64_t start, int64_t end, OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_SelectAll(OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_RemoveSelectItem(OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_DoubleClickItem(int64_t index, OVSceneView* view, int type) override;
+    Answer OVSceneDelegate_EditVideoItem(int64_t index, OVSceneView* view) override;
+    Answer OVSceneDelegate_RemoveVideoItem(int64_t index, OVSceneView* view) override;
+    Answer OVSceneDelegate_EditMusicItem(int64_t row, OVSceneView* view) override;
+    Answer OVSceneDelegate_RemoveMusicItem(int64_t row, OVSceneView* view) override;
+    Answer OVSceneDelegate_ChangVideoKeepTime(int64_t ms, int64_t index, OVSceneView* view) override;
+    Answer OVSceneDelegate_ChangTransitionKeepTime(int64_t ms, int64_t index, OVSceneView* view) override;
+
+private:
+    CLVSlideshow* slideshow() const;
+    ILVPreview* preview() const;
+    // The follow-up steps; none may run under a guard.
+    void reload(CLVSlideshow* show);
+    void reloadAndStop(CLVSlideshow* show);
+    void seekTo(int64_t ms);
+    void thumbnail(CLVSlideshow* show);
+    void dirty();
+    bool removeVideoSlideLocked(CLVSlideshow* show, int64_t index);
+    int64_t slideStartMs(CLVSlideshow* show, int64_t index, int track) const;
+    QImage slidePicture(CLVSlideshow* show, int64_t index);
+
+    ILVMainControl* m_mainControl;
+    ILVPhotoEditor* m_imageEditCtrl;
+    ILVAudioClipEditor* m_audioEditControl;
+    OVSceneView* m_view = nullptr;
+    QImage m_noneImage;
+    COVSelector m_videoSelector;
+    COVSelector m_audioSelector;
+};

@@ -1,0 +1,250 @@
+#include "OVTimeEditView.h"
+
+#include "LVNamedImage.h"
+
+#include <OVUI/OVClock.h>
+#include <OVUI/OVUIEvents.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+std::array<COVRectEx, 4> OVTimeEditLayout(double width, double height)
+{
+    const double u = (width - 2) / 21;
+    const double widths[4] = {4 * u, 4 * u, 4 * u, 6 * u};
+    std::array<COVRectEx, 4> rects;
+    double x = 1;
+    for (int i = 0; i < 4; ++i) {
+        rects[i] = COVRectEx(x, 1, widths[i], height - 2);
+        x += widths[i] + u;
+    }
+    return rects;
+}
+
+std::array<long long, 4> OVTimeEditSplit(long long ms)
+{
+    return {ms / 3600000, (ms % 3600000) / 60000, (ms % 60000) / 1000, ms % 1000};
+}
+
+std::optional<long long> OVTimeEditTypeDigit(long long value, int length, long long max, bool editing, int digit)
+{
+    if (digit < 0 || digit > 9)
+        return std::nullopt;
+    if (!editing)
+        value = 0; // a new typing starts the group afresh
+    long long candidate = value;
+    if (value == 0)
+        candidate = digit;
+    else if (value >= 1 && value <= 9)
+        candidate = value * 10 + digit;
+    else if (value >= 10 && value <= 99 && length == 3)
+        candidate = value * 10 + digit;
+    if ((candidate != value && candidate <= max) || (value == 0 && digit == 0))
+        return candidate;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+OVTimeEditViewItem::OVTimeEditViewItem(const QRect& frame, OVTimeEditView* field)
+    : QWidget(field), m_timeEditView(field)
+{
+    setGeometry(frame);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+OVTimeEditViewItem::~OVTimeEditViewItem() = default;
+
+QString OVTimeEditViewItem::text() const
+{
+    if (m_length == 2)
+        return QString::asprintf("%02lld", m_value);
+    if (m_length == 3)
+        return QString::asprintf("%03lld", m_value);
+    return {};
+}
+
+void OVTimeEditViewItem::setStopSelect()
+{
+    if (m_isEdit && m_time && m_time->isActive()) {
+        m_time->stop();
+        m_isEdit = false;
+        m_timeEditView->itemChangValue(this);
+    }
+    update();
+}
+
+void OVTimeEditViewItem::handleTimer()
+{
+    m_isEdit = false;
+    if (m_time)
+        m_time->stop();
+    m_timeEditView->itemChangValue(this);
+}
+
+void OVTimeEditViewItem::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid())
+        p.fillRect(rect(), m_selectItemColor);
+    p.setPen(QColor(155, 155, 155));
+    p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
+}
+
+void OVTimeEditViewItem::mousePressEvent(QMouseEvent* event)
+{
+    const int clicks = OVClickCount(event);
+    if (clicks == 1)
+        m_timeEditView->itemClick(this);
+    else if (clicks == 2)
+        m_timeEditView->itemDoubleClick(this);
+}
+
+void OVTimeEditViewItem::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void OVTimeEditViewItem::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_timeEditView->itemIsSelect(this))
+        return;
+    const char32_t c = OVKeyCharacter(event);
+    if (c < U'0' || c > U'9')
+        return;
+    const std::optional<long long> next = OVTimeEditTypeDigit(m_value, m_length, m_max, m_isEdit, int(c - U'0'));
+    if (!m_isEdit) {
+        m_isEdit = true;
+        m_value = 0;
+    }
+    if (!next)
+        return; // dropped; a pending commit keeps running
+    m_value = *next;
+    update();
+    if (!m_time) {
+        m_time = new OVTimer(this);
+        m_time->setCallback([this] { handleTimer(); });
+    }
+    m_time->start(1000, true);
+}
+
+// ---------------------------------------------------------------------------
+
+OVTimeEditView::OVTimeEditView(const QRect& frame, QWidget* parent)
+    : QWidget(parent)
+{
+    setGeometry(frame);
+    createTimeControl(frame.width(), frame.height());
+}
+
+OVTimeEditView::~OVTimeEditView() = default;
+
+void OVTimeEditView::createTimeControl(double width, double height)
+{
+    static const long long maxima[4] = {99, 59, 59, 999};
+    static const int lengths[4] = {2, 2, 2, 3};
+    m_unit = (width - 2) / 21;
+    const std::array<COVRectEx, 4> rects = OVTimeEditLayout(width, height);
+    for (int i = 0; i < 4; ++i) {
+        const QRectF r = OVFlipRect(rects[i], height);
+        auto* item = new OVTimeEditViewItem(r.toRect(), this);
+        item->setMaxValue(maxima[i]);
+        item->setvalueLength(lengths[i]);
+        m_itemArray[i] = item;
+    }
+}
+
+void OVTimeEditView::setValue(long long ms)
+{
+    const std::array<long long, 4> parts = OVTimeEditSplit(ms);
+    for (int i = 0; i < 4; ++i)
+        m_itemArray[i]->setValue(parts[i]);
+}
+
+long long OVTimeEditView::getValue() const
+{
+    return m_itemArray[0]->getValue() * 3600000 + m_itemArray[1]->getValue() * 60000 +
+           m_itemArray[2]->getValue() * 1000 + m_itemArray[3]->getValue();
+}
+
+bool OVTimeEditView::isCurEdit() const
+{
+    for (const OVTimeEditViewItem* item : m_itemArray)
+        if (item->isCurEdit())
+            return true;
+    return false;
+}
+
+void OVTimeEditView::setNoSelect()
+{
+    if (!m_select)
+        return;
+    OVTimeEditViewItem* old = m_select;
+    m_select = nullptr;
+    old->setStopSelect();
+}
+
+int OVTimeEditView::itemType(const OVTimeEditViewItem* item) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (m_itemArray[i] == item)
+            return i;
+    return -1;
+}
+
+OVTimeEditViewItem* OVTimeEditView::getItemByType(int type) const
+{
+    return type >= 0 && type < 4 ? m_itemArray[type] : nullptr;
+}
+
+void OVTimeEditView::itemClick(OVTimeEditViewItem* item)
+{
+    if (!m_delegate)
+        return;
+    const std::optional<bool> allowed = m_delegate->OVTimeEditViewDelegate_Select(itemType(item), this);
+    if (!allowed || !*allowed)
+        return;
+    OVTimeEditViewItem* old = m_select;
+    m_select = item;
+    item->update();
+    if (old)
+        old->setStopSelect(); // also for the same group: a second click commits at once
+}
+
+bool OVTimeEditView::itemChangValue(OVTimeEditViewItem*)
+{
+    if (!m_delegate)
+        return false;
+    return m_delegate->OVTimeEditViewDelegate_ChangeValue(getValue(), this).value_or(false);
+}
+
+std::array<double, 3> OVTimeEditView::separatorX() const
+{
+    const double first = 4 * m_unit + 2;
+    return {first, first + 5 * m_unit, first + 10 * m_unit};
+}
+
+void OVTimeEditView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QImage back = LVNamedImage(QStringLiteral("pic_scene_showEffctTitle_back"));
+    if (!back.isNull())
+        p.drawImage(rect(), back);
+    if (m_borderColor.isValid()) {
+        p.setPen(QPen(m_borderColor, 1));
+        p.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
+    }
+    p.setPen(QColor(130, 130, 130));
+    static const char* const separators[3] = {":", ":", "."};
+    const std::array<double, 3> xs = separatorX();
+    for (int i = 0; i < 3; ++i)
+        p.drawText(QRectF(xs[i], 0, m_unit + 4, height() - 1), Qt::AlignLeft | Qt::AlignBottom,
+                   QString::fromLatin1(separators[i]));
+}
+
+void OVTimeEditView::mousePressEvent(QMouseEvent*)
+{
+    // Clicks outside the groups are ignored.
+}

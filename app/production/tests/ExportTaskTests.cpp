@@ -1,0 +1,87 @@
+// One task exports two slideshows of a project at once with real converters.
+#include "COVCreateTask.h"
+#include "ConverterFixtures.h"
+#include "SlideshowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorded {
+    std::mutex lock;
+    std::vector<std::tuple<int, int, int>> events; // type, action, index
+    static void callback(OVTaskType type, OVActionType action, int, int index, void* user, int)
+    {
+        auto* self = static_cast<Recorded*>(user);
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->events.emplace_back(type, action, index);
+    }
+    int count(int action)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        int n = 0;
+        for (const auto& e : events)
+            n += std::get<1>(e) == action;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(ExportTask, TwoSlideshowsOfAProjectAtOnce)
+{
+    modeltest::SlideshowFixture fx;
+    fx.addPicture("red", Qt::red, 320, 240);
+    fx.addPicture("blue", Qt::blue, 320, 240);
+    fx.addMusic("tone", 3.0, 4000);
+    fx.addBlack();
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    const int64_t lengths[] = {2000, 3000};
+    for (int i = 0; i < 2; ++i) {
+        auto* show = new CLVSlideshow;
+        project.addSlideshow(show);
+        show->addSlide(fx.pictureSlide(i == 0 ? "red" : "blue", lengths[i]), LV_TRACK_VIDEO);
+        if (i == 1)
+            show->addSlide(fx.musicSlide("tone", 0, 3000), LV_TRACK_AUDIO);
+    }
+
+    const std::string folder = zido::test::makeTempFolder("export");
+    auto context = convfix::mpeg2Context();
+    Recorded recorded;
+    COVCreateTask task(&Recorded::callback, &recorded);
+    task.setLVSlideshowManager(&project);
+    task.setSlideshowMuxerContext(context.get());
+    // Exported in the other order than the project's.
+    task.setRecordIndexVector(1);
+    task.setRecordIndexVector(0);
+    task.setSlideshowOutputFile((folder + "/second.mpg").c_str());
+    task.setSlideshowOutputFile((folder + "/first.mpg").c_str());
+    ASSERT_TRUE(task.StartTask());
+    for (int i = 0; i < 600 && task.IsRunning(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(task.IsRunning());
+    EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 2);
+    EXPECT_EQ(recorded.count(OV_ACTION_FAILED), 0);
+    EXPECT_EQ(task.getSlideshowAllPercent(2), 100);
+
+    const convfix::MediaInfo second = convfix::readMedia(folder + "/second.mpg");
+    const convfix::MediaInfo first = convfix::readMedia(folder + "/first.mpg");
+    ASSERT_TRUE(second.ok) << second.error;
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_EQ(second.videoCodec, "mpeg2video");
+    EXPECT_NEAR(second.videoDuration, 3.0, 0.1);
+    EXPECT_NEAR(first.videoDuration, 2.0, 0.1);
+    EXPECT_TRUE(second.hasAudio);
+    EXPECT_NEAR(second.audioDuration, 3.0, 0.15);
+    ASSERT_FALSE(first.pictures.empty());
+    EXPECT_TRUE(convfix::near(first.pictures.front().left, QColor(Qt::red), 40));
+    ASSERT_FALSE(second.pictures.empty());
+    EXPECT_TRUE(convfix::near(second.pictures.front().left, QColor(Qt::blue), 40));
+    task.StopTask();
+}
