@@ -161,7 +161,9 @@ TEST_F(SoundPlayTest, NoPullAfterEndOrDeletion)
         COVSoundPlayImp player(Source::pull, &source);
         ASSERT_EQ(player.readyToPlay(), OV_SOUNDPLAY_OK);
         ASSERT_EQ(player.startPlay(), OV_SOUNDPLAY_OK);
-        std::this_thread::sleep_for(30ms);
+        // A loaded machine may take a while to run the first pull.
+        for (auto until = std::chrono::steady_clock::now() + 5s; source.pulls == 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(5ms);
     } // deleted while playing
     const int pulls = source.pulls;
     EXPECT_GT(pulls, 0);
