@@ -10,6 +10,20 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// The digits fill the group's height, so small fields stay legible.
+QFont digitFont(const QFont& base, int height)
+{
+    QFont f = base;
+    f.setPixelSize(std::clamp(height - 3, 8, 13));
+    return f;
+}
+
+} // namespace
+
 std::array<COVRectEx, 4> OVTimeEditLayout(double width, double height)
 {
     const double u = (width - 2) / 21;
@@ -90,6 +104,7 @@ void OVTimeEditViewItem::paintEvent(QPaintEvent*)
     if (m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid())
         p.fillRect(rect(), m_selectItemColor);
     p.setPen(QColor(155, 155, 155));
+    p.setFont(digitFont(font(), height()));
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
 }
 
@@ -237,6 +252,7 @@ void OVTimeEditView::paintEvent(QPaintEvent*)
         p.drawRect(QRectF(0.5, 0.5, width() - 1, height() - 1));
     }
     p.setPen(QColor(130, 130, 130));
+    p.setFont(digitFont(font(), height() - 2));
     static const char* const separators[3] = {":", ":", "."};
     const std::array<double, 3> xs = separatorX();
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 #include "CLVPictrueRcContext.h"
 
 #include "LVResourceSupport.h"
+#include "CLVRcLibrary.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -32,9 +33,25 @@ bool CLVPictrueRcContext::createThumbnail()
     const std::string full = fullPath();
     if (full.empty())
         return false;
-    QImage img = LVLoadCGImageFitting(full.c_str(), kLVLibraryPictureSide);
+    const QSize size = getFullSize();
+    QSize decodedFrom;
+    QImage img = LVLoadCGImageReduced(full.c_str(), size.isValid() ? LVReductionToFit(size, kLVLibraryPictureSide) : 1,
+                                      &decodedFrom);
     if (img.isNull())
         return false;
+    if (decodedFrom.isValid())
+        m_fullSize = decodedFrom;
     keepLoadedPicture(img);
     return true;
+}
+
+QSize CLVPictrueRcContext::getFullSize()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (!m_fullSize.isValid()) {
+        const std::string full = fullPath();
+        if (!full.empty())
+            m_fullSize = LVPictureFileSize(full.c_str());
+    }
+    return m_fullSize;
 }

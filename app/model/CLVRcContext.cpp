@@ -84,6 +84,8 @@ bool CLVRcContext::setPath(const char* path)
         return false;
     m_path = path;
     m_hasPath = true;
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    m_fullSize = QSize();
     return true;
 }
 
@@ -116,6 +118,23 @@ QImage CLVRcContext::getThumbnail()
         }
     }
     return m_picture;
+}
+
+QImage CLVRcContext::getThumbnail(double* scale)
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    const QImage picture = getThumbnail();
+    if (scale) {
+        const QSize full = getFullSize();
+        *scale = (!picture.isNull() && full.width() > 0) ? double(picture.width()) / full.width() : 1.0;
+    }
+    return picture;
+}
+
+QSize CLVRcContext::getFullSize()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    return m_fullSize.isValid() ? m_fullSize : m_picture.size();
 }
 
 bool CLVRcContext::hasPicture() const
@@ -162,6 +181,7 @@ CLVRcContext* CLVRcContext::Clone() const
         c->setPath(m_path.c_str());
     c->m_picture = m_owned ? m_picture.copy() : m_picture;
     c->m_owned = m_owned;
+    c->m_fullSize = m_fullSize;
     return c;
 }
 

@@ -33,7 +33,14 @@ public:
     std::string fullPath() const;
 
     // Loads on first use (under the library's lock); null image when none.
+    // For a file it may be the picture decoded smaller (see getThumbnail(double*)).
     QImage getThumbnail();
+    // The same picture with its scale relative to the whole upright picture
+    // at file resolution, the space edit orders are in (1 when not reduced).
+    QImage getThumbnail(double* scale);
+    // The whole upright picture's size at file resolution; for a file it is
+    // read from the header once, without decoding pixels. Invalid when unknown.
+    virtual QSize getFullSize();
     // Borrowed picture (the catalogue's thumbnails): kept as given.
     bool setThumbnailFroCite(const QImage& picture);
     // Own copy; a null picture clears and answers false.
@@ -60,5 +67,6 @@ protected:
     bool m_hasName = false;
     QImage m_picture;
     bool m_owned = false;
+    QSize m_fullSize; // of the file; invalid until known
     LVState m_state = LV_STATE_USER;
 };

@@ -9,9 +9,13 @@
 #include "ModelXml.h"
 #include "Retouvo.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,10 +38,28 @@ bool sameText(const char* a, const char* b)
 // The transition catalogue index of a resource ID "1001".."1012", or -1.
 int catalogueIndexOf(const char* id)
 {
-    if (!id || std::strlen(id) != 4)
-        return -1;
-    const int n = std::atoi(id);
-    return (n >= 1001 && n < 1001 + CSegueloFactory::kCount) ? n - 1001 : -1;
+    const int index = LVTransitionCatalogueIndex(id);
+    return index < CSegueloFactory::kCount ? index : -1;
+}
+
+std::mutex g_hookMutex;
+std::function<void(const std::string&)> g_aheadHook;
+
+// Decodes pictures ahead for every slideshow: about a third of the cores.
+QThreadPool& aheadPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 3));
+        return p;
+    }();
+    return *pool;
+}
+
+long long fileTime(const std::string& path)
+{
+    struct stat st {};
+    return (!path.empty() && ::stat(path.c_str(), &st) == 0) ? static_cast<long long>(st.st_mtime) : 0;
 }
 
 QImage blackPicture()
@@ -75,8 +97,6 @@ CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
 CLVSlideshow::~CLVSlideshow()
 {
     LOCKED;
-    if (m_prefetch.valid())
-        m_prefetch.wait();
     dropInner();
     if (m_ownsTracks) {
         delete m_videoTrack;
@@ -188,10 +208,10 @@ bool CLVSlideshow::removeSlideByIndex(long index, int type)
         dropInner();
         m_current = nullptr;
         m_inTransition = false;
+        m_nextIsTransition = false;
+        m_seekOffset = -1;
     }
-    m_edited.erase(doomed);
-    if (doomed == m_prefetchSlide)
-        m_prefetchSlide = nullptr;
+    m_ahead.erase(doomed);
     t->DeleteObject(static_cast<int>(index));
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
@@ -239,6 +259,8 @@ void CLVSlideshow::resetVideoStartTime()
 
 void CLVSlideshow::resetVideoStartTimeLocked()
 {
+    // Any edit of the track may change what the coming pictures are.
+    m_ahead.clear();
     int64_t running = 0;
     bool found = false;
     const std::string thumb = getThumbnailID();
@@ -686,13 +708,172 @@ int64_t CLVSlideshow::frameDuration() const
 
 bool CLVSlideshow::StartDecoder()
 {
-    LOCKED;
-    m_supplementTime = -1;
-    m_totalLength = GetFileLength();
-    m_mixer.setLength(m_totalLength);
-    m_mixer.StartDecoder();
-    SeekMediaFile(0);
+    {
+        LOCKED;
+        m_supplementTime = -1;
+        m_totalLength = GetFileLength();
+        m_mixer.setLength(m_totalLength);
+        m_mixer.StartDecoder();
+        seekLocked(0);
+    }
+    WaitForNextVideoFrame();
     return true;
+}
+
+void CLVSlideshow::setFrameSize(QSize size)
+{
+    LOCKED;
+    if (size.isValid() && !size.isEmpty() && size != m_frameSize) {
+        m_frameSize = size;
+        m_ahead.clear();
+    }
+}
+
+QSize CLVSlideshow::getFrameSize() const
+{
+    LOCKED;
+    return m_frameSize;
+}
+
+void CLVSlideshow::dropPicturesAhead()
+{
+    LOCKED;
+    m_ahead.clear();
+}
+
+int CLVSlideshow::picturesAheadCount() const
+{
+    LOCKED;
+    return static_cast<int>(m_ahead.size());
+}
+
+void CLVSlideshow::setAheadDecodeHook(std::function<void(const std::string&)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_aheadHook = std::move(hook);
+}
+
+std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
+{
+    auto* slide = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(index));
+    if (!slide || slide->getType() != LV_RESOURCE_PICTURE || !m_library)
+        return {};
+    CLVResource* r = m_library->getResourceByID(slide->getID());
+    CLVRcContext* ctx = r ? r->getContext() : nullptr;
+    if (!ctx)
+        return {};
+    const QSize output(kWidth, kHeight);
+    const std::string edits = LVEditHistoryXml(slide->getImageContext());
+    const std::string path = dynamic_cast<CLVPictrueRcContext*>(ctx) ? ctx->fullPath() : std::string();
+    std::string key = path + '\n' + std::to_string(fileTime(path)) + '\n' + std::to_string(m_frameSize.width()) + 'x'
+        + std::to_string(m_frameSize.height()) + '\n' + edits;
+    if (path.empty())
+        key += "\n" + std::to_string(reinterpret_cast<uintptr_t>(ctx));
+    auto found = m_ahead.find(slide);
+    if (found != m_ahead.end() && found->second.key == key)
+        return found->second.picture;
+
+    std::shared_future<QImage> picture;
+    if (path.empty()) {
+        // A picture that is no file (a built-in one): edited here, it is small.
+        double scale = 1.0;
+        const QImage source = ctx->getThumbnail(&scale);
+        QImage edited = source.isNull() ? QImage() : Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr, scale);
+        if (!edited.isNull() && (edited.width() > kWidth || edited.height() > kHeight))
+            edited = edited.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        std::promise<QImage> done;
+        done.set_value(edited);
+        picture = done.get_future().share();
+    } else {
+        // The worker gets copies of everything: the edit history as its XML.
+        auto task = std::make_shared<std::packaged_task<QImage()>>([path, edits, frame = m_frameSize, output] {
+            std::function<void(const std::string&)> hook;
+            {
+                std::lock_guard<std::mutex> lock(g_hookMutex);
+                hook = g_aheadHook;
+            }
+            if (hook)
+                hook(path);
+            CRetouvoContext history;
+            if (!LVEditHistoryFromXml(edits, &history))
+                return QImage();
+            return LVRenderEditedPicture(path, &history, frame, output);
+        });
+        picture = task->get_future().share();
+        aheadPool().start([task] { (*task)(); });
+    }
+    m_ahead[slide] = Ahead{key, picture};
+    return picture;
+}
+
+void CLVSlideshow::scheduleAhead(int from)
+{
+    const int count = m_videoTrack->GetCount();
+    if (from < 0 || from >= count)
+        return;
+    // The current slide, the pair of its transition, and what starts within
+    // the next two seconds of output after it.
+    auto* current = static_cast<CLVSlide*>(m_videoTrack->GetObject(from));
+    const int64_t horizon = current->getBeginTime().getTime() + current->getSlideKeepTime().getTime() + 2000;
+    int last = from;
+    for (int i = from; i < count && i < from + 8; ++i) {
+        auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
+        if (i > from + 1 && s->getBeginTime().getTime() >= horizon)
+            break;
+        requestAhead(i);
+        last = i;
+    }
+    // Pictures of slides already shown go.
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        const int at = m_videoTrack->IndexOfObject(it->first);
+        if (at < from || at > last)
+            it = m_ahead.erase(it);
+        else
+            ++it;
+    }
+}
+
+std::shared_future<QImage> CLVSlideshow::notReady(int index)
+{
+    std::shared_future<QImage> f = requestAhead(index);
+    if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return f;
+    return {};
+}
+
+std::shared_future<QImage> CLVSlideshow::pictureNeededSoon()
+{
+    const int count = m_videoTrack->GetCount();
+    if (!m_library || m_index >= count)
+        return {};
+    if (!m_inner) {
+        std::shared_future<QImage> late = notReady(m_index);
+        if (!late.valid() && m_nextIsTransition && m_index + 1 < count)
+            late = notReady(m_index + 1);
+        return late;
+    }
+    if (!m_current || m_index + 1 >= count)
+        return {};
+    // Close to the end of the current part, what follows needs the next slide.
+    const int64_t end = m_inTransition ? ticksOf(m_current->getTsBeginTime()) + ticksOf(m_current->getTsKeepTime())
+                                       : ticksOf(m_current->getBeginTime()) + ticksOf(m_current->getKeepTime());
+    if (m_currentTime + 2 * frameDuration() < end)
+        return {};
+    return notReady(m_index + 1);
+}
+
+void CLVSlideshow::WaitForNextVideoFrame()
+{
+    for (;;) {
+        std::shared_future<QImage> late;
+        {
+            LOCKED;
+            late = pictureNeededSoon();
+        }
+        if (!late.valid())
+            return;
+        late.wait();
+    }
 }
 
 QImage CLVSlideshow::editedPicture(int index)
@@ -700,24 +881,13 @@ QImage CLVSlideshow::editedPicture(int index)
     auto* slide = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(index));
     if (!slide)
         return QImage();
-    auto cached = m_edited.find(slide);
-    if (cached != m_edited.end())
-        return cached->second;
-    takePrefetched(slide);
-    QImage edited;
-    const QImage source = getVideoSlideThumbnail(index);
-    if (source.isNull()) {
+    if (slide->getType() == LV_RESOURCE_COLOR)
+        return static_cast<CLVColorSlide*>(slide)->getColorImage();
+    std::shared_future<QImage> picture = requestAhead(index);
+    const QImage edited = picture.valid() ? picture.get() : QImage();
+    if (edited.isNull())
         COVObject::LogMessage(1, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
                               m_name.c_str(), slide->getID() ? slide->getID() : "");
-    } else {
-        edited = Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr);
-        // Fit once to the frame: the sources then draw it 1:1.
-        if (!edited.isNull() && (edited.width() > kWidth || edited.height() > kHeight))
-            edited = edited.scaled(kWidth, kHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    if (m_edited.size() >= 3)
-        m_edited.clear();
-    m_edited[slide] = edited;
     return edited;
 }
 
@@ -767,58 +937,31 @@ IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSli
     return src;
 }
 
-void CLVSlideshow::startPrefetch(int index)
-{
-    if (!m_library || index < 0 || index >= m_videoTrack->GetCount())
-        return;
-    if (m_prefetch.valid()) {
-        if (m_prefetch.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return; // one at a time
-        m_prefetch.get();
-    }
-    auto* slide = static_cast<CLVSlide*>(m_videoTrack->GetObject(index));
-    if (slide->getType() != LV_RESOURCE_PICTURE || m_edited.count(slide))
-        return;
-    CLVResource* r = m_library->getResourceByID(slide->getID());
-    CLVRcContext* ctx = r ? r->getContext() : nullptr;
-    if (!ctx || ctx->hasPicture() || !dynamic_cast<CLVPictrueRcContext*>(ctx))
-        return;
-    const std::string path = ctx->fullPath();
-    if (path.empty())
-        return;
-    m_prefetchSlide = slide;
-    m_prefetchPath = path;
-    m_prefetch = std::async(std::launch::async, [path] {
-        return LVLoadCGImageFitting(path.c_str(), kLVLibraryPictureSide);
-    });
-}
-
-void CLVSlideshow::takePrefetched(const CLVSlide* slide)
-{
-    if (!m_prefetch.valid() || slide != m_prefetchSlide)
-        return;
-    const QImage picture = m_prefetch.get();
-    m_prefetchSlide = nullptr;
-    CLVResource* r = m_library ? m_library->getResourceByID(slide->getID()) : nullptr;
-    // Only the file it was decoded from may take the picture.
-    if (r && r->getContext() && r->getContext()->fullPath() == m_prefetchPath)
-        r->getContext()->adoptLoadedPicture(picture);
-}
-
 bool CLVSlideshow::SeekMediaFile(int64_t t)
+{
+    seekLocked(t);
+    // Playback starts right after a seek: its pictures are ready first,
+    // waited for outside the lock.
+    WaitForNextVideoFrame();
+    return true;
+}
+
+void CLVSlideshow::seekLocked(int64_t t)
 {
     LOCKED;
     m_mixer.SeekMediaFile(t);
     m_currentTime = t;
     m_output.SetTimestamp(t);
     m_haveLastStamp = false;
-    m_edited.clear();
+    m_nextIsTransition = false;
+    m_waitFor = {};
+    m_seekOffset = -1;
     if (t == 0 && m_inner) {
         dropInner();
         m_index = 0;
         m_current = nullptr;
         m_inTransition = false;
-        return true;
+        return;
     }
     dropInner();
     m_current = nullptr;
@@ -839,21 +982,16 @@ bool CLVSlideshow::SeekMediaFile(int64_t t)
         m_current = s;
         const int64_t start = ticksOf(s->getBeginTime());
         const int64_t keep = ticksOf(s->getKeepTime());
-        if (t < start + keep) {
-            m_inner = makeSlideSource(found, s);
-            m_inner->SeekMediaFile(t - start);
-            m_inTransition = false;
-        } else {
-            m_inner = makeTransitionSource(found, s);
-            m_inTransition = true;
-            m_inner->SeekMediaFile(t - (start + keep));
-        }
+        // The source is made by the next pull, which waits for its pictures
+        // outside the lock; the seek itself never waits for a decode.
+        scheduleAhead(found);
+        m_nextIsTransition = t >= start + keep;
+        m_seekOffset = m_nextIsTransition ? t - (start + keep) : t - start;
     } else {
         // Past the end: no stale slide may show later.
         m_index = n;
     }
     m_blackTail = false;
-    return true;
 }
 
 COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)
@@ -875,16 +1013,34 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
 
     while (m_index < count) {
         if (!m_inner) {
-            m_current = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(m_index));
-            m_inner = makeSlideSource(m_index, m_current);
-            startPrefetch(m_index + 1);
-            if (m_index != 0) {
+            // A picture still being made is waited for by the caller,
+            // outside the lock; nothing has changed here meanwhile.
+            std::shared_future<QImage> late = notReady(m_index);
+            if (!late.valid() && m_nextIsTransition && m_index + 1 < count)
+                late = notReady(m_index + 1);
+            if (late.valid()) {
+                m_waitFor = late;
+                return nullptr;
+            }
+            const bool seeked = m_seekOffset >= 0;
+            if (m_nextIsTransition) {
+                m_nextIsTransition = false;
+                m_inner = makeTransitionSource(m_index, m_current);
+                m_inTransition = true;
+            } else {
+                m_current = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(m_index));
+                scheduleAhead(m_index);
+                m_inner = makeSlideSource(m_index, m_current);
+            }
+            if (seeked) {
+                m_inner->SeekMediaFile(m_seekOffset);
+                m_seekOffset = -1;
+            } else if (m_inTransition || m_index != 0) {
+                // Its first frame is the last one of the part before.
                 if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
                     dropped->SignalSemaSucceed();
             }
         }
-        if (!m_inner)
-            break;
         if (COVVideoFrame* f = m_inner->GetNextVideoFrame()) {
             m_output.CopyFrame(f);
             const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());
@@ -896,15 +1052,11 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
         }
         dropInner();
         if (!m_inTransition && m_current->getTsKeepTime().getTime() > 0 && m_current->hasTransition()) {
-            m_inner = makeTransitionSource(m_index, m_current);
-            m_inTransition = true;
-            if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
-                dropped->SignalSemaSucceed();
+            m_nextIsTransition = true;
+            continue;
         }
-        if (!m_inner) {
-            m_inTransition = false;
-            ++m_index;
-        }
+        m_inTransition = false;
+        ++m_index;
     }
     if (result)
         return result;
@@ -935,15 +1087,25 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
     m_inTransition = false;
     m_index = 0;
     m_current = nullptr;
+    m_ahead.clear(); // played to the end: the memory returns
     return nullptr;
 }
 
 COVVideoFrame* CLVSlideshow::GetNextVideoFrame()
 {
-    LOCKED;
-    const int64_t limit = std::max(m_totalLength, GetVideoLength());
+    std::unique_lock<std::recursive_mutex> guard(*m_lock);
     for (;;) {
+        const int64_t limit = std::max(m_totalLength, GetVideoLength());
         COVVideoFrame* f = nextFrameUnfiltered();
+        if (!f && m_waitFor.valid()) {
+            // Edits and audio pulls go on while the picture is made.
+            std::shared_future<QImage> late = std::move(m_waitFor);
+            m_waitFor = {};
+            guard.unlock();
+            late.wait();
+            guard.lock();
+            continue;
+        }
         if (!f) {
             m_haveLastStamp = false;
             return nullptr;

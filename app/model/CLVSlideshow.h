@@ -14,16 +14,18 @@
 
 #include "COVAudioMixer.h"
 #include "OVCodecs/COVOwnSource.h"
+#include "OVCodecs/IOVFrameAhead.h"
 #include "OVCoreLib/COVList.h"
 
 #include <QImage>
 
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <string>
 
-class CLVSlideshow : public COVOwnSource {
+class CLVSlideshow : public COVOwnSource, public IOVFrameAhead {
 public:
     CLVSlideshow();
     // A second view of the same tracks (not owned).
@@ -107,8 +109,25 @@ public:
     COVAudioFrame* GetNextAudioFrame() override;
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;
+    // Waits, without the slideshow's lock, for the pictures the next frame
+    // or the one after needs.
+    void WaitForNextVideoFrame() override;
 
     virtual void setNeedSupplementVideoFrameTime(int64_t t) { m_supplementTime = t; }
+
+    // The size of the frames whoever renders this slideshow makes (the
+    // converter's output size, the preview's view size): pictures are
+    // decoded just large enough for it. 1920 x 1080 unless set.
+    void setFrameSize(QSize size);
+    QSize getFrameSize() const;
+    // Pictures of the coming slides are decoded and edited ahead on a shared
+    // pool of workers; a pull that needs one still being made waits for it
+    // outside the slideshow's lock. These are dropped on every edit of the
+    // tracks, and when the show has played to its end.
+    void dropPicturesAhead();
+    int picturesAheadCount() const;
+    // Test hook: runs on the worker before each picture file is decoded.
+    static void setAheadDecodeHook(std::function<void(const std::string& path)> hook);
 
 private:
     bool isTransitionResource(const char* id) const;
@@ -116,13 +135,19 @@ private:
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();
     void dropInner();
+    void seekLocked(int64_t t);
     QImage editedPicture(int index);
+    // Makes sure the picture of slide `index` is made or being made; the
+    // future of it, invalid for slides without a file picture.
+    std::shared_future<QImage> requestAhead(int index);
+    void scheduleAhead(int from);
+    // The future of a picture the next source needs and that is not ready.
+    std::shared_future<QImage> notReady(int index);
+    std::shared_future<QImage> pictureNeededSoon();
     IOVDecoderInterface* makeSlideSource(int index, CLVPictrueSlide* slide);
     IOVDecoderInterface* makeTransitionSource(int index, CLVPictrueSlide* slide);
     COVVideoFrame* nextFrameUnfiltered();
     COVVideoFrame* freshBlack(COVVideoFrame& frame);
-    void startPrefetch(int index);
-    void takePrefetched(const CLVSlide* slide);
     int64_t frameDuration() const;
 
     std::shared_ptr<std::recursive_mutex> m_lock;
@@ -157,12 +182,19 @@ private:
     // Stamps of what this run has handed out, so no stamp repeats.
     bool m_haveLastStamp = false;
     int64_t m_lastStamp = 0;
-    // Edited pictures of this run, fitted to the frame (cleared on seek/start).
-    std::map<const CLVSlide*, QImage> m_edited;
-    // The next slide's picture file, decoded ahead on a worker so that slide
-    // changes do not wait for a photo to decode. The worker only reads a file;
-    // the picture is handed to its resource on the pulling thread.
-    std::future<QImage> m_prefetch;
-    const CLVSlide* m_prefetchSlide = nullptr;
-    std::string m_prefetchPath;
+    // Edited pictures of the current and the coming slides, fitted to the
+    // output frame, keyed by what they were made from (file, its time, edit
+    // history, sizes), so an edit never shows a stale picture.
+    struct Ahead {
+        std::string key;
+        std::shared_future<QImage> picture;
+    };
+    std::map<const CLVSlide*, Ahead> m_ahead;
+    QSize m_frameSize{1920, 1080};
+    // Set when the next source to make is the transition out of m_index.
+    bool m_nextIsTransition = false;
+    // Where a seek puts the next source made, or -1.
+    int64_t m_seekOffset = -1;
+    // A picture the pull must wait for (outside the lock) before going on.
+    std::shared_future<QImage> m_waitFor;
 };

@@ -4,13 +4,21 @@
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 
+#include "Retouvo.h"
+
 #include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVXmlRead.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTransform>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QSettings>
+
+#include <libxml/parser.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +26,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -86,6 +96,61 @@ QImage loadWithFFmpeg(const char* path)
     return result;
 }
 
+// Reads EXIF integers in the block's byte order, bounds-checked.
+struct ExifBlock {
+    const unsigned char* data;
+    size_t size;
+    bool little;
+    bool u16(size_t at, unsigned* v) const
+    {
+        if (at + 2 > size)
+            return false;
+        *v = little ? data[at] | (data[at + 1] << 8) : (data[at] << 8) | data[at + 1];
+        return true;
+    }
+    bool u32(size_t at, unsigned* v) const
+    {
+        if (at + 4 > size)
+            return false;
+        const unsigned a = data[at], b = data[at + 1], c = data[at + 2], d = data[at + 3];
+        *v = little ? a | (b << 8) | (c << 16) | (d << 24) : (a << 24) | (b << 16) | (c << 8) | d;
+        return true;
+    }
+    // The value of tag in the directory at `at` (SHORT or LONG); false when absent.
+    bool tag(size_t at, unsigned wanted, unsigned* value, unsigned* next) const
+    {
+        unsigned count = 0;
+        if (!u16(at, &count) || count > 512)
+            return false;
+        bool found = false;
+        for (unsigned i = 0; i < count; ++i) {
+            const size_t e = at + 2 + 12 * i;
+            unsigned t = 0, type = 0;
+            if (!u16(e, &t) || !u16(e + 2, &type))
+                return false;
+            if (t == wanted)
+                found = type == 3 ? u16(e + 8, value) : u32(e + 8, value);
+        }
+        if (next && !u32(at + 2 + 12 * count, next))
+            *next = 0;
+        return found;
+    }
+};
+
+QImage orientByExif(const QImage& img, unsigned orientation)
+{
+    switch (orientation) {
+    case 2: return img.mirrored(true, false);
+    case 3: return img.mirrored(true, true);
+    case 4: return img.mirrored(false, true);
+    case 5: return img.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return img.transformed(QTransform().rotate(90));
+    case 7: return img.transformed(QTransform().rotate(-90)).mirrored(true, false);
+    case 8: return img.transformed(QTransform().rotate(-90));
+    default: return img;
+    }
+}
+
 bool safeRelative(const std::string& p)
 {
     if (p.empty() || p.front() == '/' || p.find('\0') != std::string::npos)
@@ -112,8 +177,6 @@ struct FileIdentity {
     long long mtimeNs = -1;
     bool operator==(const FileIdentity& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
 };
-QImage decodePicture(const char* path, int maxSide);
-
 std::mutex g_failedMutex;
 std::unordered_map<std::string, FileIdentity>* g_failed = new std::unordered_map<std::string, FileIdentity>;
 
@@ -155,38 +218,109 @@ QSize LVFittingSize(QSize size, int maxSide)
 
 QImage LVLoadCGImage(const char* path)
 {
-    return LVLoadCGImageFitting(path, 0);
+    return LVLoadCGImageReduced(path, 1);
 }
 
 QImage LVLoadCGImageFitting(const char* path, int maxSide)
 {
+    const QSize full = maxSide > 0 ? LVPictureFileSize(path) : QSize();
+    return LVLoadCGImageReduced(path, full.isValid() ? LVReductionToFit(full, maxSide) : 1);
+}
+
+QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
+{
     if (!path || !*path)
         return QImage();
-    const FileIdentity identity = identityOf(path);
-    if (identity.size >= 0 && knownUndecodable(path, identity))
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    QImage img = decodePicture(path, maxSide);
-    if (identity.size >= 0)
-        rememberDecode(path, identity, img.isNull());
-    return img;
+    // The EXIF block is the APP1 segment near the start, at most 64 KB.
+    const QByteArray head = file.read(128 * 1024);
+    const auto* d = reinterpret_cast<const unsigned char*>(head.constData());
+    const size_t n = static_cast<size_t>(head.size());
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return QImage();
+    size_t at = 2;
+    while (at + 4 <= n && d[at] == 0xFF) {
+        const unsigned marker = d[at + 1];
+        const size_t length = (d[at + 2] << 8) | d[at + 3];
+        if (marker == 0xDA || length < 2)
+            break; // image data starts: no EXIF block
+        if (marker == 0xE1 && at + 2 + length <= n && length >= 16 && std::memcmp(d + at + 4, "Exif\0\0", 6) == 0) {
+            const ExifBlock tiff{d + at + 10, length - 8, d[at + 10] == 'I'};
+            unsigned ifd0 = 0, ifd1 = 0, orientation = 1, offset = 0, size = 0;
+            if (!tiff.u32(4, &ifd0))
+                return QImage();
+            tiff.tag(ifd0, 0x0112, &orientation, &ifd1);
+            if (!ifd1 || !tiff.tag(ifd1, 0x0201, &offset, nullptr) || !tiff.tag(ifd1, 0x0202, &size, nullptr)
+                || size == 0 || static_cast<size_t>(offset) + size > tiff.size)
+                return QImage();
+            QImage thumb = QImage::fromData(tiff.data + offset, static_cast<int>(size), "JPEG");
+            if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
+                return QImage();
+            return orientByExif(thumb, orientation);
+        }
+        at += 2 + length;
+    }
+    return QImage();
+}
+
+QSize LVPictureFileSize(const char* path)
+{
+    if (!path || !*path)
+        return QSize();
+    QImageReader reader(QString::fromUtf8(path));
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid())
+        return QSize(); // a type only a full decode can size
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+int LVReductionToFit(QSize size, int maxSide)
+{
+    int r = 1;
+    while (r < 8 && maxSide > 0 && (size.width() / r > maxSide || size.height() / r > maxSide))
+        r *= 2;
+    return r;
+}
+
+int LVReductionForSide(QSize size, int side)
+{
+    const int longer = std::max(size.width(), size.height());
+    int r = 1;
+    while (r < 8 && side > 0 && longer / (r * 2) >= side)
+        r *= 2;
+    return r;
 }
 
 namespace {
 
-QImage decodePicture(const char* path, int maxSide)
+QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
 {
+    if (fullSize)
+        *fullSize = QSize();
+    if (!path || !*path)
+        return QImage();
+    if (reduction != 2 && reduction != 4 && reduction != 8)
+        reduction = 1;
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
     reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kLVMaxPicturePixels) {
-        COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, size.width(), size.height());
+    const QSize stored = reader.size();
+    if (stored.isValid() && static_cast<long long>(stored.width()) * stored.height() > kLVMaxPicturePixels) {
+        COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, stored.width(), stored.height());
         return QImage();
     }
-    if (maxSide > 0 && size.isValid() && (size.width() > maxSide || size.height() > maxSide)) {
-        // Orientation is applied after scaling, so fit the stored size.
-        reader.setScaledSize(LVFittingSize(size, maxSide));
-    }
+    QSize upright = stored;
+    if (upright.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        upright.transpose();
+    // Rounded down so the JPEG reader's own 1/2, 1/4, 1/8 steps are taken
+    // (orientation is applied after scaling, so the stored size is scaled).
+    if (reduction > 1 && stored.isValid())
+        reader.setScaledSize(QSize(std::max(1, stored.width() / reduction), std::max(1, stored.height() / reduction)));
     QImage img = reader.read();
     if (img.isNull()) {
         std::error_code ec;
@@ -195,16 +329,112 @@ QImage decodePicture(const char* path, int maxSide)
             return QImage();
         }
         img = loadWithFFmpeg(path);
-        if (!img.isNull() && maxSide > 0 && (img.width() > maxSide || img.height() > maxSide))
-            img = img.scaled(LVFittingSize(img.size(), maxSide), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (img.isNull())
+        if (img.isNull()) {
             COVObject::LogMessage(1, "ZOR: picture file %s cannot be read (%s).", path,
                                   reader.errorString().toUtf8().constData());
+            return QImage();
+        }
+        upright = img.size();
+        if (reduction > 1)
+            img = img.scaled(std::max(1, img.width() / reduction), std::max(1, img.height() / reduction),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    if (fullSize)
+        *fullSize = upright.isValid() ? upright : img.size();
     return img;
 }
 
 } // namespace
+
+QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
+{
+    if (fullSize)
+        *fullSize = QSize();
+    if (!path || !*path)
+        return QImage();
+    const FileIdentity identity = identityOf(path);
+    if (identity.size >= 0 && knownUndecodable(path, identity))
+        return QImage();
+    QImage img = loadReducedUncached(path, reduction, fullSize);
+    if (identity.size >= 0)
+        rememberDecode(path, identity, img.isNull());
+    return img;
+}
+
+int LVReductionForFrame(QSize fullSize, const CRetouvoContext* edits, QSize frame)
+{
+    if (!fullSize.isValid() || fullSize.isEmpty() || !frame.isValid() || frame.isEmpty())
+        return 1;
+    const COVSizeEx region = Retouvo_ContextOutputSize(edits, COVSizeEx{double(fullSize.width()), double(fullSize.height())});
+    if (!(region.w > 0 && region.h > 0))
+        return 1;
+    // Frame pixels per region pixel once the region is fitted into the frame.
+    const double k = std::min(frame.width() / region.w, frame.height() / region.h);
+    int r = 1;
+    while (r < 8 && 2 * r * k <= 1.0)
+        r *= 2;
+    return r;
+}
+
+std::string LVEditHistoryXml(const CRetouvoContext* edits)
+{
+    std::string out;
+    if (!edits || edits->getOrderCount() == 0)
+        return out;
+    xmlNode* node = xmlNewNode(nullptr, BAD_CAST "image_eidt_context");
+    if (!node)
+        return out;
+    if (edits->saveToXmlNode(node)) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        if (buffer && xmlNodeDump(buffer, nullptr, node, 0, 0) >= 0)
+            out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+        if (buffer)
+            xmlBufferFree(buffer);
+    }
+    xmlFreeNode(node);
+    return out;
+}
+
+bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits)
+{
+    if (!edits)
+        return false;
+    if (xml.empty())
+        return true;
+    xmlDocPtr doc = OVXmlReadMemory(xml.data(), static_cast<int>(xml.size()), XML_PARSE_NOERROR | XML_PARSE_NOWARNING,
+                                    "edit history");
+    if (!doc)
+        return false;
+    const bool ok = edits->loadFromXmlNode(xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo)
+{
+    const QSize full = LVPictureFileSize(path.c_str());
+    QSize decodedFrom;
+    const QImage picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForFrame(full, edits, frame) : 1,
+                                                &decodedFrom);
+    if (picture.isNull())
+        return QImage();
+    const double scale = decodedFrom.width() > 0 ? double(picture.width()) / decodedFrom.width() : 1.0;
+    QImage edited = Retouvo_CreateImageByContext(picture, edits, nullptr, scale);
+    if (!edited.isNull() && fitTo.isValid() && (edited.width() > fitTo.width() || edited.height() > fitTo.height()))
+        edited = edited.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return edited;
+}
+
+int LVTransitionCatalogueIndex(const char* id)
+{
+    if (!id || std::strlen(id) != 4)
+        return -1;
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < '0' || id[i] > '9')
+            return -1;
+    const int n = std::atoi(id);
+    return (n >= 1001 && n <= 1012) ? n - 1001 : -1;
+}
 
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type)
 {

@@ -9,14 +9,18 @@
 #include <string>
 
 class CLVRcContext;
+class CRetouvoContext;
 
 // Largest picture file accepted, in pixels (admits 50-megapixel photos).
 constexpr long long kLVMaxPicturePixels = 64LL * 1024 * 1024;
-// Library pictures are decoded at half, a quarter, ... of their size, the
-// first that fits this square (JPEG decodes those directly, so a 12 MP photo
-// costs a 2000 x 1500 buffer): plenty for 720 x 480 output. Edit orders are
-// made on pictures of that size, so the rule is part of the format.
+// The model's own pictures of library files (for callers that need one now)
+// are decoded at half, a quarter or an eighth of their size, the first that
+// fits 2048 x 2048. Edit orders stay in whole-picture pixels whatever size
+// is decoded; the replay is told the scale.
 constexpr int kLVLibraryPictureSide = 2048;
+// The smallest of 1, 2, 4, 8 at which a picture of this size fits maxSide
+// (8 when none does).
+int LVReductionToFit(QSize size, int maxSide);
 // The size a picture of that size is decoded at to fit maxSide x maxSide.
 QSize LVFittingSize(QSize size, int maxSide);
 
@@ -24,8 +28,39 @@ QSize LVFittingSize(QSize size, int maxSide);
 // decoders); EXIF orientation applied. A null image, with a log line, when
 // the file is missing, unreadable or too large.
 QImage LVLoadCGImage(const char* path);
-// The same, decoded to fit within maxSide x maxSide.
+// The same, decoded at the smallest of 1, 2, 4, 8 at which it fits within
+// maxSide x maxSide (whole size when Qt cannot size the file first).
 QImage LVLoadCGImageFitting(const char* path, int maxSide);
+// The thumbnail a camera or phone stores in a JPEG's EXIF block, turned
+// upright by the file's orientation; null when there is none or its longer
+// side is below minSide. Reads only the head of the file.
+QImage LVLoadEmbeddedThumbnail(const char* path, int minSide);
+// The upright size (EXIF orientation applied) of a picture file, read from
+// its header without decoding pixels; invalid when it cannot be read.
+QSize LVPictureFileSize(const char* path);
+// Decodes a picture at 1/reduction of its size (1, 2, 4 or 8; JPEG decodes
+// those directly, other types are scaled after decoding), EXIF orientation
+// applied; a null image, logged, as LVLoadCGImage. *fullSize, when given,
+// receives the upright size at file resolution.
+QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize = nullptr);
+// The largest of 1, 2, 4, 8 at which a picture of this size still has its
+// longer side at least `side` pixels (1 when it is already smaller).
+int LVReductionForSide(QSize size, int side);
+// The reduction (1, 2, 4 or 8) a picture of fullSize is decoded at for a
+// frame: the largest at which the region the edits keep still has at least
+// the pixels that region gets in the frame (fitted, aspect kept).
+int LVReductionForFrame(QSize fullSize, const CRetouvoContext* edits, QSize frame);
+// An edit history as its stored XML ("" for none), and back into an empty
+// context: how workers get a private copy of a history the main thread edits.
+std::string LVEditHistoryXml(const CRetouvoContext* edits);
+bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits);
+// The edited picture of a file for a frame: decoded at LVReductionForFrame,
+// the orders replayed at that scale, then fitted within fitTo (never
+// enlarged; an invalid fitTo keeps the edited size). Null, logged, when the
+// file cannot be read. Any thread; reads only the file and `edits`.
+QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo);
+// The transition catalogue index of a resource ID "1001".."1012", or -1.
+int LVTransitionCatalogueIndex(const char* id);
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type);
 const char* LVGetResourceDir();
 // The full path of a stored resource path. User paths are relative to the

@@ -31,6 +31,9 @@ public:
     // full disk or a crash leaves the old file whole. False on any failure.
     // Stale temporary files of the same target are removed first.
     static bool WriteFileAtomically(const char* path, const void* data, size_t size);
+    // Writes every byte to an open descriptor (short writes and EINTR
+    // retried); false on the first failure.
+    static bool WriteAll(int fd, const void* data, size_t size);
 
     // mkstemp pattern of a temporary file beside target that is ours and
     // tells its target and writer: "<folder>/.<name>.zidotmp-<pid>-XXXXXX"

@@ -1,5 +1,6 @@
 #include "COVConverterEngine.h"
 
+#include "OVCodecs/IOVFrameAhead.h"
 #include "OVCodecs/COVVideoFrame.h"
 
 #include <algorithm>
@@ -206,6 +207,10 @@ COVVideoFrame* COVConverterEngine::pullPicture(bool* quit)
             return nullptr;
         }
     }
+    // Pictures the source makes on workers are waited for here, outside the
+    // source lock, so audio pulls go on meanwhile.
+    if (auto* ahead = dynamic_cast<IOVFrameAhead*>(m_source))
+        ahead->WaitForNextVideoFrame();
     COVVideoFrame* picture = nullptr;
     {
         std::lock_guard<std::mutex> source(m_sourceLock);

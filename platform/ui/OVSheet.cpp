@@ -1,5 +1,7 @@
 #include "OVUI/OVSheet.h"
 
+#include <OVCoreLib/COVLocalizedStrings.h>
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
@@ -7,7 +9,8 @@
 
 namespace {
 
-QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons)
+QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
+                       int escapeIndex)
 {
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Warning);
@@ -15,12 +18,18 @@ QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& mes
     box->setText(message);
     box->setTextFormat(Qt::PlainText);
     const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
+    QList<QPushButton*> added;
     for (int i = 0; i < labels.size(); ++i) {
         QPushButton* b = box->addButton(labels[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         b->setProperty("ovIndex", i);
+        added.append(b);
         if (i == 0)
             box->setDefaultButton(b);
     }
+    // With more than one reject button Qt finds no escape button of its own,
+    // and Escape would do nothing: name it.
+    const int escape = (escapeIndex >= 0 && escapeIndex < labels.size()) ? escapeIndex : labels.size() - 1;
+    box->setEscapeButton(added.at(escape));
     return box;
 }
 
@@ -33,9 +42,9 @@ int chosenIndex(const QMessageBox* box)
 } // namespace
 
 QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
-                               const QStringList& buttons, OVSheetCompletion done)
+                               const QStringList& buttons, OVSheetCompletion done, int escapeIndex)
 {
-    QMessageBox* box = makeAlert(window, title, message, buttons);
+    QMessageBox* box = makeAlert(window, title, message, buttons, escapeIndex);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
@@ -46,13 +55,38 @@ QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QStr
     return box;
 }
 
-int OVRunAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons)
+int OVRunAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
+               int escapeIndex)
 {
-    QMessageBox* box = makeAlert(parent, title, message, buttons);
+    QMessageBox* box = makeAlert(parent, title, message, buttons, escapeIndex);
     box->exec();
     const int index = chosenIndex(box);
     delete box;
     return index;
+}
+
+int OVSaveQuestionCode(int buttonIndex)
+{
+    switch (buttonIndex) {
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+QMessageBox* OVBeginSaveQuestionSheet(QWidget* window, const QString& message, std::function<void(int code)> done)
+{
+    const auto text = [](const char* key) { return QString::fromUtf8(OVLocalizedString(key)); };
+    return OVBeginAlertSheet(window, text("LV_C_WARNING"), message,
+                             {text("LV_C_SAVE"), text("LV_C_NOSAVE"), text("LV_C_CANCEL")},
+                             [done](int index) {
+                                 if (done)
+                                     done(OVSaveQuestionCode(index));
+                             },
+                             2);
 }
 
 void OVBeginSheet(QDialog* dialog, std::function<void(int result)> done)

@@ -5,12 +5,20 @@
 
 #include "CLVSlideshow.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 
 #include <thread>
 
 namespace edtest {
+
+// Equal within rounding of 8-bit channels.
+inline bool sameColour(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+}
 
 // Whether another thread would find the slideshow's edit lock taken.
 inline bool lockedElsewhere(CLVSlideshow& show)

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -102,14 +103,14 @@ QImage flipWithLayout(const QImage& picture, int flipType, QImage::Format layout
     return result;
 }
 
-QImage runStep(const QImage& current, const CRetouvoOrder* order, bool preview, const QImage& source)
+QImage runStep(const QImage& current, const CRetouvoOrder* order, bool preview, const QImage& source, double scale)
 {
     switch (order->getType()) {
     case ImageEditOrderText: {
         if (preview)
             return current.copy();
         auto* t = static_cast<const CRetouvoTextOrder*>(order);
-        return Retouvo_addText(current, t->getTextFont(), t->getTextDrawLocation(), t->getTextStr());
+        return Retouvo_addText(current, t->getTextFont(), t->getTextDrawLocation(), t->getTextStr(), scale);
     }
     case ImageEditOrderRotation: {
         const double a = static_cast<const CRetouvoRotationOrder*>(order)->getAngle();
@@ -132,17 +133,20 @@ QImage runStep(const QImage& current, const CRetouvoOrder* order, bool preview, 
     case ImageEditOrderClip:
         if (preview)
             return Retouvo_clipImage(current, COVRectEx(0, 0, source.width(), source.height()));
-        return Retouvo_clipImage(current, static_cast<const CRetouvoClipingOrder*>(order)->getClipRect());
+        return Retouvo_clipImage(current, static_cast<const CRetouvoClipingOrder*>(order)->getClipRect(), scale);
     }
     return QImage();
 }
 
-QImage replay(const QImage& source, const CRetouvoContext* context, int start, int* errorIndex, bool preview)
+QImage replay(const QImage& source, const CRetouvoContext* context, int start, int* errorIndex, bool preview,
+              double scale)
 {
     if (errorIndex)
         *errorIndex = 0;
     if (source.isNull())
         return QImage();
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        scale = 1.0;
     // Images are shared until written, so this copy costs nothing; every
     // step makes a new picture of its own.
     QImage current = source;
@@ -154,7 +158,7 @@ QImage replay(const QImage& source, const CRetouvoContext* context, int start, i
         const CRetouvoOrder* order = context->getOrderByIndex(i);
         if (!order || !order->getAble())
             continue;
-        QImage next = runStep(current, order, preview, source);
+        QImage next = runStep(current, order, preview, source, scale);
         if (next.isNull()) {
             if (errorIndex)
                 *errorIndex = i;
@@ -178,14 +182,37 @@ QFont Retouvo_makeQFont(const CMyOVFont& font)
     return f;
 }
 
-QImage Retouvo_CreateImageByContext(const QImage& source, const CRetouvoContext* context, int* errorIndex)
+QImage Retouvo_CreateImageByContext(const QImage& source, const CRetouvoContext* context, int* errorIndex, double scale)
 {
-    return replay(source, context, 0, errorIndex, false);
+    return replay(source, context, 0, errorIndex, false, scale);
 }
 
-QImage Retouvo_CreateImageByIndex(const QImage& source, const CRetouvoContext* context, int startIndex, int* errorIndex)
+QImage Retouvo_CreateImageByIndex(const QImage& source, const CRetouvoContext* context, int startIndex, int* errorIndex,
+                                  double scale)
 {
-    return replay(source, context, startIndex, errorIndex, true);
+    return replay(source, context, startIndex, errorIndex, true, scale);
+}
+
+COVSizeEx Retouvo_ContextOutputSize(const CRetouvoContext* context, COVSizeEx size)
+{
+    if (!context)
+        return size;
+    for (int i = 0; i < context->getOrderCount(); ++i) {
+        const CRetouvoOrder* order = context->getOrderByIndex(i);
+        if (!order || !order->getAble())
+            continue;
+        if (order->getType() == ImageEditOrderRotation) {
+            const double a = static_cast<const CRetouvoRotationOrder*>(order)->getAngle();
+            if (a == 90.0 || a == -90.0)
+                size = COVSizeEx{size.h, size.w};
+        } else if (order->getType() == ImageEditOrderClip) {
+            const COVRectEx r = static_cast<const CRetouvoClipingOrder*>(order)->getClipRect();
+            const int w = static_cast<int>(r.w), h = static_cast<int>(r.h);
+            if (w > 0 && h > 0)
+                size = COVSizeEx{static_cast<double>(w), static_cast<double>(h)};
+        }
+    }
+    return size;
 }
 
 COVRectEx Retouvo_ConvertContextRect(const CRetouvoContext* context, int from, int to, COVRectEx rect)
@@ -229,7 +256,7 @@ QImage Retouvo_rotateImage(const QImage& picture, int direction)
     return out;
 }
 
-QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect)
+QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect, double scale)
 {
     if (picture.isNull())
         return QImage();
@@ -239,11 +266,18 @@ QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect)
         return QImage();
     if (std::fabs(rect.w) < 1.0 || std::fabs(rect.h) < 1.0)
         return picture.copy();
-    // A crop cannot be larger than its picture; negative sizes make no bitmap.
-    if (!(rect.w > 0 && rect.h > 0) || rect.w > picture.width() || rect.h > picture.height())
+    if (!(rect.w > 0 && rect.h > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
+        || !std::isfinite(rect.h) || rect.w > 65535.0 || rect.h > 65535.0)
         return QImage();
-    const int cw = static_cast<int>(rect.w);
-    const int ch = static_cast<int>(rect.h);
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        scale = 1.0;
+    if (scale != 1.0)
+        rect = COVRectEx(rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale);
+    // The bitmap has the truncated crop size, at least a pixel once scaled.
+    const int cw = std::max(1, static_cast<int>(rect.w));
+    const int ch = std::max(1, static_cast<int>(rect.h));
+    if (!sizeAllowed(cw, ch))
+        return QImage();
     // y-up origin (x, y) of the crop is row H - y - h from the top.
     const double top = picture.height() - rect.y - ch;
     // A crop wholly outside the picture is transparent; far origins never
@@ -251,10 +285,12 @@ QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect)
     constexpr double kFar = 1 << 30;
     if (std::fabs(rect.x) > kFar || std::fabs(top) > kFar)
         return newCanvas(cw, ch, QImage::Format_ARGB32_Premultiplied);
-    if (rect.x == std::floor(rect.x) && top == std::floor(top)) {
+    if (rect.x == std::floor(rect.x) && top == std::floor(top) && std::abs(rect.x) < 65536.0 && std::abs(top) < 65536.0) {
         // Whole-pixel crops are a plain copy; copy() leaves the outside transparent.
         QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                          .copy(QRect(static_cast<int>(rect.x), static_cast<int>(top), cw, ch));
+        if (out.isNull())
+            return QImage();
         out.setDotsPerMeterX(kDotsPerMeter72);
         out.setDotsPerMeterY(kDotsPerMeter72);
         return out;
@@ -277,8 +313,10 @@ QImage Retouvo_FlipTextImage(const QImage& picture, int flipType)
     return flipWithLayout(picture, flipType, QImage::Format_ARGB32_Premultiplied, false);
 }
 
-QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text)
+QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text, double scale)
 {
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        scale = 1.0;
     // A caption rectangle that is not finite fails its order.
     if (picture.isNull() || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
         || !std::isfinite(rect.h))
@@ -290,8 +328,10 @@ QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, co
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.drawImage(0, 0, picture);
+    if (scale != 1.0)
+        font.pointSize = (font.pointSize > 0.0 ? font.pointSize : 12.0) * scale;
     // A caption placed far outside shows nothing; such coordinates never reach the painter.
-    const QPointF at(rect.x, picture.height() - (rect.y + 5.0));
+    const QPointF at(rect.x * scale, picture.height() - (rect.y + 5.0) * scale);
     if (std::fabs(at.x()) < 1 << 30 && std::fabs(at.y()) < 1 << 30)
         drawCaption(p, font, at, text);
     return out;

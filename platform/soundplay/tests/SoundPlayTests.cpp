@@ -47,6 +47,17 @@ struct Source {
     }
 };
 
+// Waits for a condition instead of sleeping a fixed time, so a loaded machine
+// that starts the output thread late does not fail the test.
+template <class Pred>
+bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return pred();
+}
+
 bool waitFor(const COVSoundPlayImp& player, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -108,6 +119,7 @@ TEST_F(SoundPlayTest, SilentOutputPlaysEveryFrameAtTheClocksPaceAcrossPauses)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(player.startPlay(), OV_SOUNDPLAY_OK);
     std::this_thread::sleep_for(40ms);
+    ASSERT_TRUE(waitUntil([&] { return player.GetPlayedFrames() > 0; }));
 
     // Paused midway through a buffer: no pulls, the position holds.
     ASSERT_EQ(player.pausePlay(), OV_SOUNDPLAY_OK);
@@ -161,9 +173,7 @@ TEST_F(SoundPlayTest, NoPullAfterEndOrDeletion)
         COVSoundPlayImp player(Source::pull, &source);
         ASSERT_EQ(player.readyToPlay(), OV_SOUNDPLAY_OK);
         ASSERT_EQ(player.startPlay(), OV_SOUNDPLAY_OK);
-        // A loaded machine may take a while to run the first pull.
-        for (auto until = std::chrono::steady_clock::now() + 5s; source.pulls == 0 && std::chrono::steady_clock::now() < until;)
-            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(waitUntil([&] { return source.pulls > 0; }));
     } // deleted while playing
     const int pulls = source.pulls;
     EXPECT_GT(pulls, 0);

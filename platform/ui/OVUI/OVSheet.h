@@ -18,13 +18,25 @@ class QWidget;
 using OVSheetCompletion = std::function<void(int buttonIndex)>;
 
 // Shows a warning sheet over window with buttons from left to right in reading
-// order (the first is the default button). The box deletes itself on close.
+// order (the first is the default button). The box deletes itself on close;
+// the completion runs after the sheet has gone. Escape (and closing the
+// sheet) chooses the button at escapeIndex; -1 means the last button, so a
+// two-button sheet answers Escape with its second button.
 OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
-                                           const QStringList& buttons, OVSheetCompletion done = {});
+                                           const QStringList& buttons, OVSheetCompletion done = {},
+                                           int escapeIndex = -1);
 
 // A modal alert; returns the chosen index as above.
 OVUI_EXPORT int OVRunAlert(QWidget* parent, const QString& title, const QString& message,
-                           const QStringList& buttons);
+                           const QStringList& buttons, int escapeIndex = -1);
+
+// The save question: Save, Don't Save and Cancel (the escape button), titled
+// and labelled from the application's strings table. done gets the code:
+// 1 Save, 0 Don't Save, -1 Cancel, Escape or closed without a button.
+OVUI_EXPORT QMessageBox* OVBeginSaveQuestionSheet(QWidget* window, const QString& message,
+                                                  std::function<void(int code)> done);
+// The code of the save question's button index.
+OVUI_EXPORT int OVSaveQuestionCode(int buttonIndex);
 
 // Opens dialog as a sheet on its parent window; done gets QDialog's result.
 // The dialog is not deleted; its owner decides.

@@ -17,7 +17,10 @@
 // - Everything here runs on the main thread unless a header says otherwise.
 #include "OVClock.h"
 #include "OVDragResourceData.h"
+#include "OVFilePanel.h"
 #include "OVMainThread.h"
+#include "OVOpener.h"
+#include "OVRecentDocuments.h"
 #include "OVSheet.h"
 #include "OVTargetAction.h"
 #include "OVUIColor.h"

@@ -3,6 +3,8 @@
 #include "OVUITestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -332,4 +334,129 @@ TEST(OVSheet, AlertSheetIsWindowModalPlainTextAndReportsTheButton)
     cancel->click();
     ovtest::processEvents();
     EXPECT_EQ(chosen, 1);
+}
+
+namespace {
+QAbstractButton* buttonTitled(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+TEST(OVSheet, EscapeChoosesTheEscapeButton)
+{
+    QWidget window;
+    window.show();
+    struct Case {
+        QStringList buttons;
+        int escapeIndex;
+        int expected;
+    };
+    const Case cases[] = {
+        {{"Save", "Don't Save", "Cancel"}, 2, 2},
+        {{"Save", "Don't Save", "Cancel"}, -1, 2},
+        {{"A", "B", "C"}, 1, 1},
+        {{"OK", "Cancel"}, -1, 1},
+        {{"OK"}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        int chosen = -5;
+        QMessageBox* box = OVBeginAlertSheet(&window, "Warning", "text", c.buttons,
+                                             [&](int index) { chosen = index; }, c.escapeIndex);
+        ASSERT_NE(box, nullptr);
+        ovtest::keyPress(box, Qt::Key_Escape);
+        ovtest::processEvents();
+        EXPECT_EQ(chosen, c.expected) << c.buttons.join(",").toStdString() << " " << c.escapeIndex;
+    }
+}
+
+TEST(OVSheet, SaveQuestionGivesSaveDontSaveAndCancelCodes)
+{
+    QWidget window;
+    window.show();
+    EXPECT_EQ(OVSaveQuestionCode(0), 1);
+    EXPECT_EQ(OVSaveQuestionCode(1), 0);
+    EXPECT_EQ(OVSaveQuestionCode(2), -1);
+    EXPECT_EQ(OVSaveQuestionCode(-1), -1);
+    // Buttons by their place: Save, Don't Save, Cancel; then Escape.
+    const int expected[] = {1, 0, -1, -1};
+    for (int i = 0; i < 4; ++i) {
+        int code = -5;
+        QMessageBox* box = OVBeginSaveQuestionSheet(&window, "Save the project?", [&](int c) { code = c; });
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        ASSERT_EQ(box->buttons().size(), 3);
+        EXPECT_EQ(box->windowTitle(), "Warning");
+        const QString titles[] = {"Save", "Don't Save", "Cancel"};
+        if (i < 3) {
+            QAbstractButton* b = buttonTitled(box, titles[i]);
+            ASSERT_NE(b, nullptr);
+            b->click();
+        } else {
+            ovtest::keyPress(box, Qt::Key_Escape);
+        }
+        ovtest::processEvents();
+        EXPECT_EQ(code, expected[i]) << i;
+    }
+}
+
+TEST(OVRecentDocuments, MostRecentFirstAtMostTenAbsolute)
+{
+    if (QCoreApplication::organizationName().isEmpty())
+        QCoreApplication::setOrganizationName("Vozuvad Zidorazi Tests");
+    OVRecentDocuments::clear();
+    EXPECT_TRUE(OVRecentDocuments::list().isEmpty());
+    for (int i = 0; i < 12; ++i)
+        OVRecentDocuments::note(QString("/p/%1.lvk").arg(i));
+    QStringList paths = OVRecentDocuments::list();
+    ASSERT_EQ(paths.size(), 10);
+    EXPECT_EQ(paths.first(), "/p/11.lvk");
+    EXPECT_EQ(paths.last(), "/p/2.lvk");
+    OVRecentDocuments::note("/p/5.lvk");
+    paths = OVRecentDocuments::list();
+    EXPECT_EQ(paths.size(), 10);
+    EXPECT_EQ(paths.first(), "/p/5.lvk");
+    EXPECT_EQ(paths.count("/p/5.lvk"), 1);
+    OVRecentDocuments::note("rel/x.lvk");
+    EXPECT_TRUE(QFileInfo(OVRecentDocuments::list().first()).isAbsolute());
+    OVRecentDocuments::clear();
+    EXPECT_TRUE(OVRecentDocuments::list().isEmpty());
+}
+
+TEST(OVFilePanel, QtsOwnDialogAsAWindowModalSheet)
+{
+    QWidget window;
+    window.show();
+    EXPECT_EQ(OVFilePanelFilter("lvk"), "*.lvk *.LVK");
+    for (bool save : {false, true}) {
+        OVFilePanelOptions options;
+        options.save = save;
+        QString result = "unset";
+        OVBeginFilePanel(&window, options, [&](const QString& path) { result = path; });
+        QFileDialog* dialog = window.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->nameFilters().join(";"), "*.lvk *.LVK");
+        EXPECT_EQ(dialog->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (save) {
+            EXPECT_EQ(dialog->defaultSuffix(), "lvk");
+            EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        }
+        dialog->reject();
+        ovtest::processEvents();
+        EXPECT_EQ(result, "");
+        delete window.findChild<QFileDialog*>();
+    }
+    // A runner answers in place of the dialog.
+    OVSetFilePanelRunner([](QWidget*, const OVFilePanelOptions& o, OVFilePanelDone done) {
+        done(o.save ? "/chosen/new.lvk" : "/chosen/old.lvk");
+    });
+    QString result;
+    OVBeginFilePanel(&window, OVFilePanelOptions{}, [&](const QString& p) { result = p; });
+    EXPECT_EQ(result, "/chosen/old.lvk");
+    OVSetFilePanelRunner({});
 }

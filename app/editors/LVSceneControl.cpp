@@ -1,0 +1,660 @@
+#include "LVSceneControl.h"
+
+#include "ILVAudioClipEditor.h"
+#include "ILVMainControl.h"
+#include "ILVPhotoEditor.h"
+#include "ILVPreview.h"
+#include "LVEditGuard.h"
+#include "LVModalEdit.h"
+#include "LVSlidePicture.h"
+#include "OVSceneView.h"
+
+#include "CLVRcLibrary.h"
+#include "CLVSlideshow.h"
+#include "CLVSlideshowManager.h"
+#include "CSegueloFactory.h"
+
+#include <OVCoreLib/COVObject.h>
+#include <OVUI/OVDragResourceData.h>
+#include <OVUI/OVMainThread.h>
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kCellPictureSize = 128;
+
+CLVPictrueSlide* pictureSlide(CLVSlideshow* show, int64_t index)
+{
+    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
+        return nullptr;
+    return dynamic_cast<CLVPictrueSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_VIDEO));
+}
+
+CLVMusicSlide* musicSlide(CLVSlideshow* show, int64_t index)
+{
+    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_AUDIO))
+        return nullptr;
+    return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
+}
+
+bool hasType(const QMimeData* mime, const char* type)
+{
+    return mime && mime->hasFormat(QString::fromLatin1(type));
+}
+
+} // namespace
+
+LVSceneControl::LVSceneControl(ILVMainControl* mainControl, ILVPhotoEditor* imageEditor,
+                               ILVAudioClipEditor* audioEditor, QObject* parent)
+    : QObject(parent), m_mainControl(mainControl), m_imageEditCtrl(imageEditor), m_audioEditControl(audioEditor)
+{
+    m_view = new OVSceneView;
+    m_noneImage = CSegueloFactory::GetTransitionFactory()->getTransitionThumbnailByIndex(-1);
+    m_view->setDataSource(this);
+    m_view->setDelegate(this);
+    m_view->setScrollerColor(QColor(70, 70, 70));
+}
+
+LVSceneControl::~LVSceneControl()
+{
+    m_view->setDataSource(nullptr);
+    m_view->setDelegate(nullptr);
+    if (!m_view->parent())
+        delete m_view;
+}
+
+CLVSlideshow* LVSceneControl::slideshow() const
+{
+    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
+    if (!manager || manager->getSelect() < 0)
+        return nullptr;
+    return manager->getSlideshowByIndex(manager->getSelect());
+}
+
+ILVPreview* LVSceneControl::preview() const
+{
+    return m_mainControl ? m_mainControl->m_lvPreviewControl() : nullptr;
+}
+
+void LVSceneControl::reload(CLVSlideshow* show)
+{
+    if (ILVPreview* p = preview()) {
+        p->clearDecode();
+        p->setDecode(show);
+    }
+}
+
+void LVSceneControl::reloadAndStop(CLVSlideshow* show)
+{
+    reload(show);
+    if (ILVPreview* p = preview())
+        p->stop();
+}
+
+void LVSceneControl::seekTo(int64_t ms)
+{
+    if (ILVPreview* p = preview()) {
+        p->pause();
+        p->seekTime(LVTime::msToTicks(ms));
+    }
+}
+
+void LVSceneControl::thumbnail(CLVSlideshow* show)
+{
+    if (show && !show->getThumbnailIsFixity() && m_mainControl)
+        m_mainControl->setSlideShowThumbnail();
+}
+
+void LVSceneControl::dirty()
+{
+    if (CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr)
+        manager->setNeedSave(true);
+}
+
+int64_t LVSceneControl::slideStartMs(CLVSlideshow* show, int64_t index, int track) const
+{
+    CLVSlide* slide = show && index >= 0 && index < show->getSlideCountByTrackType(track)
+                          ? show->getSlideByIndex(static_cast<int>(index), track)
+                          : nullptr;
+    return slide ? slide->getBeginTime().getTime() : -1;
+}
+
+// ---- own operations ------------------------------------------------------
+
+bool LVSceneControl::isSelect() const
+{
+    return m_videoSelector.getSelectCount() > 0 || m_audioSelector.getSelectCount() > 0;
+}
+
+void LVSceneControl::clearSelect()
+{
+    m_videoSelector.clearSelect();
+    m_audioSelector.clearSelect();
+    m_view->clearMusicSelect();
+    m_view->setNeedsDisplay();
+}
+
+int LVSceneControl::getCurInsertIndex()
+{
+    if (m_videoSelector.getSelectCount() == 0)
+        return 0;
+    m_videoSelector.sort(0);
+    return m_videoSelector.getSelectByIndex(0);
+}
+
+void LVSceneControl::refresh()
+{
+    m_view->setNeedsDisplay();
+}
+
+void LVSceneControl::editSelectItem()
+{
+    if (m_videoSelector.getSelectCount() > 0)
+        editVideoItem(m_videoSelector.getSelectByIndex(0));
+    else if (m_audioSelector.getSelectCount() > 0)
+        editAudioItem(m_audioSelector.getSelectByIndex(0));
+}
+
+void LVSceneControl::editVideoItem(int index)
+{
+    CLVSlideshow* show = slideshow();
+    CLVPictrueSlide* slide = pictureSlide(show, index);
+    if (!slide)
+        return;
+    // With no photo editor the picture counts as one that cannot be had.
+    if (m_imageEditCtrl) {
+        const QImage picture = show->getVideoSlideThumbnail(index);
+        if (!picture.isNull())
+            LVRunModalEdit(preview(), show, [&] { m_imageEditCtrl->startWithImage(picture, slide->getImageContext()); });
+    }
+    seekTo(slideStartMs(show, index, LV_TRACK_VIDEO));
+    dirty();
+}
+
+void LVSceneControl::editAudioItem(int index)
+{
+    CLVSlideshow* show = slideshow();
+    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVRcLibrary* library = m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
+    if (!slide || !slide->getID() || !library || !m_audioEditControl)
+        return;
+    CLVResource* resource = library->getResourceByID(slide->getID());
+    if (!resource)
+        return;
+    LVRunModalEdit(preview(), show, [&] {
+        m_audioEditControl->StartEdit(resource->getResourceObject(), slide->getMusicContext());
+        const COVAudioEditContext* c = slide->getMusicContext();
+        if (c->getCutEnd() > c->getCutStart())
+            slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
+        show->resetAudioTrack();
+    });
+    reload(show);
+    seekTo(slideStartMs(show, index, LV_TRACK_AUDIO));
+    dirty();
+}
+
+bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index)
+{
+    CLVSlideshow* show = slideshow();
+    if (!resource || !show)
+        return false;
+    LVEditGuard guard(show);
+    const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
+    switch (resource->getType()) {
+    case LV_RESOURCE_EFFECT: {
+        CLVPictrueSlide* target = index >= 0 && index < count ? pictureSlide(show, index) : nullptr;
+        if (!target || !resource->getID())
+            return false;
+        if (std::strcmp(resource->getID(), LV_EMPTY_EFFECT_ID) == 0) {
+            target->setTransitionID(LV_EMPTY_EFFECT_ID);
+        } else {
+            target->setTransitionID(resource->getID());
+            target->setTsKeepTime(LVTime(1000));
+        }
+        show->resetVideoStartTime();
+        return true;
+    }
+    case LV_RESOURCE_MUSIC: {
+        // A clip without a readable source has no length; the model refuses a 0 duration anyway.
+        IOVDecoderInterface* source = resource->getResourceObject();
+        const int64_t length = source ? source->GetAudioLength() : 0;
+        if (length <= 0) {
+            COVObject::LogMessage(1, "ZOR: music \"%s\" has no readable sound; it is not added.",
+                                  resource->getID() ? resource->getID() : "");
+            return false;
+        }
+        auto* slide = new CLVMusicSlide;
+        slide->setID(resource->getID());
+        slide->setBeginTime(show->getTrackKeepTime(LV_TRACK_AUDIO));
+        slide->setKeepTime(LVTime(LVTime::ticksToMs(length)));
+        slide->getMusicContext()->setCutEnd(length);
+        if (!show->addSlide(slide, LV_TRACK_AUDIO)) {
+            delete slide;
+            return false;
+        }
+        return true;
+    }
+    default: {
+        auto* slide = new CLVPictrueSlide;
+        slide->setID(resource->getID());
+        slide->setKeepTime(LVTime(2000));
+        m_videoSelector.changeSelectByItemAdd(static_cast<int>(index), 1);
+        const bool added = index >= 0 && count > index ? show->InsertSlide(slide, static_cast<long>(index), LV_TRACK_VIDEO)
+                                                       : show->addSlide(slide, LV_TRACK_VIDEO);
+        if (!added)
+            delete slide;
+        return true;
+    }
+    }
+}
+
+// ---- data source ---------------------------------------------------------
+
+int64_t LVSceneControl::OVScene_numberVideoSource(OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    return show ? show->getSlideCountByTrackType(LV_TRACK_VIDEO) : 0;
+}
+
+int64_t LVSceneControl::OVScene_numberMusicSource(OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    return show ? show->getSlideCountByTrackType(LV_TRACK_AUDIO) : 0;
+}
+
+int64_t LVSceneControl::OVScene_videoKeepTime(int64_t index, OVSceneView*)
+{
+    CLVPictrueSlide* slide = pictureSlide(slideshow(), index);
+    return slide ? slide->getKeepTime().getTime() : 0;
+}
+
+int64_t LVSceneControl::OVScene_TransitionKeepTime(int64_t index, OVSceneView*)
+{
+    CLVPictrueSlide* slide = pictureSlide(slideshow(), index);
+    return slide && slide->hasTransition() ? slide->getTsKeepTime().getTime() : 0;
+}
+
+QImage LVSceneControl::slidePicture(CLVSlideshow* show, int64_t index)
+{
+    LVSlidePictureRequest request;
+    request.size = kCellPictureSize;
+    request.none = m_noneImage;
+    request.requester = m_view;
+    QPointer<OVSceneView> view(m_view);
+    request.onReady = [view] {
+        if (view)
+            view->setNeedsDisplay();
+    };
+    return LVSlidePicture(show, static_cast<int>(index), request);
+}
+
+QImage LVSceneControl::OVScene_imageVideoByIndex(int64_t index, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show)
+        return {};
+    return slidePicture(show, index);
+}
+
+QImage LVSceneControl::OVScene_imageTransitionByIndex(int64_t index, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    CLVPictrueSlide* slide = pictureSlide(show, index);
+    if (!slide || !slide->hasTransition())
+        return m_noneImage;
+    CLVRcLibrary* library = show->getRcLibrary();
+    CLVResource* resource = library ? library->getResourceByID(slide->getTransitionID()) : nullptr;
+    if (!resource || !resource->getContext())
+        return m_noneImage;
+    // The catalogue's thumbnails are kept by the library's context, never decoded.
+    const QImage picture = resource->getContext()->getThumbnail();
+    return picture.isNull() ? m_noneImage : picture;
+}
+
+QString LVSceneControl::OVScene_musicNameByIndex(int64_t index, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVRcLibrary* library = show ? show->getRcLibrary() : nullptr;
+    CLVResource* resource = slide && slide->getID() && library ? library->getResourceByID(slide->getID()) : nullptr;
+    if (!resource || !resource->getContext() || !resource->getContext()->getName())
+        return {};
+    return QString::fromUtf8(resource->getContext()->getName());
+}
+
+int64_t LVSceneControl::OVScene_TrackNumberByIndex(int64_t index, OVSceneView*)
+{
+    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    return slide ? slide->getTrackIndex() + 1 : 0;
+}
+
+int64_t LVSceneControl::OVScene_MusicBeginTime(int64_t index, OVSceneView*)
+{
+    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    return slide ? slide->getBeginTime().getTime() : 0;
+}
+
+int64_t LVSceneControl::OVScene_MusicKeepTime(int64_t index, OVSceneView*)
+{
+    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    return slide ? slide->getKeepTime().getTime() : 0;
+}
+
+// ---- delegate ------------------------------------------------------------
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_IsSupport(const QMimeData* mime, int type,
+                                                                          OVSceneView*)
+{
+    if (!slideshow())
+        return false;
+    if (type == 0)
+        return hasType(mime, OVDragTypeVideo) || hasType(mime, OVDragTypeEffects);
+    if (type == 1)
+        return hasType(mime, OVDragTypeAudio);
+    return false;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_IsTransitionSource(const QMimeData* mime,
+                                                                                   OVSceneView*)
+{
+    return hasType(mime, OVDragTypeEffects);
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_InsetItem(const QMimeData* mime, int64_t index,
+                                                                          int type, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    CLVRcLibrary* library = m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
+    if (!show || !library)
+        return false;
+    // Only our drag data, and only resources the library still holds.
+    auto known = [library](const OVDraggedResource& r) {
+        return library->getResourceByID(r.resourceId.toUtf8().constData()) == r.object;
+    };
+    auto resourcesOf = [&](const char* dragType) {
+        std::vector<CLVResource*> list;
+        if (const OVDragResourceData* data = OVDragResourceData::acceptable(mime, dragType, known))
+            for (const OVDraggedResource& r : data->resources())
+                list.push_back(library->getResourceByID(r.resourceId.toUtf8().constData()));
+        return list;
+    };
+
+    bool inserted = false;
+    if (type == 0) {
+        const std::vector<CLVResource*> pictures = resourcesOf(OVDragTypeVideo);
+        const std::vector<CLVResource*> effects = resourcesOf(OVDragTypeEffects);
+        if (!pictures.empty()) {
+            {
+                LVEditGuard guard(show);
+                int64_t at = index;
+                for (CLVResource* r : pictures)
+                    inserted = addSlideToCurSelectSlideshow(r, at++) || inserted;
+            }
+            reloadAndStop(show);
+        }
+        if (!effects.empty()) {
+            bool any = false;
+            {
+                LVEditGuard guard(show);
+                for (CLVResource* r : effects)
+                    any = addSlideToCurSelectSlideshow(r, index) || any;
+            }
+            inserted = inserted || any;
+            if (any) {
+                reload(show);
+                if (CLVPictrueSlide* slide = pictureSlide(show, index))
+                    seekTo(slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
+                                                                 : slide->getBeginTime().getTime());
+            }
+        }
+    } else {
+        const std::vector<CLVResource*> music = resourcesOf(OVDragTypeAudio);
+        if (!music.empty()) {
+            {
+                LVEditGuard guard(show);
+                for (CLVResource* r : music)
+                    inserted = addSlideToCurSelectSlideshow(r, index) || inserted;
+            }
+            reloadAndStop(show);
+        }
+    }
+    if (inserted) {
+        thumbnail(show);
+        m_mainControl->upDateSelect(this);
+        dirty();
+    }
+    return inserted;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ItemChangeInsert(int64_t slot, OVSceneView*,
+                                                                                 int type)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show || slot == -1 || type != 0)
+        return false;
+    {
+        LVEditGuard guard(show);
+        m_videoSelector.sort(0);
+        int k = static_cast<int>(slot);
+        for (int j = 0; j < m_videoSelector.getSelectCount(); ++j) {
+            const int s = m_videoSelector.getSelectByIndex(j);
+            if (s < k)
+                --k;
+            show->moveSlideToIndex(s, k, LV_TRACK_VIDEO);
+            m_videoSelector.changeSelectForMove(s, k);
+            ++k;
+        }
+    }
+    reload(show);
+    if (m_videoSelector.getSelectCount() > 0) {
+        const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
+        if (start >= 0)
+            seekTo(start);
+    }
+    thumbnail(show);
+    dirty();
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ISSelect(int64_t index, OVSceneView*, int type)
+{
+    if (!slideshow() || type != 0)
+        return false;
+    return m_videoSelector.isSelect(static_cast<int>(index));
+}
+
+std::optional<int64_t> LVSceneControl::OVSceneDelegate_GetLastSelect(OVSceneView*, int)
+{
+    return m_videoSelector.getLast();
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SingleSelect(int64_t index, OVSceneView*, int type)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show || (type != 0 && type != 1))
+        return false;
+    m_mainControl->upDateSelect(this);
+    if (type == 0) {
+        m_audioSelector.clearSelect();
+        m_view->clearMusicSelect();
+        m_videoSelector.clearSelect();
+        m_videoSelector.addSelect(static_cast<int>(index));
+    } else {
+        m_videoSelector.clearSelect();
+        m_audioSelector.clearSelect();
+        m_audioSelector.addSelect(static_cast<int>(index));
+    }
+    ILVPreview* p = preview();
+    if (p && p->getDecode() != show)
+        reload(show);
+    const int64_t start = slideStartMs(show, index, type == 0 ? LV_TRACK_VIDEO : LV_TRACK_AUDIO);
+    if (start >= 0)
+        seekTo(start);
+    if (type == 1)
+        m_view->setNeedsDisplay();
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_AddSelect(int64_t, OVSceneView*, int)
+{
+    return false;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SelectRange(int64_t, int64_t, OVSceneView*, int)
+{
+    return false;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SelectAll(OVSceneView*, int)
+{
+    return false;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_DoubleClickItem(int64_t index, OVSceneView*, int type)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show)
+        return false;
+    if (type == 0) {
+        if (!pictureSlide(show, index))
+            return false;
+        editVideoItem(static_cast<int>(index));
+        return true;
+    }
+    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVRcLibrary* library = m_mainControl->getRcLibrary();
+    if (!slide || !slide->getID() || !library || !library->getResourceByID(slide->getID()))
+        return false;
+    editAudioItem(static_cast<int>(index));
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_EditVideoItem(int64_t index, OVSceneView*)
+{
+    // The modal editor runs after the button's action has returned.
+    OVPerformOnMainThread(this, [this, index] { editVideoItem(static_cast<int>(index)); });
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_EditMusicItem(int64_t row, OVSceneView*)
+{
+    OVPerformOnMainThread(this, [this, row] { editAudioItem(static_cast<int>(row)); });
+    return true;
+}
+
+bool LVSceneControl::removeVideoSlideLocked(CLVSlideshow* show, int64_t index)
+{
+    CLVSlide* slide = index >= 0 && index < show->getSlideCountByTrackType(LV_TRACK_VIDEO)
+                          ? show->getSlideByIndex(static_cast<int>(index), LV_TRACK_VIDEO)
+                          : nullptr;
+    if (slide && slide == show->getThumbnailColorSlide())
+        show->setThumbnailIsFixity(false);
+    const bool removed = show->removeSlideByIndex(static_cast<long>(index), LV_TRACK_VIDEO);
+    m_videoSelector.changeSelectByItemRemove(static_cast<int>(index));
+    return removed;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveVideoItem(int64_t index, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show)
+        return false;
+    bool removed = false;
+    {
+        LVEditGuard guard(show);
+        removed = removeVideoSlideLocked(show, index);
+    }
+    reload(show);
+    if (m_videoSelector.getSelectCount() > 0) {
+        const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
+        if (start >= 0)
+            seekTo(start);
+    }
+    if (removed) {
+        thumbnail(show);
+        dirty();
+    }
+    return removed;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveSelectItem(OVSceneView*, int type)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show)
+        return false;
+    if (type == 0) {
+        {
+            LVEditGuard guard(show);
+            m_videoSelector.sort(1);
+            const std::vector<int> selected = m_videoSelector.allocArray();
+            for (int index : selected)
+                removeVideoSlideLocked(show, index);
+            m_videoSelector.clearSelect();
+        }
+        reload(show);
+    }
+    thumbnail(show);
+    dirty();
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveMusicItem(int64_t row, OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show)
+        return false;
+    bool removed = false;
+    {
+        LVEditGuard guard(show);
+        removed = show->removeSlideByIndex(static_cast<long>(row), LV_TRACK_AUDIO);
+        m_audioSelector.clearSelect();
+    }
+    reloadAndStop(show);
+    if (removed) {
+        thumbnail(show);
+        dirty();
+    }
+    return removed;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangVideoKeepTime(int64_t ms, int64_t index,
+                                                                                   OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    CLVPictrueSlide* slide = pictureSlide(show, index);
+    if (!slide || ms < 0)
+        return false;
+    {
+        LVEditGuard guard(show);
+        if (!slide->setKeepTime(LVTime(ms)))
+            return false;
+        show->resetVideoStartTime();
+    }
+    reload(show);
+    seekTo(slide->getBeginTime().getTime());
+    dirty();
+    return true;
+}
+
+OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangTransitionKeepTime(int64_t ms, int64_t index,
+                                                                                        OVSceneView*)
+{
+    CLVSlideshow* show = slideshow();
+    CLVPictrueSlide* slide = pictureSlide(show, index);
+    if (!slide || ms < 0)
+        return false;
+    {
+        LVEditGuard guard(show);
+        if (!slide->setTsKeepTime(LVTime(ms)))
+            return false;
+        show->resetVideoStartTime();
+    }
+    reload(show);
+    seekTo(slide->getBeginTime().getTime());
+    dirty();
+    return true;
+}

@@ -1,0 +1,40 @@
+#include "LVSlidePicture.h"
+
+#include "LVThumbnailService.h"
+
+#include "CLVRcLibrary.h"
+#include "CLVSlideshow.h"
+
+#include <QPointer>
+
+QImage LVSlidePicture(CLVSlideshow* show, int index, const LVSlidePictureRequest& request)
+{
+    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
+        return request.none;
+    auto* slide = dynamic_cast<CLVPictrueSlide*>(show->getSlideByIndex(index, LV_TRACK_VIDEO));
+    if (!slide)
+        return request.none;
+    LVThumbnailService& service = LVThumbnailService::shared();
+    std::function<void()> onReady = request.onReady;
+    auto ready = [onReady](const QImage&) {
+        if (onReady)
+            onReady();
+    };
+    if (auto* colour = dynamic_cast<CLVColorSlide*>(slide)) {
+        if (!colour->hasColor())
+            return request.none;
+        return service.request(LVThumbnailSubject::color(colour->getColor()), request.size, request.requester, ready);
+    }
+    CLVRcLibrary* library = show->getRcLibrary();
+    CLVResource* resource = library && slide->getID() ? library->getResourceByID(slide->getID()) : nullptr;
+    if (!resource || !resource->getContext())
+        return request.none;
+    // The size rule reads the picture's own size, from the file's header.
+    const QSize full = resource->getContext()->getFullSize();
+    if (full.isValid() && (full.width() < 1 || full.height() < 1 || full.width() > 10000 || full.height() > 10000))
+        return {};
+    const LVThumbnailSubject subject = LVThumbnailSubject::resource(resource);
+    if (service.hasFailed(subject))
+        return request.none;
+    return service.request(subject, request.size, request.requester, ready);
+}

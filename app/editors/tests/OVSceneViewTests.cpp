@@ -1,0 +1,384 @@
+#include "OVSceneGeometry.h"
+#include "OVSceneVideoItemView.h"
+#include "OVSceneVideoView.h"
+#include "OVSceneView.h"
+
+#include "LVTableView.h"
+#include "OVUITestSupport.h"
+
+#include <OVUI/OVClock.h>
+#include <OVUI/OVDragResourceData.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// Answers from a few vectors and logs what the views tell it.
+struct FakeScene : OVSceneSourceProtocol, OVSceneDelegateProtocol {
+    int64_t videos = 3;
+    int64_t musics = 2;
+    std::set<int64_t> selected;
+    QStringList log;
+    QImage picture;
+    bool acceptDrops = true;
+
+    int64_t OVScene_numberVideoSource(OVSceneView*) override { return videos; }
+    int64_t OVScene_videoKeepTime(int64_t i, OVSceneView*) override { return 1000 * (i + 1); }
+    int64_t OVScene_TransitionKeepTime(int64_t, OVSceneView*) override { return 0; }
+    QImage OVScene_imageVideoByIndex(int64_t, OVSceneView*) override { return picture; }
+    QImage OVScene_imageTransitionByIndex(int64_t, OVSceneView*) override { return {}; }
+    int64_t OVScene_numberMusicSource(OVSceneView*) override { return musics; }
+    QString OVScene_musicNameByIndex(int64_t i, OVSceneView*) override { return QStringLiteral("song %1").arg(i); }
+    int64_t OVScene_TrackNumberByIndex(int64_t, OVSceneView*) override { return 1; }
+    int64_t OVScene_MusicBeginTime(int64_t, OVSceneView*) override { return 3723004; }
+    int64_t OVScene_MusicKeepTime(int64_t, OVSceneView*) override { return 5000; }
+
+    Answer OVSceneDelegate_IsSupport(const QMimeData* m, int type, OVSceneView*) override
+    {
+        return acceptDrops && (type == 0 ? m->hasFormat(OVDragTypeVideo) || m->hasFormat(OVDragTypeEffects)
+                                         : m->hasFormat(OVDragTypeAudio));
+    }
+    Answer OVSceneDelegate_IsTransitionSource(const QMimeData* m, OVSceneView*) override
+    {
+        return m->hasFormat(OVDragTypeEffects);
+    }
+    Answer OVSceneDelegate_InsetItem(const QMimeData*, int64_t index, int type, OVSceneView*) override
+    {
+        log << QStringLiteral("insert %1 %2").arg(index).arg(type);
+        return true;
+    }
+    Answer OVSceneDelegate_ItemChangeInsert(int64_t slot, OVSceneView*, int) override
+    {
+        log << QStringLiteral("reorder %1").arg(slot);
+        return true;
+    }
+    Answer OVSceneDelegate_ISSelect(int64_t i, OVSceneView*, int type) override
+    {
+        return type == 0 && selected.count(i) > 0;
+    }
+    std::optional<int64_t> OVSceneDelegate_GetLastSelect(OVSceneView*, int) override
+    {
+        return selected.empty() ? -1 : *selected.rbegin();
+    }
+    Answer OVSceneDelegate_SingleSelect(int64_t i, OVSceneView*, int type) override
+    {
+        log << QStringLiteral("select %1 %2").arg(i).arg(type);
+        if (type == 0)
+            selected = {i};
+        return true;
+    }
+    Answer OVSceneDelegate_AddSelect(int64_t i, OVSceneView*, int) override
+    {
+        log << QStringLiteral("add %1").arg(i);
+        selected.insert(i);
+        return true;
+    }
+    Answer OVSceneDelegate_SelectRange(int64_t a, int64_t b, OVSceneView*, int) override
+    {
+        log << QStringLiteral("range %1 %2").arg(a).arg(b);
+        return true;
+    }
+    Answer OVSceneDelegate_SelectAll(OVSceneView*, int) override
+    {
+        log << "all";
+        return true;
+    }
+    Answer OVSceneDelegate_RemoveSelectItem(OVSceneView*, int) override
+    {
+        log << "remove selected";
+        return true;
+    }
+    Answer OVSceneDelegate_DoubleClickItem(int64_t i, OVSceneView*, int type) override
+    {
+        log << QStringLiteral("double %1 %2 selected=%3").arg(i).arg(type).arg(selected.count(i));
+        return true;
+    }
+    Answer OVSceneDelegate_ChangVideoKeepTime(int64_t ms, int64_t i, OVSceneView*) override
+    {
+        log << QStringLiteral("video time %1 %2").arg(ms).arg(i);
+        return false;
+    }
+};
+
+struct Views {
+    FakeScene scene;
+    std::unique_ptr<OVSceneView> view = std::make_unique<OVSceneView>();
+    Views(int width = 1000, int height = 320)
+    {
+        view->setDataSource(&scene);
+        view->setDelegate(&scene);
+        view->resize(width, height);
+        view->show();
+        settle();
+    }
+    void settle()
+    {
+        view->setNeedsDisplay();
+        ovtest::processEvents();
+        ovtest::processEvents();
+    }
+    OVSceneVideoView* strip() const { return view->videoView(); }
+};
+
+class SceneClock : public ::testing::Test {
+protected:
+    void SetUp() override { OVClock::setManual(true); }
+    void TearDown() override { OVClock::setManual(false); }
+};
+
+} // namespace
+
+TEST(OVSceneGeometry, NumbersOfTheStripAndTheCell)
+{
+    EXPECT_EQ(ovscene::stripLength(0), 20);
+    EXPECT_EQ(ovscene::insertSlotAt(117), 0);
+    EXPECT_EQ(ovscene::insertSlotAt(118), 1);
+    EXPECT_EQ(ovscene::cellIndexAt(233), 0);
+    EXPECT_EQ(ovscene::cellIndexAt(234), 1);
+    const ovscene::StripFit six = ovscene::fitStrip(6, 1000);
+    EXPECT_EQ(six.width, 1424);
+    EXPECT_TRUE(six.scroller);
+    const ovscene::StripFit four = ovscene::fitStrip(4, 1000);
+    EXPECT_EQ(four.width, 1000);
+    EXPECT_FALSE(four.scroller);
+    EXPECT_FALSE(ovscene::fitStrip(0, 1000).scroller);
+
+    const ovscene::CellLayout l = ovscene::cellLayout();
+    const double a = 10.0 / 3;
+    EXPECT_DOUBLE_EQ(l.pictureBox.x, a);
+    EXPECT_DOUBLE_EQ(l.pictureBox.y, 11);
+    EXPECT_EQ(l.pictureBox.w, 110);
+    EXPECT_DOUBLE_EQ(l.transitionBox.x, 2 * a + 110);
+    EXPECT_NEAR(l.transitionBox.y + l.transitionBox.h, 111, 1e-9); // tops level
+    EXPECT_DOUBLE_EQ(l.pictureField.x, a + 16);
+    EXPECT_EQ(l.pictureField.y, 16);
+    EXPECT_NEAR(l.transitionField.y, 11 + 100 - 81.82 + 4, 1e-3);
+    EXPECT_EQ(l.editButton, COVRectEx(168, 14, 15, 15));
+    EXPECT_EQ(l.deleteButton, COVRectEx(185, 14, 15, 15));
+
+    const COVRectEx area = ovscene::pictureArea(l.pictureBox);
+    EXPECT_NEAR(area.w, 89.1, 0.01);
+    EXPECT_NEAR(area.h, 71.1, 0.01);
+    const COVRectEx fit = ovscene::fitPicture(QSizeF(400, 100), area);
+    EXPECT_NEAR(fit.w, 89.1, 0.01);
+    EXPECT_NEAR(fit.h, 22.3, 0.05);
+    EXPECT_NEAR(fit.y - area.y, (area.h - fit.h) / 2, 1e-9);
+    EXPECT_EQ(ovscene::timeString(3723004), "01:02:03.004");
+    EXPECT_EQ(ovscene::timeString(-5), "00:00:00.000");
+}
+
+TEST(OVSceneView, StripFollowsTheDataSourceAndTheScroller)
+{
+    Views v;
+    const int visible = v.strip()->viewport()->width();
+    EXPECT_EQ(v.strip()->cellCount(), 3);
+    EXPECT_FALSE(v.strip()->horizontalScrollerShown());
+    EXPECT_EQ(v.strip()->strip()->width(), visible);
+    EXPECT_EQ(v.strip()->cellAt(1)->x(), 254);
+    v.scene.videos = 6;
+    v.settle();
+    EXPECT_EQ(v.strip()->cellCount(), 6);
+    if (visible < 1424) {
+        EXPECT_TRUE(v.strip()->horizontalScrollerShown());
+        EXPECT_EQ(v.strip()->strip()->width(), 1424);
+    }
+    v.scene.videos = 0;
+    v.settle();
+    EXPECT_EQ(v.strip()->cellCount(), 0);
+    EXPECT_FALSE(v.strip()->horizontalScrollerShown());
+    // Music rows as the data source answers them.
+    QAbstractItemModel* rows = v.view->musicView()->model();
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(1, 3).data().toString(), "song 1");
+    EXPECT_EQ(rows->index(0, 5).data().toString(), "01:02:03.004");
+}
+
+TEST(OVSceneView, DropsOfOurDataOnlyAtTheirSlots)
+{
+    Views v;
+    int a = 0;
+    OVDragResourceData photos(OVDragTypeVideo, {{&a, "p"}});
+    OVDragResourceData effects(OVDragTypeEffects, {{&a, "1001"}});
+    OVSceneVideoView* strip = v.strip();
+    EXPECT_EQ(strip->draggingUpdated(&photos, 1000), 1);
+    EXPECT_EQ(strip->insertIndex(), 3); // past the last cell: slot 3, not 4
+    EXPECT_TRUE(strip->performDragOperation(&photos));
+    EXPECT_EQ(strip->insertIndex(), -1);
+    EXPECT_EQ(strip->draggingUpdated(&effects, 5000), 1);
+    EXPECT_TRUE(strip->isInsertTransition());
+    EXPECT_EQ(strip->insertIndex(), 2); // the last cell
+    EXPECT_TRUE(strip->itemIsInsert(strip->cellAt(2)));
+    strip->draggingExited();
+    EXPECT_EQ(strip->insertIndex(), -1);
+    EXPECT_EQ(v.scene.log, QStringList{"insert 3 0"});
+
+    // A drag with the same names from another program gets no bar and no drop.
+    QMimeData foreign;
+    foreign.setData(OVDragTypeVideo, QByteArray(8, '\x01'));
+    EXPECT_EQ(strip->draggingUpdated(&foreign, 300), 0);
+    EXPECT_EQ(strip->insertIndex(), -1);
+    EXPECT_FALSE(strip->performDragOperation(&foreign));
+    QMimeData foreignAudio;
+    foreignAudio.setData(OVDragTypeAudio, QByteArray(8, '\x01'));
+    EXPECT_FALSE(v.view->validateMusicDrop(&foreignAudio));
+    EXPECT_FALSE(v.view->acceptMusicDrop(&foreignAudio, 0));
+
+    // An empty strip: a transition finds no target.
+    v.scene.videos = 0;
+    v.settle();
+    EXPECT_EQ(strip->draggingUpdated(&effects, 10), 1);
+    EXPECT_EQ(strip->insertIndex(), -1);
+    EXPECT_FALSE(strip->performDragOperation(&effects));
+}
+
+TEST(OVSceneView, ReorderOfTheSelectedCellLeavesTheClipboardAlone)
+{
+    Views v;
+    v.scene.videos = 6;
+    v.settle();
+    v.scene.selected = {3};
+    OVSceneVideoView* strip = v.strip();
+    QApplication::clipboard()->setText("the user's text");
+    std::unique_ptr<OVDragResourceData> reorder(OVDragResourceData::createReorder(OVDragTypeSceneItem, strip));
+    for (int slot : {3, 4}) {
+        EXPECT_EQ(strip->draggingUpdated(reorder.get(), slot * 234 + 10), 2) << slot;
+        EXPECT_EQ(strip->insertIndex(), -1) << slot;
+        strip->performDragOperation(reorder.get());
+    }
+    EXPECT_EQ(strip->draggingUpdated(reorder.get(), 5 * 234 + 10), 2);
+    EXPECT_EQ(strip->insertIndex(), 5);
+    strip->performDragOperation(reorder.get());
+    EXPECT_EQ(v.scene.log, QStringList{"reorder 5"});
+    // Another strip's cells are not ours to move.
+    std::unique_ptr<OVDragResourceData> other(OVDragResourceData::createReorder(OVDragTypeSceneItem, &v));
+    EXPECT_EQ(strip->draggingUpdated(other.get(), 5 * 234 + 10), 0);
+
+    // The cell starts its drag through its own drag data.
+    OVSceneVideoItemView* cell = strip->cellAt(3);
+    bool ran = false;
+    cell->setDragRunner([&](OVSceneVideoItemView* c) {
+        ran = true;
+        EXPECT_TRUE(c->isDragging());
+    });
+    EXPECT_TRUE(cell->mouseDragged(QPoint(10, 10), QPoint(40, 10)));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(QApplication::clipboard()->text(), "the user's text");
+}
+
+TEST(OVSceneView, MusicListReloadsAfterADragLeftIt)
+{
+    Views v;
+    int a = 0;
+    OVDragResourceData music(OVDragTypeAudio, {{&a, "m"}});
+    EXPECT_TRUE(v.view->validateMusicDrop(&music));
+    EXPECT_FALSE(v.view->isMusicReload());
+    v.view->musicDragEnded(); // left without a drop
+    EXPECT_TRUE(v.view->isMusicReload());
+    v.scene.musics = 4;
+    v.settle();
+    EXPECT_EQ(v.view->musicView()->model()->rowCount(), 4);
+    EXPECT_TRUE(v.view->acceptMusicDrop(&music, 1));
+    EXPECT_EQ(v.scene.log.last(), "insert 1 1");
+}
+
+TEST_F(SceneClock, ClicksModifiersAndTheAnchor)
+{
+    Views v;
+    OVSceneVideoView* strip = v.strip();
+    OVSceneVideoItemView* cell = strip->cellAt(1);
+    cell->singleClick(Qt::NoModifier);
+    EXPECT_TRUE(v.scene.log.isEmpty());
+    OVClock::advanceMs(100);
+    EXPECT_EQ(v.scene.log, QStringList{"select 1 0"});
+    strip->cellAt(2)->singleClick(Qt::ControlModifier);
+    OVClock::advanceMs(100);
+    EXPECT_EQ(v.scene.log.last(), "add 2");
+    v.scene.selected = {1};
+    strip->cellAt(2)->singleClick(Qt::ShiftModifier);
+    OVClock::advanceMs(100);
+    EXPECT_EQ(v.scene.log.last(), "range 1 2");
+    EXPECT_EQ(strip->shiftAnchor(), 1);
+    ovtest::keyPress(strip, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(v.scene.log.last(), "all");
+    ovtest::keyPress(strip, Qt::Key_Backspace);
+    EXPECT_EQ(v.scene.log.last(), "remove selected");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(strip, &release);
+    EXPECT_EQ(strip->shiftAnchor(), -1);
+
+    // Press then move on an unselected cell: no drag; selected 100 ms later.
+    v.scene.log.clear();
+    v.scene.selected.clear();
+    OVSceneVideoItemView* other = strip->cellAt(0);
+    bool dragged = false;
+    other->setDragRunner([&](OVSceneVideoItemView*) { dragged = true; });
+    other->singleClick(Qt::NoModifier);
+    EXPECT_FALSE(other->mouseDragged(QPoint(5, 5), QPoint(60, 5)));
+    EXPECT_FALSE(dragged);
+    OVClock::advanceMs(100);
+    EXPECT_EQ(v.scene.log, QStringList{"select 0 0"});
+
+    // A double click fires the pending click first: the editor opens on a selected cell.
+    v.scene.log.clear();
+    v.scene.selected.clear();
+    OVSceneVideoItemView* third = strip->cellAt(2);
+    third->singleClick(Qt::NoModifier);
+    third->doubleClick();
+    EXPECT_EQ(v.scene.log, (QStringList{"select 2 0", "double 2 0 selected=1"}));
+    OVClock::advanceMs(200);
+    EXPECT_EQ(v.scene.log.size(), 2);
+}
+
+TEST_F(SceneClock, TimeFieldsSelectTheirCellAndKeepTypedValues)
+{
+    Views v;
+    OVSceneVideoItemView* cell = v.strip()->cellAt(2);
+    OVTimeEditView* field = cell->videoTimeEdit();
+    EXPECT_EQ(field->getValue(), 3000);
+    ovtest::click(field->getItemByType(2), QPointF(3, 3));
+    EXPECT_EQ(v.scene.log, QStringList{"select 2 0"});
+    EXPECT_TRUE(field->itemIsSelect(field->getItemByType(2)));
+    ovtest::keyPress(field->getItemByType(2), Qt::Key_7);
+    v.settle(); // a redraw while typing keeps the typed value
+    EXPECT_EQ(field->getItemByType(2)->getValue(), 7);
+    OVClock::advanceMs(1000);
+    EXPECT_EQ(v.scene.log.last(), "video time 7000 2");
+    v.settle(); // refused: the stored value shows again
+    EXPECT_EQ(field->getValue(), 3000);
+}
+
+TEST(OVSceneView, RendersCellsInTheirColours)
+{
+    Views v(760, 320);
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 220));
+    v.scene.picture = picture;
+    v.scene.selected = {1};
+    int a = 0;
+    OVDragResourceData effects(OVDragTypeEffects, {{&a, "1001"}});
+    v.strip()->draggingUpdated(&effects, 2 * 234 + 40);
+    v.settle();
+    const QImage image = ovtest::renderWidget(v.view.get(), Qt::black);
+    ovtest::saveRendering(image, "storyboard_strip");
+    const QPoint strip = v.strip()->strip()->mapTo(v.view.get(), QPoint(0, 0));
+    auto at = [&](int cell, int x, int y) {
+        const QPoint origin = v.strip()->cellAt(cell)->mapTo(v.view.get(), QPoint(0, 0));
+        return ovtest::pixelAt(image, origin.x() + x, origin.y() + y);
+    };
+    EXPECT_EQ(ovtest::pixelAt(image, strip.x() + 5, strip.y() + 5), 0xFF222222u);
+    EXPECT_EQ(at(1, 150, 100), 0xFFE9AC2Bu); // selected
+    EXPECT_EQ(at(2, 150, 100), 0xFF414141u); // transition target
+    // The picture, fitted and centred in the picture area.
+    const ovscene::CellLayout l = ovscene::cellLayout();
+    const QRectF area = OVFlipRect(ovscene::pictureArea(l.pictureBox), 115);
+    EXPECT_EQ(at(0, int(area.center().x()), int(area.center().y())), 0xFF1EA0DCu);
+    EXPECT_EQ(at(0, int(area.center().x()), int(area.top()) + 2), 0xFF000000u);
+}

@@ -1,0 +1,166 @@
+#include "LVThumbnailDiskCache.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSides[] = {128, 256, 512, 1024};
+constexpr const char* kFolders[] = {"normal", "large", "x-large", "xx-large"};
+// A cache file larger than this is not ours to read.
+constexpr qint64 kMaxCacheFileBytes = 16LL * 1024 * 1024;
+
+const char* folderFor(int side)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kSides[i] == side)
+            return kFolders[i];
+    return nullptr;
+}
+
+// Makes every missing folder of path with mode 0700.
+bool makeFolders(const std::string& path)
+{
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty())
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string md5Hex(const std::string& text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+}
+
+} // namespace
+
+LVThumbnailDiskCache::LVThumbnailDiskCache(std::string root)
+    : m_root(std::move(root))
+{
+    if (m_root.empty()) {
+        const char* xdg = std::getenv("XDG_CACHE_HOME");
+        if (xdg && *xdg == '/') {
+            m_root = std::string(xdg) + "/thumbnails";
+        } else {
+            const char* home = std::getenv("HOME");
+            m_root = std::string(home ? home : "") + "/.cache/thumbnails";
+        }
+    }
+}
+
+int LVThumbnailDiskCache::sideFor(int size)
+{
+    for (int side : kSides)
+        if (size <= side)
+            return side;
+    return 0;
+}
+
+std::string LVThumbnailDiskCache::uriOf(const std::string& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded(QUrl::FullyEncoded).toStdString();
+}
+
+std::string LVThumbnailDiskCache::pathFor(const std::string& file, int side) const
+{
+    const char* folder = folderFor(side);
+    if (!folder)
+        return {};
+    return m_root + "/" + folder + "/" + md5Hex(uriOf(file)) + ".png";
+}
+
+QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int side) const
+{
+    const std::string cached = pathFor(file, side);
+    if (cached.empty())
+        return QImage();
+    QFile f(QString::fromStdString(cached));
+    if (!f.exists() || f.size() > kMaxCacheFileBytes)
+        return QImage();
+    QImageReader reader(&f, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > side || size.height() > side)
+        return QImage();
+    QImage img = reader.read();
+    if (img.isNull())
+        return QImage();
+    if (img.text("Thumb::URI").toStdString() != uriOf(file) || img.text("Thumb::MTime") != QString::number(mtime))
+        return QImage();
+    return img;
+}
+
+bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& image, const std::string& uri,
+                                    long long mtime) const
+{
+    const std::string folder = target.substr(0, target.rfind('/'));
+    if (!makeFolders(folder))
+        return false;
+    std::string temp = folder + "/.zidorazi-XXXXXX";
+    const int fd = ::mkstemp(temp.data()); // 0600
+    if (fd < 0)
+        return false;
+    QImage tagged = image;
+    tagged.setText("Thumb::URI", QString::fromStdString(uri));
+    tagged.setText("Thumb::MTime", QString::number(mtime));
+    tagged.setText("Software", "Zidorazi");
+    bool ok = false;
+    {
+        QFile out;
+        if (out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            QImageWriter writer(&out, "png");
+            ok = writer.write(tagged);
+            out.flush();
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+bool LVThumbnailDiskCache::write(const std::string& file, long long mtime, int side, const QImage& thumb) const
+{
+    const std::string target = pathFor(file, side);
+    if (target.empty() || thumb.isNull() || thumb.width() > side || thumb.height() > side)
+        return false;
+    return writePng(target, thumb, uriOf(file), mtime);
+}
+
+bool LVThumbnailDiskCache::isMarkedFailed(const std::string& file, long long mtime) const
+{
+    const std::string mark = m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png";
+    QFile f(QString::fromStdString(mark));
+    if (!f.exists() || f.size() > kMaxCacheFileBytes)
+        return false;
+    QImageReader reader(&f, "png");
+    const QImage img = reader.read();
+    return !img.isNull() && img.text("Thumb::URI").toStdString() == uriOf(file)
+        && img.text("Thumb::MTime") == QString::number(mtime);
+}
+
+void LVThumbnailDiskCache::markFailed(const std::string& file, long long mtime) const
+{
+    QImage mark(1, 1, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    writePng(m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png", mark, uriOf(file), mtime);
+}

@@ -1,0 +1,396 @@
+#include "LVThumbnailService.h"
+
+#include "CLVColorSlide.h"
+#include "CLVPictrueSlide.h"
+#include "CLVRcLibrary.h"
+#include "CSegueloDecode.h"
+#include "LVResourceSupport.h"
+#include "Retouvo.h"
+
+#include "OVUI/OVMainThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
+
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex g_observerMutex;
+std::function<void(const std::string&)> g_observer;
+
+void observeDecode(const std::string& path)
+{
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard<std::mutex> lock(g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer)
+        observer(path);
+}
+
+long long mtimeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
+}
+
+QImage fitWithin(const QImage& img, int size)
+{
+    if (img.isNull() || size <= 0 || (img.width() <= size && img.height() <= size))
+        return img;
+    return img.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage drawColor(const QColor& color, int size)
+{
+    // The frame's 3:2 shape.
+    QImage img(std::max(1, size), std::max(1, size * 2 / 3), QImage::Format_RGB32);
+    img.fill(QColor(color.red(), color.green(), color.blue()));
+    return img;
+}
+
+QImage drawTransition(int index, int size)
+{
+    CSegueloDecode source(index);
+    source.setLength(10000000);
+    source.SeekMediaFile(5000000);
+    COVVideoFrame* frame = source.GetNextVideoFrame();
+    if (!frame)
+        return QImage();
+    QImage img = frame->ConvertToCGImage();
+    frame->SignalSemaSucceed();
+    return fitWithin(img, size);
+}
+
+QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbnailDiskCache& disk, bool* failed)
+{
+    const std::string& path = what.path();
+    if (disk.isMarkedFailed(path, what.mtime())) {
+        *failed = true;
+        return QImage();
+    }
+    const int side = LVThumbnailDiskCache::sideFor(size);
+    if (side) {
+        const QImage cached = disk.read(path, what.mtime(), side);
+        if (!cached.isNull())
+            return fitWithin(cached, size);
+    }
+    observeDecode(path);
+    const int target = side ? side : size;
+    QImageReader header(QString::fromStdString(path));
+    header.setAutoTransform(true);
+    QSize full = header.size();
+    if (full.isValid() && (header.transformation() & QImageIOHandler::TransformationRotate90))
+        full.transpose();
+    QImage picture;
+    if (full.isValid()) {
+        // A camera's own small copy, when large enough and of the same shape
+        // (some are letterboxed), saves decoding the photo.
+        const QImage embedded = LVLoadEmbeddedThumbnail(path.c_str(), target);
+        if (!embedded.isNull()
+            && std::abs(double(embedded.width()) / embedded.height() - double(full.width()) / full.height()) < 0.02)
+            picture = embedded;
+    }
+    if (picture.isNull() && (!full.isValid() || static_cast<long long>(full.width()) * full.height() <= kLVMaxPicturePixels))
+        picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForSide(full, target) : 1);
+    if (picture.isNull()) {
+        *failed = true;
+        disk.markFailed(path, what.mtime());
+        return QImage();
+    }
+    const QImage thumb = fitWithin(picture, target);
+    if (side)
+        disk.write(path, what.mtime(), side, thumb);
+    return fitWithin(thumb, size);
+}
+
+QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* failed)
+{
+    observeDecode(what.path());
+    CRetouvoContext edits;
+    if (!LVEditHistoryFromXml(what.edits(), &edits)) {
+        *failed = true;
+        return QImage();
+    }
+    // Decoded for a frame of the size asked, so small thumbnails stay cheap.
+    const QImage edited = LVRenderEditedPicture(what.path(), &edits, QSize(size, size), QSize(size, size));
+    if (edited.isNull())
+        *failed = true;
+    return edited;
+}
+
+} // namespace
+
+// ---- LVThumbnailSubject ----------------------------------------------------
+
+LVThumbnailSubject LVThumbnailSubject::file(const std::string& path)
+{
+    LVThumbnailSubject s;
+    if (path.empty())
+        return s;
+    s.m_kind = File;
+    s.m_path = path;
+    s.m_mtime = mtimeOf(path);
+    return s;
+}
+
+LVThumbnailSubject LVThumbnailSubject::resource(const CLVResource* resource)
+{
+    if (!resource)
+        return {};
+    switch (resource->getType()) {
+    case LV_RESOURCE_PICTURE:
+        return resource->getContext() ? file(resource->getContext()->fullPath()) : LVThumbnailSubject();
+    case LV_RESOURCE_EFFECT: {
+        const int index = LVTransitionCatalogueIndex(resource->getID());
+        return index >= 0 ? transition(index) : LVThumbnailSubject();
+    }
+    default:
+        return {};
+    }
+}
+
+LVThumbnailSubject LVThumbnailSubject::resource(const CLVRcLibrary* library, const char* id)
+{
+    if (!library || !id)
+        return {};
+    if (CLVResource* r = library->getResourceByID(id))
+        return resource(r);
+    const int index = LVTransitionCatalogueIndex(id);
+    return index >= 0 ? transition(index) : LVThumbnailSubject();
+}
+
+LVThumbnailSubject LVThumbnailSubject::slide(const CLVRcLibrary* library, const CLVSlide* slide)
+{
+    if (!slide)
+        return {};
+    if (slide->getType() == LV_RESOURCE_COLOR) {
+        const auto* c = static_cast<const CLVColorSlide*>(slide);
+        return c->hasColor() ? color(c->getColor()) : color(Qt::black);
+    }
+    const auto* picture = dynamic_cast<const CLVPictrueSlide*>(slide);
+    if (!picture || slide->getType() != LV_RESOURCE_PICTURE)
+        return {};
+    LVThumbnailSubject s = resource(library, slide->getID());
+    if (s.m_kind != File)
+        return s;
+    s.m_edits = LVEditHistoryXml(picture->getImageContext());
+    if (!s.m_edits.empty())
+        s.m_kind = EditedFile;
+    return s;
+}
+
+LVThumbnailSubject LVThumbnailSubject::color(const QColor& color)
+{
+    LVThumbnailSubject s;
+    s.m_kind = Color;
+    s.m_color = color.isValid() ? color : QColor(Qt::black);
+    return s;
+}
+
+LVThumbnailSubject LVThumbnailSubject::transition(int catalogueIndex)
+{
+    LVThumbnailSubject s;
+    if (catalogueIndex < 0)
+        return s;
+    s.m_kind = Transition;
+    s.m_transition = catalogueIndex;
+    return s;
+}
+
+std::string LVThumbnailSubject::key() const
+{
+    switch (m_kind) {
+    case File: return "f|" + std::to_string(m_mtime) + "|" + m_path;
+    case EditedFile: return "e|" + std::to_string(m_mtime) + "|" + m_path + "|" + m_edits;
+    case Color: return "c|" + m_color.name(QColor::HexRgb).toStdString();
+    case Transition: return "t|" + std::to_string(m_transition);
+    case None: break;
+    }
+    return {};
+}
+
+// ---- LVThumbnailService ----------------------------------------------------
+
+LVThumbnailService::LVThumbnailService(const std::string& diskRoot, QObject* parent)
+    : QObject(parent)
+    , m_disk(diskRoot)
+    , m_pool(std::make_unique<QThreadPool>())
+{
+    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
+
+LVThumbnailService::~LVThumbnailService()
+{
+    m_pool->clear();
+    m_pool->waitForDone();
+}
+
+LVThumbnailService& LVThumbnailService::shared()
+{
+    static LVThumbnailService* service = new LVThumbnailService(std::string(), nullptr);
+    return *service;
+}
+
+void LVThumbnailService::setDecodeObserver(std::function<void(const std::string&)> observer)
+{
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    g_observer = std::move(observer);
+}
+
+void LVThumbnailService::setWorkerCount(int count)
+{
+    m_pool->setMaxThreadCount(std::max(1, count));
+}
+
+int LVThumbnailService::workerCount() const
+{
+    return m_pool->maxThreadCount();
+}
+
+QImage LVThumbnailService::placeholder(int size)
+{
+    size = std::max(1, size);
+    auto it = m_placeholders.find(size);
+    if (it != m_placeholders.end())
+        return it->second;
+    QImage img(size, std::max(1, size * 3 / 4), QImage::Format_RGB32);
+    img.fill(QColor(0x80, 0x80, 0x80));
+    m_placeholders[size] = img;
+    return img;
+}
+
+bool LVThumbnailService::isPlaceholder(const QImage& picture) const
+{
+    for (const auto& p : m_placeholders)
+        if (p.second.cacheKey() == picture.cacheKey())
+            return true;
+    return false;
+}
+
+bool LVThumbnailService::hasFailed(const LVThumbnailSubject& what) const
+{
+    const std::string key = what.key();
+    for (const std::string& failed : m_failed)
+        if (failed.compare(0, key.size() + 1, key + "@") == 0)
+            return true;
+    return false;
+}
+
+void LVThumbnailService::setMemoryBudget(long long bytes)
+{
+    m_budget = std::max(0LL, bytes);
+    keep(std::string(), QImage());
+}
+
+void LVThumbnailService::clearMemory()
+{
+    m_memory.clear();
+    m_order.clear();
+    m_bytes = 0;
+}
+
+void LVThumbnailService::keep(const std::string& key, const QImage& picture)
+{
+    if (!key.empty() && !picture.isNull()) {
+        auto it = m_memory.find(key);
+        if (it != m_memory.end()) {
+            m_bytes -= it->second.picture.sizeInBytes();
+            m_order.erase(it->second.order);
+            m_memory.erase(it);
+        }
+        m_order.push_front(key);
+        m_memory[key] = Entry{picture, m_order.begin()};
+        m_bytes += picture.sizeInBytes();
+    }
+    // The newest picture always stays.
+    while (m_bytes > m_budget && m_order.size() > 1) {
+        auto victim = m_memory.find(m_order.back());
+        m_bytes -= victim->second.picture.sizeInBytes();
+        m_memory.erase(victim);
+        m_order.pop_back();
+    }
+}
+
+QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QObject* requester, Callback callback)
+{
+    size = std::clamp(size, 1, 4096);
+    if (what.kind() == LVThumbnailSubject::None)
+        return placeholder(size);
+    const std::string key = what.key() + "@" + std::to_string(size);
+    auto hit = m_memory.find(key);
+    if (hit != m_memory.end()) {
+        m_order.splice(m_order.begin(), m_order, hit->second.order);
+        return hit->second.picture;
+    }
+    if (what.kind() == LVThumbnailSubject::Color) {
+        const QImage drawn = drawColor(what.colorValue(), size);
+        keep(key, drawn);
+        return drawn;
+    }
+    if (m_failed.count(key))
+        return placeholder(size);
+
+    auto pending = m_pending.find(key);
+    const bool queued = pending != m_pending.end();
+    if (callback)
+        m_pending[key].push_back(Waiter{QPointer<QObject>(requester), requester != nullptr, std::move(callback)});
+    else
+        m_pending.try_emplace(key);
+    if (!queued) {
+        const LVThumbnailDiskCache disk = m_disk;
+        m_pool->start([this, what, size, key, disk] {
+            bool failed = false;
+            QImage picture;
+            switch (what.kind()) {
+            case LVThumbnailSubject::File: picture = thumbnailOfFile(what, size, disk, &failed); break;
+            case LVThumbnailSubject::EditedFile: picture = thumbnailOfEditedFile(what, size, &failed); break;
+            case LVThumbnailSubject::Transition: picture = drawTransition(what.transitionIndex(), size); break;
+            default: break;
+            }
+            if (picture.isNull())
+                failed = true;
+            // The service outlives its workers (its destructor waits), so it
+            // can be the hand-over's context from here.
+            OVPerformOnMainThread(this, [this, key, picture, failed] { deliver(key, picture, failed); });
+        });
+    }
+    return placeholder(size);
+}
+
+void LVThumbnailService::deliver(const std::string& key, const QImage& picture, bool failed)
+{
+    std::vector<Waiter> waiters;
+    auto it = m_pending.find(key);
+    if (it != m_pending.end()) {
+        waiters = std::move(it->second);
+        m_pending.erase(it);
+    }
+    if (failed) {
+        m_failed.insert(key);
+        return;
+    }
+    keep(key, picture);
+    for (Waiter& w : waiters) {
+        // A requester that is gone gets nothing.
+        if (!w.guarded || w.requester)
+            w.callback(picture);
+    }
+}
+
+void LVThumbnailService::waitForIdle()
+{
+    while (!m_pending.empty()) {
+        m_pool->waitForDone(50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}

@@ -1,0 +1,344 @@
+#include "CLVSlideshow.h"
+#include "CLVSlideshowManager.h"
+#include "CRetouvoClipingOrder.h"
+#include "CRetouvoRotationOrder.h"
+#include "CRetouvoTextOrder.h"
+#include "LVResourceSupport.h"
+#include "Retouvo.h"
+#include "SlideshowFixture.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include "ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace modeltest;
+
+namespace {
+
+CRetouvoClipingOrder* crop(double x, double y, double w, double h)
+{
+    auto* c = new CRetouvoClipingOrder;
+    c->setClipRect({x, y, w, h});
+    return c;
+}
+
+// A JPEG with detail everywhere (noise over colour bands), as a camera writes.
+std::string writeDetailedJpeg(const std::string& folder, const std::string& name, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int n = int(rng.bounded(40));
+            row[x] = qRgb((x * 255 / w + n) & 0xFF, (y * 255 / h + n) & 0xFF, ((x / 16 + y / 16) % 2) * 150 + n);
+        }
+    }
+    const std::string path = folder + "/" + name;
+    QImageWriter writer(QString::fromStdString(path), "jpeg");
+    writer.setQuality(90);
+    EXPECT_TRUE(writer.write(img));
+    return path;
+}
+
+
+TEST(SlidePictures, DecodeReductionFollowsTheFrameAndTheCrop)
+{
+    struct Row {
+        const char* name;
+        QSize picture;
+        QRect crop; // empty: none
+        bool turn;
+        QSize frame;
+        int reduction;
+    };
+    const Row rows[] = {
+        {"uncropped 12 MP to DVD", {4000, 3000}, {}, false, {720, 576}, 4},
+        {"uncropped 12 MP to 1080p", {4000, 3000}, {}, false, {1920, 1080}, 2},
+        {"quarter crop to 1080p", {4000, 3000}, {1000, 750, 2000, 1500}, false, {1920, 1080}, 1},
+        {"quarter crop to DVD", {4000, 3000}, {1000, 750, 2000, 1500}, false, {720, 576}, 2},
+        {"small region to DVD", {4000, 3000}, {0, 0, 500, 375}, false, {720, 576}, 1},
+        {"thumbnail", {4000, 3000}, {}, false, {128, 128}, 8},
+        {"turned portrait crop", {4000, 3000}, {0, 0, 1500, 3000}, true, {720, 480}, 4},
+        {"picture smaller than the frame", {640, 480}, {}, false, {1920, 1080}, 1},
+    };
+    for (const Row& r : rows) {
+        CRetouvoContext edits;
+        if (r.turn) {
+            auto* t = new CRetouvoRotationOrder;
+            t->setAngle(90);
+            edits.push_backOrder(t);
+        }
+        if (!r.crop.isEmpty())
+            edits.push_backOrder(crop(r.crop.x(), r.crop.y(), r.crop.width(), r.crop.height()));
+        EXPECT_EQ(LVReductionForFrame(r.picture, &edits, r.frame), r.reduction) << r.name;
+    }
+}
+
+TEST(SlidePictures, FrameFromAQuarterCropMatchesTheFullSizeRender)
+{
+    const std::string folder = zido::test::makeTempFolder("detail");
+    const std::string path = writeDetailedJpeg(folder, "photo.jpg", 4000, 3000);
+    struct Row {
+        QRect crop;
+        QSize frame;
+    };
+    for (const Row& r : {Row{{1000, 750, 2000, 1500}, {1920, 1080}}, Row{{}, {720, 576}}}) {
+        CRetouvoContext edits;
+        if (!r.crop.isEmpty())
+            edits.push_backOrder(crop(r.crop.x(), r.crop.y(), r.crop.width(), r.crop.height()));
+        const QImage byNeed = LVRenderEditedPicture(path, &edits, r.frame, r.frame);
+        const QImage full = Retouvo_CreateImageByContext(LVLoadCGImage(path.c_str()), &edits, nullptr)
+                                .scaled(r.frame, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        ASSERT_EQ(byNeed.size(), full.size());
+        EXPECT_LT(zido::test::meanPixelDifference(byNeed, full), 4.0) << r.frame.width();
+    }
+}
+
+// 4096 x 3072, left half red and right half blue; the slide keeps the right half.
+struct HalvesShow {
+    HalvesShow()
+    {
+        QImage halves(4096, 3072, QImage::Format_RGB32);
+        halves.fill(Qt::red);
+        QPainter(&halves).fillRect(2048, 0, 2048, 3072, Qt::blue);
+        const std::string path = fx.folder + "/halves.jpg";
+        EXPECT_TRUE(halves.save(QString::fromStdString(path), "jpeg", 95));
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID("halves");
+        auto* c = new CLVPictrueRcContext;
+        c->setPath(path.c_str());
+        r->setContext(c);
+        fx.library.addResource(r);
+        show.setRcLibrar(&fx.library);
+        CLVPictrueSlide* slide = fx.pictureSlide("halves", 1000);
+        slide->getImageContext()->push_backOrder(crop(2048, 0, 2048, 3072));
+        // A caption as tall as a tenth of the whole picture.
+        auto* text = new CRetouvoTextOrder;
+        CMyOVFont font;
+        font.font.setName("Helvetica");
+        font.font.color = 0xFFFFFFFF;
+        font.pointSize = 300;
+        text->setTextFont(font);
+        text->setTextLocation({100, 100, 1500, 400}, 3);
+        text->setTextStr("I");
+        slide->getImageContext()->push_backOrder(text);
+        show.addSlide(slide, LV_TRACK_VIDEO);
+    }
+    SlideshowFixture fx;
+    CLVSlideshow show;
+};
+
+TEST(SlidePictures, StoredCropMeansTheSameAtEveryDecodeSize)
+{
+    HalvesShow h;
+    int previousInk = -1;
+    for (QSize frame : {QSize(256, 192), QSize(720, 576), QSize(1920, 1080), QSize(4096, 3072)}) {
+        SCOPED_TRACE(frame.width());
+        h.show.setFrameSize(frame);
+        h.show.StartDecoder();
+        COVVideoFrame* f = h.show.GetNextVideoFrame();
+        ASSERT_NE(f, nullptr);
+        const QImage out = f->ConvertToCGImage();
+        // The right half fills the height: 2048 x 3072 fitted is 320 x 480, from x 200 to 520.
+        for (int x : {205, 360, 515})
+            EXPECT_EQ(out.pixel(x, 240) & 0xF0F0F0, 0x0000F0u) << x;
+        EXPECT_EQ(out.pixel(190, 240) & 0xFFFFFF, 0u);
+        EXPECT_EQ(out.pixel(530, 240) & 0xFFFFFF, 0u);
+        int ink = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                ink += qGray(out.pixel(x, y)) > 200 ? 1 : 0;
+        EXPECT_GT(ink, 100);
+        if (previousInk >= 0) {
+            EXPECT_NEAR(ink, previousInk, previousInk * 0.25) << "the caption keeps its size";
+        }
+        previousInk = ink;
+    }
+}
+
+// Blocks every picture decode until released.
+struct SlowDecodes {
+    SlowDecodes()
+    {
+        CLVSlideshow::setAheadDecodeHook([this](const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++started;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        });
+    }
+    ~SlowDecodes()
+    {
+        release();
+        CLVSlideshow::setAheadDecodeHook(nullptr);
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool waitStarted()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return started > 0; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    bool released = false;
+};
+
+TEST(SlidePictures, PullWaitingForAPictureDoesNotHoldTheSlideshowsLock)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 400), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", 400), LV_TRACK_VIDEO);
+    SlowDecodes slow;
+    std::atomic<bool> gotFrame{false};
+    std::thread puller([&] {
+        show.StartDecoder(); // waits for the first picture, outside the lock
+        gotFrame = show.GetNextVideoFrame() != nullptr;
+    });
+    ASSERT_TRUE(slow.waitStarted());
+    // Edits and audio go on while the decode is stuck.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(show.setName("edited meanwhile"));
+    show.addSlide(fx.pictureSlide("a", 400), LV_TRACK_VIDEO);
+    EXPECT_NE(show.GetNextAudioFrame(), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_FALSE(gotFrame);
+    slow.release();
+    puller.join();
+    EXPECT_TRUE(gotFrame);
+}
+
+TEST(SlidePictures, PicturesAheadAreDroppedOnEditsAndAtTheEnd)
+{
+    SlideshowFixture fx;
+    for (const char* id : {"a", "b", "c", "d"})
+        fx.addPicture(id, Qt::red);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    for (const char* id : {"a", "b", "c", "d"})
+        show.addSlide(fx.pictureSlide(id, 400, "1001", 200), LV_TRACK_VIDEO);
+    show.StartDecoder();
+    ASSERT_NE(show.GetNextVideoFrame(), nullptr);
+    EXPECT_GE(show.picturesAheadCount(), 2); // the slide and its transition's pair at least
+    show.addSlide(fx.pictureSlide("a", 400), LV_TRACK_VIDEO);
+    EXPECT_EQ(show.picturesAheadCount(), 0);
+
+    // An edit of a slide's picture is never shown stale.
+    auto* first = static_cast<CLVPictrueSlide*>(show.getSlideByIndex(0, LV_TRACK_VIDEO));
+    fx.addPicture("blue", Qt::blue);
+    show.StartDecoder();
+    ASSERT_NE(show.GetNextVideoFrame(), nullptr);
+    {
+        auto lock = show.editLock();
+        first->setID("blue");
+    }
+    show.StartDecoder();
+    COVVideoFrame* f = show.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ConvertToCGImage().pixelColor(360, 240), QColor(0, 0, 255));
+
+    while (show.GetNextVideoFrame()) {
+    }
+    EXPECT_EQ(show.picturesAheadCount(), 0);
+}
+
+TEST(SlidePictures, BlackTailWhileMusicOutlastsThePicturesAndTheDvdFlagOnAnEmptyTrack)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addMusic("song", 2.0, 1000);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    show.addSlide(fx.musicSlide("song", 0, 2000), LV_TRACK_AUDIO);
+    show.StartDecoder();
+    int red = 0, black = 0;
+    int64_t last = -1;
+    while (COVVideoFrame* f = show.GetNextVideoFrame()) {
+        const QColor c = f->ConvertToCGImage().pixelColor(360, 240);
+        if (c == QColor(255, 0, 0))
+            ++red;
+        else if (c == QColor(0, 0, 0))
+            ++black;
+        EXPECT_GT(f->GetTimestamp(), last);
+        last = f->GetTimestamp();
+        ASSERT_LT(red + black, 200);
+    }
+    EXPECT_EQ(red, 26);   // 0 to 1 s
+    EXPECT_EQ(black, 25); // after the last picture, up to the music's end
+    EXPECT_EQ(last, 20000000);
+
+    // With no picture at all, only DVD making gets frames (black for the music's length).
+    CLVSlideshow music;
+    music.setRcLibrar(&fx.library);
+    music.addSlide(fx.musicSlide("song", 0, 2000), LV_TRACK_AUDIO);
+    music.StartDecoder();
+    EXPECT_EQ(music.GetNextVideoFrame(), nullptr);
+    CLVSlideshow::setIsDVDCreate(true);
+    music.StartDecoder();
+    int frames = 0;
+    while (COVVideoFrame* f = music.GetNextVideoFrame()) {
+        EXPECT_EQ(f->ConvertToCGImage().pixelColor(10, 10), QColor(0, 0, 0));
+        ASSERT_LT(++frames, 200);
+    }
+    CLVSlideshow::setIsDVDCreate(false);
+    EXPECT_EQ(frames, 51);
+}
+
+TEST(SlidePictures, ResourceUseGuardsTheExplorersDelete)
+{
+    SlideshowFixture fx;
+    fx.addPicture("shown", Qt::red);
+    fx.addPicture("cover", Qt::blue);
+    fx.addPicture("unused", Qt::green);
+    fx.addMusic("song", 1.0, 100);
+    fx.addMusic("silent", 1.0, 100);
+    auto* show = new CLVSlideshow;
+    show->setRcLibrar(&fx.library);
+    show->addSlide(fx.pictureSlide("shown", 1000), LV_TRACK_VIDEO);
+    show->addSlide(fx.musicSlide("song", 0, 1000), LV_TRACK_AUDIO);
+    auto* second = new CLVSlideshow;
+    second->setRcLibrar(&fx.library);
+    second->setThumbnailID("cover");
+    CLVSlideshowManager manager;
+    manager.setResourceLibrary(&fx.library);
+    manager.addSlideshow(show);
+    manager.addSlideshow(second);
+    struct Row {
+        const char* id;
+        bool byFirst;
+        bool byProject;
+    };
+    for (const Row& r : {Row{"shown", true, true}, Row{"cover", false, true}, Row{"unused", false, false},
+                         Row{"song", true, true}, Row{"silent", false, false}}) {
+        const CLVResource* res = fx.library.getResourceByID(r.id);
+        ASSERT_NE(res, nullptr) << r.id;
+        EXPECT_EQ(show->isUseResource(res), r.byFirst) << r.id;
+        EXPECT_EQ(manager.isUseTheResource(res), r.byProject) << r.id;
+    }
+    // A music resource never counts as a picture of the same ID, nor the reverse.
+    EXPECT_FALSE(show->isUseResource(nullptr));
+    EXPECT_FALSE(manager.isUseTheResource(nullptr));
+}
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "LVAboutControl.h"
+
+LVAboutControl::LVAboutControl(QObject* parent) : QObject(parent) {}
+
+LVAboutControl::~LVAboutControl() = default;

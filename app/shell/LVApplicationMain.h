@@ -1,0 +1,14 @@
+#pragma once
+// The program's run, split so tests drive it under their own application.
+#include <QStringList>
+
+class LVShellFactory;
+
+// Builds the delegate and the main window controller, hands the first launch
+// document to the delegate, runs the event loop, then takes the controller
+// down. Returns the event loop's result. factory: null for the real panes.
+int LVRunApplication(const QStringList& arguments, LVShellFactory* factory = nullptr);
+
+// The whole program: application object, log and libraries up, the run,
+// libraries and log down (always, the log last).
+int LVApplicationMain(int argc, char** argv);

@@ -1,0 +1,74 @@
+#include "LVTestHooks.h"
+
+#include "LVVozudodivControl.h"
+#include "Lumi_VistaAppDelegate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// Lets a shown window reach the screen before it is grabbed.
+constexpr int kSettleMs = 600;
+
+class SnapshotFilter : public QObject {
+public:
+    SnapshotFilter(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !m_seen.contains(w)) {
+                m_seen.insert(w);
+                QPointer<QWidget> guard(w);
+                QTimer::singleShot(kSettleMs, this, [this, guard] {
+                    if (guard && guard->isVisible())
+                        grab(guard);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void grab(QWidget* w)
+    {
+        QString name = w->objectName();
+        if (name.isEmpty())
+            name = QString::fromLatin1(w->metaObject()->className());
+        QScreen* screen = w->screen();
+        if (!screen)
+            return;
+        QDir().mkpath(m_folder);
+        screen->grabWindow(w->winId()).save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    QString m_folder;
+    QSet<QWidget*> m_seen;
+};
+
+} // namespace
+
+void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* delegate)
+{
+    const QString folder = qEnvironmentVariable("ZIDORAZI_TEST_SNAPSHOT_DIR");
+    if (!folder.isEmpty())
+        qApp->installEventFilter(new SnapshotFilter(folder, control));
+    bool ok = false;
+    const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfter >= 0) {
+        QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate, [delegate, quitAfter] {
+            QTimer::singleShot(quitAfter, delegate, [delegate] { delegate->requestQuit(); });
+        });
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Hooks for the real-window tests, read from the environment:
+// ZIDORAZI_TEST_SNAPSHOT_DIR: a PNG of each top-level window, written once
+//   it has been shown and painted, named after the window's object name.
+// ZIDORAZI_TEST_QUIT_AFTER_MS: a quit request that many milliseconds after
+//   the main window is shown.
+// Without the variables nothing is installed.
+class LVVozudodivControl;
+class Lumi_VistaAppDelegate;
+
+void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* delegate);

@@ -1,0 +1,829 @@
+#include "LVVozudodivControl.h"
+
+#include "DVDCreatorControl.h"
+#include "LVAboutControl.h"
+#include "LVExplorerControl.h"
+#include "LVExplorerModel.h"
+#include "LVExportVideoCtrl.h"
+#include "LVMainLayout.h"
+#include "LVPreviewControl.h"
+#include "LVProjectManagerControl.h"
+#include "LVThumbnailSetControl.h"
+#include "LVTimeAxisEditorControl.h"
+#include "LVView.h"
+
+#include <OVCoreLib/COVFileManager.h>
+#include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVCoreLib/COVObject.h>
+#include <OVUI/OVMainThread.h>
+#include <OVUI/OVSheet.h>
+#include <OVUI/OVUIEvents.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+QString text(const char* key)
+{
+    return QString::fromUtf8(OVLocalizedString(key));
+}
+
+} // namespace
+
+LVVozudodivControl::LVVozudodivControl(LVShellFactory* factory, QObject* parent)
+    : QObject(parent), m_factory(factory)
+{
+    if (!m_factory) {
+        m_ownFactory = std::make_unique<LVShellFactory>();
+        m_factory = m_ownFactory.get();
+    }
+    m_mainWindow = new LVMainWindow;
+    m_mainView = new LVView;
+    m_mainView->setObjectName(QStringLiteral("LVMainView"));
+    m_mainWindow->setCentralWidget(m_mainView);
+    m_viewTabAndExport = new LVView;
+    m_viewTabAndExport->setObjectName(QStringLiteral("LVTabAndExportBar"));
+    m_exportView = new QWidget;
+    m_exportView->setObjectName(QStringLiteral("LVExportView"));
+    auto* exportLayout = new QHBoxLayout(m_exportView);
+    exportLayout->setContentsMargins(4, 6, 4, 6);
+    exportLayout->setSpacing(4);
+    auto* createVideo = new QPushButton(text("LV_M_CT_ITEM_CREATE_VIDEO_BUTTON"), m_exportView);
+    createVideo->setObjectName(QStringLiteral("LVCreateVideoButton"));
+    auto* burnDVD = new QPushButton(text("LV_M_CT_ITEM_BURN_DVD_BUTTON"), m_exportView);
+    burnDVD->setObjectName(QStringLiteral("LVBurnDVDButton"));
+    exportLayout->addWidget(createVideo);
+    exportLayout->addWidget(burnDVD);
+    connect(createVideo, &QPushButton::clicked, this, [this] { clickCreateVideoFile(nullptr); });
+    connect(burnDVD, &QPushButton::clicked, this, [this] { clickBurnDVD(nullptr); });
+    createMainMenu();
+}
+
+LVVozudodivControl::~LVVozudodivControl()
+{
+    // 1: the player lets go of the slideshow before anything it shows goes.
+    if (m_lvPreviewControlPtr) {
+        m_lvPreviewControlPtr->clearDecode();
+        delete m_lvPreviewControlPtr;
+        m_lvPreviewControlPtr = nullptr;
+    }
+    // 2: the panes that work on the project.
+    delete m_lvTimeAxisEditorControlPtr;
+    m_lvTimeAxisEditorControlPtr = nullptr;
+    delete m_lvExplorerControlPtr;
+    m_lvExplorerControlPtr = nullptr;
+    // 3
+    m_factory->finishTransition();
+    // 4
+    delete m_slideshowTabCtrl;
+    m_slideshowTabCtrl = nullptr;
+    // 5: a construction still running is waited for, then its wizard goes
+    // once; one never started leaves nothing.
+    waitForDVDCreator();
+    if (m_createBigObjMark.load())
+        delete m_DVDCreatorControl.exchange(nullptr);
+    // 6
+    delete m_exportVideoControl;
+    m_exportVideoControl = nullptr;
+    delete m_setThumbnailControl;
+    m_setThumbnailControl = nullptr;
+    // 7
+    m_openRecentPath.clear();
+    // 8
+    delete m_projectManager;
+    m_projectManager = nullptr;
+    // 9: the model owns the library the project's slideshows point into.
+    delete m_explorerModelPtr;
+    m_explorerModelPtr = nullptr;
+    delete m_aboutControl;
+    m_aboutControl = nullptr;
+    if (m_mainWindow)
+        m_mainWindow->setWindowDelegate(nullptr);
+    delete m_mainWindow.data();
+    // 10: the project goes with the object; its library is gone, so it must
+    // not look at it again.
+    m_slideShowManage.clearSlideshow();
+}
+
+void LVVozudodivControl::awakeFromNib()
+{
+    // 1
+    m_mainWindow->setWindowDelegate(this);
+    m_isLoadProject = false;
+    // 2
+    createPath();
+    // 3
+    m_factory->initTransition();
+    // 4
+    m_explorerModelPtr = m_factory->createExplorerModel();
+    m_slideShowManage.setResourceLibrary(getRcLibrary());
+    // 5
+    m_projectManager = m_factory->createProjectManager();
+    m_aboutControl = m_factory->createAbout();
+    // 6: the explorer takes the model and the preview from here.
+    m_lvTimeAxisEditorControlPtr = m_factory->createTimeAxisEditor(this);
+    m_lvPreviewControlPtr = m_factory->createPreview();
+    m_lvExplorerControlPtr = m_factory->createExplorerControl(this);
+    // 7: the player is embedded over the placed preview.
+    if (m_lvPreviewControlPtr) {
+        addSubView(m_lvPreviewControlPtr->m_viewPreview(), LVMainLayout::kPreviewPane);
+        m_lvPreviewControlPtr->initPlayerWindow(m_mainWindow);
+    }
+    if (m_lvTimeAxisEditorControlPtr)
+        addSubView(m_lvTimeAxisEditorControlPtr->m_viewTimeAxisEditor(), LVMainLayout::kEditorPane);
+    if (m_lvExplorerControlPtr)
+        addSubView(m_lvExplorerControlPtr->m_viewExplorer(), LVMainLayout::kExplorerPane);
+    addTabAndExportView();
+    // 8: m_lock exists with the object. 9 and 10: the menus are built with
+    // their titles and update hooks; 11: Help's first item.
+    m_mainView->installEventFilter(this);
+    // 12
+    OVPerformOnMainThread(this, [this] { performAwake(); });
+}
+
+void LVVozudodivControl::performAwake()
+{
+    if (!m_isLoadProject && m_projectManager) {
+        m_projectManager->showProjectWindow(&m_slideShowManage);
+        if (m_projectManager->isClickQuit()) {
+            // Leaves the event loop before the window is ever shown; the
+            // normal teardown follows and nothing is saved.
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (m_projectManager->isLoadField())
+            OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    }
+    m_isLoadProject = true;
+    setDefaultData();
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    layoutPanes();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        emit mainWindowShown();
+    }
+}
+
+void LVVozudodivControl::setDefaultData()
+{
+    // 1
+    CLVSlideshow::setIsConverted(false);
+    // 2
+    m_exportVideoControl = m_factory->createExportWizard(&m_slideShowManage);
+    if (m_exportVideoControl) {
+        m_exportVideoControl->setTarget(this);
+        m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
+    }
+    // 3
+    m_isReLoadProject = false;
+    // 4
+    if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
+        m_bigObjThread = std::thread([this] { createBigObj(); });
+    // 5
+    reloadTabControl();
+    // 6
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
+    // 7
+    m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
+    if (m_setThumbnailControl) {
+        m_setThumbnailControl->setTarget(this);
+        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
+    }
+    // 8
+    m_mainView->setLVViewType(LVView::kTypeSolid);
+    m_mainView->setBackColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));
+    m_mainView->update();
+    updateWindowTitle();
+}
+
+void LVVozudodivControl::createBigObj()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    DVDCreatorControl* wizard = m_factory->createDVDCreator(&m_slideShowManage);
+    if (wizard) {
+        // Published only once it belongs to the main thread.
+        if (QCoreApplication::instance())
+            wizard->moveToThread(QCoreApplication::instance()->thread());
+        wizard->setTarget(this);
+        wizard->setAction([this](QObject*) { endBurnDVD(); });
+    }
+    m_DVDCreatorControl.store(wizard);
+    m_createBigObjMark.store(true);
+}
+
+void LVVozudodivControl::waitForDVDCreator()
+{
+    if (m_bigObjThread.joinable())
+        m_bigObjThread.join();
+}
+
+bool LVVozudodivControl::addSubView(QWidget* view, int type)
+{
+    if (!view)
+        return false;
+    view->setParent(m_mainView);
+    view->show();
+    const std::optional<COVRectEx> frame =
+        LVMainLayout::paneFrame(type, LVMainLayout::kDesignWidth, LVMainLayout::kDesignHeight);
+    if (!frame)
+        return false;
+    if (m_mainView->size() != QSize(int(LVMainLayout::kDesignWidth), int(LVMainLayout::kDesignHeight)))
+        m_mainView->resize(int(LVMainLayout::kDesignWidth), int(LVMainLayout::kDesignHeight));
+    view->setGeometry(LVMainLayout::toQt(*frame, LVMainLayout::kDesignHeight));
+    return true;
+}
+
+void LVVozudodivControl::addTabAndExportView()
+{
+    // 1
+    m_viewTabAndExport->setLVViewType(LVView::kTypeGradient);
+    m_viewTabAndExport->setStartGradentColor(QColor::fromRgbF(52 / 255.0f, 52 / 255.0f, 52 / 255.0f, 1.0f));
+    m_viewTabAndExport->setEndGradentColor(QColor::fromRgbF(35 / 255.0f, 35 / 255.0f, 35 / 255.0f, 1.0f));
+    m_viewTabAndExport->setBorderWidth(1);
+    addSubView(m_viewTabAndExport, LVMainLayout::kTabAndExportBar);
+    // 2
+    if (!m_slideshowTabCtrl) {
+        m_slideshowTabCtrl = new OVTabLabelControl;
+        m_slideshowTabCtrl->setDelegate(this);
+        m_tabLabelView = m_slideshowTabCtrl->tabLabelView();
+    }
+    m_tabLabelView->setParent(m_viewTabAndExport);
+    m_tabLabelView->show();
+    // 3
+    m_exportView->setParent(m_viewTabAndExport);
+    m_exportView->show();
+    layoutPanes();
+}
+
+void LVVozudodivControl::layoutPanes()
+{
+    if (!m_mainView)
+        return;
+    const double w = m_mainView->width();
+    const double h = m_mainView->height();
+    const LVMainLayout::Panes p = LVMainLayout::panes(w, h, m_explorerFolded, m_foldedExplorerWidth);
+    if (m_lvTimeAxisEditorControlPtr && m_lvTimeAxisEditorControlPtr->m_viewTimeAxisEditor())
+        m_lvTimeAxisEditorControlPtr->m_viewTimeAxisEditor()->setGeometry(LVMainLayout::toQt(p.editor, h));
+    if (m_lvPreviewControlPtr && m_lvPreviewControlPtr->m_viewPreview())
+        m_lvPreviewControlPtr->m_viewPreview()->setGeometry(LVMainLayout::toQt(p.preview, h));
+    if (m_lvExplorerControlPtr && m_lvExplorerControlPtr->m_viewExplorer())
+        m_lvExplorerControlPtr->m_viewExplorer()->setGeometry(LVMainLayout::toQt(p.explorer, h));
+    m_viewTabAndExport->setGeometry(LVMainLayout::toQt(p.bar, h));
+    const double barW = p.bar.w, barH = p.bar.h;
+    if (m_tabLabelView)
+        m_tabLabelView->setGeometry(LVMainLayout::toQt(LVMainLayout::tabStripFrame(barW), barH));
+    if (m_exportView)
+        m_exportView->setGeometry(LVMainLayout::toQt(LVMainLayout::exportAreaFrame(barW, barH), barH));
+}
+
+bool LVVozudodivControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainView && event->type() == QEvent::Resize)
+        layoutPanes();
+    return QObject::eventFilter(watched, event);
+}
+
+void LVVozudodivControl::createPath()
+{
+    char movies[1024] = {};
+    COVFileManager::GetUserMoviePath(movies, sizeof movies);
+    const std::string folder = std::string(movies) + "/" + "Vozuvad Zidorazi";
+    if (!COVFileManager::PathFileExist(folder.c_str(), true)) {
+        if (COVFileManager::CreateDirectroy(folder.c_str()) != 0)
+            COVObject::LogMessage(2, "%s", "Vozudodiv:Create app out  directory is failed!");
+    }
+}
+
+void LVVozudodivControl::setShowExplorerView(bool show)
+{
+    if (show) {
+        m_explorerFolded = false;
+    } else if (!m_explorerFolded) {
+        // Read before the change: the width it had unfolded.
+        m_foldedExplorerWidth = LVMainLayout::unfoldedExplorerWidth(m_mainView->width());
+        m_explorerFolded = true;
+    }
+    layoutPanes();
+}
+
+QWidget* LVVozudodivControl::m_wndMainWindow() const
+{
+    return m_mainWindow;
+}
+
+ILVPreview* LVVozudodivControl::m_lvPreviewControl() const
+{
+    return m_lvPreviewControlPtr;
+}
+
+CLVRcLibrary* LVVozudodivControl::getRcLibrary()
+{
+    return m_explorerModelPtr ? m_explorerModelPtr->getRcLibrary() : nullptr;
+}
+
+void LVVozudodivControl::upDateSelect(QObject* sender)
+{
+    const bool fromExplorer = sender && sender == static_cast<QObject*>(m_lvExplorerControlPtr);
+    if (!fromExplorer) {
+        if (m_lvExplorerControlPtr)
+            m_lvExplorerControlPtr->clearSelect();
+    } else if (m_lvTimeAxisEditorControlPtr) {
+        m_lvTimeAxisEditorControlPtr->clearSelect();
+    }
+}
+
+void LVVozudodivControl::UpDateView(QObject* sender)
+{
+    const bool fromExplorer = sender && sender == static_cast<QObject*>(m_lvExplorerControlPtr);
+    if (!sender) {
+        if (m_lvExplorerControlPtr)
+            m_lvExplorerControlPtr->upDataView();
+        if (m_lvTimeAxisEditorControlPtr)
+            m_lvTimeAxisEditorControlPtr->updateShow();
+    } else if (fromExplorer) {
+        if (m_lvTimeAxisEditorControlPtr)
+            m_lvTimeAxisEditorControlPtr->updateShow();
+    } else if (m_lvExplorerControlPtr) {
+        m_lvExplorerControlPtr->upDataView();
+    }
+}
+
+void LVVozudodivControl::setSlideShowThumbnail()
+{
+    setSlideShowThumbnail(m_slideShowManage.getSelect());
+}
+
+void LVVozudodivControl::setEnableMenuItem(bool enable)
+{
+    setEnableMenuItemForNeed(enable);
+}
+
+void LVVozudodivControl::setEnableMenuItemForNeed(bool enable)
+{
+    const int count = m_menus.size();
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || i == count - 1 || i == count - 2)
+            continue;
+        m_menus[i]->menuAction()->setEnabled(enable);
+        m_menus[i]->setEnabled(enable);
+        for (QAction* action : m_menus[i]->actions())
+            action->setEnabled(enable);
+    }
+}
+
+void LVVozudodivControl::endExportvideoFile() {}
+
+void LVVozudodivControl::endBurnDVD() {}
+
+void LVVozudodivControl::OpenRecentForPath(const QString& path)
+{
+    if (!m_isLoadProject) {
+        if (loadProjectForPath(path)) {
+            if (m_projectManager && m_projectManager->isShow())
+                m_projectManager->closeWindow();
+            m_isLoadProject = true;
+        }
+        return;
+    }
+    m_openRecentPath.clear();
+    if (path.isEmpty())
+        return;
+    m_openRecentPath = path;
+    needSaveProject(3);
+}
+
+bool LVVozudodivControl::loadProjectForPath(const QString& path)
+{
+    const QFileInfo info(path);
+    // Outside input: only a regular file named ".lvk" reaches the loader.
+    if (info.suffix().compare(QStringLiteral("lvk"), Qt::CaseInsensitive) != 0 || !info.isFile())
+        return false;
+    const QString absolute = info.absoluteFilePath();
+    const QByteArray file = absolute.toUtf8();
+    const int before = m_slideShowManage.getCount();
+    if (!m_slideShowManage.loadOfXml(file.constData())) {
+        while (m_slideShowManage.getCount() > before)
+            m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
+        return false;
+    }
+    if (m_slideShowManage.upDataSlideShow())
+        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    m_slideShowManage.setPath(file.constData());
+    if (m_projectManager)
+        m_projectManager->upDataRecentProject(absolute);
+    updateWindowTitle();
+    return true;
+}
+
+void LVVozudodivControl::FieldLoadProjectTips()
+{
+    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_M_TP_REG_LOADPROJECT_FILEDRESOURCE"),
+                      {text("LV_C_OK")});
+    m_slideShowManage.setNeedSave(true);
+}
+
+bool LVVozudodivControl::needSaveProject(int context)
+{
+    if (!m_slideShowManage.getNeedSave())
+        return true;
+    OVBeginSaveQuestionSheet(m_mainWindow, text("LV_M_TP_NOT_SAVE_PROJECT"),
+                             [this, context](int code) { closeSaveProjectSheet(code, context); });
+    return false;
+}
+
+void LVVozudodivControl::closeSaveProjectSheet(int code, int context)
+{
+    if (code == 1) {
+        if (m_slideShowManage.saveToPath())
+            m_slideShowManage.setNeedSave(false);
+    } else if (code == 0) {
+        m_slideShowManage.setNeedSave(false);
+    } else {
+        return;
+    }
+    OVPerformOnMainThread(this, [this, context] { performSaveContext(context); });
+}
+
+void LVVozudodivControl::performSaveContext(int context)
+{
+    switch (context) {
+    case 0:
+        if (m_mainWindow)
+            m_mainWindow->close();
+        break;
+    case 4:
+        if (dockColoseMenuClick())
+            QCoreApplication::quit();
+        break;
+    default:
+        break;
+    }
+}
+
+bool LVVozudodivControl::dockColoseMenuClick()
+{
+    return needSaveProject(4);
+}
+
+bool LVVozudodivControl::windowShouldClose()
+{
+    return needSaveProject(0);
+}
+
+void LVVozudodivControl::windowWillClose()
+{
+    // The main window's accepted close ends the run.
+    QCoreApplication::quit();
+}
+
+void LVVozudodivControl::windowDidMiniaturize()
+{
+    if (m_lvPreviewControlPtr)
+        m_lvPreviewControlPtr->setZoomWindowToHidePalyer(true);
+}
+
+void LVVozudodivControl::windowDidDeminiaturize()
+{
+    if (m_lvPreviewControlPtr)
+        m_lvPreviewControlPtr->setZoomWindowToHidePalyer(false);
+}
+
+void LVVozudodivControl::updateWindowTitle()
+{
+    QString title = QStringLiteral("Vozuvad Zidorazi");
+    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
+    if (!path.isEmpty())
+        title = QStringLiteral("%1 \u2013 %2").arg(title, QFileInfo(path).completeBaseName());
+    m_mainWindow->setWindowTitle(title);
+}
+
+// Commands that their own parts of the shell fill in.
+void LVVozudodivControl::clickNewProject(QObject*) {}
+void LVVozudodivControl::OpenProject(QObject*) {}
+void LVVozudodivControl::clickImportProject(QObject*) {}
+void LVVozudodivControl::clickSave(QObject*) {}
+void LVVozudodivControl::saveASProject(QObject*) {}
+void LVVozudodivControl::clickAddSlideshow(QObject*)
+{
+    if (m_slideshowTabCtrl)
+        m_slideshowTabCtrl->addChildTablabelItem();
+}
+void LVVozudodivControl::clickAddColorSlide(QObject*) {}
+void LVVozudodivControl::clickEditSlide(QObject*) {}
+void LVVozudodivControl::clickAddCategory(QObject*) {}
+void LVVozudodivControl::clickAddResource(QObject*) {}
+void LVVozudodivControl::clickRecoding(QObject*) {}
+void LVVozudodivControl::clickCreateVideoFile(QObject*) {}
+void LVVozudodivControl::clickBurnDVD(QObject*) {}
+void LVVozudodivControl::clickAbout(QObject*) {}
+void LVVozudodivControl::clickSupport(QObject*) {}
+void LVVozudodivControl::softHelp(QObject*) {}
+
+void LVVozudodivControl::clikQuitApp(QObject*)
+{
+    if (needSaveProject(0) && m_mainWindow)
+        m_mainWindow->close();
+}
+
+void LVVozudodivControl::clickHide(QObject*)
+{
+    if (m_mainWindow)
+        m_mainWindow->showMinimized();
+}
+
+void LVVozudodivControl::clickMinimise(QObject*)
+{
+    if (m_mainWindow)
+        m_mainWindow->showMinimized();
+}
+
+void LVVozudodivControl::createMainMenu()
+{
+    struct Item {
+        const char* key;
+        void (LVVozudodivControl::*member)(QObject*);
+        const char* shortcut;
+    };
+    struct Menu {
+        const char* key;
+        std::vector<Item> items;
+    };
+    const std::vector<Menu> menus = {
+        {"LV_M_CT_MENU_APP",
+         {{"LV_M_CT_ABOUT_MENU_TITLE", &LVVozudodivControl::clickAbout, nullptr},
+          {"LV_M_CT_HIDE_MENU_TITLE", &LVVozudodivControl::clickHide, "h"},
+          {"LV_M_CT_QUIT_MENU_TITLE", nullptr, "q"}}},
+        {"LV_M_CT_MENU_FILE",
+         {{"LV_M_CT_ITEM_NEW", &LVVozudodivControl::clickNewProject, "n"},
+          {"LV_M_CT_ITEM_OPEN", &LVVozudodivControl::OpenProject, "o"},
+          {"LV_M_CT_ITEM_IMPORT", &LVVozudodivControl::clickImportProject, nullptr},
+          {"LV_M_CT_ITEM_SAVE", &LVVozudodivControl::clickSave, "s"},
+          {"LV_M_CT_ITEM_SAVE_AS", &LVVozudodivControl::saveASProject, "S"},
+          {"LV_M_CT_ITEM_CLOSE", &LVVozudodivControl::clikQuitApp, "w"}}},
+        {"LV_M_CT_MENU_SLIDESHOW",
+         {{"LV_M_CT_ITEM_ADD_SLIDESHOW", &LVVozudodivControl::clickAddSlideshow, nullptr},
+          {"LV_M_CT_ITEM_ADD_COLOR_SLIDE", &LVVozudodivControl::clickAddColorSlide, nullptr},
+          {"LV_M_CT_ITEM_EDIT_SLIDE", &LVVozudodivControl::clickEditSlide, nullptr}}},
+        {"LV_M_CT_MENU_RESOURCES",
+         {{"LV_M_CT_ITEM_ADD_CATEGORY", &LVVozudodivControl::clickAddCategory, nullptr},
+          {"LV_M_CT_ITEM_ADD_RESOURCES", &LVVozudodivControl::clickAddResource, nullptr},
+          {"LV_M_CT_ITEM_RECORD", &LVVozudodivControl::clickRecoding, nullptr}}},
+        {"LV_M_CT_MENU_PRODUCE",
+         {{"LV_M_CT_ITEM_CREATE_VIDEO", &LVVozudodivControl::clickCreateVideoFile, nullptr},
+          {"LV_M_CT_ITEM_BURN_DVD", &LVVozudodivControl::clickBurnDVD, nullptr}}},
+        {"LV_M_CT_MENU_WINDOW", {{"LV_M_CT_ITEM_MINIMISE", &LVVozudodivControl::clickMinimise, "m"}}},
+        {"LV_M_CT_MENU_HELP",
+         {{"LV_M_CT_HELP_MENU_TITLE", &LVVozudodivControl::softHelp, nullptr},
+          {"LV_M_CT_ITEM_SUPPORT", &LVVozudodivControl::clickSupport, nullptr}}},
+    };
+    QMenuBar* bar = m_mainWindow->menuBar();
+    for (const Menu& m : menus) {
+        QMenu* menu = bar->addMenu(text(m.key));
+        menu->setObjectName(QString::fromLatin1(m.key));
+        for (const Item& item : m.items) {
+            QAction* action = menu->addAction(text(item.key));
+            action->setObjectName(QString::fromLatin1(item.key));
+            if (item.shortcut)
+                action->setShortcut(OVKeyEquivalent(QString::fromLatin1(item.shortcut)));
+            if (item.member) {
+                const auto member = item.member;
+                connect(action, &QAction::triggered, this, [this, member, action] { (this->*member)(action); });
+            } else {
+                // Quit: the same request as the desktop's.
+                connect(action, &QAction::triggered, this, [this] {
+                    if (dockColoseMenuClick())
+                        QCoreApplication::quit();
+                });
+            }
+        }
+        m_menus.append(menu);
+    }
+    m_slideshowMenu = m_menus[2];
+    m_resourcesMenu = m_menus[3];
+    m_eidtSlideMenuItem = menuAction("LV_M_CT_ITEM_EDIT_SLIDE");
+    m_addResourceMenuItem = menuAction("LV_M_CT_ITEM_ADD_RESOURCES");
+    connect(m_slideshowMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_slideshowMenu); });
+    connect(m_resourcesMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_resourcesMenu); });
+}
+
+QAction* LVVozudodivControl::menuAction(const char* key) const
+{
+    for (QMenu* menu : m_menus)
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String(key))
+                return action;
+    return nullptr;
+}
+
+void LVVozudodivControl::menuNeedsUpdate(QMenu*) {}
+
+// ---- Slideshow tabs ----
+
+namespace {
+
+// Tab identifiers are the decimal text of the tab number.
+int slideshowIndexOf(const QString& id)
+{
+    return id.toInt() - 1;
+}
+
+} // namespace
+
+void LVVozudodivControl::warn(const char* key)
+{
+    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text(key), {text("LV_C_OK")});
+}
+
+QString LVVozudodivControl::createSlideshowName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("MySlideshow%1").arg(n);
+        const QByteArray utf8 = name.toUtf8();
+        bool taken = false;
+        for (int i = 0; i < m_slideShowManage.getCount() && !taken; ++i)
+            taken = std::strcmp(m_slideShowManage.getSlideshowByIndex(i)->getName(), utf8.constData()) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+void LVVozudodivControl::reloadTabControl()
+{
+    if (!m_slideshowTabCtrl)
+        return;
+    m_isReLoadProject = true;
+    const int n = m_slideshowTabCtrl->getTabItemCount();
+    for (int k = 0; k < n; ++k)
+        m_slideshowTabCtrl->deleteChildTablabelItemByIndex(1);
+    for (int i = 0; i < m_slideShowManage.getCount(); ++i) {
+        m_slideshowTabCtrl->addChildTablabelItem();
+        m_slideshowTabCtrl->setTabItemNameByIndex(
+            QString::fromUtf8(m_slideShowManage.getSlideshowByIndex(i)->getName()), i + 1);
+    }
+    m_isReLoadProject = false;
+    if (m_slideShowManage.getCount() > 0)
+        m_slideshowTabCtrl->setSelect(1);
+}
+
+void LVVozudodivControl::OVTablabelControlAdd(OVTabLabelControl* strip)
+{
+    if (!m_isReLoadProject) {
+        auto* slideshow = new CLVSlideshow;
+        const QString name = createSlideshowName();
+        slideshow->setName(name.toUtf8().constData());
+        m_slideShowManage.addSlideshow(slideshow);
+        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+            dvd->addZORObject(1);
+        strip->setTabItemNameByIndex(name, strip->getTabItemCount());
+        m_slideShowManage.setNeedSave(true);
+    }
+    setSlideShowThumbnail(strip->getTabItemCount() - 1);
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelControl*, const QString& id)
+{
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= m_slideShowManage.getCount())
+        return false;
+    m_slideShowManage.setSelect(i);
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->updateShow();
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->clearSelect();
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->clearSelect();
+    if (m_lvPreviewControlPtr) {
+        m_lvPreviewControlPtr->setDecode(m_slideShowManage.getSlideshowByIndex(i));
+        // Loading emptied them: play positions reach the timeline again.
+        if (m_lvTimeAxisEditorControlPtr) {
+            m_lvPreviewControlPtr->setTarget(m_lvTimeAxisEditorControlPtr->getTimeLineControl());
+            m_lvPreviewControlPtr->setAction(m_lvTimeAxisEditorControlPtr->getPlayAction());
+        }
+    }
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlEditing(OVTabLabelControl*, const QString&)
+{
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlEdited(OVTabLabelControl*, const QString& id,
+                                                                const QString& name)
+{
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= m_slideShowManage.getCount() || name.isNull())
+        return false;
+    const QByteArray utf8 = name.toUtf8();
+    // The project keeps at most 254 bytes: a longer name would be cut
+    // silently (and could then equal another one).
+    if (name.size() >= 255 || utf8.size() > 254) {
+        warn("LV_M_TP_SLIDESHOWNAME_BEYOND");
+        return false;
+    }
+    if (name.isEmpty())
+        return false;
+    for (int j = 0; j < m_slideShowManage.getCount(); ++j) {
+        if (std::strcmp(m_slideShowManage.getSlideshowByIndex(j)->getName(), utf8.constData()) == 0) {
+            if (j != i)
+                warn("LV_M_TP_SLIDESHOWNAME_EXIST");
+            return false;
+        }
+    }
+    m_slideShowManage.getSlideshowByIndex(i)->setName(utf8.constData());
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->updateZORTitle(utf8.constData(), i);
+    m_slideShowManage.setNeedSave(true);
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlDeleting(OVTabLabelControl*, qint64 index)
+{
+    if (m_slideShowManage.getCount() == 1 && !m_isReLoadProject) {
+        warn("LV_M_TP_PROJECT_HASONESLISHOW");
+        return false;
+    }
+    if (m_isReLoadProject)
+        return true;
+    const int i = int(index - 1);
+    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(i);
+    if (!m_isRemoveSlideshow && slideshow &&
+        (slideshow->getSlideCountByTrackType(LV_TRACK_VIDEO) > 0 ||
+         slideshow->getSlideCountByTrackType(LV_TRACK_AUDIO) > 0)) {
+        OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_M_TP_SLIDESHOW_NOTEMPTY"),
+                          {text("LV_C_OK"), text("LV_C_CANCEL")},
+                          [this, i](int button) { closeMessageSheet(button == 0 ? 1 : 0, i); });
+        return false;
+    }
+    return true;
+}
+
+void LVVozudodivControl::closeMessageSheet(int code, int index)
+{
+    if (code != 1 || index < 0 || index >= m_slideShowManage.getCount() || !m_slideshowTabCtrl)
+        return;
+    m_isRemoveSlideshow = true;
+    m_slideshowTabCtrl->deleteChildTablabelItemByIndex(index + 1);
+}
+
+void LVVozudodivControl::OVTablabelControlDelete(OVTabLabelControl*, qint64 index)
+{
+    if (!m_isReLoadProject) {
+        const int i = int(index - 1);
+        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+            dvd->deleteZORObject(i);
+        // The player must not keep showing a slideshow that is deleted.
+        CLVSlideshow* doomed = m_slideShowManage.getSlideshowByIndex(i);
+        if (doomed && m_lvPreviewControlPtr &&
+            m_lvPreviewControlPtr->getDecode() == static_cast<IOVDecoderInterface*>(doomed))
+            m_lvPreviewControlPtr->clearDecode();
+        m_slideShowManage.removeSlideshowByIndex(i);
+        if (m_lvTimeAxisEditorControlPtr)
+            m_lvTimeAxisEditorControlPtr->updateShow();
+        m_slideShowManage.setNeedSave(true);
+    }
+    m_isRemoveSlideshow = false;
+}
+
+void LVVozudodivControl::OVTablabelControlDoubleClickThumbImage()
+{
+    if (m_setThumbnailControl)
+        m_setThumbnailControl->showWindow(m_mainWindow);
+}
+
+void LVVozudodivControl::setSlideShowThumbnail(int index)
+{
+    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(index);
+    if (!slideshow || !m_slideshowTabCtrl)
+        return;
+    const QImage picture = tabThumbnail(slideshow);
+    if (!picture.isNull())
+        m_slideshowTabCtrl->setTabThumbImage(picture, index);
+}
+
+QImage LVVozudodivControl::tabThumbnail(CLVSlideshow* slideshow)
+{
+    // A colour slide's picture is drawn, never decoded.
+    if (std::strcmp(slideshow->getThumbnailID(), LV_COLOR_RESOURCE_ID) == 0) {
+        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
+        return colour ? colour->getColorImage() : QImage();
+    }
+    return QImage();
+}

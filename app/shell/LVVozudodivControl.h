@@ -1,0 +1,217 @@
+#pragma once
+// The main window controller: builds the main window and its panes, holds the
+// open project by value, lends the project and the panes to the other
+// controllers (ILVMainControl), runs the menus and the slideshow tabs, and
+// takes everything down in a fixed order. Main thread only, except the DVD
+// wizard's construction, which runs once on a worker of its own.
+#include "ILVMainControl.h"
+#include "LVMainWindow.h"
+#include "LVShellFactory.h"
+#include "OVTabLabelControl.h"
+
+#include "CLVSlideshowManager.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "LVView.h"
+
+class QAction;
+class QMenu;
+class QMessageBox;
+
+class LVVozudodivControl : public QObject,
+                           public ILVMainControl,
+                           public LVMainWindowDelegate,
+                           public OVTabLabelDelegate {
+    Q_OBJECT
+public:
+    // factory: not owned, must outlive the controller; null uses the real
+    // classes.
+    explicit LVVozudodivControl(LVShellFactory* factory = nullptr, QObject* parent = nullptr);
+    ~LVVozudodivControl() override;
+
+    // Builds every part while the main window stays hidden, then queues
+    // performAwake for a later pass of the event loop.
+    void awakeFromNib();
+    // Runs the start-up window unless a document was loaded, fills the tabs
+    // and shows the main window at its start size.
+    void performAwake();
+    void setDefaultData();
+    // Adds view to the content view and places it by pane type; false (the
+    // view added at its own frame) for an unknown type.
+    bool addSubView(QWidget* view, int type);
+    void addTabAndExportView();
+    // The default output folder; a failure is logged and start-up goes on.
+    void createPath();
+
+    // ILVMainControl
+    QWidget* m_wndMainWindow() const override;
+    ILVPreview* m_lvPreviewControl() const override;
+    LVExplorerModel* m_explorerModel() const override { return m_explorerModelPtr; }
+    LVExplorerControl* m_lvExplorerControl() const override { return m_lvExplorerControlPtr; }
+    LVTimeAxisEditorControl* m_lvTimeAxisEditorControl() const override { return m_lvTimeAxisEditorControlPtr; }
+    CLVSlideshowManager* getSlideshowManager() override { return &m_slideShowManage; }
+    CLVRcLibrary* getRcLibrary() override;
+    void upDateSelect(QObject* sender) override;
+    void UpDateView(QObject* sender) override;
+    void setSlideShowThumbnail() override;
+    void setEnableMenuItem(bool enable) override;
+    void setShowExplorerView(bool show) override;
+    void endExportvideoFile() override;
+    void endBurnDVD() override;
+
+    // The slideshow tabs: one per slideshow, tab k showing slideshow k - 1.
+    void reloadTabControl();
+    // "MySlideshow" and the smallest number from 1 that no slideshow has.
+    QString createSlideshowName() const;
+    // Puts slideshow index's thumbnail on its tab.
+    void setSlideShowThumbnail(int index);
+    OVTabLabelControl* tabStrip() const { return m_slideshowTabCtrl; }
+
+    // OVTabLabelDelegate
+    void OVTablabelControlAdd(OVTabLabelControl* strip) override;
+    std::optional<bool> OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id) override;
+    std::optional<bool> OVTablabelControlEditing(OVTabLabelControl* strip, const QString& id) override;
+    std::optional<bool> OVTablabelControlEdited(OVTabLabelControl* strip, const QString& id,
+                                                const QString& name) override;
+    std::optional<bool> OVTablabelControlDeleting(OVTabLabelControl* strip, qint64 index) override;
+    void OVTablabelControlDelete(OVTabLabelControl* strip, qint64 index) override;
+    void OVTablabelControlDoubleClickThumbImage() override;
+
+    // Enables or disables every top-level menu but the first and the last
+    // two, with their actions (a disabled menu does not stop shortcuts).
+    void setEnableMenuItemForNeed(bool enable);
+
+    // A document from the command line or the desktop.
+    void OpenRecentForPath(const QString& path);
+    // Loads path into the still empty project at start-up; false when it is
+    // not a readable ".lvk" document.
+    bool loadProjectForPath(const QString& path);
+    void FieldLoadProjectTips();
+    // The save question (context: 0 close the window, 1 New, 2 Open, 3 a
+    // waiting document, 4 quit). true when the project is clean and the
+    // caller goes on; otherwise the sheet asks and performs the context's
+    // action later.
+    bool needSaveProject(int context);
+    // A quit request: true when the application may quit now.
+    bool dockColoseMenuClick();
+
+    // Menu actions (sender ignored).
+    void clickNewProject(QObject* sender);
+    void OpenProject(QObject* sender);
+    void clickImportProject(QObject* sender);
+    void clickSave(QObject* sender);
+    void saveASProject(QObject* sender);
+    void clikQuitApp(QObject* sender);
+    void clickAddSlideshow(QObject* sender);
+    void clickAddColorSlide(QObject* sender);
+    void clickEditSlide(QObject* sender);
+    void clickAddCategory(QObject* sender);
+    void clickAddResource(QObject* sender);
+    void clickRecoding(QObject* sender);
+    void clickCreateVideoFile(QObject* sender);
+    void clickBurnDVD(QObject* sender);
+    void clickAbout(QObject* sender);
+    void clickSupport(QObject* sender);
+    void softHelp(QObject* sender);
+    void clickHide(QObject* sender);
+    void clickMinimise(QObject* sender);
+
+    // The menu bar's top-level menus, in order, and its actions by key.
+    QList<QMenu*> mainMenus() const { return m_menus; }
+    QAction* menuAction(const char* key) const;
+    // Called before the Slideshow and Resources menus open.
+    void menuNeedsUpdate(QMenu* menu);
+
+    // State read by tests and by the other shell parts.
+    bool isLoadProject() const { return m_isLoadProject; }
+    bool isExplorerShown() const { return !m_explorerFolded; }
+    DVDCreatorControl* dvdCreator() const { return m_DVDCreatorControl.load(); }
+    bool dvdCreatorExists() const { return m_createBigObjMark.load(); }
+    // Waits until the DVD wizard's construction has ended.
+    void waitForDVDCreator();
+    LVExportVideoCtrl* exportWizard() const { return m_exportVideoControl; }
+    LVThumbnailSetControl* thumbnailChooser() const { return m_setThumbnailControl; }
+    LVProjectManagerControl* projectManager() const { return m_projectManager; }
+    LVAboutControl* aboutControl() const { return m_aboutControl; }
+    LVPreviewControl* previewControl() const { return m_lvPreviewControlPtr; }
+    LVView* mainView() const { return m_mainView; }
+    LVView* tabAndExportBar() const { return m_viewTabAndExport; }
+    QWidget* tabStripView() const { return m_tabLabelView; }
+    QWidget* exportView() const { return m_exportView; }
+    // Lays the panes out for the content view's current size.
+    void layoutPanes();
+    void updateWindowTitle();
+
+signals:
+    // The main window has been shown for the first time.
+    void mainWindowShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // LVMainWindowDelegate
+    bool windowShouldClose() override;
+    void windowWillClose() override;
+    void windowDidMiniaturize() override;
+    void windowDidDeminiaturize() override;
+
+private:
+    void createMainMenu();
+    void createBigObj();
+    void closeSaveProjectSheet(int code, int context);
+    // The deletion question's end: code 1 OK, 0 Cancel.
+    void closeMessageSheet(int code, int index);
+    void warn(const char* key);
+    // What a slideshow's tab shows now; the picture may follow later.
+    QImage tabThumbnail(CLVSlideshow* slideshow);
+    void performSaveContext(int context);
+
+    LVShellFactory* m_factory;
+    std::unique_ptr<LVShellFactory> m_ownFactory;
+
+    QPointer<LVMainWindow> m_mainWindow;
+    LVTimeAxisEditorControl* m_lvTimeAxisEditorControlPtr = nullptr;
+    LVPreviewControl* m_lvPreviewControlPtr = nullptr;
+    LVExplorerControl* m_lvExplorerControlPtr = nullptr;
+    CLVSlideshowManager m_slideShowManage;
+    LVExplorerModel* m_explorerModelPtr = nullptr;
+    LVProjectManagerControl* m_projectManager = nullptr;
+    OVTabLabelControl* m_slideshowTabCtrl = nullptr;
+    QPointer<QWidget> m_tabLabelView;
+    bool m_isReLoadProject = false;
+    QPointer<QWidget> m_exportView;
+    std::atomic<DVDCreatorControl*> m_DVDCreatorControl{nullptr};
+    LVExportVideoCtrl* m_exportVideoControl = nullptr;
+    LVThumbnailSetControl* m_setThumbnailControl = nullptr;
+    bool m_isRemoveSlideshow = false;
+    QString m_openRecentPath;
+    QPointer<LVView> m_mainView;
+    QPointer<LVView> m_viewTabAndExport;
+    bool m_isLoadProject = false;
+    LVAboutControl* m_aboutControl = nullptr;
+
+    // The DVD wizard's construction: the lock it holds, the mark set once
+    // the wizard exists, and its thread, joined before the wizard is used.
+    std::mutex m_lock;
+    std::atomic<bool> m_createBigObjMark{false};
+    std::thread m_bigObjThread;
+
+    QList<QMenu*> m_menus;
+    QPointer<QMenu> m_slideshowMenu;
+    QPointer<QMenu> m_resourcesMenu;
+    QPointer<QAction> m_eidtSlideMenuItem;
+    QPointer<QAction> m_addResourceMenuItem;
+
+    bool m_explorerFolded = false;
+    double m_foldedExplorerWidth = 0;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,6 @@
+#include "LVApplicationMain.h"
+
+int main(int argc, char** argv)
+{
+    return LVApplicationMain(argc, argv);
+}

@@ -1,0 +1,90 @@
+// The real application under a real X server: started with a project of 8
+// slideshows, it shows the main window at its start size, is grabbed into a
+// PNG, quits cleanly when asked and logs no error.
+#include "ShellProjectFixture.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QString outputFolder(const QString& name)
+{
+    const char* out = std::getenv("ZIDO_TEST_OUTPUT");
+    return QDir(out ? QString::fromLocal8Bit(out) : QStringLiteral("test-output")).filePath(name);
+}
+
+// Every line of every log file the run wrote.
+QStringList logLines()
+{
+    QStringList lines;
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/Vozuvad Zidorazi/Log";
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(f.readAll()).split('\n');
+    }
+    return lines;
+}
+
+bool isGrey(QRgb c, int level, int tolerance)
+{
+    return std::abs(qRed(c) - level) <= tolerance && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+} // namespace
+
+TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
+{
+    const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
+    ASSERT_NE(exe, nullptr);
+    const std::string project = zido::test::makeTempFolder("project") + "/Eight Shows.lvk";
+    ASSERT_TRUE(shelltest::writeColourProject(project, 8));
+
+    const QString shots = outputFolder(QStringLiteral("MainWindowXvfb"));
+    QDir(shots).removeRecursively();
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZIDORAZI_TEST_SNAPSHOT_DIR", shots);
+    env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "2500");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("ZIDORAZI_RESOURCES");
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QString::fromLocal8Bit(exe), {QString::fromStdString(project)});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+
+    const QImage shot(QDir(shots).filePath("LVMainWindow.png"));
+    ASSERT_FALSE(shot.isNull()) << "no picture of the main window in " << shots.toStdString();
+    EXPECT_EQ(shot.size(), QSize(1152, 765));
+    // From the bottom: the 270-high editor pane, then the 50-high bar with
+    // its gradient from grey 52 down to grey 35, then the explorer on the
+    // window's grey 51 background.
+    const int barTop = shot.height() - 270 - 50;
+    const QRgb barHigh = shot.pixel(600, barTop + 4);
+    const QRgb barLow = shot.pixel(600, barTop + 45);
+    EXPECT_TRUE(isGrey(barHigh, 50, 4)) << std::hex << barHigh;
+    EXPECT_TRUE(isGrey(barLow, 37, 4)) << std::hex << barLow;
+    EXPECT_GT(qRed(barHigh), qRed(barLow));
+    EXPECT_TRUE(isGrey(shot.pixel(300, barTop - 100), 51, 1)) << std::hex << shot.pixel(300, barTop - 100);
+
+    // The strip shows the last six of the eight tabs at this width; the
+    // first shown (tab 3) carries its slideshow's colour as its thumbnail.
+    const QRgb thumb = shot.pixel(1 + 25, barTop + 10 + 5 + 17);
+    EXPECT_EQ(QColor(thumb).rgb(), shelltest::colourOf(2).rgb()) << std::hex << thumb;
+
+    for (const QString& line : logLines())
+        EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Project documents for the shell's tests, written through the model.
+#include "CLVColorSlide.h"
+#include "CLVRcLibrary.h"
+#include "CLVSlideshowManager.h"
+
+#include <QColor>
+
+#include <string>
+
+namespace shelltest {
+
+// The colour of slideshow i's slide in colourProject.
+inline QColor colourOf(int i)
+{
+    static const QColor colours[] = {QColor(220, 40, 40), QColor(40, 180, 60), QColor(40, 80, 220),
+                                     QColor(230, 200, 30), QColor(200, 60, 200), QColor(30, 200, 200),
+                                     QColor(240, 140, 20), QColor(120, 120, 120)};
+    return colours[i % 8];
+}
+
+// A project of count slideshows ("Show 1", ...) of one colour slide each,
+// written to path; false when it could not be written.
+inline bool writeColourProject(const std::string& path, int count)
+{
+    CLVRcLibrary library;
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    for (int i = 0; i < count; ++i) {
+        auto* show = new CLVSlideshow;
+        show->setName(("Show " + std::to_string(i + 1)).c_str());
+        auto* slide = new CLVColorSlide;
+        slide->setKeepTime(LVTime(2000));
+        const QColor c = colourOf(i);
+        slide->setColorComponents(c.redF(), c.greenF(), c.blueF(), 1.0);
+        show->addSlide(slide, LV_TRACK_VIDEO);
+        show->setThumbnailForColorSlide(slide);
+        project.addSlideshow(show);
+    }
+    return project.saveToXml(path.c_str());
+}
+
+} // namespace shelltest

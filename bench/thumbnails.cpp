@@ -1,0 +1,138 @@
+// The thumbnail service on photo-like 12-megapixel JPEGs (grain, every one
+// distinct, quality 90): cold thumbnails of 256 pixels per second on all
+// cores and on one, warm from the disk cache, and the time until the first
+// screenful (40) is ready after asking for all of them, beside full-size
+// decodes of the same files on the same cores in the same run.
+// Arguments: [photos (300)]. The photos are kept in $TMPDIR/zido-bench-photos
+// between runs, since making them takes longer than the measurement.
+#include "LVResourceSupport.h"
+#include "LVThumbnailService.h"
+
+#include "BenchPhotoShow.h"
+#include "ExifFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Requests every path at once in order; total seconds, and when the first
+// `screen` had arrived.
+double requestAll(LVThumbnailService& service, const std::vector<std::string>& paths, int size, int screen,
+                  double* screenful)
+{
+    QObject requester;
+    int arrived = 0;
+    *screenful = -1;
+    const auto t0 = Clock::now();
+    std::vector<bool> done(paths.size(), false);
+    int firstDone = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const QImage now = service.request(LVThumbnailSubject::file(paths[i]), size, &requester,
+                                           [&, i](const QImage&) {
+                                               done[i] = true;
+                                               ++arrived;
+                                               while (firstDone < screen && done[firstDone])
+                                                   ++firstDone;
+                                               if (firstDone >= screen && *screenful < 0)
+                                                   *screenful = seconds(t0);
+                                           });
+        if (!service.isPlaceholder(now)) {
+            done[i] = true;
+            ++arrived;
+        }
+    }
+    service.waitForIdle();
+    if (*screenful < 0)
+        *screenful = seconds(t0);
+    return seconds(t0);
+}
+
+double fullDecodes(const std::vector<std::string>& paths, int threads)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    std::atomic<int> failures{0};
+    const auto t0 = Clock::now();
+    for (const std::string& p : paths)
+        pool.start([&failures, p] {
+            if (LVLoadCGImage(p.c_str()).isNull())
+                ++failures;
+        });
+    pool.waitForDone();
+    if (failures)
+        std::printf("  (%d files did not decode)\n", failures.load());
+    return seconds(t0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(40, std::atoi(argv[1])) : 300;
+    const QString store = QDir::temp().filePath("zido-bench-photos-exif");
+    std::printf("making %d photos of 4000 x 3000 in %s ...\n", count, store.toUtf8().constData());
+    // As cameras write them: with a 160 x 120 thumbnail in the EXIF block.
+    const std::vector<std::string> paths =
+        bench::makeGrainyPhotos(store, count, 4000, 3000, [](const QString& path, int seed, int w, int h) {
+            const QImage photo = bench::grainyPhoto(seed, w, h);
+            exiffix::writeJpegWithThumbnail(path, photo, photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 1);
+        });
+    const int cores = std::max(1, QThread::idealThreadCount());
+
+    QTemporaryDir cache;
+    const std::vector<std::string> some(paths.begin(), paths.begin() + std::min<size_t>(paths.size(), 40));
+
+    const double full = fullDecodes(paths, std::max(1, cores - 1));
+    std::printf("full-size decode, %d workers:   %7.1f photos/s\n", cores - 1, count / full);
+    const double fullOne = fullDecodes(some, 1);
+    std::printf("full-size decode, 1 worker:     %7.1f photos/s\n", some.size() / fullOne);
+
+    double screenful = 0;
+    {
+        LVThumbnailService service(cache.filePath("all").toStdString());
+        const double cold = requestAll(service, paths, 256, 40, &screenful);
+        std::printf("cold 256 px, %d workers:        %7.1f photos/s (%.1f x full size), first 40 after %.3f s\n",
+                    service.workerCount(), count / cold, full / cold, screenful);
+    }
+    {
+        LVThumbnailService service(cache.filePath("all").toStdString());
+        const double warm = requestAll(service, paths, 256, 40, &screenful);
+        std::printf("warm from disk, %d workers:     %7.1f photos/s, first 40 after %.3f s\n", service.workerCount(),
+                    count / warm, screenful);
+    }
+    {
+        LVThumbnailService service(cache.filePath("one").toStdString());
+        service.setWorkerCount(1);
+        const double cold = requestAll(service, some, 256, 40, &screenful);
+        std::printf("cold 256 px, 1 worker:          %7.1f photos/s (%.1f x full size)\n", some.size() / cold,
+                    fullOne / cold);
+    }
+    {
+        LVThumbnailService service(cache.filePath("small").toStdString());
+        const double cold = requestAll(service, paths, 128, 40, &screenful);
+        std::printf("cold 128 px (EXIF thumbnail), %d workers: %7.1f photos/s (%.1f x full size)\n",
+                    service.workerCount(), count / cold, full / cold);
+    }
+    return 0;
+}
