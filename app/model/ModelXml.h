@@ -22,7 +22,7 @@ double toDouble(const std::string& s);
 xmlNode* firstChild(xmlNode* node, const char* name);
 // Parses a file without network access, entity expansion or DTD loading;
 // a document declaring entities is refused (null). what names it in the log.
-xmlDocPtr readFile(const char* path, const char* what);
+xmlDocPtr readFile(const char* path, const char* what = "document");
 // Writes doc to path atomically; false (old file intact) on any failure.
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
 // Cuts at most maxBytes without splitting a UTF-8 character.
