@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers over libxml2's streaming reader for the catalogue classes.
 // Element names compare without regard to case, attribute names exactly.
+#include "OVCoreLib/OVUtf8.h"
+
 #include <libxml/xmlreader.h>
 
 #include <cstddef>
@@ -25,9 +27,6 @@ long parseNumber(const std::string& text);
 std::optional<int> parseInt(const std::string& text);
 unsigned parseUnsigned(const std::string& text);
 
-// Copies text into a field of size bytes, cut on a UTF-8 character boundary.
-// True when the whole text fitted.
-bool copyField(char* field, size_t size, const std::string& text);
 
 // True when the reader stands on name's end tag or on a self-closing name:
 // the element just read was read whole, not cut off by damage.

@@ -1,102 +1,102 @@
 #include "OVCoreLib/OVUtf8.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
-// Length of the valid sequence starting at text[i], or 0 when none starts
-// there; *bad gets the length of the maximal invalid subpart to replace.
-size_t validSequenceAt(std::string_view text, size_t i, size_t* bad)
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Length of the well-formed sequence at text[i], or 0 when none starts there.
+size_t sequenceLength(std::string_view text, size_t i)
 {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b0 = byte(i);
-    *bad = 1;
-    if (b0 < 0x80)
+    const unsigned char c = byte(i);
+    if (c < 0x80)
         return 1;
-    size_t need = 0;
+    size_t n = 0;
     unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0)
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0)
             lo = 0xA0; // overlong
-        else if (b0 == 0xED)
+        else if (c == 0xED)
             hi = 0x9F; // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0)
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0)
             lo = 0x90; // overlong
-        else if (b0 == 0xF4)
+        else if (c == 0xF4)
             hi = 0x8F; // above U+10FFFF
     } else {
         return 0;
     }
-    for (size_t k = 1; k <= need; ++k) {
-        if (i + k >= text.size())
+    if (i + n > text.size())
+        return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (!isContinuation(byte(i + k)))
             return 0;
-        const unsigned char b = byte(i + k);
-        const unsigned char l = k == 1 ? lo : 0x80;
-        const unsigned char h = k == 1 ? hi : 0xBF;
-        if (b < l || b > h)
-            return 0;
-        *bad = k + 1;
-    }
-    return need + 1;
+    return n;
 }
 
 } // namespace
 
-std::string OVUtf8MakeValid(std::string_view text, bool* changed)
+size_t OVUtf8CutLength(std::string_view text, size_t maxBytes)
 {
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    bool replaced = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t bad = 1;
-        const size_t n = validSequenceAt(text, i, &bad);
-        if (n) {
-            out.append(text.substr(i, n));
-            i += n;
-        } else {
-            out.append(kReplacement, 3);
-            replaced = true;
-            i += bad;
-        }
-    }
-    if (changed)
-        *changed = replaced;
-    return out;
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t cut = maxBytes;
+    while (cut > 0 && isContinuation(static_cast<unsigned char>(text[cut])))
+        --cut;
+    return cut;
+}
+
+std::string OVUtf8Cut(std::string_view text, size_t maxBytes)
+{
+    return std::string(text.substr(0, OVUtf8CutLength(text, maxBytes)));
+}
+
+bool OVUtf8CopyToField(char* field, size_t fieldSize, std::string_view text)
+{
+    if (!field || fieldSize == 0)
+        return text.empty();
+    const size_t n = OVUtf8CutLength(text, fieldSize - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, fieldSize - n);
+    return n == text.size();
 }
 
 bool OVUtf8IsValid(std::string_view text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t bad = 1;
-        const size_t n = validSequenceAt(text, i, &bad);
-        if (!n)
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = sequenceLength(text, i);
+        if (n == 0)
             return false;
         i += n;
     }
     return true;
 }
 
-std::string OVUtf8Cut(std::string_view text, size_t maxBytes)
+std::string OVUtf8MakeValid(std::string_view text)
 {
-    if (text.size() <= maxBytes)
-        return std::string(text);
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t bad = 1;
-        size_t n = validSequenceAt(text, i, &bad);
-        if (!n)
-            n = 1;
-        if (i + n > maxBytes)
-            break;
-        i += n;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = sequenceLength(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
     }
-    return std::string(text.substr(0, i));
+    return out;
 }
