@@ -20,6 +20,12 @@ function(zido_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIDORAZI_RESOURCES=${CMAKE_BINARY_DIR}/bin/resources"
     TIMEOUT 600)
+  if(ZIDO_SANITIZE AND T_NAME IN_LIST ZIDO_SANITIZE_TESTS)
+    # Leaks of the toolkit's caches are not what this run looks for.
+    set_property(TEST ${T_NAME} APPEND PROPERTY LABELS sanitize)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
 endfunction()
 
 # zido_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -3,6 +3,7 @@
 #include "ModelXml.h"
 
 #include <algorithm>
+#include <cmath>
 
 CLVColorSlide::CLVColorSlide()
 {
@@ -16,7 +17,6 @@ void CLVColorSlide::setColor(const QColor& color)
 {
     if (!color.isValid()) {
         m_hasColor = false;
-        m_picture = QImage();
         return;
     }
     const QColor c = color.toRgb();
@@ -25,12 +25,13 @@ void CLVColorSlide::setColor(const QColor& color)
 
 void CLVColorSlide::setColorComponents(double red, double green, double blue, double alpha)
 {
-    m_rgba[0] = std::clamp(red, 0.0, 1.0);
-    m_rgba[1] = std::clamp(green, 0.0, 1.0);
-    m_rgba[2] = std::clamp(blue, 0.0, 1.0);
-    m_rgba[3] = std::clamp(alpha, 0.0, 1.0);
+    // Infinite components clamp like any other; a NaN is no amount at all.
+    auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+    m_rgba[0] = unit(red);
+    m_rgba[1] = unit(green);
+    m_rgba[2] = unit(blue);
+    m_rgba[3] = unit(alpha);
     m_hasColor = true;
-    drawColorImage();
 }
 
 QColor CLVColorSlide::getColor() const
@@ -42,22 +43,15 @@ QColor CLVColorSlide::getColor() const
     return c;
 }
 
-QImage CLVColorSlide::getColorImage()
+QImage CLVColorSlide::getColorImage() const
 {
-    if (m_picture.isNull())
-        drawColorImage();
-    return m_picture;
-}
-
-void CLVColorSlide::drawColorImage()
-{
-    m_picture = QImage();
     if (!m_hasColor)
-        return;
+        return QImage();
     QImage img(720, 480, QImage::Format_RGBX8888);
-    // The fourth byte is ignored: the components fill red, green and blue.
-    img.fill(QColor(qRound(m_rgba[0] * 255), qRound(m_rgba[1] * 255), qRound(m_rgba[2] * 255)));
-    m_picture = img;
+    // Frames are opaque: a translucent colour is drawn as it looks over black.
+    const double a = m_rgba[3];
+    img.fill(QColor(qRound(m_rgba[0] * a * 255), qRound(m_rgba[1] * a * 255), qRound(m_rgba[2] * a * 255)));
+    return img;
 }
 
 bool CLVColorSlide::saveToSlideShow(xmlNode* element) const
@@ -75,9 +69,7 @@ bool CLVColorSlide::loadFromSlideShow(xmlNode* element)
 {
     if (!CLVPictrueSlide::loadFromSlideShow(element))
         return false;
-    auto comp = [element](const char* name) {
-        return std::clamp(lvxml::toDouble(lvxml::text(element, name)), 0.0, 1.0);
-    };
+    auto comp = [element](const char* name) { return lvxml::toDouble(lvxml::text(element, name)); };
     setColorComponents(comp("lv_color_r_lab"), comp("lv_color_g_lab"), comp("lv_color_b_lab"), comp("lv_color_a_lab"));
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A plain-colour picture slide. Every colour slide carries the resource ID
-// "lv_color_resource_id". The colour picture is 720 x 480, drawn on demand.
+// "lv_color_resource_id". The colour picture is 720 x 480, drawn each time it
+// is asked for and never kept: a project of thousands of slides holds none.
 #include "CLVPictrueSlide.h"
 
 #include <QColor>
@@ -20,12 +21,11 @@ public:
     void setColorComponents(double red, double green, double blue, double alpha);
     QColor getColor() const;
     bool hasColor() const { return m_hasColor; }
-    // Null image while no colour is set.
-    QImage getColorImage();
+    // The colour over black (alpha scales the components); null image while
+    // no colour is set.
+    QImage getColorImage() const;
 
 private:
-    void drawColorImage();
     double m_rgba[4] = {0, 0, 0, 1};
     bool m_hasColor = false;
-    QImage m_picture;
 };

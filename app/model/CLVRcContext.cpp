@@ -12,10 +12,12 @@ struct PictureCache {
     long long bytes = 0;
     long long budget = 32LL * 1024 * 1024; // two 12 MP photos at half size, with room
 };
+// Never destroyed: a library that outlives main (a static one, or one
+// released during exit) still forgets its pictures in it.
 PictureCache& cache()
 {
-    static PictureCache c;
-    return c;
+    static auto* c = new PictureCache;
+    return *c;
 }
 long long sizeOf(const QImage& img)
 {

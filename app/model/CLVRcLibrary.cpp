@@ -54,8 +54,9 @@ const char* CLVRcLibrary::getResourceDir()
 
 std::recursive_mutex& CLVRcLibrary::lazyLock()
 {
-    static std::recursive_mutex m;
-    return m;
+    // Never destroyed, like the picture cache it guards.
+    static auto* m = new std::recursive_mutex;
+    return *m;
 }
 
 #define LOCKED std::lock_guard<std::recursive_mutex> guard(m_mutex)
@@ -447,7 +448,7 @@ bool CLVRcLibrary::loadXml(const char* folder)
         COVObject::LogMessage(2, "Resource config file is not exist!");
         return false;
     }
-    xmlDocPtr doc = lvxml::readFile(m_filePath.c_str());
+    xmlDocPtr doc = lvxml::readFile(m_filePath.c_str(), "resource library file");
     if (!doc) {
         COVObject::LogMessage(2, "Resource config file is don't use UTF-8 string code!");
         return false;
@@ -462,10 +463,13 @@ bool CLVRcLibrary::loadXml(const char* folder)
         for (xmlNode* child = root->children; child; child = child->next) {
             if (lvxml::nameIs(child, "Resource")) {
                 auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
-                if (r->loadFromXmlNode(child))
+                if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
-                else
+                } else {
+                    COVObject::LogMessage(1, "ZOR: resource \"%s\" of the library file cannot be read; dropped.",
+                                          lvxml::text(child, "id").c_str());
                     delete r;
+                }
             } else if (lvxml::nameIs(child, "Category")) {
                 CLVResourceCategory c(LV_STATE_USER);
                 if (c.loadFromXmlNode(child))

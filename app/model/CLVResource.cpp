@@ -4,6 +4,7 @@
 #include "COVImageDecode.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
+#include "OVCoreLib/OVXmlRead.h"
 
 #include "OVCodecs/COVDecoder.h"
 
@@ -132,13 +133,14 @@ bool CLVResource::loadFromXmlNode(xmlNode* node)
         m_type = LV_RESOURCE_PICTURE;
     else if (found && type == "audio")
         m_type = LV_RESOURCE_MUSIC;
-    xmlNode* child = node->children;
-    if (!child) {
-        COVObject::LogMessage(1, "Read resource: Context node Read failure");
+    // White space or a comment may stand before the context in a file a
+    // person indented or another tool wrote.
+    xmlNode* child = OVXmlFirstElement(node);
+    if (!lvxml::nameIs(child, "ResourceContext")) {
+        COVObject::LogMessage(1, "Read resource: Context node Read failure (resource \"%s\")",
+                              lvxml::text(node, "id").c_str());
         return false;
     }
-    if (!lvxml::nameIs(child, "ResourceContext"))
-        return false;
     CLVRcContext* context = LVCreateRcContext(m_type);
     if (!context)
         return false;

@@ -2,6 +2,8 @@
 
 #include "ModelXml.h"
 
+#include <climits>
+
 CLVResourceCategory::CLVResourceCategory(LVState state)
     : m_state(state)
 {
@@ -57,8 +59,13 @@ bool CLVResourceCategory::loadFromXmlNode(xmlNode* node)
     if (found)
         setName(v.c_str());
     v = lvxml::text(node, "group_index", &found);
-    if (found)
-        m_group = static_cast<int>(lvxml::toInt(v));
+    if (found) {
+        const int64_t group = lvxml::toInt(v);
+        if (group >= INT_MIN && group <= INT_MAX)
+            m_group = static_cast<int>(group);
+        else
+            COVObject::LogMessage(2, "ZOR: category \"%s\" has a group index out of range; ignored.", m_name.c_str());
+    }
     return true;
 }
 

@@ -351,7 +351,7 @@ LVTime CLVSlideshow::getTrackKeepTime(int type) const
 
 LVTime CLVSlideshow::getKeepTime()
 {
-    return LVTime(GetFileLength() * 1000 / 10000000);
+    return LVTime(LVTime::ticksToMs(GetFileLength()));
 }
 
 int CLVSlideshow::getAudioTrackCount() const
@@ -623,8 +623,7 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
         if (auto* pic = dynamic_cast<CLVPictrueSlide*>(slide)) {
             // Only the catalogue's transitions exist; anything else falls back to the cross-fade.
             const char* ts = pic->getTransitionID();
-            if (ts && std::strcmp(ts, LV_EMPTY_EFFECT_ID) != 0 && catalogueIndexOf(ts) < 0
-                && !(m_library && m_library->getResourceByID(ts))) {
+            if (ts && std::strcmp(ts, LV_EMPTY_EFFECT_ID) != 0 && catalogueIndexOf(ts) < 0 && !isTransitionResource(ts)) {
                 COVObject::LogMessage(2, "ZOR: unknown transition \"%s\"; the cross-fade is used instead.", ts);
                 const LVTime keep = pic->getTsKeepTime();
                 pic->setTransitionID("1001");
@@ -655,6 +654,13 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
         }
     }
     return true;
+}
+
+bool CLVSlideshow::isTransitionResource(const char* id) const
+{
+    // A picture, a song or the black picture is not a transition, whatever its ID.
+    CLVResource* r = m_library ? m_library->getResourceByID(id) : nullptr;
+    return r && r->getType() == LV_RESOURCE_EFFECT;
 }
 
 // ---- Rendering -------------------------------------------------------

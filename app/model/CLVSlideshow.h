@@ -130,6 +130,7 @@ public:
     static void setAheadDecodeHook(std::function<void(const std::string& path)> hook);
 
 private:
+    bool isTransitionResource(const char* id) const;
     COVList* track(int type) const;
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();

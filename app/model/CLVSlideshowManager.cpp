@@ -204,7 +204,7 @@ bool CLVSlideshowManager::loadOfXml(const char* path)
         COVObject::LogMessage(2, "Project file is not exist!");
         return false;
     }
-    xmlDocPtr doc = lvxml::readFile(path);
+    xmlDocPtr doc = lvxml::readFile(path, "project document");
     if (!doc) {
         COVObject::LogMessage(2, "Project file is don't use UTF-8 string code!");
         return false;

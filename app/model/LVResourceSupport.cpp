@@ -7,6 +7,7 @@
 #include "Retouvo.h"
 
 #include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVXmlRead.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
 
@@ -31,6 +32,9 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,6 +155,9 @@ bool safeRelative(const std::string& p)
 {
     if (p.empty() || p.front() == '/' || p.find('\0') != std::string::npos)
         return false;
+    // A URL or a home-relative name is not a name inside the folder.
+    if (p.front() == '~' || p.rfind("file:", 0) == 0 || p.find("://") != std::string::npos)
+        return false;
     for (const auto& part : std::filesystem::path(p))
         if (part == "..")
             return false;
@@ -161,6 +168,41 @@ std::mutex g_idMutex;
 unsigned long long g_lastStamp = 0;
 int g_lastSequence = -1;
 char g_lastID[64];
+
+// Files that could not be decoded, with the size and time they had: the
+// next-slide worker and the pull then decode (and log) such a file once,
+// until it changes.
+struct FileIdentity {
+    long long size = -1;
+    long long mtimeNs = -1;
+    bool operator==(const FileIdentity& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
+};
+std::mutex g_failedMutex;
+std::unordered_map<std::string, FileIdentity>* g_failed = new std::unordered_map<std::string, FileIdentity>;
+
+FileIdentity identityOf(const char* path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return {};
+    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+bool knownUndecodable(const char* path, const FileIdentity& id)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    auto it = g_failed->find(path);
+    return it != g_failed->end() && it->second == id;
+}
+
+void rememberDecode(const char* path, const FileIdentity& id, bool failed)
+{
+    std::lock_guard<std::mutex> lock(g_failedMutex);
+    if (failed && id.size >= 0)
+        (*g_failed)[path] = id;
+    else
+        g_failed->erase(path);
+}
 
 } // namespace
 
@@ -254,7 +296,9 @@ int LVReductionForSide(QSize size, int side)
     return r;
 }
 
-QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
+namespace {
+
+QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
 {
     if (fullSize)
         *fullSize = QSize();
@@ -300,6 +344,23 @@ QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
     return img;
 }
 
+} // namespace
+
+QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
+{
+    if (fullSize)
+        *fullSize = QSize();
+    if (!path || !*path)
+        return QImage();
+    const FileIdentity identity = identityOf(path);
+    if (identity.size >= 0 && knownUndecodable(path, identity))
+        return QImage();
+    QImage img = loadReducedUncached(path, reduction, fullSize);
+    if (identity.size >= 0)
+        rememberDecode(path, identity, img.isNull());
+    return img;
+}
+
 int LVReductionForFrame(QSize fullSize, const CRetouvoContext* edits, QSize frame)
 {
     if (!fullSize.isValid() || fullSize.isEmpty() || !frame.isValid() || frame.isEmpty())
@@ -340,8 +401,8 @@ bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits)
         return false;
     if (xml.empty())
         return true;
-    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "edits.xml", "UTF-8",
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr doc = OVXmlReadMemory(xml.data(), static_cast<int>(xml.size()), XML_PARSE_NOERROR | XML_PARSE_NOWARNING,
+                                    "edit history");
     if (!doc)
         return false;
     const bool ok = edits->loadFromXmlNode(xmlDocGetRootElement(doc));

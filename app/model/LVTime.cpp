@@ -4,6 +4,9 @@ bool LVTime::setTime(int64_t total)
 {
     if (total < 0)
         return false;
+    // The one bound of every time: products of it cannot overflow.
+    if (total > kMaxMs)
+        total = kMaxMs;
     m_hour = total / 3600000;
     m_minute = (total - m_hour * 3600000) / 60000;
     m_second = (total - (total / 60000) * 60000) / 1000;

@@ -1,6 +1,8 @@
 #pragma once
 // A time value in milliseconds, kept as hours, minutes, seconds and
-// milliseconds. Negative totals are refused.
+// milliseconds. Negative totals are refused; totals above kMaxMs are clamped.
+#include "OVCodecs/OVCodecsExport.h"
+
 #include <cstdint>
 
 class LVTime {
@@ -27,11 +29,11 @@ public:
     LVTime& operator+=(int64_t deltaMs);
     bool operator==(const LVTime& o) const { return getTime() == o.getTime(); }
 
-    // Milliseconds to 100-ns ticks and back, truncating toward zero.
-    static int64_t msToTicks(int64_t ms) { return ms * 10000000 / 1000; }
-    static int64_t ticksToMs(int64_t ticks) { return ticks * 1000 / 10000000; }
-    // Longest time a document may hold: ticks of it still fit in 64 bits.
-    static constexpr int64_t kMaxMs = INT64_MAX / 10000 / 2;
+    // Milliseconds to 100-ns ticks (exact) and back, truncating toward zero.
+    static int64_t msToTicks(int64_t ms) { return ms * OV_TICKS_PER_MS; }
+    static int64_t ticksToMs(int64_t ticks) { return ticks / OV_TICKS_PER_MS; }
+    // Longest time a document may hold; every stored time is clamped to it.
+    static constexpr int64_t kMaxMs = OV_MAX_STORED_MS;
 
 private:
     int64_t m_hour = 0;

@@ -2,6 +2,9 @@
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/OVNumberText.h"
+#include "OVCoreLib/OVUtf8.h"
+#include "OVCoreLib/OVXmlRead.h"
+#include "OVCoreLib/COVObject.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -32,8 +35,12 @@ std::string text(xmlNode* node, const char* name, bool* found)
     xmlChar* v = xmlGetProp(node, BAD_CAST name);
     if (!v)
         return {};
-    std::string s(reinterpret_cast<const char*>(v));
+    bool repaired = false;
+    std::string s = OVUtf8MakeValid(reinterpret_cast<const char*>(v), &repaired);
     xmlFree(v);
+    if (repaired)
+        COVObject::LogMessage(2, "ZOR: attribute %s of <%s> is not valid UTF-8; invalid bytes replaced.", name,
+                              node->name ? reinterpret_cast<const char*>(node->name) : "");
     if (found)
         *found = true;
     return s;
@@ -74,25 +81,46 @@ xmlNode* firstChild(xmlNode* node, const char* name)
     return nullptr;
 }
 
-xmlDocPtr readFile(const char* path)
+xmlDocPtr readFile(const char* path, const char* what)
 {
-    return xmlReadFile(path, "UTF-8", XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what);
 }
+
+namespace {
+thread_local bool t_saveFailed = false;
+void noteSaveError(void*, xmlErrorPtr error)
+{
+    if (error && error->level >= XML_ERR_ERROR)
+        t_saveFailed = true;
+}
+} // namespace
 
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path)
 {
     if (!doc || path.empty())
         return false;
-    xmlChar* mem = nullptr;
-    int size = 0;
-    xmlDocDumpMemory(doc, &mem, &size);
-    if (!mem || size <= 0) {
-        if (mem)
-            xmlFree(mem);
+    // libxml2 reports text it cannot write (invalid UTF-8) as an error and
+    // writes something that is not XML: such a save fails, the old file stays.
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
         return false;
-    }
-    const bool ok = COVFileManager::WriteFileAtomically(path.c_str(), mem, static_cast<size_t>(size));
-    xmlFree(mem);
+    t_saveFailed = false;
+    xmlSetStructuredErrorFunc(nullptr, noteSaveError);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", 0);
+    bool ok = save && xmlSaveDoc(save, doc) >= 0;
+    if (save && xmlSaveClose(save) < 0)
+        ok = false;
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    // Text that is not UTF-8 is copied through as it is: such a file is not XML.
+    ok = ok && !t_saveFailed && xmlBufferLength(buffer) > 0
+        && OVUtf8IsValid(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                          static_cast<size_t>(xmlBufferLength(buffer))));
+    if (!ok)
+        COVObject::LogMessage(1, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
+    else
+        ok = COVFileManager::WriteFileAtomically(path.c_str(), xmlBufferContent(buffer),
+                                                 static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
     return ok;
 }
 

@@ -11,6 +11,8 @@ namespace lvxml {
 
 bool nameIs(const xmlNode* node, const char* name);
 bool has(xmlNode* node, const char* name);
+// The attribute's value, made valid UTF-8 (invalid bytes become U+FFFD, with
+// a log line).
 std::string text(xmlNode* node, const char* name, bool* found = nullptr);
 void set(xmlNode* node, const char* name, const std::string& value);
 std::string fromInt(int64_t v);
@@ -20,8 +22,9 @@ int64_t toInt(const std::string& s);
 double toDouble(const std::string& s);
 // First element child of node with that name, or null.
 xmlNode* firstChild(xmlNode* node, const char* name);
-// Parses a file without network access, entity expansion or DTD loading.
-xmlDocPtr readFile(const char* path);
+// Parses a file without network access, entity expansion or DTD loading;
+// a document declaring entities is refused (null). what names it in the log.
+xmlDocPtr readFile(const char* path, const char* what = "document");
 // Writes doc to path atomically; false (old file intact) on any failure.
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // User folders and small file operations. Folders come from the XDG locations:
 // Application Support is $XDG_DATA_HOME, Caches $XDG_CACHE_HOME. The temporary
 // folder is one private folder per process (mode 0700), made on first use.
@@ -28,8 +29,17 @@ public:
     // Replaces path with data through a temporary file in the same folder:
     // every byte is checked as written and synced before the rename, so a
     // full disk or a crash leaves the old file whole. False on any failure.
+    // Stale temporary files of the same target are removed first.
     static bool WriteFileAtomically(const char* path, const void* data, size_t size);
     // Writes every byte to an open descriptor (short writes and EINTR
     // retried); false on the first failure.
     static bool WriteAll(int fd, const void* data, size_t size);
+
+    // mkstemp pattern of a temporary file beside target that is ours and
+    // tells its target and writer: "<folder>/.<name>.zidotmp-<pid>-XXXXXX"
+    // (hidden). Empty when target names no file.
+    static std::string TempFilePattern(const char* target);
+    // Removes the temporary files of target whose writing process is gone
+    // (a save or an export killed half-way). Returns how many went.
+    static int RemoveStaleTempFiles(const char* target);
 };

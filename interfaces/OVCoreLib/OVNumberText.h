@@ -8,8 +8,9 @@
 
 // "%f" form: six decimals; non-finite values are written as 0.
 OVCORE_EXPORT std::string OVFormatFixed(double value);
-// atof semantics: leading blanks and '+' skipped, trailing text ignored;
-// unparsable or non-finite text gives 0.
+// atof in the C locale: leading blanks skipped, trailing text ignored,
+// unparsable text gives 0; "inf" and "1e999" give infinity and "nan" a NaN,
+// which every caller checks before using the value.
 OVCORE_EXPORT double OVParseDouble(const char* text);
 // atoll-like: leading blanks and '+' skipped, trailing text ignored. ok is
 // false for unparsable text (result 0) and for values out of range (result

@@ -27,3 +27,11 @@ inline std::string OVCutUtf8(const std::string& text, size_t maxBytes)
 {
     return OVUtf8Cut(text, maxBytes);
 }
+
+// The repair, telling whether anything was replaced (for a log line).
+inline std::string OVUtf8MakeValid(std::string_view text, bool* changed)
+{
+    if (changed)
+        *changed = !OVUtf8IsValid(text);
+    return OVUtf8MakeValid(text);
+}

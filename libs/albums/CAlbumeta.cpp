@@ -1,5 +1,7 @@
 #include "CAlbumeta.h"
 
+#include "OVCoreLib/OVXmlRead.h"
+
 #include "COVIphotoItem.h"
 #include "COVIphotoMenu.h"
 #include "OVCoreLib/OVPreferences.h"
@@ -110,13 +112,10 @@ bool CAlbumeta::readIndex(const std::string& path)
     if (readRegularFile(path, kMaxIndexBytes, &bytes) && bytes.size() <= INT_MAX) {
         // No network, no entity substitution, no DTD loading; recover from
         // damage so a cut-off index still yields what it holds.
-        const int options = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-        if (xmlParserCtxtPtr ctxt = xmlNewParserCtxt()) {
-            doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
-                                    options);
-            wellFormed = ctxt->wellFormed != 0;
-            xmlFreeParserCtxt(ctxt);
-        }
+        // A document declaring entities is refused there.
+        const int options = XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+        doc = OVXmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), options, "(Albumeta) index file",
+                              &wellFormed);
     }
     if (!doc) {
         COVObject::LogMessage(1, "ERR:(Albumeta) read iphoto configfile err");
@@ -152,8 +151,9 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
     for (xmlNodePtr dict = albumArray->children; dict; dict = dict->next) {
         if (!albumeta::isElement(dict, "dict"))
             continue;
-        if (damaged && albumeta::onOpenTail(dict))
-            continue; // may have lost its type, name or photos
+        // An album cut off by damage keeps its complete photos; its type and
+        // name must be whole, and its last photo ID may be cut.
+        const bool cutOff = damaged && albumeta::onOpenTail(dict);
         if (m_albums.getCount() >= kMaxAlbums) {
             COVObject::LogMessage(2, "(Albumeta) album list cut at %d albums", kMaxAlbums);
             return;
@@ -164,11 +164,17 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
         const std::optional<std::string> name = albumeta::valueForKey(dict, "AlbumName", "string");
         if (!name)
             continue;
+        if (cutOff
+            && (albumeta::onOpenTail(albumeta::nextElement(albumeta::childKey(dict, "Album Type"), "string"))
+                || albumeta::onOpenTail(albumeta::nextElement(albumeta::childKey(dict, "AlbumName"), "string")))) {
+            COVObject::LogMessage(2, "(Albumeta) album cut off before its name was whole; dropped");
+            continue;
+        }
         auto* menu = new COVIphotoMenu;
         menu->setName(name->c_str());
         xmlNodePtr keyList = albumeta::nextElement(albumeta::childKey(dict, "KeyList"), "array");
         for (xmlNodePtr id = keyList ? keyList->children : nullptr; id; id = id->next) {
-            if (!albumeta::isElement(id, "string"))
+            if (!albumeta::isElement(id, "string") || (cutOff && albumeta::onOpenTail(id)))
                 continue;
             const std::optional<std::string> text = albumeta::elementText(id);
             COVIphotoItem* photo = text ? m_photos.getItemByID(text->c_str()) : nullptr;
@@ -181,6 +187,9 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
             menu->addItem(photo);
             ++entries;
         }
+        if (cutOff)
+            COVObject::LogMessage(2, "(Albumeta) album \"%s\" cut off; keeping its %d complete photos", name->c_str(),
+                                  menu->getItemCount());
         m_albums.addObject(menu);
     }
 }

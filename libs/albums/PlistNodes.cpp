@@ -1,5 +1,8 @@
 #include "PlistNodes.h"
 
+#include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVUtf8.h"
+
 #include <cstring>
 
 namespace albumeta {
@@ -34,6 +37,10 @@ std::optional<std::string> elementText(const xmlNode* node)
             return std::nullopt;
         text.append(reinterpret_cast<const char*>(n->content), len);
     }
+    bool repaired = false;
+    text = OVUtf8MakeValid(text, &repaired);
+    if (repaired)
+        COVObject::LogMessage(2, "(Albumeta) index text is not valid UTF-8; invalid bytes replaced");
     return text;
 }
 

@@ -34,7 +34,11 @@ COVProfileContext::COVProfileContext(unsigned categoryId, xmlTextReaderPtr reade
         if (!isStartElement(reader, "FileFormat"))
             return;
         auto* format = new CProfilor(m_categoryId, m_id, reader);
-        if (m_formatCount < OV_MAX_FORMATS) {
+        if (!elementComplete(reader, "FileFormat")) {
+            // Cut off by damage: its settings are incomplete, the formats before it are kept.
+            LogMessage(1, "Format catalogue: format %u of profile %u is cut off; dropped.", format->GetFormatID(), m_id);
+            delete format;
+        } else if (m_formatCount < OV_MAX_FORMATS) {
             m_formats[m_formatCount++] = format;
         } else {
             LogMessage(2, "Format catalogue: profile %u has more than %d formats; format %u dropped.", m_id,

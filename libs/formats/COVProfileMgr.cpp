@@ -5,6 +5,8 @@
 #include "COVResourceFormat.h"
 #include "CProfilor.h"
 #include "CatalogueReader.h"
+
+#include "OVCoreLib/OVXmlRead.h"
 #include "OVFormatContext.h"
 
 #include "OVCoreLib/COVLocalizedStrings.h"
@@ -63,6 +65,13 @@ void COVProfileMgr::read(const char* path)
     unsigned categoryId = 0;
     int rc;
     while ((rc = xmlTextReaderRead(reader)) == 1) {
+        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE
+            && OVXmlDeclaresEntities(xmlTextReaderCurrentDoc(reader))) {
+            LogMessage(1, "Format catalogue %s declares entities; such a document is not loaded.", path);
+            xmlFreeTextReader(reader);
+            clear();
+            return;
+        }
         if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
             continue;
         if (isStartElement(reader, "ZiravevFileFormat")) {
@@ -100,9 +109,9 @@ void COVProfileMgr::read(const char* path)
     }
     xmlFreeTextReader(reader);
     if (rc < 0) {
-        // Half a catalogue could offer formats whose settings were cut off.
-        LogMessage(1, "Failed to parse XML File(%s); the format catalogue stays empty.", path);
-        clear();
+        // Formats cut off were dropped as they were read; the complete ones stay.
+        LogMessage(1, "Failed to parse XML File(%s); keeping the %d profiles read before the damage.", path,
+                   m_profileCount);
     }
 }
 

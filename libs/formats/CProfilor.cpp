@@ -46,8 +46,12 @@ bool splitPair(const std::string& entry, int& first, int& second)
     }
     if (x > kMaxPairNumber)
         return false;
-    first = static_cast<int>(parseNumber(entry.substr(0, x)));
-    second = static_cast<int>(parseNumber(entry.substr(x + 1)));
+    const auto a = parseInt(entry.substr(0, x));
+    const auto b = parseInt(entry.substr(x + 1));
+    if (!a || !b)
+        return false;
+    first = *a;
+    second = *b;
     return true;
 }
 
@@ -98,22 +102,33 @@ bool addEntry(COVEncodecContext* enc, ListKind kind, const std::string& entry)
         else if (r.second != 0)
             std::snprintf(r.name, sizeof r.name, "%0.3f FPS",
                           static_cast<double>(static_cast<float>(r.first) / static_cast<float>(r.second)));
-        else
-            OVUtf8CopyToField(r.name, sizeof r.name, entry); // no rate to compute
+        else // the quotient as floating point division gives it, without dividing by zero
+            std::snprintf(r.name, sizeof r.name, "%s FPS", r.first > 0 ? "inf" : r.first < 0 ? "-inf" : "nan");
         enc->addSupportFramerate(r);
         return true;
-    case ListKind::Bitrate:
-        e.value = static_cast<int>(parseNumber(entry));
+    case ListKind::Bitrate: {
+        const auto value = parseInt(entry);
+        if (!value)
+            return false;
+        e.value = *value;
         std::snprintf(e.name, sizeof e.name, "%s bps", entry.c_str());
         enc->addSupportBitrate(e);
         return true;
-    case ListKind::Samplerate:
-        e.value = static_cast<int>(parseNumber(entry));
+    }
+    case ListKind::Samplerate: {
+        const auto value = parseInt(entry);
+        if (!value)
+            return false;
+        e.value = *value;
         std::snprintf(e.name, sizeof e.name, "%s Hz", entry.c_str());
         enc->addSupportSamplerate(e);
         return true;
+    }
     case ListKind::Channel: {
-        e.value = static_cast<int>(parseNumber(entry));
+        const auto value = parseInt(entry);
+        if (!value)
+            return false;
+        e.value = *value;
         const char* name = channelName(e.value);
         OVUtf8CopyToField(e.name, sizeof e.name, name ? name : entry);
         enc->addSupportChannel(e);
@@ -158,7 +173,8 @@ void readList(xmlTextReaderPtr reader, COVEncodecContext* enc, const ListElement
             }
             const bool matches = def && strcasecmp(def->c_str(), entry.c_str()) == 0;
             if (!addEntry(enc, list.kind, entry)) {
-                COVObject::LogMessage(2, "Format catalogue: %s entry with an overlong number dropped.", list.element);
+                COVObject::LogMessage(2, "Format catalogue: %s entry \"%s\" with a number too long or out of range dropped.",
+                                      list.element, entry.c_str());
                 continue;
             }
             // Sample sizes count every entry, also those that add nothing:
@@ -189,12 +205,15 @@ bool readSetting(xmlTextReaderPtr reader, COVEncodecContext* enc)
         if (!enc || !text)
             return true;
         const long value = parseNumber(*text);
+        const auto fitting = parseInt(*text);
         if (name == numbers[0])
             enc->setInterlaceEncoded(value != 0);
+        else if ((name == numbers[1] || name == numbers[2]) && !fitting)
+            COVObject::LogMessage(2, "Format catalogue: %s \"%s\" out of range; ignored.", name, text->c_str());
         else if (name == numbers[1])
-            enc->setEncodedProfile(static_cast<int>(value));
+            enc->setEncodedProfile(*fitting);
         else if (name == numbers[2])
-            enc->setEncodedLevel(static_cast<int>(value));
+            enc->setEncodedLevel(*fitting);
         else
             enc->setTwoPassEncoded(value == 1);
         return true;
@@ -258,7 +277,10 @@ void CProfilor::readContent(xmlTextReaderPtr reader)
             if (const auto text = elementText(reader)) {
                 // A second MuxerID replaces the first; the encoders read so far go with it.
                 delete m_muxer;
-                m_muxer = new COVMuxerContext(static_cast<int>(parseNumber(*text)), m_profileId, m_formatId);
+                const auto muxer = parseInt(*text);
+                if (!muxer)
+                    LogMessage(2, "Format catalogue: MuxerID \"%s\" out of range; no such muxer.", text->c_str());
+                m_muxer = new COVMuxerContext(muxer ? *muxer : -1, m_profileId, m_formatId);
             } else {
                 LogMessage(2, "Failed to get MuxerID.");
             }
@@ -273,7 +295,7 @@ void CProfilor::readContent(xmlTextReaderPtr reader)
 void CProfilor::readEncoders(xmlTextReaderPtr reader, bool video)
 {
     const auto def = attribute(reader, "def");
-    const int defaultIndex = def ? static_cast<int>(parseNumber(*def)) : -1;
+    const int defaultIndex = def ? parseInt(*def).value_or(-1) : -1;
     COVEncodecContext* current = nullptr;
 
     auto finishCodec = [&] {
@@ -293,7 +315,10 @@ void CProfilor::readEncoders(xmlTextReaderPtr reader, bool video)
             delete current; // a Codec left open inside another
             current = nullptr;
             if (const auto id = attribute(reader, "id")) {
-                current = new COVEncodecContext(static_cast<int>(parseNumber(*id)));
+                const auto codec = parseInt(*id);
+                if (!codec)
+                    LogMessage(2, "Format catalogue: codec id \"%s\" out of range; no such codec.", id->c_str());
+                current = new COVEncodecContext(codec ? *codec : -1);
                 const auto name = attribute(reader, "name");
                 current->setCodecLongName(name ? name->c_str() : "");
             } else {

@@ -23,8 +23,14 @@ std::optional<std::string> elementText(xmlTextReaderPtr reader);
 
 // Integers with base detection (0x hex, leading 0 octal); 0 for no number.
 long parseNumber(const std::string& text);
+// The same number when it fits an int; nullopt (never a wrapped value) when not.
+std::optional<int> parseInt(const std::string& text);
 unsigned parseUnsigned(const std::string& text);
 
+
+// True when the reader stands on name's end tag or on a self-closing name:
+// the element just read was read whole, not cut off by damage.
+bool elementComplete(xmlTextReaderPtr reader, const char* name);
 
 // Visits every node after the current start tag up to its end tag, or to the
 // end of the document. A self-closing element has no content: nothing is

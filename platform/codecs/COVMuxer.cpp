@@ -1,4 +1,5 @@
 #include "OVCodecs/COVMuxer.h"
+#include "OVCoreLib/COVFileManager.h"
 
 #include "OVCodecs/OVCodecTable.h"
 
@@ -116,7 +117,8 @@ bool COVMuxer::Impl::openFile(const char* path, const COVMuxerContext* context)
     const std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
     if (base.empty())
         return fail("output path names a folder");
-    const std::string pattern = folder + "/." + base + ".XXXXXX";
+    COVFileManager::RemoveStaleTempFiles(finalPath.c_str());
+    const std::string pattern = COVFileManager::TempFilePattern(finalPath.c_str());
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     const int fd = ::mkstemp(name.data());

@@ -1,4 +1,5 @@
 #include "COVOutputFile.h"
+#include "OVCoreLib/COVFileManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,8 +45,10 @@ bool COVOutputFile::create(const std::string& path, const std::string& muxer, st
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return fail(error, "the output folder does not exist: " + folder);
 
-    // Hidden, beside the output, so that the final rename is atomic.
-    std::string pattern = (folder == "/" ? std::string() : folder) + "/." + base + ".XXXXXX";
+    // Hidden, beside the output, so that the final rename is atomic; named
+    // as ours, so the next export to this path removes one left by a kill.
+    COVFileManager::RemoveStaleTempFiles(path.c_str());
+    std::string pattern = COVFileManager::TempFilePattern(path.c_str());
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

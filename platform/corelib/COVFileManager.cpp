@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <signal.h>
 
 namespace {
 
@@ -151,7 +152,10 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
 {
     if (!path || !*path || (size > 0 && !data))
         return false;
-    std::string temp = std::string(path) + ".tmp-XXXXXX";
+    RemoveStaleTempFiles(path);
+    std::string temp = TempFilePattern(path);
+    if (temp.empty())
+        return false;
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
@@ -188,6 +192,63 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+namespace {
+
+constexpr const char* kTempMark = ".zidotmp-";
+
+void splitTarget(const std::string& target, std::string* folder, std::string* base)
+{
+    const size_t slash = target.rfind('/');
+    *folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    *base = slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+} // namespace
+
+std::string COVFileManager::TempFilePattern(const char* target)
+{
+    if (!target || !*target)
+        return {};
+    std::string folder, base;
+    splitTarget(target, &folder, &base);
+    if (base.empty() || base == "." || base == "..")
+        return {};
+    return (folder == "/" ? std::string() : folder) + "/." + base + kTempMark + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+int COVFileManager::RemoveStaleTempFiles(const char* target)
+{
+    if (!target || !*target)
+        return 0;
+    std::string folder, base;
+    splitTarget(target, &folder, &base);
+    if (base.empty())
+        return 0;
+    const std::string prefix = "." + base + kTempMark;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // "<pid>-XXXXXX" and nothing else: another name is not ours.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7
+            || rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+            continue; // its writer may still be at work
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool COVFileManager::WriteAll(int fd, const void* data, size_t size)

@@ -1,6 +1,9 @@
 #include "OVCoreLib/OVNumberText.h"
 
 #include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -31,10 +34,10 @@ double OVParseDouble(const char* text)
 {
     if (!text)
         return 0.0;
-    const char* p = skipBlanksAndPlus(text);
-    double v = 0.0;
-    auto res = std::from_chars(p, p + std::strlen(p), v);
-    return (res.ec == std::errc() && std::isfinite(v)) ? v : 0.0;
+    // strtod in the C locale is atof there: "inf" and "1e999" are infinite,
+    // "nan" is not a number; the caller clamps or refuses what it cannot use.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return cLocale ? strtod_l(text, nullptr, cLocale) : 0.0;
 }
 
 int64_t OVParseInt64(const char* text, bool* ok)

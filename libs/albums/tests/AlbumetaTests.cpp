@@ -270,12 +270,54 @@ TEST_F(AlbumetaTest, EntitiesAndOutsideDocumentsAreNeverRead)
 )";
     makeLibrary(index);
     CAlbumeta reader;
+    // No index needs entities: a document declaring them is not read at all.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader.loadIphotoData());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(reader.getMenuCount(), 0);
+    EXPECT_TRUE(logHas("declares entities"));
+}
+
+TEST_F(AlbumetaTest, AnIndexCutInsideAnAlbumKeepsItsCompletePhotos)
+{
+    const std::string index = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>Master Image List</key>
+	<dict>
+		<key>11</key><dict><key>ImagePath</key><string>/p/a.jpg</string></dict>
+		<key>12</key><dict><key>ImagePath</key><string>/p/b.jpg</string></dict>
+		<key>123</key><dict><key>ImagePath</key><string>/p/c.jpg</string></dict>
+	</dict>
+	<key>List of Albums</key>
+	<array>
+		<dict>
+			<key>AlbumName</key><string>First</string>
+			<key>Album Type</key><string>Regular</string>
+			<key>KeyList</key><array><string>123</string></array>
+		</dict>
+		<dict>
+			<key>AlbumName</key><string>Cut</string>
+			<key>Album Type</key><string>Regular</string>
+			<key>KeyList</key>
+			<array><string>11</string><string>12</string><string>12)";
+    // The last ID, "12" of "123", may be cut: only the complete ones count.
+    makeLibrary(index);
+    CAlbumeta reader;
     ASSERT_TRUE(reader.loadIphotoData());
-    ASSERT_EQ(reader.getMenuCount(), 1);
-    EXPECT_STREQ(reader.getMenuName(0), "A");
-    ASSERT_EQ(reader.getPhotoCount(0), 2);
-    EXPECT_STREQ(reader.getPhotoPath(0, 0), "/p/.jpg");
-    EXPECT_STREQ(reader.getPhotoPath(1, 0), "/p/.jpg");
+    ASSERT_EQ(reader.getMenuCount(), 2);
+    EXPECT_STREQ(reader.getMenuName(1), "Cut");
+    ASSERT_EQ(reader.getPhotoCount(1), 2);
+    EXPECT_STREQ(reader.getPhotoPath(0, 1), "/p/a.jpg");
+    EXPECT_STREQ(reader.getPhotoPath(1, 1), "/p/b.jpg");
+    EXPECT_TRUE(logHas("damaged"));
+    EXPECT_TRUE(logHas("keeping its 2 complete photos"));
+
+    // Cut inside the name: the album is not kept under half a name.
+    makeLibrary(index.substr(0, index.rfind("<string>Cut") + 10));
+    CAlbumeta again;
+    ASSERT_TRUE(again.loadIphotoData());
+    EXPECT_EQ(again.getMenuCount(), 1);
 }
 
 TEST_F(AlbumetaTest, OverlongValuesAndPathsAreRefused)

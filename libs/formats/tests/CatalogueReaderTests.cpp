@@ -377,8 +377,8 @@ TEST(CatalogueReader, MissingOrBrokenFilesLeaveAnEmptyCatalogue)
                           "<!DOCTYPE z [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + oneFormat("<Description>&e;</Description>"));
     const Case cases[] = {
         {"missing", folder + "/none.xml", "Failed to Load XML File("},
-        {"truncated", folder + "/truncated.xml", "the format catalogue stays empty"},
-        {"not XML", folder + "/text.xml", "the format catalogue stays empty"},
+        {"not XML", folder + "/text.xml", "Failed to parse XML File("},
+        {"declaring entities", folder + "/entity.xml", "declares entities"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -388,9 +388,86 @@ TEST(CatalogueReader, MissingOrBrokenFilesLeaveAnEmptyCatalogue)
         EXPECT_EQ(mgr.GetDefaultFmtContext(), nullptr) << c.what;
         EXPECT_TRUE(log.has(c.line)) << c.what << "\n" << log.all();
     }
-    // External entities are never loaded.
-    COVProfileMgr entity((folder + "/entity.xml").c_str());
-    if (const CProfilor* f = entity.GetFormatContext(1, 7)) {
-        EXPECT_EQ(std::string(f->getFormatDesci()).find("root:"), std::string::npos);
+    // Cut inside its only format: the category and profile read are kept,
+    // the format whose settings were cut off is not.
+    LogCapture log;
+    COVProfileMgr truncated((folder + "/truncated.xml").c_str());
+    EXPECT_EQ(truncated.GetCategoryCount(), 1);
+    ASSERT_EQ(truncated.GetProfileCount(), 1);
+    EXPECT_EQ(truncated.GetProfileContext(0)->GetFormatCount(), 0);
+    EXPECT_EQ(truncated.GetDefaultFmtContext(), nullptr);
+    EXPECT_TRUE(log.has("keeping the 1 profiles read before the damage")) << log.all();
+}
+
+TEST(CatalogueReader, ACatalogueCutInTheMiddleKeepsItsCompleteEntries)
+{
+    // Long descriptions: the streaming reader hands out what it parsed before
+    // its last chunk of input, so the damage lies well after format 3.
+    const std::string format = R"(<FileFormat name="F%" id="%" iconid="i" langID="0"><MuxerID>1</MuxerID>)"
+                               R"(<Audio def="0"><Codec id="101"><SampleRate def="44100">44100,48000</SampleRate></Codec></Audio>)"
+                               "<Description langID=\"1\">" + std::string(1500, 'd') + "</Description></FileFormat>";
+    auto numbered = [&](int id) {
+        std::string f = format;
+        for (size_t at; (at = f.find('%')) != std::string::npos;)
+            f.replace(at, 1, std::to_string(id));
+        return f;
+    };
+    const std::string full = R"(<ZiravevFileFormat version="1"><Category name="C" id="1" iconid="c" langID="0">)"
+                             R"(<Profile name="P" id="1" iconid="p" langID="0">)" + numbered(1) + numbered(2) + "</Profile>"
+                             R"(<Profile name="Q" id="2" iconid="p" langID="0">)" + numbered(3) + numbered(4)
+        + "</Profile></Category></ZiravevFileFormat>";
+    // Cut inside format 4: profile 1 whole, profile 2 with format 3 only.
+    const size_t cut = full.find("id=\"4\"") + 1200;
+    LogCapture log;
+    COVProfileMgr mgr(writeCatalogue(full.substr(0, cut)).c_str());
+    ASSERT_EQ(mgr.GetProfileCount(), 2);
+    EXPECT_EQ(mgr.GetProfileContext(0)->GetFormatCount(), 2);
+    ASSERT_EQ(mgr.GetProfileContext(1)->GetFormatCount(), 1);
+    const CProfilor* kept = mgr.GetFormatContext(2, 3);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->getMuxerContext(), nullptr);
+    EXPECT_EQ(kept->getMuxerContext()->getAudioCodec(0)->getSupportSamplerateCount(), 2);
+    EXPECT_EQ(mgr.GetFormatContext(2, 4), nullptr);
+    EXPECT_TRUE(log.has("Failed to parse XML File(")) << log.all();
+
+    // Every cut point: nothing but complete formats, and never a crash.
+    for (size_t at = 0; at < full.size(); at += 7) {
+        COVProfileMgr part(writeCatalogue(full.substr(0, at)).c_str());
+        for (int p = 0; p < part.GetProfileCount(); ++p)
+            for (int f = 0; f < part.GetProfileContext(p)->GetFormatCount(); ++f) {
+                const CProfilor* fmt = part.GetProfileContext(p)->GetFormatContext(f);
+                ASSERT_NE(fmt->getMuxerContext(), nullptr) << at;
+                EXPECT_EQ(fmt->getMuxerContext()->getAudioCodec(0)->getSupportSamplerateCount(), 2) << at;
+            }
     }
+}
+
+TEST(CatalogueReader, NumbersThatDoNotFitAreDroppedWithALogLine)
+{
+    LogCapture log;
+    const std::string xml = oneFormat(
+        R"(<MuxerID>1</MuxerID><Video def="0"><Codec id="5"><Resolution>99999999999x480,720x480</Resolution>)"
+        R"(<FPS>25x1,30x0,0x0,2147483648x1</FPS><Bitrate>4294967296,1000</Bitrate><EncodeProfile>9999999999</EncodeProfile>)"
+        R"(</Codec></Video><Audio def="0"><Codec id="101"><SampleRate>44100,-99999999999</SampleRate>)"
+        R"(<Channel>2,4294967298</Channel></Codec></Audio>)");
+    COVProfileMgr mgr(writeCatalogue(xml).c_str());
+    const COVEncodecContext* video = firstVideo(mgr);
+    const COVEncodecContext* audio = firstAudio(mgr);
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_EQ(video->getSupportResolutionCount(), 1);
+    EXPECT_EQ(video->getSupportResolution(0)->first, 720);
+    // A frame rate over 0 is shown as the floating point quotient shows it.
+    ASSERT_EQ(video->getSupportFramerateCount(), 3);
+    EXPECT_STREQ(video->getFramerateName(0), "25 FPS");
+    EXPECT_STREQ(video->getFramerateName(1), "inf FPS");
+    EXPECT_STREQ(video->getFramerateName(2), "nan FPS");
+    ASSERT_EQ(video->getSupportBitrateCount(), 1);
+    EXPECT_EQ(video->getSupportBitrate(0)->value, 1000);
+    ASSERT_EQ(audio->getSupportSamplerateCount(), 1);
+    EXPECT_EQ(audio->getSupportSamplerate(0)->value, 44100);
+    ASSERT_EQ(audio->getSupportChannelCount(), 1);
+    EXPECT_EQ(audio->getSupportChannel(0)->value, 2);
+    EXPECT_EQ(log.count("out of range dropped"), 5) << log.all();
+    EXPECT_TRUE(log.has("EncodeProfile \"9999999999\" out of range")) << log.all();
 }

@@ -260,8 +260,11 @@ QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect, double scale)
 {
     if (picture.isNull())
         return QImage();
-    const int iw = static_cast<int>(rect.w), ih = static_cast<int>(rect.h);
-    if (iw == 0 || ih == 0)
+    // Stored numbers are checked as numbers before any becomes an integer: a
+    // rectangle that is not finite fails the order.
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
+        return QImage();
+    if (std::fabs(rect.w) < 1.0 || std::fabs(rect.h) < 1.0)
         return picture.copy();
     if (!(rect.w > 0 && rect.h > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
         || !std::isfinite(rect.h) || rect.w > 65535.0 || rect.h > 65535.0)
@@ -277,6 +280,11 @@ QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect, double scale)
         return QImage();
     // y-up origin (x, y) of the crop is row H - y - h from the top.
     const double top = picture.height() - rect.y - ch;
+    // A crop wholly outside the picture is transparent; far origins never
+    // reach the integer conversions below.
+    constexpr double kFar = 1 << 30;
+    if (std::fabs(rect.x) > kFar || std::fabs(top) > kFar)
+        return newCanvas(cw, ch, QImage::Format_ARGB32_Premultiplied);
     if (rect.x == std::floor(rect.x) && top == std::floor(top) && std::abs(rect.x) < 65536.0 && std::abs(top) < 65536.0) {
         // Whole-pixel crops are a plain copy; copy() leaves the outside transparent.
         QImage out = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
@@ -309,7 +317,9 @@ QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, co
 {
     if (!(scale > 0.0) || !std::isfinite(scale))
         scale = 1.0;
-    if (picture.isNull())
+    // A caption rectangle that is not finite fails its order.
+    if (picture.isNull() || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
+        || !std::isfinite(rect.h))
         return QImage();
     QImage out = newCanvas(picture.width(), picture.height(), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
@@ -320,15 +330,18 @@ QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, co
     p.drawImage(0, 0, picture);
     if (scale != 1.0)
         font.pointSize = (font.pointSize > 0.0 ? font.pointSize : 12.0) * scale;
-    drawCaption(p, font, QPointF(rect.x * scale, picture.height() - (rect.y + 5.0) * scale), text);
+    // A caption placed far outside shows nothing; such coordinates never reach the painter.
+    const QPointF at(rect.x * scale, picture.height() - (rect.y + 5.0) * scale);
+    if (std::fabs(at.x()) < 1 << 30 && std::fabs(at.y()) < 1 << 30)
+        drawCaption(p, font, at, text);
     return out;
 }
 
 QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text)
 {
-    if (!(rect.w >= 1.0 && rect.h >= 1.0))
+    if (!(rect.w >= 1.0 && rect.h >= 1.0 && rect.w < 1 << 30 && rect.h < 1 << 30))
         return QImage();
-    QImage out = newCanvas(static_cast<int>(static_cast<unsigned>(rect.w)), static_cast<int>(static_cast<unsigned>(rect.h)),
+    QImage out = newCanvas(static_cast<int>(rect.w), static_cast<int>(rect.h),
                            QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return QImage();

@@ -1,6 +1,8 @@
 #include "RetouvoXmlUtil.h"
 
+#include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/OVNumberText.h"
+#include "OVCoreLib/OVUtf8.h"
 
 #include <string>
 
@@ -43,8 +45,11 @@ std::string attrText(xmlNode* node, const char* name, bool* found)
     xmlChar* v = xmlGetProp(node, BAD_CAST name);
     if (!v)
         return {};
-    std::string s(reinterpret_cast<const char*>(v));
+    bool repaired = false;
+    std::string s = OVUtf8MakeValid(reinterpret_cast<const char*>(v), &repaired);
     xmlFree(v);
+    if (repaired)
+        COVObject::LogMessage(2, "ZOR: edit order attribute %s is not valid UTF-8; invalid bytes replaced.", name);
     if (found)
         *found = true;
     return s;

@@ -1,7 +1,10 @@
 #include "COVAudioEditContext.h"
 
+#include "OVCodecs/OVCodecsExport.h"
+
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -43,6 +46,13 @@ std::optional<int64_t> parseNumber(const char* text)
     if (res.ec != std::errc() || res.ptr != end || text == end)
         return std::nullopt;
     return value;
+}
+
+// Stored times are clamped to the document bound, so cut and fade arithmetic
+// never overflows; a negative cut end keeps its meaning (the source's end).
+int64_t clampTicks(int64_t ticks)
+{
+    return std::clamp<int64_t>(ticks, 0, OV_MAX_STORED_TICKS);
 }
 
 std::optional<int64_t> readNumber(xmlNode* node, const char* name)
@@ -93,26 +103,26 @@ COVAudioEditContext::~COVAudioEditContext() = default;
 
 bool COVAudioEditContext::setFadeInLength(int64_t ticks)
 {
-    m_fadeInLength = ticks;
+    m_fadeInLength = clampTicks(ticks);
     return true;
 }
 
 bool COVAudioEditContext::setFadeOutLength(int64_t ticks)
 {
-    m_fadeOutLength = ticks;
+    m_fadeOutLength = clampTicks(ticks);
     return true;
 }
 
 bool COVAudioEditContext::setCutStart(int64_t ticks)
 {
-    m_cutStart = ticks < 0 ? 0 : ticks;
+    m_cutStart = clampTicks(ticks);
     applyFadeRule();
     return true;
 }
 
 bool COVAudioEditContext::setCutEnd(int64_t ticks)
 {
-    m_cutEnd = ticks;
+    m_cutEnd = ticks < 0 ? -1 : clampTicks(ticks);
     applyFadeRule();
     return true;
 }
@@ -147,14 +157,14 @@ bool COVAudioEditContext::loadFromXMLNode(xmlNode* node)
     if (auto v = readNumber(node, kIsFade))
         m_isFade = *v != 0;
     if (auto v = readNumber(node, kFadeIn))
-        m_fadeInLength = *v;
+        m_fadeInLength = clampTicks(*v);
     if (auto v = readNumber(node, kFadeOut))
-        m_fadeOutLength = *v;
+        m_fadeOutLength = clampTicks(*v);
     if (auto v = readNumber(node, kIsCut))
         m_isCut = *v != 0;
     if (auto v = readNumber(node, kCutStart))
-        m_cutStart = *v;
+        m_cutStart = *v == -1 ? -1 : clampTicks(*v); // -1: no cut start
     if (auto v = readNumber(node, kCutEnd))
-        m_cutEnd = *v;
+        m_cutEnd = *v < 0 ? -1 : clampTicks(*v);
     return true;
 }

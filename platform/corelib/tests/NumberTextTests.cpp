@@ -35,7 +35,11 @@ TEST(OVNumberText, CLocaleFormsWhateverTheUsersLocale)
         EXPECT_EQ(OVParseInt64(c.text, &ok), c.value) << (c.text ? c.text : "(null)");
         EXPECT_EQ(ok, c.ok) << (c.text ? c.text : "(null)");
     }
-    EXPECT_DOUBLE_EQ(OVParseDouble("1e999"), 0.0);
+    EXPECT_EQ(OVParseDouble("1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(OVParseDouble("-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(OVParseDouble(" inf"), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(OVParseDouble("nan")));
+    EXPECT_DOUBLE_EQ(OVParseDouble("abc"), 0.0);
 }
 
 } // namespace

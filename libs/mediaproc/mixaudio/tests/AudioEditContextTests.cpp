@@ -1,4 +1,5 @@
 #include "COVAudioEditContext.h"
+#include "OVCodecs/OVCodecsExport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,7 @@ TEST(AudioEditContext, MissingAttributesKeepFields)
     XmlElement el;
     el.set("cut_start", "-20");
     ASSERT_TRUE(ctx.loadFromXMLNode(el.node));
-    EXPECT_EQ(ctx.getCutStart(), -20); // stored as found: no clamp on load
+    EXPECT_EQ(ctx.getCutStart(), 0); // clamped on load to the stored-time bound
     EXPECT_TRUE(ctx.getIsFadeInFadeOut());
     EXPECT_EQ(ctx.getFadeInLength(), 11);
     EXPECT_EQ(ctx.getFadeOutLength(), before.getFadeOutLength());
@@ -209,7 +210,7 @@ TEST(AudioEditContext, MalformedNumbersAreIgnored)
         {" 42 ", true, 42},
         {"+7", true, 7},
         {"-1", true, -1},
-        {"9223372036854775807", true, INT64_MAX},
+        {"9223372036854775807", true, OV_MAX_STORED_TICKS}, // clamped to the stored-time bound
         {"", false, 0},
         {"abc", false, 0},
         {"12abc", false, 0},
@@ -229,6 +230,31 @@ TEST(AudioEditContext, MalformedNumbersAreIgnored)
         ASSERT_TRUE(ctx.loadFromXMLNode(el.node));
         EXPECT_EQ(ctx.getCutEnd(), c.accepted ? c.value : 777);
         EXPECT_EQ(ctx.getIsCut(), c.accepted ? c.value != 0 : true);
+    }
+    // Times out of the bound: clamped, a negative cut end still means the source's end.
+    const struct {
+        const char* name;
+        const char* text;
+        int64_t value;
+    } bounds[] = {
+        {"fadein_length", "-5", 0},
+        {"fadeout_length", "9223372036854775807", OV_MAX_STORED_TICKS},
+        {"cut_start", "-1", -1},
+        {"cut_start", "-9223372036854775808", 0},
+        {"cut_end", "-9223372036854775808", -1},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(std::string(b.name) + "=" + b.text);
+        COVAudioEditContext ctx;
+        XmlElement el;
+        el.set(b.name, b.text);
+        ASSERT_TRUE(ctx.loadFromXMLNode(el.node));
+        const std::string n = b.name;
+        const int64_t got = n == "fadein_length" ? ctx.getFadeInLength()
+            : n == "fadeout_length"              ? ctx.getFadeOutLength()
+            : n == "cut_start"                   ? ctx.getCutStart()
+                                                 : ctx.getCutEnd();
+        EXPECT_EQ(got, b.value);
     }
 }
 
