@@ -16,13 +16,18 @@
 #include <OVCoreLib/COVFileManager.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVCoreLib/COVObject.h>
+#include <OVCoreLib/COVResourceLoad.h>
 #include <OVUI/OVFilePanel.h>
 #include <OVUI/OVMainThread.h>
+#include <OVUI/OVOpener.h>
 #include <OVUI/OVSheet.h>
 #include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -390,9 +395,20 @@ void LVVozudodivControl::setEnableMenuItemForNeed(bool enable)
     }
 }
 
-void LVVozudodivControl::endExportvideoFile() {}
+void LVVozudodivControl::endExportvideoFile()
+{
+    setEnableMenuItem(true);
+    CLVSlideshow::setIsConverted(false);
+}
 
-void LVVozudodivControl::endBurnDVD() {}
+void LVVozudodivControl::endBurnDVD()
+{
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->resetWindow();
+    setEnableMenuItem(true);
+    CLVSlideshow::setIsConverted(false);
+    CLVSlideshow::setIsDVDCreate(false);
+}
 
 void LVVozudodivControl::OpenRecentForPath(const QString& path)
 {
@@ -536,16 +552,6 @@ void LVVozudodivControl::clickAddSlideshow(QObject*)
     if (m_slideshowTabCtrl)
         m_slideshowTabCtrl->addChildTablabelItem();
 }
-void LVVozudodivControl::clickAddColorSlide(QObject*) {}
-void LVVozudodivControl::clickEditSlide(QObject*) {}
-void LVVozudodivControl::clickAddCategory(QObject*) {}
-void LVVozudodivControl::clickAddResource(QObject*) {}
-void LVVozudodivControl::clickRecoding(QObject*) {}
-void LVVozudodivControl::clickCreateVideoFile(QObject*) {}
-void LVVozudodivControl::clickBurnDVD(QObject*) {}
-void LVVozudodivControl::clickAbout(QObject*) {}
-void LVVozudodivControl::clickSupport(QObject*) {}
-void LVVozudodivControl::softHelp(QObject*) {}
 
 void LVVozudodivControl::clikQuitApp(QObject*)
 {
@@ -643,7 +649,139 @@ QAction* LVVozudodivControl::menuAction(const char* key) const
     return nullptr;
 }
 
-void LVVozudodivControl::menuNeedsUpdate(QMenu*) {}
+void LVVozudodivControl::menuNeedsUpdate(QMenu* menu)
+{
+    if (menu == m_slideshowMenu && m_eidtSlideMenuItem)
+        m_eidtSlideMenuItem->setEnabled(m_lvTimeAxisEditorControlPtr && m_lvTimeAxisEditorControlPtr->isSelectItem());
+    else if (menu == m_resourcesMenu && m_addResourceMenuItem)
+        m_addResourceMenuItem->setEnabled(m_lvExplorerControlPtr && m_lvExplorerControlPtr->isSelectCanAddCategory());
+}
+
+// ---- Menu commands, export and DVD ----
+
+void LVVozudodivControl::clickAddColorSlide(QObject*)
+{
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->addColorSlide();
+}
+
+void LVVozudodivControl::clickEditSlide(QObject*)
+{
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->editSlide();
+}
+
+void LVVozudodivControl::clickAddCategory(QObject*)
+{
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->addCategory();
+}
+
+void LVVozudodivControl::clickAddResource(QObject*)
+{
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->addResourceFromFinder();
+}
+
+void LVVozudodivControl::clickRecoding(QObject*)
+{
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->Recoding();
+}
+
+void LVVozudodivControl::clickAbout(QObject*)
+{
+    if (m_aboutControl)
+        m_aboutControl->showAboutWindowForModel();
+}
+
+void LVVozudodivControl::clickSupport(QObject*)
+{
+    if (!OVOpenURL(QUrl(text("LV_M_CT_SUPPORT_URL"))))
+        COVObject::LogMessage(2, "%s", "Vozudodiv:the support page could not be opened");
+}
+
+void LVVozudodivControl::softHelp(QObject*)
+{
+    const std::string resource = OVGetBundleResourceFolder("Zidorazi") + "/Vozuvad Zidorazi.pdf";
+    if (!QFileInfo(QString::fromStdString(resource)).isFile()) {
+        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document is missing");
+        return;
+    }
+    char caches[1024] = {};
+    COVFileManager::GetUserCachesPath(caches, sizeof caches);
+    const QString folder = QString::fromUtf8(caches) + QStringLiteral("/Vozuvad Zidorazi");
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/Vozuvad Zidorazi.pdf");
+    // Whatever stands there goes; a link is removed as a link, never followed.
+    const QFileInfo there(copy);
+    if (there.isSymLink() || there.isFile())
+        QFile::remove(copy);
+    else if (there.isDir())
+        QDir(copy).removeRecursively();
+    if (!QFile::copy(QString::fromStdString(resource), copy)) {
+        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document could not be copied");
+        return;
+    }
+    if (!OVOpenURL(QUrl::fromLocalFile(copy)))
+        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document could not be opened");
+}
+
+void LVVozudodivControl::clickCreateVideoFile(QObject*)
+{
+    OVPerformOnMainThread(this, [this] { exportVideoFile(); });
+}
+
+void LVVozudodivControl::clickBurnDVD(QObject*)
+{
+    // The wizard may still be under construction in the first moments.
+    if (!m_createBigObjMark.load())
+        waitForDVDCreator();
+    OVPerformOnMainThread(this, [this] { burnDVD(); });
+}
+
+bool LVVozudodivControl::refuseEmptySlideshow()
+{
+    if (!m_slideShowManage.isHasEmptySlideshow())
+        return false;
+    warn("LV_M_TP_HAVE_EMPTY_SLIDESHOW");
+    return true;
+}
+
+void LVVozudodivControl::clearSelectionsAndPreview()
+{
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->clearSelect();
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->clearSelect();
+    if (m_lvPreviewControlPtr) {
+        m_lvPreviewControlPtr->seekTime(0);
+        m_lvPreviewControlPtr->clearDecode();
+    }
+}
+
+void LVVozudodivControl::exportVideoFile()
+{
+    if (refuseEmptySlideshow())
+        return;
+    clearSelectionsAndPreview();
+    setEnableMenuItem(false);
+    CLVSlideshow::setIsConverted(true);
+    if (m_exportVideoControl)
+        m_exportVideoControl->showWindow(m_mainWindow);
+}
+
+void LVVozudodivControl::burnDVD()
+{
+    if (refuseEmptySlideshow())
+        return;
+    clearSelectionsAndPreview();
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->loadDVDCreatorView(&m_slideShowManage, m_mainWindow);
+    setEnableMenuItem(false);
+    CLVSlideshow::setIsConverted(true);
+    CLVSlideshow::setIsDVDCreate(true);
+}
 
 // ---- Slideshow tabs ----
 

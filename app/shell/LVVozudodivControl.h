@@ -104,6 +104,10 @@ public:
     // A quit request: true when the application may quit now.
     bool dockColoseMenuClick();
 
+    // The export and DVD commands, queued by their menu items.
+    void exportVideoFile();
+    void burnDVD();
+
     // Project commands after their panels or questions.
     void newProject();
     void OpenProject();
@@ -183,6 +187,10 @@ private:
     // The deletion question's end: code 1 OK, 0 Cancel.
     void closeMessageSheet(int code, int index);
     void warn(const char* key);
+    // Export and DVD production: the empty-slideshow check and the steps
+    // both take before their wizard opens.
+    bool refuseEmptySlideshow();
+    void clearSelectionsAndPreview();
     void warnWithPath(const char* key, const QString& path);
     QString panelFolder() const;
     QWidget* activeWindow() const;
