@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -88,7 +89,8 @@ LVVozudodivControl::~LVVozudodivControl()
     // 3
     m_factory->finishTransition();
     // 4
-    delete m_tabLabelView.data();
+    delete m_slideshowTabCtrl;
+    m_slideshowTabCtrl = nullptr;
     // 5: a construction still running is waited for, then its wizard goes
     // once; one never started leaves nothing.
     waitForDVDCreator();
@@ -193,7 +195,8 @@ void LVVozudodivControl::setDefaultData()
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
         m_bigObjThread = std::thread([this] { createBigObj(); });
-    // 5: the tabs are filled by the tab strip.
+    // 5
+    reloadTabControl();
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
@@ -255,10 +258,11 @@ void LVVozudodivControl::addTabAndExportView()
     m_viewTabAndExport->setEndGradentColor(QColor::fromRgbF(35 / 255.0f, 35 / 255.0f, 35 / 255.0f, 1.0f));
     m_viewTabAndExport->setBorderWidth(1);
     addSubView(m_viewTabAndExport, LVMainLayout::kTabAndExportBar);
-    // 2: the strip's view; the tabs come with the tab strip control.
-    if (!m_tabLabelView) {
-        m_tabLabelView = new QWidget;
-        m_tabLabelView->setObjectName(QStringLiteral("OVTabLabelView"));
+    // 2
+    if (!m_slideshowTabCtrl) {
+        m_slideshowTabCtrl = new OVTabLabelControl;
+        m_slideshowTabCtrl->setDelegate(this);
+        m_tabLabelView = m_slideshowTabCtrl->tabLabelView();
     }
     m_tabLabelView->setParent(m_viewTabAndExport);
     m_tabLabelView->show();
@@ -361,7 +365,10 @@ void LVVozudodivControl::UpDateView(QObject* sender)
     }
 }
 
-void LVVozudodivControl::setSlideShowThumbnail() {}
+void LVVozudodivControl::setSlideShowThumbnail()
+{
+    setSlideShowThumbnail(m_slideShowManage.getSelect());
+}
 
 void LVVozudodivControl::setEnableMenuItem(bool enable)
 {
@@ -513,7 +520,11 @@ void LVVozudodivControl::OpenProject(QObject*) {}
 void LVVozudodivControl::clickImportProject(QObject*) {}
 void LVVozudodivControl::clickSave(QObject*) {}
 void LVVozudodivControl::saveASProject(QObject*) {}
-void LVVozudodivControl::clickAddSlideshow(QObject*) {}
+void LVVozudodivControl::clickAddSlideshow(QObject*)
+{
+    if (m_slideshowTabCtrl)
+        m_slideshowTabCtrl->addChildTablabelItem();
+}
 void LVVozudodivControl::clickAddColorSlide(QObject*) {}
 void LVVozudodivControl::clickEditSlide(QObject*) {}
 void LVVozudodivControl::clickAddCategory(QObject*) {}
@@ -622,3 +633,197 @@ QAction* LVVozudodivControl::menuAction(const char* key) const
 }
 
 void LVVozudodivControl::menuNeedsUpdate(QMenu*) {}
+
+// ---- Slideshow tabs ----
+
+namespace {
+
+// Tab identifiers are the decimal text of the tab number.
+int slideshowIndexOf(const QString& id)
+{
+    return id.toInt() - 1;
+}
+
+} // namespace
+
+void LVVozudodivControl::warn(const char* key)
+{
+    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text(key), {text("LV_C_OK")});
+}
+
+QString LVVozudodivControl::createSlideshowName() const
+{
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("MySlideshow%1").arg(n);
+        const QByteArray utf8 = name.toUtf8();
+        bool taken = false;
+        for (int i = 0; i < m_slideShowManage.getCount() && !taken; ++i)
+            taken = std::strcmp(m_slideShowManage.getSlideshowByIndex(i)->getName(), utf8.constData()) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+void LVVozudodivControl::reloadTabControl()
+{
+    if (!m_slideshowTabCtrl)
+        return;
+    m_isReLoadProject = true;
+    const int n = m_slideshowTabCtrl->getTabItemCount();
+    for (int k = 0; k < n; ++k)
+        m_slideshowTabCtrl->deleteChildTablabelItemByIndex(1);
+    for (int i = 0; i < m_slideShowManage.getCount(); ++i) {
+        m_slideshowTabCtrl->addChildTablabelItem();
+        m_slideshowTabCtrl->setTabItemNameByIndex(
+            QString::fromUtf8(m_slideShowManage.getSlideshowByIndex(i)->getName()), i + 1);
+    }
+    m_isReLoadProject = false;
+    if (m_slideShowManage.getCount() > 0)
+        m_slideshowTabCtrl->setSelect(1);
+}
+
+void LVVozudodivControl::OVTablabelControlAdd(OVTabLabelControl* strip)
+{
+    if (!m_isReLoadProject) {
+        auto* slideshow = new CLVSlideshow;
+        const QString name = createSlideshowName();
+        slideshow->setName(name.toUtf8().constData());
+        m_slideShowManage.addSlideshow(slideshow);
+        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+            dvd->addZORObject(1);
+        strip->setTabItemNameByIndex(name, strip->getTabItemCount());
+        m_slideShowManage.setNeedSave(true);
+    }
+    setSlideShowThumbnail(strip->getTabItemCount() - 1);
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelControl*, const QString& id)
+{
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= m_slideShowManage.getCount())
+        return false;
+    m_slideShowManage.setSelect(i);
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->updateShow();
+    if (m_lvExplorerControlPtr)
+        m_lvExplorerControlPtr->clearSelect();
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->clearSelect();
+    if (m_lvPreviewControlPtr) {
+        m_lvPreviewControlPtr->setDecode(m_slideShowManage.getSlideshowByIndex(i));
+        // Loading emptied them: play positions reach the timeline again.
+        if (m_lvTimeAxisEditorControlPtr) {
+            m_lvPreviewControlPtr->setTarget(m_lvTimeAxisEditorControlPtr->getTimeLineControl());
+            m_lvPreviewControlPtr->setAction(m_lvTimeAxisEditorControlPtr->getPlayAction());
+        }
+    }
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlEditing(OVTabLabelControl*, const QString&)
+{
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlEdited(OVTabLabelControl*, const QString& id,
+                                                                const QString& name)
+{
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= m_slideShowManage.getCount() || name.isNull())
+        return false;
+    const QByteArray utf8 = name.toUtf8();
+    // The project keeps at most 254 bytes: a longer name would be cut
+    // silently (and could then equal another one).
+    if (name.size() >= 255 || utf8.size() > 254) {
+        warn("LV_M_TP_SLIDESHOWNAME_BEYOND");
+        return false;
+    }
+    if (name.isEmpty())
+        return false;
+    for (int j = 0; j < m_slideShowManage.getCount(); ++j) {
+        if (std::strcmp(m_slideShowManage.getSlideshowByIndex(j)->getName(), utf8.constData()) == 0) {
+            if (j != i)
+                warn("LV_M_TP_SLIDESHOWNAME_EXIST");
+            return false;
+        }
+    }
+    m_slideShowManage.getSlideshowByIndex(i)->setName(utf8.constData());
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->updateZORTitle(utf8.constData(), i);
+    m_slideShowManage.setNeedSave(true);
+    return true;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlDeleting(OVTabLabelControl*, qint64 index)
+{
+    if (m_slideShowManage.getCount() == 1 && !m_isReLoadProject) {
+        warn("LV_M_TP_PROJECT_HASONESLISHOW");
+        return false;
+    }
+    if (m_isReLoadProject)
+        return true;
+    const int i = int(index - 1);
+    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(i);
+    if (!m_isRemoveSlideshow && slideshow &&
+        (slideshow->getSlideCountByTrackType(LV_TRACK_VIDEO) > 0 ||
+         slideshow->getSlideCountByTrackType(LV_TRACK_AUDIO) > 0)) {
+        OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_M_TP_SLIDESHOW_NOTEMPTY"),
+                          {text("LV_C_OK"), text("LV_C_CANCEL")},
+                          [this, i](int button) { closeMessageSheet(button == 0 ? 1 : 0, i); });
+        return false;
+    }
+    return true;
+}
+
+void LVVozudodivControl::closeMessageSheet(int code, int index)
+{
+    if (code != 1 || index < 0 || index >= m_slideShowManage.getCount() || !m_slideshowTabCtrl)
+        return;
+    m_isRemoveSlideshow = true;
+    m_slideshowTabCtrl->deleteChildTablabelItemByIndex(index + 1);
+}
+
+void LVVozudodivControl::OVTablabelControlDelete(OVTabLabelControl*, qint64 index)
+{
+    if (!m_isReLoadProject) {
+        const int i = int(index - 1);
+        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+            dvd->deleteZORObject(i);
+        // The player must not keep showing a slideshow that is deleted.
+        CLVSlideshow* doomed = m_slideShowManage.getSlideshowByIndex(i);
+        if (doomed && m_lvPreviewControlPtr &&
+            m_lvPreviewControlPtr->getDecode() == static_cast<IOVDecoderInterface*>(doomed))
+            m_lvPreviewControlPtr->clearDecode();
+        m_slideShowManage.removeSlideshowByIndex(i);
+        if (m_lvTimeAxisEditorControlPtr)
+            m_lvTimeAxisEditorControlPtr->updateShow();
+        m_slideShowManage.setNeedSave(true);
+    }
+    m_isRemoveSlideshow = false;
+}
+
+void LVVozudodivControl::OVTablabelControlDoubleClickThumbImage()
+{
+    if (m_setThumbnailControl)
+        m_setThumbnailControl->showWindow(m_mainWindow);
+}
+
+void LVVozudodivControl::setSlideShowThumbnail(int index)
+{
+    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(index);
+    if (!slideshow || !m_slideshowTabCtrl)
+        return;
+    const QImage picture = tabThumbnail(slideshow);
+    if (!picture.isNull())
+        m_slideshowTabCtrl->setTabThumbImage(picture, index);
+}
+
+QImage LVVozudodivControl::tabThumbnail(CLVSlideshow* slideshow)
+{
+    // A colour slide's picture is drawn, never decoded.
+    if (std::strcmp(slideshow->getThumbnailID(), LV_COLOR_RESOURCE_ID) == 0) {
+        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
+        return colour ? colour->getColorImage() : QImage();
+    }
+    return QImage();
+}

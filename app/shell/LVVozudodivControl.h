@@ -7,6 +7,7 @@
 #include "ILVMainControl.h"
 #include "LVMainWindow.h"
 #include "LVShellFactory.h"
+#include "OVTabLabelControl.h"
 
 #include "CLVSlideshowManager.h"
 
@@ -26,7 +27,10 @@ class QAction;
 class QMenu;
 class QMessageBox;
 
-class LVVozudodivControl : public QObject, public ILVMainControl, public LVMainWindowDelegate {
+class LVVozudodivControl : public QObject,
+                           public ILVMainControl,
+                           public LVMainWindowDelegate,
+                           public OVTabLabelDelegate {
     Q_OBJECT
 public:
     // factory: not owned, must outlive the controller; null uses the real
@@ -63,6 +67,24 @@ public:
     void setShowExplorerView(bool show) override;
     void endExportvideoFile() override;
     void endBurnDVD() override;
+
+    // The slideshow tabs: one per slideshow, tab k showing slideshow k - 1.
+    void reloadTabControl();
+    // "MySlideshow" and the smallest number from 1 that no slideshow has.
+    QString createSlideshowName() const;
+    // Puts slideshow index's thumbnail on its tab.
+    void setSlideShowThumbnail(int index);
+    OVTabLabelControl* tabStrip() const { return m_slideshowTabCtrl; }
+
+    // OVTabLabelDelegate
+    void OVTablabelControlAdd(OVTabLabelControl* strip) override;
+    std::optional<bool> OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id) override;
+    std::optional<bool> OVTablabelControlEditing(OVTabLabelControl* strip, const QString& id) override;
+    std::optional<bool> OVTablabelControlEdited(OVTabLabelControl* strip, const QString& id,
+                                                const QString& name) override;
+    std::optional<bool> OVTablabelControlDeleting(OVTabLabelControl* strip, qint64 index) override;
+    void OVTablabelControlDelete(OVTabLabelControl* strip, qint64 index) override;
+    void OVTablabelControlDoubleClickThumbImage() override;
 
     // Enables or disables every top-level menu but the first and the last
     // two, with their actions (a disabled menu does not stop shortcuts).
@@ -146,6 +168,11 @@ private:
     void createMainMenu();
     void createBigObj();
     void closeSaveProjectSheet(int code, int context);
+    // The deletion question's end: code 1 OK, 0 Cancel.
+    void closeMessageSheet(int code, int index);
+    void warn(const char* key);
+    // What a slideshow's tab shows now; the picture may follow later.
+    QImage tabThumbnail(CLVSlideshow* slideshow);
     void performSaveContext(int context);
 
     LVShellFactory* m_factory;
@@ -158,6 +185,7 @@ private:
     CLVSlideshowManager m_slideShowManage;
     LVExplorerModel* m_explorerModelPtr = nullptr;
     LVProjectManagerControl* m_projectManager = nullptr;
+    OVTabLabelControl* m_slideshowTabCtrl = nullptr;
     QPointer<QWidget> m_tabLabelView;
     bool m_isReLoadProject = false;
     QPointer<QWidget> m_exportView;

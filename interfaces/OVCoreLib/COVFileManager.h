@@ -29,4 +29,7 @@ public:
     // every byte is checked as written and synced before the rename, so a
     // full disk or a crash leaves the old file whole. False on any failure.
     static bool WriteFileAtomically(const char* path, const void* data, size_t size);
+    // Writes every byte to an open descriptor (short writes and EINTR
+    // retried); false on the first failure.
+    static bool WriteAll(int fd, const void* data, size_t size);
 };

@@ -189,3 +189,19 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
         ::unlink(temp.c_str());
     return ok;
 }
+
+bool COVFileManager::WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}

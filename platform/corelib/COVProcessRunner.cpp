@@ -56,20 +56,6 @@ private:
     std::string m_line;
 };
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -193,7 +179,7 @@ OVProcessResult COVProcessRunner::run()
         if (output.isEmpty() || refused)
             return;
         if (outFd >= 0) {
-            if (!writeAll(outFd, output.constData(), static_cast<size_t>(output.size()))) {
+            if (!COVFileManager::WriteAll(outFd, output.constData(), static_cast<size_t>(output.size()))) {
                 result.outputFailed = true;
                 result.error = "cannot write " + m_outputFile + ": " + std::strerror(errno);
                 refused = true;

@@ -80,6 +80,11 @@ TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
     EXPECT_GT(qRed(barHigh), qRed(barLow));
     EXPECT_TRUE(isGrey(shot.pixel(300, barTop - 100), 51, 1)) << std::hex << shot.pixel(300, barTop - 100);
 
+    // The strip shows the last six of the eight tabs at this width; the
+    // first shown (tab 3) carries its slideshow's colour as its thumbnail.
+    const QRgb thumb = shot.pixel(1 + 25, barTop + 10 + 5 + 17);
+    EXPECT_EQ(QColor(thumb).rgb(), shelltest::colourOf(2).rgb()) << std::hex << thumb;
+
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
 }

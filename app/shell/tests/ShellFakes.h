@@ -11,8 +11,14 @@
 #include "LVShellFactory.h"
 #include "LVThumbnailSetControl.h"
 #include "LVTimeAxisEditorControl.h"
+#include "LVVozudodivControl.h"
+#include "Lumi_VistaAppDelegate.h"
+#include "OVUITestSupport.h"
+
+#include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -259,6 +265,32 @@ public:
     FakeExportWizard* exportWizard = nullptr;
     std::atomic<FakeDVDWizard*> dvd{nullptr};
     FakeThumbnailChooser* thumbnail = nullptr;
+};
+
+// A controller built as main() builds it, with the fakes; the launch
+// document (if any) reaches the delegate before the event loop turns.
+struct Started {
+    FakeFactory factory;
+    std::unique_ptr<LVVozudodivControl> control;
+    std::unique_ptr<Lumi_VistaAppDelegate> delegate;
+    bool opened = false;
+
+    explicit Started(const QStringList& args = {}, bool quitInStartWindow = false)
+    {
+        factory.quitInStartWindow = quitInStartWindow;
+        control = std::make_unique<LVVozudodivControl>(&factory);
+        delegate = std::make_unique<Lumi_VistaAppDelegate>(control.get());
+        control->awakeFromNib();
+        const QString doc = Lumi_VistaAppDelegate::firstLaunchDocument(QStringList{"Zidorazi"} + args);
+        if (!doc.isEmpty())
+            opened = delegate->openFile(doc);
+        ovtest::processEvents();
+    }
+    ~Started()
+    {
+        if (control)
+            control->waitForDVDCreator();
+    }
 };
 
 } // namespace shelltest

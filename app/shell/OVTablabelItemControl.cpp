@@ -1,0 +1,115 @@
+#include "OVTablabelItemControl.h"
+
+#include "LVImageViewForControl.h"
+#include "LVInlineEditField.h"
+#include "LVNamedImage.h"
+#include "OVTabLabelGeometry.h"
+
+#include <OVUI/OVUIGeometry.h>
+
+#include <QPixmap>
+#include <QToolButton>
+
+namespace {
+QRect inTab(const COVRectEx& r)
+{
+    return OVFlipRect(r, OVTabLabelGeometry::kTabHeight).toRect();
+}
+} // namespace
+
+OVTablabelItemControl::OVTablabelItemControl(QObject* parent) : QObject(parent)
+{
+    m_itemView = new OVTabLabelItem;
+    m_itemView->setDelegate(this);
+    m_thumbImageView = new LVImageViewForControl(m_itemView);
+    m_thumbImageView->setGeometry(inTab(OVTabLabelGeometry::kThumbRect));
+    // Clicks on the picture belong to the tab, which hit-tests them.
+    m_thumbImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mDeleteBtn = new QToolButton(m_itemView);
+    m_mDeleteBtn->setObjectName(QStringLiteral("OVTabDeleteButton"));
+    m_mDeleteBtn->setAutoRaise(true);
+    m_mDeleteBtn->setGeometry(inTab(OVTabLabelGeometry::kDeleteRect));
+    m_mDeleteBtn->setIconSize(m_mDeleteBtn->size());
+    m_mDeleteBtn->setIcon(QPixmap::fromImage(LVNamedImage(QStringLiteral("pic_tab_delete"))));
+    m_mDeleteBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_mDeleteBtn, &QToolButton::clicked, this, [this] { deleteItem(); });
+    m_editField = new LVInlineEditField(m_itemView);
+    m_editField->setGeometry(inTab(OVTabLabelGeometry::kTitleRect).adjusted(-2, -2, 2, 2));
+    m_editField->setOnEndEditing([this] {
+        editItem();
+        return true;
+    });
+    m_editField->hide();
+}
+
+OVTablabelItemControl::~OVTablabelItemControl()
+{
+    delete m_itemView.data();
+}
+
+void OVTablabelItemControl::setTabitemThumbImage(const QImage& image)
+{
+    if (!image.isNull())
+        m_thumbImageView->setImage(image);
+}
+
+void OVTablabelItemControl::deleteItem()
+{
+    if (m_delegate)
+        m_delegate->OVTablabelItemControlDeleteTabitem(this);
+}
+
+void OVTablabelItemControl::beginEditing(const QString& text)
+{
+    m_editField->beginEditing(text);
+}
+
+void OVTablabelItemControl::hideEditField()
+{
+    m_editField->hide();
+}
+
+void OVTablabelItemControl::editItem()
+{
+    const QString text = m_editField->text();
+    // An edit that ends with the text it began with (Escape, or nothing
+    // typed) keeps the title and asks nobody.
+    if (!text.isEmpty() && text != m_editField->startText() && m_delegate &&
+        m_delegate->OVTablabelItemControlTextEditTabitem(m_identifer, text)) {
+        m_editName = text;
+        if (m_itemView)
+            m_itemView->setItemString(text);
+    }
+    if (!text.isEmpty())
+        m_editField->clear();
+    else
+        m_editField->setText(m_editName);
+    m_editField->hide();
+}
+
+void OVTablabelItemControl::OVTablabelItemEdited()
+{
+    if (m_delegate)
+        m_delegate->OVTablabelItemControlClickTabitem(this);
+}
+
+void OVTablabelItemControl::OVTablabelItemClickThumbImage(const COVPointEx& point)
+{
+    if (m_delegate && OVTabLabelGeometry::hitsThumbnail(point))
+        m_delegate->OVTablabelItemControlClickThumbImage();
+}
+
+void OVTablabelItemControl::OVTablabelItemDoubleClick(const COVPointEx& point)
+{
+    if (!m_delegate)
+        return;
+    if (OVTabLabelGeometry::hitsThumbnail(point))
+        m_delegate->OVTablabelItemControlDoubleClickedThumbImage();
+    else
+        m_delegate->OVTablabelItemControlDoubleClicked(this);
+}
+
+bool OVTablabelItemControl::OVTablabelItemTextFieldIsHidden()
+{
+    return m_editField->isHidden();
+}

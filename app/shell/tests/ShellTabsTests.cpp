@@ -1,0 +1,245 @@
+// The main window controller's side of the slideshow tabs, with fakes for
+// the panes and the DVD wizard and the real model.
+#include "ShellFakes.h"
+#include "ShellProjectFixture.h"
+#include "TestSupport.h"
+
+#include "CLVMusicSlide.h"
+#include "LVImageViewForControl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace shelltest;
+
+namespace {
+
+// A started controller whose project holds the named empty slideshows.
+struct WithShows : Started {
+    explicit WithShows(const std::vector<std::string>& names)
+    {
+        CLVSlideshowManager* p = control->getSlideshowManager();
+        for (const std::string& n : names) {
+            auto* s = new CLVSlideshow;
+            s->setName(n.c_str());
+            p->addSlideshow(s);
+        }
+        control->waitForDVDCreator();
+        control->reloadTabControl();
+        p->setNeedSave(false);
+        factory.log.take();
+    }
+    CLVSlideshowManager* project() { return control->getSlideshowManager(); }
+    OVTabLabelControl* strip() { return control->tabStrip(); }
+};
+
+// The warning sheet open on the main window, if any.
+QMessageBox* openSheet()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void answer(QMessageBox* box, const QString& button)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) {
+            b->click();
+            ovtest::processEvents();
+            return;
+        }
+    ADD_FAILURE() << "no button " << button.toStdString();
+}
+
+bool contains(const std::vector<std::string>& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+} // namespace
+
+TEST(ShellTabs, DefaultNamesTakeTheFirstFreeNumber)
+{
+    {
+        WithShows s({"MySlideshow1", "MySlideshow3"});
+        EXPECT_EQ(s.control->createSlideshowName(), "MySlideshow2");
+    }
+    {
+        WithShows s({"Holiday"});
+        EXPECT_EQ(s.control->createSlideshowName(), "MySlideshow1");
+        s.control->clickAddSlideshow(nullptr);
+        ASSERT_EQ(s.project()->getCount(), 2);
+        EXPECT_STREQ(s.project()->getSlideshowByIndex(1)->getName(), "MySlideshow1");
+        EXPECT_EQ(s.strip()->itemAt(1)->itemView()->itemName(), "MySlideshow1");
+        EXPECT_EQ(s.project()->getSelect(), 1);
+        EXPECT_TRUE(s.project()->getNeedSave());
+        EXPECT_TRUE(contains(s.factory.log.take(), "dvd.addZORObject 1"));
+    }
+}
+
+TEST(ShellTabs, RenamesAreCheckedAgainstTheProject)
+{
+    const std::string kanji = "\xE6\xBC\xA2"; // 3 bytes, 1 UTF-16 unit
+    std::string k84, k85;
+    for (int i = 0; i < 84; ++i)
+        k84 += kanji;
+    k85 = k84 + kanji;
+    struct Case {
+        const char* what;
+        QString name;
+        bool accepted;
+        const char* sheet; // nullptr: none
+    };
+    const Case cases[] = {
+        {"other's name", "Beta", false, "Another slideshow already has this name."},
+        {"other case", "BETA", true, nullptr},
+        {"254 ASCII", QString(254, 'x'), true, nullptr},
+        {"255 ASCII", QString(255, 'x'), false, "The slideshow name is too long."},
+        {"empty", "", false, nullptr},
+        {"unchanged", "Alpha", false, nullptr},
+        {"84 kanji", QString::fromStdString(k84), true, nullptr},
+        {"85 kanji", QString::fromStdString(k85), false, "The slideshow name is too long."},
+    };
+    for (const Case& c : cases) {
+        WithShows s({"Alpha", "Beta"});
+        const std::optional<bool> answer = s.control->OVTablabelControlEdited(s.strip(), "1", c.name);
+        ovtest::processEvents();
+        EXPECT_EQ(answer.value_or(false), c.accepted) << c.what;
+        QMessageBox* box = openSheet();
+        if (c.sheet) {
+            ASSERT_NE(box, nullptr) << c.what;
+            EXPECT_EQ(box->text(), c.sheet) << c.what;
+            box->close();
+            ovtest::processEvents();
+        } else {
+            EXPECT_EQ(box, nullptr) << c.what;
+        }
+        const std::vector<std::string> calls = s.factory.log.take();
+        if (c.accepted) {
+            EXPECT_EQ(QString::fromUtf8(s.project()->getSlideshowByIndex(0)->getName()), c.name) << c.what;
+            EXPECT_TRUE(contains(calls, "dvd.updateZORTitle " + c.name.toStdString() + " 0")) << c.what;
+            EXPECT_TRUE(s.project()->getNeedSave()) << c.what;
+        } else {
+            EXPECT_STREQ(s.project()->getSlideshowByIndex(0)->getName(), "Alpha") << c.what;
+            EXPECT_FALSE(s.project()->getNeedSave()) << c.what;
+        }
+    }
+}
+
+TEST(ShellTabs, DeletionAsksForSlideshowsWithContent)
+{
+    // Empty: goes without a question.
+    {
+        WithShows s({"A", "B", "C"});
+        s.strip()->deleteChildTablabelItemByIndex(2);
+        EXPECT_EQ(openSheet(), nullptr);
+        ASSERT_EQ(s.project()->getCount(), 2);
+        EXPECT_STREQ(s.project()->getSlideshowByIndex(1)->getName(), "C");
+        EXPECT_TRUE(contains(s.factory.log.take(), "dvd.deleteZORObject 1"));
+        EXPECT_TRUE(s.project()->getNeedSave());
+    }
+    // Music only: OK deletes, Cancel keeps.
+    for (const char* button : {"OK", "Cancel"}) {
+        WithShows s({"A", "B"});
+        auto* music = new CLVMusicSlide;
+        music->setKeepTime(LVTime(1000));
+        s.project()->getSlideshowByIndex(1)->addSlide(music, LV_TRACK_AUDIO);
+        s.strip()->deleteChildTablabelItemByIndex(2);
+        QMessageBox* box = openSheet();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "This slideshow has slides or music. Delete it anyway?");
+        EXPECT_EQ(s.project()->getCount(), 2);
+        answer(box, button);
+        const bool ok = std::string(button) == "OK";
+        EXPECT_EQ(s.project()->getCount(), ok ? 1 : 2) << button;
+        EXPECT_EQ(s.strip()->getTabItemCount(), ok ? 1 : 2) << button;
+        EXPECT_EQ(contains(s.factory.log.take(), "dvd.deleteZORObject 1"), ok) << button;
+        EXPECT_EQ(s.project()->getNeedSave(), ok) << button;
+    }
+    // The only slideshow stays.
+    {
+        WithShows s({"Only"});
+        s.strip()->deleteChildTablabelItemByIndex(1);
+        QMessageBox* box = openSheet();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "A project needs at least one slideshow; the last one cannot be deleted.");
+        box->close();
+        ovtest::processEvents();
+        EXPECT_EQ(s.project()->getCount(), 1);
+    }
+}
+
+TEST(ShellTabs, SelectingFollowsTheOrderOfCalls)
+{
+    WithShows s({"A", "B", "C"});
+    QObject timeline;
+    s.factory.editor->timeline = &timeline;
+    s.strip()->setSelect(3);
+    const std::vector<std::string> expected = {
+        "editor.updateShow", "explorer.clearSelect", "editor.clearSelect",
+        "preview.setDecode", "preview.setTarget", "preview.setAction",
+    };
+    EXPECT_EQ(s.factory.log.take(), expected);
+    EXPECT_EQ(s.project()->getSelect(), 2);
+    EXPECT_EQ(s.factory.preview->getDecode(), static_cast<IOVDecoderInterface*>(s.project()->getSlideshowByIndex(2)));
+    EXPECT_EQ(s.factory.preview->getTarget(), &timeline);
+    // A tab without a slideshow is refused.
+    EXPECT_FALSE(s.control->OVTablabelControlSelecting(s.strip(), "4").value_or(true));
+    EXPECT_FALSE(s.control->OVTablabelControlSelecting(s.strip(), "0").value_or(true));
+}
+
+TEST(ShellTabs, RebuildFillsTheStripFromTheProject)
+{
+    {
+        WithShows s({});
+        EXPECT_EQ(s.strip()->getTabItemCount(), 0);
+        EXPECT_EQ(s.project()->getSelect(), -1);
+    }
+    {
+        WithShows s({"One", "Two", "Three"});
+        ASSERT_EQ(s.strip()->getTabItemCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.strip()->itemAt(i)->itemView()->itemName(), QString::fromUtf8(s.project()->getSlideshowByIndex(i)->getName()));
+        EXPECT_TRUE(s.strip()->itemAt(0)->itemView()->isHighLight());
+        EXPECT_EQ(s.project()->getSelect(), 0);
+        s.control->reloadTabControl();
+        for (const std::string& call : s.factory.log.take())
+            EXPECT_NE(call.rfind("dvd.", 0), 0u) << call;
+        EXPECT_FALSE(s.project()->getNeedSave());
+    }
+}
+
+TEST(ShellTabs, DeletingTheShownSlideshowUnloadsThePreview)
+{
+    WithShows s({"A", "B", "C"});
+    s.strip()->setSelect(2);
+    // The preview shows B while tab 1 is highlighted elsewhere (a refused
+    // move can leave them apart): deleting B must not leave it loaded.
+    s.factory.preview->setDecode(s.project()->getSlideshowByIndex(1));
+    s.strip()->setSelect(1);
+    s.factory.preview->setDecode(s.project()->getSlideshowByIndex(1));
+    s.factory.log.take();
+    s.strip()->deleteChildTablabelItemByIndex(2);
+    EXPECT_TRUE(contains(s.factory.log.take(), "preview.clearDecode"));
+    EXPECT_EQ(s.factory.preview->getDecode(), nullptr);
+}
+
+TEST(ShellTabs, ColourThumbnailsOnTheTabs)
+{
+    const std::string path = zido::test::makeTempFolder("tabs") + "/colours.lvk";
+    ASSERT_TRUE(writeColourProject(path, 3));
+    Started s({QString::fromStdString(path)});
+    OVTabLabelControl* strip = s.control->tabStrip();
+    ASSERT_EQ(strip->getTabItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QImage picture = strip->itemAt(i)->thumbImageView()->image();
+        ASSERT_FALSE(picture.isNull()) << i;
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), colourOf(i).rgb()) << i;
+    }
+}
