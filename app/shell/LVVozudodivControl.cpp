@@ -10,6 +10,7 @@
 #include "LVProjectManagerControl.h"
 #include "LVThumbnailSetControl.h"
 #include "LVTimeAxisEditorControl.h"
+#include "LVThumbnailService.h"
 #include "LVView.h"
 
 #include <OVCoreLib/COVFileManager.h>
@@ -818,12 +819,37 @@ void LVVozudodivControl::setSlideShowThumbnail(int index)
         m_slideshowTabCtrl->setTabThumbImage(picture, index);
 }
 
+namespace {
+
+// The tab's thumbnail view is 40 x 27.
+constexpr int kTabThumbnailSize = 40;
+
+LVThumbnailSubject thumbnailSubject(CLVSlideshow* slideshow, const CLVRcLibrary* library)
+{
+    const char* id = slideshow->getThumbnailID();
+    if (std::strcmp(id, LV_COLOR_RESOURCE_ID) == 0) {
+        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
+        return colour ? LVThumbnailSubject::color(colour->getColor()) : LVThumbnailSubject();
+    }
+    return LVThumbnailSubject::resource(library, id);
+}
+
+} // namespace
+
 QImage LVVozudodivControl::tabThumbnail(CLVSlideshow* slideshow)
 {
-    // A colour slide's picture is drawn, never decoded.
-    if (std::strcmp(slideshow->getThumbnailID(), LV_COLOR_RESOURCE_ID) == 0) {
-        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
-        return colour ? colour->getColorImage() : QImage();
-    }
-    return QImage();
+    const LVThumbnailSubject subject = thumbnailSubject(slideshow, getRcLibrary());
+    const std::string key = subject.key();
+    // The picture may come after tabs moved or went: it goes to every tab
+    // that still shows that subject.
+    return LVThumbnailService::shared().request(
+        subject, kTabThumbnailSize, m_slideshowTabCtrl, [this, key](const QImage& picture) {
+            if (!m_slideshowTabCtrl)
+                return;
+            for (int i = 0; i < m_slideShowManage.getCount(); ++i) {
+                CLVSlideshow* s = m_slideShowManage.getSlideshowByIndex(i);
+                if (thumbnailSubject(s, getRcLibrary()).key() == key)
+                    m_slideshowTabCtrl->setTabThumbImage(picture, i);
+            }
+        });
 }

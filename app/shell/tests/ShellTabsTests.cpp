@@ -6,6 +6,11 @@
 
 #include "CLVMusicSlide.h"
 #include "LVImageViewForControl.h"
+#include "LVThumbnailService.h"
+#include "ModelTestSupport.h"
+
+#include "CLVPictrueRcContext.h"
+#include "CLVPictrueSlide.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -237,9 +242,57 @@ TEST(ShellTabs, ColourThumbnailsOnTheTabs)
     Started s({QString::fromStdString(path)});
     OVTabLabelControl* strip = s.control->tabStrip();
     ASSERT_EQ(strip->getTabItemCount(), 3);
+    LVThumbnailService::shared().waitForIdle();
+    ovtest::processEvents();
     for (int i = 0; i < 3; ++i) {
         const QImage picture = strip->itemAt(i)->thumbImageView()->image();
         ASSERT_FALSE(picture.isNull()) << i;
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), colourOf(i).rgb()) << i;
     }
+}
+
+TEST(ShellTabs, PictureThumbnailsComeFromTheServiceOffTheMainThread)
+{
+    std::atomic<int> decodes{0};
+    std::atomic<bool> onMainThread{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    LVThumbnailService::setDecodeObserver([&](const std::string&) {
+        ++decodes;
+        if (std::this_thread::get_id() == mainThread)
+            onMainThread = true;
+    });
+    WithShows s({"Photos"});
+    const std::string folder = zido::test::makeTempFolder("tabpics");
+    const std::string file = modeltest::writePicture(folder, "green.png", 300, 200, QColor(20, 200, 40));
+    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    r->setID("tab-green");
+    r->setCategoryID("test");
+    auto* c = new CLVPictrueRcContext;
+    c->setPath(file.c_str());
+    c->setName("green");
+    r->setContext(c);
+    s.control->getRcLibrary()->addResource(r);
+    auto* slide = new CLVPictrueSlide;
+    slide->setID("tab-green");
+    slide->setKeepTime(LVTime(2000));
+    s.project()->getSlideshowByIndex(0)->addSlide(slide, LV_TRACK_VIDEO);
+
+    s.control->setSlideShowThumbnail(0);
+    LVImageViewForControl* view = s.strip()->itemAt(0)->thumbImageView();
+    EXPECT_TRUE(LVThumbnailService::shared().isPlaceholder(view->image()));
+    LVThumbnailService::shared().waitForIdle();
+    ovtest::processEvents();
+    const QImage picture = view->image();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_FALSE(LVThumbnailService::shared().isPlaceholder(picture));
+    EXPECT_LE(picture.width(), 40);
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), QColor(20, 200, 40).rgb());
+    // Painting asks nobody to decode again.
+    const int before = decodes.load();
+    ovtest::renderWidget(s.strip()->tabLabelView());
+    s.control->setSlideShowThumbnail(0);
+    LVThumbnailService::shared().waitForIdle();
+    EXPECT_EQ(decodes.load(), before);
+    EXPECT_FALSE(onMainThread.load());
+    LVThumbnailService::setDecodeObserver({});
 }

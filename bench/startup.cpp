@@ -1,0 +1,130 @@
+// Start-up of the main window: the time from building the controller to the
+// main window's first paint, for an empty project and for one of 20
+// slideshows whose first slides are 12-megapixel JPEGs, and the time until
+// every visible tab shows its picture from the thumbnail service, with the
+// thumbnail cache empty and then filled. Folders go to a private HOME; the
+// photos are kept in $TMPDIR/zido-bench-photos between runs.
+#include "LVThumbnailService.h"
+#include "LVVozudodivControl.h"
+#include "LVImageViewForControl.h"
+
+#include "BenchPhotoShow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class FirstPaint : public QObject {
+public:
+    qint64 at = -1;
+    QElapsedTimer* clock = nullptr;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && at < 0 && o->isWidgetType() && static_cast<QWidget*>(o)->isVisible())
+            at = clock->elapsed();
+        return false;
+    }
+};
+
+struct Run {
+    double firstPaintMs = -1;
+    double picturesMs = -1;
+};
+
+bool visibleTabsReady(LVVozudodivControl& control)
+{
+    OVTabLabelControl* strip = control.tabStrip();
+    for (int i = 0; i < strip->getTabItemCount(); ++i) {
+        OVTablabelItemControl* item = strip->itemAt(i);
+        if (!item->itemView()->isVisible())
+            continue;
+        const QImage picture = item->thumbImageView()->image();
+        if (picture.isNull() || LVThumbnailService::shared().isPlaceholder(picture))
+            return false;
+    }
+    return true;
+}
+
+Run startOnce(const std::vector<std::string>& photos, int slideshows)
+{
+    Run run;
+    QElapsedTimer clock;
+    FirstPaint paint;
+    paint.clock = &clock;
+    clock.start();
+    auto control = std::make_unique<LVVozudodivControl>();
+    control->awakeFromNib();
+    control->m_wndMainWindow()->installEventFilter(&paint);
+    CLVRcLibrary* library = control->getRcLibrary();
+    for (int i = 0; i < slideshows; ++i) {
+        const std::string id = "bench-photo-" + std::to_string(i);
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID(id.c_str());
+        auto* c = new CLVPictrueRcContext;
+        c->setPath(photos[size_t(i) % photos.size()].c_str());
+        r->setContext(c);
+        library->addResource(r);
+        auto* show = new CLVSlideshow;
+        show->setName(("Show " + std::to_string(i + 1)).c_str());
+        auto* slide = new CLVPictrueSlide;
+        slide->setID(id.c_str());
+        slide->setKeepTime(LVTime(2000));
+        show->addSlide(slide, LV_TRACK_VIDEO);
+        control->getSlideshowManager()->addSlideshow(show);
+    }
+    while (clock.elapsed() < 30000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (paint.at >= 0 && run.firstPaintMs < 0)
+            run.firstPaintMs = double(paint.at);
+        if (run.firstPaintMs >= 0 && (slideshows == 0 || visibleTabsReady(*control))) {
+            run.picturesMs = double(clock.elapsed());
+            break;
+        }
+    }
+    control->m_wndMainWindow()->removeEventFilter(&paint);
+    control.reset();
+    QApplication::processEvents();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString folder = QDir::temp().filePath("zido-bench-photos");
+    std::printf("making or reusing 20 photos of 4000 x 3000 in %s\n", qPrintable(folder));
+    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20);
+
+    const Run empty = startOnce(photos, 0);
+    const Run cold = startOnce(photos, 20);
+    LVThumbnailService::shared().clearMemory();
+    const Run warm = startOnce(photos, 20);
+    std::printf("empty project:            first paint %7.1f ms\n", empty.firstPaintMs);
+    std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (cache empty)\n",
+                cold.firstPaintMs, cold.picturesMs);
+    std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (disk cache filled)\n",
+                warm.firstPaintMs, warm.picturesMs);
+    std::printf("ratio first paint 20 photos / empty: %.2f\n",
+                empty.firstPaintMs > 0 ? cold.firstPaintMs / empty.firstPaintMs : 0.0);
+    return 0;
+}
