@@ -16,6 +16,7 @@
 #include <OVCoreLib/COVFileManager.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVCoreLib/COVObject.h>
+#include <OVUI/OVFilePanel.h>
 #include <OVUI/OVMainThread.h>
 #include <OVUI/OVSheet.h>
 #include <OVUI/OVUIEvents.h>
@@ -452,8 +453,13 @@ bool LVVozudodivControl::needSaveProject(int context)
 void LVVozudodivControl::closeSaveProjectSheet(int code, int context)
 {
     if (code == 1) {
-        if (m_slideShowManage.saveToPath())
-            m_slideShowManage.setNeedSave(false);
+        // A failed write keeps the changes and runs nothing: the pending
+        // action would otherwise drop them without a word.
+        if (!m_slideShowManage.saveToPath()) {
+            warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(m_slideShowManage.getPath()));
+            return;
+        }
+        m_slideShowManage.setNeedSave(false);
     } else if (code == 0) {
         m_slideShowManage.setNeedSave(false);
     } else {
@@ -468,6 +474,15 @@ void LVVozudodivControl::performSaveContext(int context)
     case 0:
         if (m_mainWindow)
             m_mainWindow->close();
+        break;
+    case 1:
+        newProject();
+        break;
+    case 2:
+        OpenProject();
+        break;
+    case 3:
+        OpenProjectForPath(m_openRecentPath);
         break;
     case 4:
         if (dockColoseMenuClick())
@@ -516,11 +531,6 @@ void LVVozudodivControl::updateWindowTitle()
 }
 
 // Commands that their own parts of the shell fill in.
-void LVVozudodivControl::clickNewProject(QObject*) {}
-void LVVozudodivControl::OpenProject(QObject*) {}
-void LVVozudodivControl::clickImportProject(QObject*) {}
-void LVVozudodivControl::clickSave(QObject*) {}
-void LVVozudodivControl::saveASProject(QObject*) {}
 void LVVozudodivControl::clickAddSlideshow(QObject*)
 {
     if (m_slideshowTabCtrl)
@@ -852,4 +862,223 @@ QImage LVVozudodivControl::tabThumbnail(CLVSlideshow* slideshow)
                     m_slideshowTabCtrl->setTabThumbImage(picture, i);
             }
         });
+}
+
+// ---- Project commands ----
+
+void LVVozudodivControl::warnWithPath(const char* key, const QString& path)
+{
+    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), QStringLiteral("%1:%2").arg(text(key), path),
+                      {text("LV_C_OK")});
+}
+
+QString LVVozudodivControl::panelFolder() const
+{
+    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
+    if (!path.isEmpty())
+        return QFileInfo(path).absolutePath();
+    char documents[1024] = {};
+    COVFileManager::GetUserDocumentsPath(documents, sizeof documents);
+    return QString::fromUtf8(documents);
+}
+
+QWidget* LVVozudodivControl::activeWindow() const
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : m_mainWindow.data();
+}
+
+void LVVozudodivControl::clickNewProject(QObject*)
+{
+    if (needSaveProject(1))
+        newProject();
+}
+
+void LVVozudodivControl::OpenProject(QObject*)
+{
+    if (needSaveProject(2))
+        OpenProject();
+}
+
+void LVVozudodivControl::newProject()
+{
+    setEnableMenuItem(false);
+    OVFilePanelOptions options;
+    options.save = true;
+    options.directory = panelFolder();
+    options.fileName = createSlideshowName();
+    OVBeginFilePanel(m_mainWindow, options, [this](const QString& path) {
+        if (!path.isEmpty()) {
+            // The new document is written before it replaces anything.
+            CLVSlideshowManager fresh;
+            fresh.setResourceLibrary(getRcLibrary());
+            auto* first = new CLVSlideshow;
+            first->setName("MySlideshow1");
+            fresh.addSlideshow(first);
+            const QByteArray file = path.toUtf8();
+            if (!fresh.saveToXml(file.constData())) {
+                warnWithPath("LV_M_TP_SAVE_FAILED", path);
+            } else {
+                if (m_lvPreviewControlPtr)
+                    m_lvPreviewControlPtr->clearDecode();
+                m_slideShowManage.clearSlideshow();
+                m_slideShowManage.setSelect(-1);
+                auto* only = new CLVSlideshow;
+                only->setName("MySlideshow1");
+                m_slideShowManage.addSlideshow(only);
+                m_slideShowManage.setPath(file.constData());
+                if (m_projectManager)
+                    m_projectManager->upDataRecentProject(path);
+                const int tabs = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : 0;
+                DVDCreatorControl* dvd = m_DVDCreatorControl.load();
+                if (dvd && tabs > 1)
+                    dvd->deleteZORObject(1, tabs - 1);
+                openOtherProjectUpDataDVDMenuView();
+                reloadTabControl();
+                if (m_slideshowTabCtrl)
+                    m_slideshowTabCtrl->setSelect(1);
+                m_slideShowManage.setNeedSave(false);
+                updateWindowTitle();
+            }
+        }
+        setEnableMenuItem(true);
+    });
+}
+
+void LVVozudodivControl::OpenProject()
+{
+    setEnableMenuItem(false);
+    OVFilePanelOptions options;
+    options.directory = panelFolder();
+    OVBeginFilePanel(activeWindow(), options, [this](const QString& path) {
+        if (!path.isEmpty()) {
+            if (m_projectManager)
+                m_projectManager->upDataRecentProject(path);
+            OpenProjectForPath(path);
+        }
+        setEnableMenuItem(true);
+    });
+}
+
+void LVVozudodivControl::OpenProjectForPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray file = path.toUtf8();
+    // Read first: only a readable project replaces the open one.
+    {
+        CLVSlideshowManager probe;
+        probe.setResourceLibrary(getRcLibrary());
+        if (!probe.loadOfXml(file.constData())) {
+            COVObject::LogMessage(2, "Vozudodiv:the project %s could not be opened", file.constData());
+            return;
+        }
+    }
+    const int n = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : m_slideShowManage.getCount();
+    if (m_lvPreviewControlPtr)
+        m_lvPreviewControlPtr->clearDecode();
+    m_slideShowManage.clearSlideshow();
+    m_slideShowManage.setSelect(-1);
+    if (!m_slideShowManage.loadOfXml(file.constData()))
+        COVObject::LogMessage(2, "Vozudodiv:the project %s could not be opened", file.constData());
+    if (m_slideShowManage.upDataSlideShow())
+        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    m_slideShowManage.setPath(file.constData());
+    if (m_projectManager)
+        m_projectManager->upDataRecentProject(path);
+    const int m = m_slideShowManage.getCount();
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load()) {
+        if (m > n)
+            dvd->addZORObject(m - n);
+        else if (m < n)
+            dvd->deleteZORObject(m, n - 1);
+    }
+    openOtherProjectUpDataDVDMenuView();
+    reloadTabControl();
+    m_slideShowManage.setNeedSave(false);
+    updateWindowTitle();
+}
+
+void LVVozudodivControl::clickImportProject(QObject*)
+{
+    setEnableMenuItem(false);
+    OVFilePanelOptions options;
+    options.directory = panelFolder();
+    OVBeginFilePanel(activeWindow(), options, [this](const QString& path) {
+        if (!path.isEmpty())
+            ImportProjectForPath(path);
+        setEnableMenuItem(true);
+    });
+}
+
+void LVVozudodivControl::ImportProjectForPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QByteArray file = path.toUtf8();
+    const int n = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : m_slideShowManage.getCount();
+    if (!m_slideShowManage.loadOfXml(file.constData())) {
+        while (m_slideShowManage.getCount() > n)
+            m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
+        COVObject::LogMessage(2, "Vozudodiv:the project %s could not be imported", file.constData());
+        return;
+    }
+    m_slideShowManage.modifSlideshowName();
+    if (m_slideShowManage.upDataSlideShow())
+        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    m_slideShowManage.setNeedSave(true);
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->addZORObject(m_slideShowManage.getCount() - n);
+    reloadTabControl();
+}
+
+void LVVozudodivControl::clickSave(QObject* sender)
+{
+    // A project that never had a file gets one through Save As.
+    if (QString::fromUtf8(m_slideShowManage.getPath()).isEmpty()) {
+        saveASProject(sender);
+        return;
+    }
+    if (m_slideShowManage.saveToPath())
+        m_slideShowManage.setNeedSave(false);
+    else
+        warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(m_slideShowManage.getPath()));
+}
+
+void LVVozudodivControl::saveASProject(QObject*)
+{
+    OVFilePanelOptions options;
+    options.save = true;
+    options.directory = panelFolder();
+    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
+    options.fileName = path.isEmpty() ? QStringLiteral("Untitled.lvk") : QFileInfo(path).fileName();
+    OVBeginFilePanel(activeWindow(), options, [this](const QString& chosen) {
+        if (!chosen.isEmpty())
+            saveProject(chosen);
+    });
+}
+
+bool LVVozudodivControl::saveProject(const QString& path)
+{
+    const QByteArray file = path.toUtf8();
+    if (!m_slideShowManage.saveToXml(file.constData())) {
+        warnWithPath("LV_M_TP_SAVE_FAILED", path);
+        return false;
+    }
+    m_slideShowManage.setPath(file.constData());
+    m_slideShowManage.setNeedSave(false);
+    if (m_projectManager)
+        m_projectManager->upDataRecentProject(path);
+    updateWindowTitle();
+    return true;
+}
+
+void LVVozudodivControl::openOtherProjectUpDataDVDMenuView()
+{
+    DVDCreatorControl* dvd = m_DVDCreatorControl.load();
+    if (!dvd)
+        return;
+    for (int i = 0; i < m_slideShowManage.getCount(); ++i)
+        dvd->updateZORTitle(m_slideShowManage.getSlideshowByIndex(i)->getName(), i);
+    dvd->resetMenuTempLate();
 }

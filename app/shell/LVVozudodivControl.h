@@ -104,6 +104,18 @@ public:
     // A quit request: true when the application may quit now.
     bool dockColoseMenuClick();
 
+    // Project commands after their panels or questions.
+    void newProject();
+    void OpenProject();
+    // Replaces the project with the document at path; a file that is not a
+    // project leaves the project, its tabs and its path as they were.
+    void OpenProjectForPath(const QString& path);
+    void ImportProjectForPath(const QString& path);
+    // Writes the project to path; false (with a warning) when it could not.
+    bool saveProject(const QString& path);
+    // The DVD wizard's titles follow the slideshows' names.
+    void openOtherProjectUpDataDVDMenuView();
+
     // Menu actions (sender ignored).
     void clickNewProject(QObject* sender);
     void OpenProject(QObject* sender);
@@ -171,6 +183,9 @@ private:
     // The deletion question's end: code 1 OK, 0 Cancel.
     void closeMessageSheet(int code, int index);
     void warn(const char* key);
+    void warnWithPath(const char* key, const QString& path);
+    QString panelFolder() const;
+    QWidget* activeWindow() const;
     // What a slideshow's tab shows now; the picture may follow later.
     QImage tabThumbnail(CLVSlideshow* slideshow);
     void performSaveContext(int context);
