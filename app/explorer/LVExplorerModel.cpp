@@ -1,17 +1,824 @@
 #include "LVExplorerModel.h"
 
-#include <OVCoreLib/COVFileManager.h>
+#include "CAlbumeta.h"
+#include "CLVEffectRcContext.h"
+#include "CLVMusicRcContext.h"
+#include "CLVPictrueRcContext.h"
+#include "COVImageDecode.h"
+#include "CSegueloDecode.h"
+#include "CSegueloFactory.h"
+#include "LVNamedImage.h"
+#include "LVResourceSupport.h"
+#include "LVThumbnailService.h"
+#include "ModelXml.h"
 
-#include <string>
+#include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/COVLocalizedStrings.h"
+#include "OVCoreLib/COVResourceLoad.h"
+#include "OVCodecs/COVDecoder.h"
+#include "OVITunesReader/COVITunesReader.h"
 
-LVExplorerModel::LVExplorerModel(QObject* parent) : QObject(parent)
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <QPointer>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString tr8(const char* key)
 {
-    char support[1024] = {};
-    if (!COVFileManager::GetApplicationSupportPath(support, sizeof support))
-        return;
-    const std::string folder = std::string(support) + "/Vozuvad Zidorazi/Resource";
-    COVFileManager::CreateDirectroy(folder.c_str());
-    m_library.loadXml(folder.c_str());
+    return QString::fromUtf8(OVLocalizedString(key));
 }
 
-LVExplorerModel::~LVExplorerModel() = default;
+bool nameIsLocalised(const CLVResourceCategory* category, const char* key)
+{
+    return category && category->getName() && std::strcmp(category->getName(), OVLocalizedString(key)) == 0;
+}
+
+const char* utf8Of(const QString& text)
+{
+    thread_local QByteArray bytes;
+    bytes = text.toUtf8();
+    return bytes.constData();
+}
+
+const char* kPictureIconKey = "MyPictrue category";
+const char* kMusicIconKey = "MyMusic category";
+
+} // namespace
+
+LVExplorerModel::LVExplorerModel(QObject* parent)
+    : QObject(parent)
+{
+    setDefaultData();
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { saveLibrary(); });
+}
+
+LVExplorerModel::~LVExplorerModel()
+{
+    // The controller may be gone already: a failure now is only logged.
+    m_delegate = nullptr;
+    if (!m_resourceDir.empty())
+        saveLibrary();
+    m_library.setSaveFailureCallback(nullptr);
+    delete m_addResourceControl; // its copies stop before the library goes
+    m_addResourceControl = nullptr;
+    delete m_iphotoReader;
+    delete m_itunesReader;
+}
+
+bool LVExplorerModel::saveLibrary()
+{
+    if (m_resourceDir.empty())
+        return false;
+    // A failure is logged by the library and reported through its callback.
+    return m_library.saveXml(m_resourceDir.c_str());
+}
+
+void LVExplorerModel::librarySaveFailed(const std::string& path)
+{
+    COVObject::LogMessage(1, "The resource library file cannot be written: %s", path.c_str());
+    if (m_delegate)
+        m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void LVExplorerModel::setDefaultData()
+{
+    m_arrSupportPictrueType = {"jpeg", "jpg", "bmp", "png", "gif", "tiff", "tif", "icns",
+                               "ico",  "pic", "tga", "psd", "sgi", "xbm", "cur", "dng"};
+    m_arrSupportMusicFileType = {"mp3", "mp2", "m4a", "aiff", "wma", "wav", "ogg",
+                                 "aac", "ac3", "mka", "ape", "flac", "aif", "caf"};
+    m_defaultMusicImage = LVNamedImage(QStringLiteral("pic_resource_music"));
+    char support[1024];
+    if (COVFileManager::GetApplicationSupportPath(support, sizeof support))
+        m_resourceDir = std::string(support) + "/Vozuvad Zidorazi/Resource";
+    m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    m_addResourceControl = new LVAddResourceControl(this);
+    m_addResourceControl->setDelegate(this);
+    m_selectCategoryParentIndex = -1;
+    m_selectCategoryChildIndex = -1;
+    m_parentItemArray = {tr8("LV_E_CT_PHOTOALBUMS"), tr8("LV_E_CT_PLAYLISTS"), tr8("LV_E_CT_EFFECT"),
+                         tr8("LV_E_CT_MYPRIVATE")};
+    m_selectCategoryParentIndex = LV_GROUP_MYPRIVATE;
+    m_selectCategoryChildIndex = 0;
+
+    initCategory();
+    initDefaultImage();
+    loadFixityResource();
+    loadEffects();
+    loadIphotoResource();
+    loadItunesResource();
+    loadHideResource();
+    if (!m_resourceDir.empty())
+        m_library.loadXml(m_resourceDir.c_str());
+    delete m_iphotoReader;
+    m_iphotoReader = nullptr;
+    delete m_itunesReader;
+    m_itunesReader = nullptr;
+}
+
+void LVExplorerModel::initCategory()
+{
+    CLVResourceCategory category(LV_STATE_FIXED);
+    category.setGroupIndex(3);
+    category.setName(OVLocalizedString("LV_E_CT_MYPICTRUE"));
+    category.setID("1");
+    m_library.addCategory(&category);
+    category.setName(OVLocalizedString("LV_E_CT_MYMUSIC"));
+    category.setID("2");
+    m_library.addCategory(&category);
+    category.setState(LV_STATE_TEMPORARY);
+    category.setGroupIndex(2);
+    category.setName(OVLocalizedString("LV_E_CT_EFFECT_TRANSITION"));
+    category.setID("3");
+    m_library.addCategory(&category);
+    loadIphotoCategory();
+    loadItunesCategory();
+}
+
+void LVExplorerModel::loadIphotoCategory()
+{
+    CAlbumeta* reader = iphotoReader();
+    for (int i = 0; i < reader->getMenuCount(); ++i) {
+        const char* name = reader->getMenuName(i);
+        if (!name || !*name)
+            continue; // its number stays used
+        CLVResourceCategory category(LV_STATE_TEMPORARY);
+        category.setGroupIndex(0);
+        category.setName(name);
+        category.setID(std::to_string(2001 + i).c_str());
+        m_library.addCategory(&category);
+    }
+}
+
+void LVExplorerModel::loadItunesCategory()
+{
+    COVITunesReader* reader = itunesReader();
+    for (int i = 0; i < reader->GetMenuCount(); ++i) {
+        const char* name = reader->GetMenuName(i);
+        if (!name || !*name)
+            continue;
+        CLVResourceCategory category(LV_STATE_TEMPORARY);
+        category.setGroupIndex(1);
+        category.setName(name);
+        category.setID(std::to_string(3001 + i).c_str());
+        m_library.addCategory(&category);
+    }
+}
+
+void LVExplorerModel::initDefaultImage()
+{
+    auto put = [this](const QString& key, const char* image) { m_defautlImage.insert(key, LVNamedImage(image)); };
+    put(QStringLiteral("iPhoto"), "iPhoto");
+    put(QStringLiteral("iTunes"), "iTunes");
+    put(tr8("LV_E_CT_EFFECT"), "pic_effectCategory");
+    put(tr8("LV_E_CT_MYPRIVATE"), "pic_privteCategory");
+    put(QStringLiteral("IPhoto category"), "Iphoto_Album");
+    put(QStringLiteral("iTunes category"), "Category");
+    put(QStringLiteral("Effect category"), "pic_transitionCategory");
+    put(QStringLiteral("My private category"), "pic_otherCategory");
+    put(QString::fromLatin1(kPictureIconKey), "pic_pictrueCategory");
+    put(QString::fromLatin1(kMusicIconKey), "pic_musicCategory");
+}
+
+// The sample list: a property list of key -> file name in the bundle folder.
+// Keys are numbered in document order, so the IDs stored in projects stay the
+// same on every run.
+void LVExplorerModel::loadFixityResource()
+{
+    const std::string folder = OVGetBundleResourceFolder("Zidorazi");
+    const std::string listPath = folder + "/FixityResource.xml";
+    if (!COVFileManager::PathFileExist(listPath.c_str(), false))
+        return;
+    xmlDocPtr doc = lvxml::readFile(listPath.c_str());
+    if (!doc) {
+        COVObject::LogMessage(2, "The sample list cannot be read: %s", listPath.c_str());
+        return;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc);
+    xmlNode* dict = lvxml::nameIs(root, "dict") ? root : (root ? lvxml::firstChild(root, "dict") : nullptr);
+    long counter = 5001;
+    bool haveKey = false;
+    for (xmlNode* n = dict ? dict->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (lvxml::nameIs(n, "key")) {
+            haveKey = true;
+            continue;
+        }
+        if (!haveKey)
+            continue;
+        haveKey = false;
+        QString value;
+        if (lvxml::nameIs(n, "string")) {
+            xmlChar* text = xmlNodeGetContent(n);
+            value = QString::fromUtf8(reinterpret_cast<const char*>(text)).trimmed();
+            xmlFree(text);
+        }
+        // A value that is not a plain file name of the folder makes nothing.
+        const bool plain = !value.isEmpty() && !value.contains(u'/') && value != QLatin1String("..");
+        addFixityResiource(plain ? QString::fromStdString(folder) + u'/' + value : QString(),
+                           std::to_string(counter).c_str());
+        ++counter; // used up whether a resource was made or not
+    }
+    xmlFreeDoc(doc);
+}
+
+const char* LVExplorerModel::addFixityResiource(const QString& path, const char* id)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    const int type = getResourceType(path);
+    if (type != LV_RESOURCE_PICTURE && type != LV_RESOURCE_MUSIC)
+        return nullptr;
+    auto* resource = new CLVResource(LV_STATE_FIXED, LVResourceType(type));
+    resource->setID(id);
+    resource->setCategoryID(type == LV_RESOURCE_PICTURE ? "1" : "2");
+    CLVRcContext* context = LVCreateRcContext(LVResourceType(type));
+    context->setPath(path.toUtf8().constData());
+    context->setName(getFixNameForPath(path).toUtf8().constData());
+    resource->setContext(context);
+    m_library.addResource(resource);
+    (type == LV_RESOURCE_PICTURE ? m_fixPictureCount : m_fixMusicCount)++;
+    return resource->getID();
+}
+
+void LVExplorerModel::loadEffects()
+{
+    CSegueloFactory* factory = CSegueloFactory::GetTransitionFactory();
+    auto add = [this, factory](int index, const char* id) {
+        auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_EFFECT);
+        resource->setID(id);
+        resource->setCategoryID("3");
+        auto* context = new CLVEffectRcContext;
+        context->setName(factory->getTransitionNameByIndex(index));
+        context->setThumbnailFroCite(factory->getTransitionThumbnailByIndex(index));
+        resource->setContext(context);
+        if (index >= 0)
+            resource->setResourceObject(new CSegueloDecode(index));
+        m_library.addResource(resource);
+    };
+    add(-1, LV_EMPTY_EFFECT_ID);
+    for (int i = 0; i < factory->getTransitionCount(); ++i)
+        add(i, std::to_string(1001 + i).c_str());
+}
+
+void LVExplorerModel::loadIphotoResource()
+{
+    CAlbumeta* reader = iphotoReader();
+    for (int i = 0; i < reader->getMenuCount(); ++i) {
+        CLVResourceCategory* category = m_library.getCategoryByID(std::to_string(2001 + i).c_str());
+        if (category && !loadIphotoResourceByCategory(category, i))
+            m_library.removeCategory(category->getID());
+    }
+}
+
+bool LVExplorerModel::loadIphotoResourceByCategory(CLVResourceCategory* category, int album)
+{
+    CAlbumeta* reader = iphotoReader();
+    bool added = false;
+    for (int j = 0; j < reader->getPhotoCount(album); ++j) {
+        const char* path = reader->getPhotoPath(j, album);
+        if (path && addTempResource(QString::fromUtf8(path), category))
+            added = true;
+    }
+    return added;
+}
+
+void LVExplorerModel::loadItunesResource()
+{
+    // Visit the playlist categories in order; one that stays empty goes, and
+    // the walk goes on with the one that took its place.
+    for (int c = 0; c < m_library.getCategoryCountByGroup(1);) {
+        CLVResourceCategory* category = m_library.getCategoryByIndex_group(c, 1);
+        if (loadItunesResourceByCategory(category))
+            ++c;
+        else
+            m_library.removeCategory(category->getID());
+    }
+}
+
+bool LVExplorerModel::loadItunesResourceByCategory(CLVResourceCategory* category)
+{
+    COVITunesReader* reader = itunesReader();
+    if (!category || !category->getName())
+        return false;
+    int list = -1;
+    for (int i = 0; i < reader->GetMenuCount() && list < 0; ++i) {
+        const char* name = reader->GetMenuName(i);
+        if (name && std::strcmp(name, category->getName()) == 0)
+            list = i;
+    }
+    if (list < 0)
+        return false;
+    bool added = false;
+    for (int j = 0; j < reader->GetMenuItemCount(list); ++j) {
+        const char* item = reader->GetMenuItemPath(list, j);
+        if (!item)
+            continue;
+        const QString path = QUrl::fromEncoded(QByteArray(item)).toLocalFile();
+        if (!path.isEmpty() && addTempResource(path, category))
+            added = true;
+    }
+    return added;
+}
+
+const char* LVExplorerModel::addTempResource(const QString& path, CLVResourceCategory* category)
+{
+    if (!category || category->getState() != LV_STATE_TEMPORARY || !QFileInfo(path).isFile())
+        return nullptr;
+    const int type = getResourceType(path);
+    if (type != LV_RESOURCE_PICTURE && type != LV_RESOURCE_MUSIC)
+        return nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LVResourceType(type));
+    resource->setID(utf8.constData());
+    resource->setCategoryID(category->getID());
+    CLVRcContext* context = LVCreateRcContext(LVResourceType(type));
+    context->setPath(utf8.constData());
+    context->setName(getNameForPath(path).toUtf8().constData());
+    resource->setContext(context);
+    m_library.addResource(resource);
+    return resource->getID();
+}
+
+QImage LVExplorerModel::createBlackImage()
+{
+    QImage black(720, 480, QImage::Format_RGBX8888);
+    black.fill(QColor(0, 0, 0));
+    return black;
+}
+
+void LVExplorerModel::loadHideResource()
+{
+    const QImage black = createBlackImage();
+    auto* resource = new CLVResource(LV_STATE_HIDDEN, LV_RESOURCE_PICTURE);
+    resource->setID(LV_BLACK_ID);
+    resource->setCategoryID(LV_HIDDEN_CATEGORY_ID);
+    auto* context = new CLVRcContext;
+    context->setName("empty");
+    context->setThumbnailFroClone(black);
+    resource->setContext(context);
+    resource->setResourceObject(new COVImageDecode(black));
+    m_library.addResource(resource);
+}
+
+CAlbumeta* LVExplorerModel::iphotoReader()
+{
+    if (!m_iphotoReader) {
+        m_iphotoReader = new CAlbumeta;
+        m_iphotoReader->loadIphotoData(); // an unreadable library has no albums
+    }
+    return m_iphotoReader;
+}
+
+COVITunesReader* LVExplorerModel::itunesReader()
+{
+    if (!m_itunesReader) {
+        m_itunesReader = new COVITunesReader;
+        m_itunesReader->initITunesData(); // no Music folder: no playlists
+    }
+    return m_itunesReader;
+}
+
+// ---- selection and tests ----------------------------------------------------
+
+CLVResourceCategory* LVExplorerModel::getSelectCategory() const
+{
+    if (m_selectCategoryParentIndex < 0 || m_selectCategoryChildIndex < 0)
+        return nullptr;
+    return m_library.getCategoryByIndex_group(int(m_selectCategoryChildIndex), int(m_selectCategoryParentIndex));
+}
+
+bool LVExplorerModel::setCategorySelect(int64_t parent, int64_t child)
+{
+    if (parent == m_selectCategoryParentIndex && child == m_selectCategoryChildIndex)
+        return false;
+    m_selectCategoryParentIndex = parent;
+    m_selectCategoryChildIndex = child;
+    return true;
+}
+
+CLVResource* LVExplorerModel::getCurCategoryResource(int64_t index) const
+{
+    const CLVResourceCategory* category = getSelectCategory();
+    if (!category || index < 0 || index > INT32_MAX)
+        return nullptr;
+    return m_library.getResourceByIndexForCategory(int(index), category->getID());
+}
+
+bool LVExplorerModel::isObjectInArray(const QString& text, const QStringList& array)
+{
+    if (text.isEmpty())
+        return false;
+    return array.contains(text, Qt::CaseInsensitive);
+}
+
+int LVExplorerModel::getResourceType(const QString& path) const
+{
+    const QString name = getFixNameForPath(path);
+    const int dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return 5;
+    const QString extension = name.mid(dot + 1);
+    if (isObjectInArray(extension, m_arrSupportPictrueType))
+        return LV_RESOURCE_PICTURE;
+    if (isObjectInArray(extension, m_arrSupportMusicFileType))
+        return LV_RESOURCE_MUSIC;
+    return 5;
+}
+
+bool LVExplorerModel::isSuportFileType(const QString& extension, int resourceType) const
+{
+    if (resourceType == LV_RESOURCE_MUSIC)
+        return isObjectInArray(extension, m_arrSupportMusicFileType);
+    if (resourceType == LV_RESOURCE_PICTURE)
+        return isObjectInArray(extension, m_arrSupportPictrueType);
+    return false;
+}
+
+int LVExplorerModel::getFixResourceCount(int flag) const
+{
+    return flag ? m_fixMusicCount : m_fixPictureCount;
+}
+
+QString LVExplorerModel::getNameForPath(const QString& path)
+{
+    const int slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.mid(slash + 1);
+}
+
+QString LVExplorerModel::getFixNameForPath(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+bool LVExplorerModel::isMyPicturesCategory(const CLVResourceCategory* category)
+{
+    return category && category->getState() == LV_STATE_FIXED && nameIsLocalised(category, "LV_E_CT_MYPICTRUE");
+}
+
+bool LVExplorerModel::isMyMusicCategory(const CLVResourceCategory* category)
+{
+    return category && category->getState() == LV_STATE_FIXED && nameIsLocalised(category, "LV_E_CT_MYMUSIC");
+}
+
+bool LVExplorerModel::isTransitionCategory(const CLVResourceCategory* category)
+{
+    return nameIsLocalised(category, "LV_E_CT_EFFECT_TRANSITION");
+}
+
+// ---- the tree ---------------------------------------------------------------
+
+int64_t LVExplorerModel::OVTLC_DataSource_getParentCount(OVTreeListControl*)
+{
+    return m_parentItemArray.size();
+}
+
+int64_t LVExplorerModel::OVTLC_DataSource_getChildCountByParentIndex(int64_t p, OVTreeListControl*)
+{
+    return m_library.getCategoryCountByGroup(int(p));
+}
+
+QString LVExplorerModel::OVTLC_DataSource_getItemTitle(int64_t p, int64_t c, int type, OVTreeListControl*)
+{
+    if (type == 0)
+        return p >= 0 && p < m_parentItemArray.size() ? m_parentItemArray[int(p)] : QString();
+    const CLVResourceCategory* category = m_library.getCategoryByIndex_group(int(c), int(p));
+    return category && category->getName() ? QString::fromUtf8(category->getName()) : QString();
+}
+
+QImage LVExplorerModel::OVTLC_DataSource_getItemDrawImage(int64_t p, int64_t c, int type, OVTreeListControl*)
+{
+    QString key;
+    if (type == 0) {
+        switch (p) {
+        case 0: key = QStringLiteral("iPhoto"); break;
+        case 1: key = QStringLiteral("iTunes"); break;
+        case 2: key = tr8("LV_E_CT_EFFECT"); break;
+        case 3: key = tr8("LV_E_CT_MYPRIVATE"); break;
+        default: return {};
+        }
+    } else {
+        switch (p) {
+        case 0: key = QStringLiteral("IPhoto category"); break;
+        case 1: key = QStringLiteral("iTunes category"); break;
+        case 2: key = QStringLiteral("Effect category"); break;
+        case 3:
+            key = c == 0   ? QString::fromLatin1(kPictureIconKey)
+                  : c == 1 ? QString::fromLatin1(kMusicIconKey)
+                           : QStringLiteral("My private category");
+            break;
+        default: return {};
+        }
+    }
+    return m_defautlImage.value(key);
+}
+
+bool LVExplorerModel::OVTLC_DataSource_getItemIsSelect(int64_t p, int64_t c, int type, OVTreeListControl*)
+{
+    return type == 1 && p == m_selectCategoryParentIndex && c == m_selectCategoryChildIndex;
+}
+
+bool LVExplorerModel::OVTLC_DataSource_getItemHasDeleteBtn(int64_t p, int64_t c, int type, OVTreeListControl*)
+{
+    if (type != 1)
+        return false;
+    const CLVResourceCategory* category = m_library.getCategoryByIndex_group(int(c), int(p));
+    return category && category->getState() == LV_STATE_USER;
+}
+
+// ---- the thumbnail list -----------------------------------------------------
+
+int64_t LVExplorerModel::OVILV_DataSource_SourceCount(OVImageListView*)
+{
+    const CLVResourceCategory* category = getSelectCategory();
+    return category ? m_library.getResourceCountByCategoryID(category->getID()) : 0;
+}
+
+std::optional<QString> LVExplorerModel::OVILV_DataSource_SourceTitleAtIndex(int64_t index, OVImageListView*)
+{
+    const CLVResource* resource = getCurCategoryResource(index);
+    if (!resource || !resource->getContext() || !resource->getContext()->getName())
+        return std::nullopt;
+    return QString::fromUtf8(resource->getContext()->getName());
+}
+
+std::optional<QString> LVExplorerModel::OVILV_DataSource_SourceToolTipsAtIndex(int64_t index, OVImageListView* view)
+{
+    return OVILV_DataSource_SourceTitleAtIndex(index, view);
+}
+
+QImage LVExplorerModel::OVILV_DataSource_SourceImageAtIndex(int64_t index, OVImageListView* view)
+{
+    CLVResource* resource = getCurCategoryResource(index);
+    if (!resource || !resource->getContext())
+        return {};
+    if (resource->getType() == LV_RESOURCE_MUSIC)
+        return m_defaultMusicImage;
+    if (resource->getType() != LV_RESOURCE_PICTURE || !resource->getContext()->getPath())
+        return resource->getContext()->getThumbnail(); // transitions: the catalogue's picture
+    return listPicture(resource, view);
+}
+
+// The list asks on every layout, draw and hit test: a picture being made is
+// asked for once, and its arrival redraws the list.
+QImage LVExplorerModel::listPicture(CLVResource* resource, OVImageListView* view)
+{
+    const COVSizeEx box = view ? view->getShowImageSize() : COVSizeEx{128, 96};
+    const int size = int(std::ceil(std::max(box.w, box.h)));
+    if (size <= 0)
+        return {};
+    LVThumbnailService& service = LVThumbnailService::shared();
+    const LVThumbnailSubject subject = LVThumbnailSubject::resource(resource);
+    const std::string key = subject.key() + '@' + std::to_string(size);
+    if (m_pendingPictures.count(key))
+        return service.placeholder(size);
+    QPointer<OVImageListView> list(view);
+    const QImage picture = service.request(subject, size, this, [this, key, list](const QImage&) {
+        m_pendingPictures.erase(key);
+        if (list)
+            list->setNeedsDisplay(true);
+    });
+    if (service.isPlaceholder(picture) && !service.hasFailed(subject))
+        m_pendingPictures.insert(key);
+    return picture;
+}
+
+// ---- import -----------------------------------------------------------------
+
+LVImportTarget LVExplorerModel::importTarget() const
+{
+    LVImportTarget target;
+    const CLVResourceCategory* category = getSelectCategory();
+    if (!category || !category->getID() || category->getState() == LV_STATE_TEMPORARY ||
+        category->getState() == LV_STATE_HIDDEN)
+        return target;
+    target.kind = isMyPicturesCategory(category) ? LVImportTarget::MyPictures
+                  : isMyMusicCategory(category)  ? LVImportTarget::MyMusic
+                                                 : LVImportTarget::UserCategory;
+    target.categoryID = category->getID();
+    target.count = m_library.getResourceCountByCategoryID(category->getID());
+    return target;
+}
+
+int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& target) const
+{
+    const QByteArray utf8 = path.toUtf8();
+    struct stat st;
+    if (path.isEmpty() || ::stat(utf8.constData(), &st) != 0 || target.kind == LVImportTarget::None)
+        return -1;
+    // Only regular files: a FIFO named like a picture would block the reader.
+    if (!S_ISREG(st.st_mode))
+        return 0;
+    switch (getResourceType(path)) {
+    case LV_RESOURCE_MUSIC: {
+        if (target.kind == LVImportTarget::MyPictures)
+            return 0;
+        COVDecoder decoder(utf8.constData());
+        return decoder.AudioStreamValidate() ? 1 : 0;
+    }
+    case LV_RESOURCE_PICTURE:
+        if (target.kind == LVImportTarget::MyMusic)
+            return 0;
+        return LVLoadCGImageFitting(utf8.constData(), 256).isNull() ? 0 : 1;
+    default:
+        return 0;
+    }
+}
+
+QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld)
+{
+    if (source.isEmpty()) {
+        if (slotHeld)
+            m_addResourceControl->freeCopySlot();
+        return {};
+    }
+    const QString name = getNameForPath(source).isEmpty() ? source : getNameForPath(source);
+    if (!ok) {
+        m_addResourceControl->addItem(name, source.toStdString(), source.toStdString(), false, position, slotHeld);
+        return source;
+    }
+    const QString folder = QString::fromStdString(m_resourceDir);
+    COVFileManager::CreateDirectroy(m_resourceDir.c_str());
+    QString destination = folder + u'/' + name;
+    for (int n = 1; QFileInfo::exists(destination) || QFileInfo(destination).isSymLink() ||
+                    m_reservedDestinations.count(destination.toStdString());
+         ++n)
+        destination = folder + QStringLiteral("/(%1)").arg(n) + name;
+    if (isShowAddResourceWindow()) {
+        m_reservedDestinations.insert(destination.toStdString());
+        m_addResourceControl->addItem(name, source.toStdString(), destination.toStdString(), true, position,
+                                      slotHeld);
+        return destination;
+    }
+    if (slotHeld)
+        m_addResourceControl->freeCopySlot();
+    if (!OVFileCopy::copyNow(source.toStdString(), destination.toStdString())) {
+        COVObject::LogMessage(1, "The file cannot be copied into the resource folder: %s", utf8Of(source));
+        return {};
+    }
+    return destination;
+}
+
+const char* LVExplorerModel::addResource(const QString& path)
+{
+    const LVImportTarget target = importTarget();
+    const int verdict = validateImport(path, target);
+    if (verdict < 0)
+        return nullptr;
+    if (verdict == 0) {
+        copyFile(path, false, std::nullopt);
+        return nullptr;
+    }
+    const bool sheet = isShowAddResourceWindow();
+    const QString destination = copyFile(path, true, std::nullopt);
+    if (sheet || destination.isEmpty())
+        return nullptr;
+    if (!addResourceForCopyEnd(destination.toStdString(), -1, getNameForPath(path)))
+        return nullptr;
+    return m_library.getResourceByIndex(m_library.getResourceCount() - 1)->getID();
+}
+
+bool LVExplorerModel::InsertResource(const QString& path, int64_t index)
+{
+    const int verdict = validateImport(path, importTarget());
+    if (verdict < 0)
+        return false;
+    if (verdict == 0) {
+        copyFile(path, false, index);
+        return false;
+    }
+    return !copyFile(path, true, index).isEmpty();
+}
+
+const char* LVExplorerModel::addRecordSource(const QString& path)
+{
+    const CLVResourceCategory* category = getSelectCategory();
+    if (!category || category->getState() == LV_STATE_TEMPORARY || !QFileInfo(path).isFile())
+        return nullptr;
+    const std::string categoryID = category->getID();
+    const QString destination = copyFile(path, true, std::nullopt);
+    if (destination.isEmpty())
+        return nullptr;
+    auto decoder = std::make_unique<COVDecoder>(destination.toUtf8().constData());
+    if (!decoder->AudioStreamValidate()) {
+        // The copy stays in the resource folder, as any copy that cannot
+        // become a resource.
+        copyFile(path, false, std::nullopt);
+        return nullptr;
+    }
+    const std::string id = LVCreateID(); // one shared buffer: copied at once
+    auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
+    resource->setID(id.c_str());
+    resource->setCategoryID(categoryID.c_str());
+    auto* context = new CLVMusicRcContext;
+    context->setPath(getFixNameForPath(destination).toUtf8().constData());
+    context->setName(id.c_str());
+    resource->setContext(context);
+    resource->setResourceObject(decoder.release());
+    m_library.addResource(resource);
+    return m_library.getResourceByIndex(m_library.getResourceCount() - 1)->getID();
+}
+
+bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name)
+{
+    const QString path = QString::fromStdString(destination);
+    if (!QFileInfo(path).isFile())
+        return false;
+    const CLVResourceCategory* category = getSelectCategory();
+    if (!category || category->getState() == LV_STATE_TEMPORARY || category->getState() == LV_STATE_HIDDEN)
+        return false;
+    const int type = getResourceType(path);
+    if ((type == LV_RESOURCE_MUSIC && isMyPicturesCategory(category)) ||
+        (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
+        (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
+        return false; // the copy stays as a file
+    const std::string id = LVCreateID();
+    auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
+    resource->setID(id.c_str());
+    resource->setCategoryID(category->getID());
+    CLVRcContext* context = LVCreateRcContext(LVResourceType(type));
+    context->setPath(getFixNameForPath(path).toUtf8().constData());
+    context->setName(name.toUtf8().constData());
+    resource->setContext(context);
+    if (index < 0)
+        return m_library.addResource(resource);
+    return m_library.insertResourceToIndexForCategory(resource, int(std::min<int64_t>(index, INT32_MAX)),
+                                                      category->getID());
+}
+
+void LVExplorerModel::setCanClose(bool canClose)
+{
+    m_addResourceControl->setCanClose(canClose);
+}
+
+bool LVExplorerModel::isShowAddResourceWindow() const
+{
+    return m_addResourceControl && m_addResourceControl->isShow();
+}
+
+void LVExplorerModel::showAddResourceWindow(QWidget* window)
+{
+    m_reservedDestinations.clear();
+    m_addResourceControl->showWindow(window);
+}
+
+void LVExplorerModel::LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
+                                                             std::optional<int64_t> position,
+                                                             LVAddResourceControl*)
+{
+    m_addResourceDic[destination] = {position.value_or(-1), name};
+}
+
+void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
+{
+    std::vector<std::pair<std::string, std::pair<int64_t, QString>>> copies(m_addResourceDic.begin(),
+                                                                            m_addResourceDic.end());
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+    m_addResourceDic.clear();
+    m_reservedDestinations.clear();
+    for (const auto& [destination, entry] : copies)
+        addResourceForCopyEnd(destination, entry.first, entry.second);
+    if (m_delegate)
+        m_delegate->EXplorerModeDelete_DisPalySourceView();
+}
+
+bool LVExplorerModel::removeResourceByIndex(int64_t index)
+{
+    const CLVResourceCategory* category = getSelectCategory();
+    CLVResource* resource = getCurCategoryResource(index);
+    if (!category || !resource || resource->getState() != LV_STATE_USER)
+        return false;
+    const std::string categoryID = category->getID();
+    const std::string full = resource->getContext() ? resource->getContext()->fullPath() : std::string();
+    if (full.empty()) {
+        COVObject::LogMessage(2, "A resource with an unsafe stored path leaves the library without its file");
+    } else {
+        // Only an entry whose folder is the resource folder, or one inside
+        // it, once links are resolved; the entry itself is unlinked.
+        const QFileInfo entry(QString::fromStdString(full));
+        const QString folder = entry.dir().canonicalPath();
+        const QString root = QDir(QString::fromStdString(m_resourceDir)).canonicalPath();
+        if (!root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + u'/')))
+            ::unlink(full.c_str());
+        else
+            COVObject::LogMessage(2, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+    }
+    return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
+}

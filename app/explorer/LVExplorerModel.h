@@ -1,21 +1,206 @@
 #pragma once
 // The data side of the resource explorer: owns the resource library for the
-// whole run. Stands in by loading the user's library file from the
-// "Resource" folder at creation; from then on the library rewrites its file
-// after every change. Main thread only.
+// whole run, builds the built-in content once at creation (own categories,
+// photo albums, playlists, samples, transitions, the hidden black picture,
+// then the user's library file), and answers the category tree and the
+// thumbnail list as their data source. One instance per run, main thread only.
+//
+// The library file is written by the library after every list change; changes
+// made in place on a category or resource end with saveLibrary(), which also
+// runs at quit. A failed write keeps the old file and reaches the delegate.
 #include "CLVRcLibrary.h"
+#include "LVAddResourceControl.h"
+#include "OVImageListView.h"
+#include "OVTreeListControl.h"
 
+#include <QHash>
+#include <QImage>
 #include <QObject>
+#include <QStringList>
 
-class LVExplorerModel : public QObject {
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+class CAlbumeta;
+
+// The explorer's groups: the tree's parent rows.
+enum LVExplorerGroup {
+    LV_GROUP_IPHOTO = 0,
+    LV_GROUP_ITUNES = 1,
+    LV_GROUP_EFFECT = 2,
+    LV_GROUP_MYPRIVATE = 3,
+};
+class COVITunesReader;
+
+// What the model tells the explorer controller; not owned by the model.
+class EXplorerModeDelete {
+public:
+    virtual ~EXplorerModeDelete() = default;
+    // Finished copies have entered the library: show the list again.
+    virtual void EXplorerModeDelete_DisPalySourceView() = 0;
+    // The library file at path could not be written (the old one stays).
+    virtual void EXplorerModeDelete_LibrarySaveFailed(const std::string& /*path*/) {}
+};
+
+// Where an import run files its copies, taken on the main thread before the
+// run starts so that the worker never reads the library.
+struct LVImportTarget {
+    enum Kind { None, MyPictures, MyMusic, UserCategory };
+    Kind kind = None; // None: no category, or a read-only one
+    std::string categoryID;
+    int64_t count = 0; // resources in the category now: the first position
+};
+
+class LVExplorerModel : public QObject,
+                        public OVTLC_DataSource,
+                        public OVImageListView_DataSource,
+                        public LVAddResourceDelegate {
     Q_OBJECT
 public:
+    // Builds everything (the start-up steps, in order).
     explicit LVExplorerModel(QObject* parent = nullptr);
+    // Writes the library file when the resource folder is known.
     ~LVExplorerModel() override;
+
+    void setDelegate(EXplorerModeDelete* delegate) { m_delegate = delegate; }
+    EXplorerModeDelete* getDelegate() const { return m_delegate; }
 
     // The library held inside the model; never freed by callers.
     CLVRcLibrary* getRcLibrary() { return &m_library; }
+    const std::string& getResourceDir() const { return m_resourceDir; }
+    // Writes the library file now; false (old file kept, log line, delegate
+    // told) when it cannot be written.
+    bool saveLibrary();
+
+    // Selection of a category as (group, position in the group).
+    CLVResourceCategory* getSelectCategory() const;
+    int64_t getSelectCategoryParentIndex() const { return m_selectCategoryParentIndex; }
+    int64_t getSelectCategoryChildIndex() const { return m_selectCategoryChildIndex; }
+    // False, and nothing changes, when the pair is already selected.
+    bool setCategorySelect(int64_t parent, int64_t child);
+    // The index-th resource of the selected category; null without one.
+    CLVResource* getCurCategoryResource(int64_t index) const;
+
+    // Extension tests, case ignored.
+    const QStringList& getsupportPictrueType() const { return m_arrSupportPictrueType; }
+    const QStringList& getSupportMusicType() const { return m_arrSupportMusicFileType; }
+    static bool isObjectInArray(const QString& text, const QStringList& array);
+    // 0 picture, 1 music, 5 neither.
+    int getResourceType(const QString& path) const;
+    // Type 0 pictures, 1 music; any other type is refused.
+    bool isSuportFileType(const QString& extension, int resourceType) const;
+    // Samples standing at the head of My Music (flag non-zero) or My Pictures.
+    int getFixResourceCount(int flag) const;
+    // The text after the last "/" (empty when there is none); the last component.
+    static QString getNameForPath(const QString& path);
+    static QString getFixNameForPath(const QString& path);
+
+    // Built-in categories are known by state 0 and their localised name.
+    static bool isMyPicturesCategory(const CLVResourceCategory* category);
+    static bool isMyMusicCategory(const CLVResourceCategory* category);
+    static bool isTransitionCategory(const CLVResourceCategory* category);
+
+    // ---- import -------------------------------------------------------
+    // The selected category as an import target. Main thread.
+    LVImportTarget importTarget() const;
+    // Whether a file may enter the target: 1 accepted, 0 refused (a failed
+    // row), -1 not importable at all (missing file or no writable target: no
+    // row). Decodes the file to check it; reads nothing of the library, so
+    // import workers call it. Any thread.
+    int validateImport(const QString& path, const LVImportTarget& target) const;
+    // Imports one file into the selected category. With no import sheet
+    // showing the copy is made at once and the result is the new resource's
+    // ID; while the sheet shows, the copy joins it and the result is null
+    // (the resource arrives when the sheet closes). Null on refusal.
+    const char* addResource(const QString& path);
+    // Validates and starts the copy for position index of the selected
+    // category (a main-thread import; workers validate on their own thread).
+    bool InsertResource(const QString& path, int64_t index);
+    // Imports a voice recording at once; its ID (also its name) or null.
+    const char* addRecordSource(const QString& path);
+    // ok: picks the destination in the resource folder and starts the copy
+    // (through the sheet when it shows, else at once); the destination, or
+    // empty when an immediate copy failed. !ok: a failed row for source; the
+    // source. slotHeld: the caller took a copy slot of the sheet's gate.
+    QString copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld = false);
+    void setCanClose(bool canClose);
+    bool isShowAddResourceWindow() const;
+    void showAddResourceWindow(QWidget* window);
+    LVAddResourceControl* addResourceControl() const { return m_addResourceControl; }
+    // Makes a user resource of a finished copy in the selected category
+    // (position -1 appends); false when it cannot become one.
+    bool addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name);
+    // Removes the index-th resource of the selected category when it is a
+    // user copy, with its file when that lies inside the resource folder.
+    bool removeResourceByIndex(int64_t index);
+
+    // LVAddResourceDelegate
+    void LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
+                                                std::optional<int64_t> position,
+                                                LVAddResourceControl* control) override;
+    void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) override;
+
+    // OVTLC_DataSource
+    int64_t OVTLC_DataSource_getParentCount(OVTreeListControl* control) override;
+    int64_t OVTLC_DataSource_getChildCountByParentIndex(int64_t p, OVTreeListControl* control) override;
+    QString OVTLC_DataSource_getItemTitle(int64_t p, int64_t c, int type, OVTreeListControl* control) override;
+    QImage OVTLC_DataSource_getItemDrawImage(int64_t p, int64_t c, int type, OVTreeListControl* control) override;
+    bool OVTLC_DataSource_getItemIsSelect(int64_t p, int64_t c, int type, OVTreeListControl* control) override;
+    bool OVTLC_DataSource_getItemHasDeleteBtn(int64_t p, int64_t c, int type, OVTreeListControl* control) override;
+
+    // OVImageListView_DataSource. Pictures come from the thumbnail service at
+    // the list's picture size: a placeholder until it calls back, then a
+    // redraw of the list. No answer decodes a file.
+    int64_t OVILV_DataSource_SourceCount(OVImageListView* view) override;
+    QImage OVILV_DataSource_SourceImageAtIndex(int64_t index, OVImageListView* view) override;
+    std::optional<QString> OVILV_DataSource_SourceTitleAtIndex(int64_t index, OVImageListView* view) override;
+    std::optional<QString> OVILV_DataSource_SourceToolTipsAtIndex(int64_t index, OVImageListView* view) override;
+
+    // The hidden black picture: 720 x 480, opaque black.
+    static QImage createBlackImage();
 
 private:
+    void setDefaultData();
+    void initCategory();
+    void initDefaultImage();
+    void loadFixityResource();
+    const char* addFixityResiource(const QString& path, const char* id);
+    void loadEffects();
+    void loadIphotoCategory();
+    void loadItunesCategory();
+    void loadIphotoResource();
+    bool loadIphotoResourceByCategory(CLVResourceCategory* category, int album);
+    void loadItunesResource();
+    bool loadItunesResourceByCategory(CLVResourceCategory* category);
+    const char* addTempResource(const QString& path, CLVResourceCategory* category);
+    void loadHideResource();
+    CAlbumeta* iphotoReader();
+    COVITunesReader* itunesReader();
+    void librarySaveFailed(const std::string& path);
+    QImage listPicture(CLVResource* resource, OVImageListView* view);
+
+    QStringList m_arrSupportPictrueType;
+    QStringList m_arrSupportMusicFileType;
     CLVRcLibrary m_library;
+    QImage m_defaultMusicImage;
+    std::string m_resourceDir;
+    CAlbumeta* m_iphotoReader = nullptr;
+    COVITunesReader* m_itunesReader = nullptr;
+    QStringList m_parentItemArray;
+    int64_t m_selectCategoryParentIndex = -1;
+    int64_t m_selectCategoryChildIndex = -1;
+    QHash<QString, QImage> m_defautlImage;
+    EXplorerModeDelete* m_delegate = nullptr;
+    int m_fixMusicCount = 0;
+    int m_fixPictureCount = 0;
+    std::unordered_set<std::string> m_pendingPictures;
+    LVAddResourceControl* m_addResourceControl = nullptr; // owned (child)
+    // Finished copies waiting for the sheet to close: destination ->
+    // (position, -1 appends; display name).
+    std::map<std::string, std::pair<int64_t, QString>> m_addResourceDic;
+    // Destinations handed to the sheet in this run, so two sources of one
+    // name never get the same one.
+    std::unordered_set<std::string> m_reservedDestinations;
 };

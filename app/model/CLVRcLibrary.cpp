@@ -421,6 +421,8 @@ bool CLVRcLibrary::saveXml(const char* folder)
     xmlFreeDoc(doc);
     if (!ok) {
         COVObject::LogMessage(1, "ZOR:Failed Save resource config file");
+        if (m_saveFailed)
+            m_saveFailed(m_filePath);
         return false;
     }
     COVObject::LogMessage(0, "ZOR:Succss  sava resource config file");

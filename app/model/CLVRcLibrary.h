@@ -9,6 +9,7 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -53,6 +54,12 @@ public:
     bool loadResourceLibraryFromUserDefault(const char* folder);
     bool saveResourceLibraryFromUserDefault(const char*) { return true; }
     const std::string& getFilePath() const { return m_filePath; }
+    // Called with the file's path whenever writing it fails, automatic or
+    // explicit (on the thread that made the change: the main thread).
+    void setSaveFailureCallback(std::function<void(const std::string&)> callback)
+    {
+        m_saveFailed = std::move(callback);
+    }
 
 private:
     int listPositionInCategory(int place, const char* categoryID) const;
@@ -63,5 +70,6 @@ private:
     std::string m_filePath;
     std::string m_folder;
     bool m_autoSave = false;
+    std::function<void(const std::string&)> m_saveFailed;
     mutable std::recursive_mutex m_mutex;
 };

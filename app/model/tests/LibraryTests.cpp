@@ -153,8 +153,11 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
     const std::string dir = zido::test::makeTempFolder("Resource");
     modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
     CLVRcLibrary lib;
+    std::vector<std::string> failures;
+    lib.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
     lib.loadXml(dir.c_str());
     lib.addResource(userPicture("u1", "c", "a.png")); // written at once
+    EXPECT_TRUE(failures.empty());
     const std::string before = zido::test::readFile(dir + "/lvResourceConfig.xml");
     ASSERT_NE(before.find("u1"), std::string::npos);
 
@@ -172,6 +175,8 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_FALSE(saved);
     EXPECT_TRUE(log.contains("ZOR:Failed Save resource config file"));
     EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), before);
+    // Each automatic write after a change and the explicit one are reported.
+    EXPECT_EQ(failures, std::vector<std::string>(6, dir + "/lvResourceConfig.xml"));
 }
 
 TEST(CLVRcLibrary, CategoryPlacesWithInterleavedEntries)

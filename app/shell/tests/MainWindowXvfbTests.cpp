@@ -70,15 +70,15 @@ TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
     ASSERT_FALSE(shot.isNull()) << "no picture of the main window in " << shots.toStdString();
     EXPECT_EQ(shot.size(), QSize(1152, 765));
     // From the bottom: the 270-high editor pane, then the 50-high bar with
-    // its gradient from grey 52 down to grey 35, then the explorer on the
-    // window's grey 51 background.
+    // its gradient from grey 52 down to grey 35, then the explorer.
     const int barTop = shot.height() - 270 - 50;
     const QRgb barHigh = shot.pixel(600, barTop + 4);
     const QRgb barLow = shot.pixel(600, barTop + 45);
     EXPECT_TRUE(isGrey(barHigh, 50, 4)) << std::hex << barHigh;
     EXPECT_TRUE(isGrey(barLow, 37, 4)) << std::hex << barLow;
     EXPECT_GT(qRed(barHigh), qRed(barLow));
-    EXPECT_TRUE(isGrey(shot.pixel(300, barTop - 100), 51, 1)) << std::hex << shot.pixel(300, barTop - 100);
+    // The explorer's thumbnail list, grey 34, just above its tool bar.
+    EXPECT_TRUE(isGrey(shot.pixel(20, barTop - 50), 34, 1)) << std::hex << shot.pixel(20, barTop - 50);
 
     // The strip shows the last six of the eight tabs at this width; the
     // first shown (tab 3) carries its slideshow's colour as its thumbnail.

@@ -1,0 +1,331 @@
+#include "LVAddResourceControl.h"
+
+#include "LVButtonTitle.h"
+#include "LVNamedImage.h"
+#include "LVScroller.h"
+#include "LVView.h"
+
+#include "OVCoreLib/COVLocalizedStrings.h"
+
+#include <OVUI/OVClock.h>
+#include <OVUI/OVMainThread.h>
+#include <OVUI/OVSheet.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+QColor grey(int level)
+{
+    return QColor(level, level, level);
+}
+} // namespace
+
+LVAddResourceControl::LVAddResourceControl(QObject* parent)
+    : QObject(parent)
+{
+    awakeFromNib();
+}
+
+LVAddResourceControl::~LVAddResourceControl()
+{
+    // Stop copies before the rows and the window they report to go.
+    m_fileCopy.reset();
+    delete m_window;
+}
+
+void LVAddResourceControl::setFileCopy(std::unique_ptr<OVFileCopy> copier)
+{
+    m_fileCopy = std::move(copier);
+    if (m_fileCopy)
+        m_fileCopy->setDelgate(this);
+}
+
+void LVAddResourceControl::awakeFromNib()
+{
+    setFileCopy(std::make_unique<OVFileCopy>());
+    m_closeTimer = new OVTimer(this);
+    m_closeTimer->setCallback([this] { closeWindow(); });
+    m_successImage = LVNamedImage(QStringLiteral("success"));
+    m_failedImage = LVNamedImage(QStringLiteral("Failed"));
+    m_proImage = LVNamedImage(QStringLiteral("progress"));
+
+    m_window = new QDialog;
+    m_window->setObjectName(QStringLiteral("LVFileCopyWindow"));
+    m_window->setFixedSize(460, 300);
+    m_lvView = new LVView(m_window);
+    m_lvView->setLVViewType(LVView::kTypeSolid);
+    m_lvView->setBackColor(grey(51));
+    m_lvView->setGeometry(0, 0, 460, 300);
+
+    m_tableView = new QTableWidget(0, 3, m_lvView);
+    m_tableView->setGeometry(14, 14, 432, 200);
+    m_tableView->horizontalHeader()->hide();
+    m_tableView->verticalHeader()->hide();
+    m_tableView->setShowGrid(false);
+    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tableView->setColumnWidth(1, 130);
+    m_tableView->setColumnWidth(2, 30);
+    m_tableView->verticalHeader()->setDefaultSectionSize(24);
+    m_tableView->setIconSize(QSize(16, 16));
+    m_tableView->setStyleSheet(QStringLiteral("QTableWidget { background: rgb(40,40,40); color: rgb(220,220,220);"
+                                              " border: 1px solid rgb(70,70,70); }"));
+    for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+        auto* bar = new LVScroller(o);
+        bar->setScrollerColor(grey(70));
+        if (o == Qt::Vertical)
+            m_tableView->setVerticalScrollBar(bar);
+        else
+            m_tableView->setHorizontalScrollBar(bar);
+    }
+
+    m_erorView = new QWidget(m_lvView);
+    m_erorView->setGeometry(14, 222, 432, 28);
+    m_errorInfoText = new QLabel(m_erorView);
+    m_errorInfoText->setTextFormat(Qt::PlainText);
+    m_errorInfoText->setGeometry(0, 0, 432, 28);
+    m_errorInfoText->setStyleSheet(QStringLiteral("color: rgb(230,120,100);"));
+    m_erorView->hide();
+
+    m_closeButton = new QPushButton(QString::fromUtf8(OVLocalizedString("LV_C_CLOSE")), m_lvView);
+    m_closeButton->setGeometry(360, 260, 86, 28);
+    setButtonColor(m_closeButton, grey(155), true);
+    m_closeButton->hide();
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWindow(); });
+}
+
+void LVAddResourceControl::showWindow(QWidget* window)
+{
+    m_errCount = 0;
+    m_erorView->hide();
+    m_closeButton->hide();
+    m_isShow = true;
+    m_canClose = false;
+    m_closeTimer->stop();
+    clearItem();
+    if (!window)
+        window = QApplication::activeWindow();
+    m_window->setParent(window, Qt::Sheet | Qt::Dialog);
+    OVBeginSheet(m_window);
+}
+
+LVAddResourceControl::Row* LVAddResourceControl::rowByID(intptr_t id)
+{
+    for (Row& row : m_rows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+void LVAddResourceControl::addItem(const QString& name, const std::string& source, const std::string& destination,
+                                   bool ok, std::optional<int64_t> position, bool slotHeld)
+{
+    if (name.isEmpty() || source.empty() || destination.empty()) {
+        if (slotHeld)
+            freeCopySlot();
+        return;
+    }
+    if (!slotHeld) {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        ++m_slotsTaken;
+    }
+    Row row;
+    row.name = name;
+    row.process = new QProgressBar;
+    row.process->setRange(0, 100);
+    row.process->setValue(0);
+    row.process->setTextVisible(false);
+    row.obj = position;
+    row.toPath = destination;
+    row.holdsSlot = true;
+    row.id = m_nextRowID++;
+    row.state = ok ? RowState::Copying : RowState::Failed;
+    const int index = int(m_rows.size());
+    m_rows.push_back(row);
+    m_tableView->insertRow(index);
+    auto* title = new QTableWidgetItem(name);
+    title->setToolTip(name);
+    m_tableView->setItem(index, 0, title);
+    m_tableView->setCellWidget(index, 1, row.process);
+    m_tableView->setItem(index, 2, new QTableWidgetItem);
+    setRowState(index, row.state);
+    if (ok) {
+        m_fileCopy->copyFile(source, destination, row.id);
+    } else {
+        releaseSlotOf(m_rows.back());
+        ++m_errCount;
+        showWaraing(true);
+    }
+    m_tableView->scrollToBottom();
+}
+
+void LVAddResourceControl::copyBytes_completePer_paragram(int code, float fraction, intptr_t param)
+{
+    OVPerformOnMainThread(this, [this, code, fraction, param] { copyFileProcess(code, fraction, param); });
+}
+
+void LVAddResourceControl::copyFileProcess(int code, float fraction, intptr_t id)
+{
+    Row* row = rowByID(id);
+    if (!row)
+        return; // its run is over
+    const int index = int(row - m_rows.data());
+    if (code == OVFileCopy::kEnded && row->state == RowState::Copying) {
+        releaseSlotOf(*row);
+        if (fraction != -1.0f) {
+            row->process->setValue(100);
+            setRowState(index, RowState::Success);
+            const Row copy = *row;
+            if (m_delegate)
+                m_delegate->LVAddResourceDelegate_copySuccece_path(copy.toPath, copy.name, copy.obj, this);
+        } else {
+            row->process->setValue(0);
+            setRowState(index, RowState::Failed);
+            ++m_errCount;
+            showWaraing(true);
+        }
+        if (getIsComplete())
+            OVPerformOnMainThread(this, [this] { needClose(); });
+    } else if (code == OVFileCopy::kRunning && row->state == RowState::Copying) {
+        row->process->setValue(int(fraction * 100));
+    }
+}
+
+void LVAddResourceControl::setRowState(int index, RowState state)
+{
+    m_rows[size_t(index)].state = state;
+    const QImage& icon = state == RowState::Copying ? m_proImage
+                         : state == RowState::Success ? m_successImage
+                                                      : m_failedImage;
+    if (QTableWidgetItem* item = m_tableView->item(index, 2))
+        item->setIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+int LVAddResourceControl::rowProgress(int row) const
+{
+    return m_rows.at(size_t(row)).process->value();
+}
+
+void LVAddResourceControl::setCanClose(bool canClose)
+{
+    m_canClose = canClose;
+    needClose();
+}
+
+void LVAddResourceControl::needClose()
+{
+    if (!m_isShow || !m_canClose || !getIsComplete())
+        return;
+    if (m_erorView->isHidden())
+        m_closeTimer->start(50, false);
+    else
+        showCloseButton(true);
+}
+
+void LVAddResourceControl::closeWindow()
+{
+    if (!m_isShow)
+        return;
+    m_closeTimer->stop();
+    clearItem();
+    if (m_window) {
+        m_window->done(QDialog::Accepted);
+        m_window->hide();
+    }
+    m_isShow = false;
+    if (m_delegate)
+        m_delegate->LVAddResourceDelegate_addComplete(this);
+}
+
+bool LVAddResourceControl::getIsComplete() const
+{
+    return getcopingCount() == 0;
+}
+
+int LVAddResourceControl::getcopingCount() const
+{
+    int n = 0;
+    for (const Row& row : m_rows)
+        if (row.state == RowState::Copying)
+            ++n;
+    return n;
+}
+
+void LVAddResourceControl::clearItem()
+{
+    for (Row& row : m_rows)
+        releaseSlotOf(row);
+    m_rows.clear();
+    m_tableView->setRowCount(0); // deletes the progress bars with their cells
+}
+
+void LVAddResourceControl::showWaraing(bool show)
+{
+    showWaraingForNumber(show);
+}
+
+void LVAddResourceControl::showWaraingForNumber(bool show)
+{
+    if (show) {
+        const QString format = m_errCount < 2 ? QStringLiteral(" %1 item failed to be imported!")
+                                              : QStringLiteral(" %1 items failed to be imported!");
+        m_errorInfoText->setText(format.arg(m_errCount));
+        m_erorView->show();
+    } else {
+        m_erorView->hide();
+    }
+}
+
+void LVAddResourceControl::showCloseButton(bool show)
+{
+    m_closeButton->setVisible(show);
+}
+
+bool LVAddResourceControl::takeCopySlot(const std::atomic<bool>& stop)
+{
+    std::unique_lock<std::mutex> lock(m_gateMutex);
+    while (m_slotsTaken >= kMaxCopies) {
+        if (stop.load())
+            return false;
+        m_gateFree.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (stop.load())
+        return false;
+    ++m_slotsTaken;
+    return true;
+}
+
+void LVAddResourceControl::freeCopySlot()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_gateMutex);
+        if (m_slotsTaken > 0)
+            --m_slotsTaken;
+    }
+    m_gateFree.notify_all();
+}
+
+int LVAddResourceControl::copySlotsTaken() const
+{
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    return m_slotsTaken;
+}
+
+void LVAddResourceControl::releaseSlotOf(Row& row)
+{
+    if (!row.holdsSlot)
+        return;
+    row.holdsSlot = false;
+    freeCopySlot();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The import progress sheet: one row per file (name, progress, state icon),
+// a failure line, and a close button shown only when something failed. It
+// runs the copies through its copier, tells its delegate (the explorer
+// model) of every finished copy, and closes by itself 50 ms after the last
+// copy when nothing failed; on closing it tells the delegate, which files the
+// copies into the library.
+//
+// The gate: import workers take a copy slot before handing a file over and
+// wait while kMaxCopies are taken; the main thread takes one without ever
+// waiting (so it may exceed the bound by the files it adds itself). A slot is
+// freed when its copy ends or its row fails.
+//
+// Main thread only, except takeCopySlot(), which workers call.
+#include "OVFileCopy.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LVAddResourceControl;
+class LVView;
+class OVTimer;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+
+class LVAddResourceDelegate {
+public:
+    virtual ~LVAddResourceDelegate() = default;
+    // A copy arrived at destination; position is where it was meant to go.
+    virtual void LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
+                                                        std::optional<int64_t> position,
+                                                        LVAddResourceControl* control) = 0;
+    virtual void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) = 0;
+};
+
+class LVAddResourceControl : public QObject, public OVFileCopyDelegate {
+public:
+    static constexpr int kMaxCopies = 20;
+    enum class RowState { Copying, Success, Failed };
+
+    explicit LVAddResourceControl(QObject* parent = nullptr);
+    ~LVAddResourceControl() override;
+
+    // Builds the sheet window.
+    void awakeFromNib();
+    void setDelegate(LVAddResourceDelegate* delegate) { m_delegate = delegate; }
+    // Replaces the copier (tests slow it down or hold copies).
+    void setFileCopy(std::unique_ptr<OVFileCopy> copier);
+    OVFileCopy* fileCopy() const { return m_fileCopy.get(); }
+
+    // Opens the sheet on window (the active window when null), empty.
+    void showWindow(QWidget* window);
+    bool isShow() const { return m_isShow; }
+    // Adds a row and, with ok, starts its copy. slotHeld: the caller (a
+    // worker's hand-over) already took a copy slot; otherwise one is taken
+    // without waiting.
+    void addItem(const QString& name, const std::string& source, const std::string& destination, bool ok,
+                 std::optional<int64_t> position, bool slotHeld = false);
+    void setCanClose(bool canClose);
+    void needClose();
+    void closeWindow();
+    bool getIsComplete() const;
+    int getcopingCount() const;
+    void clearItem();
+    void showWaraing(bool show);
+    void showCloseButton(bool show);
+
+    // The gate. takeCopySlot waits while the slots are taken; false when
+    // stop became true meanwhile (no slot taken then).
+    bool takeCopySlot(const std::atomic<bool>& stop);
+    void freeCopySlot();
+    int copySlotsTaken() const;
+
+    // OVFileCopyDelegate: applied on a later pass of the main loop.
+    void copyBytes_completePer_paragram(int code, float fraction, intptr_t param) override;
+
+    // For tests and the look.
+    QDialog* window() const { return m_window; }
+    QTableWidget* table() const { return m_tableView; }
+    QLabel* errorInfoText() const { return m_errorInfoText; }
+    QWidget* errorView() const { return m_erorView; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    int rowCount() const { return int(m_rows.size()); }
+    RowState rowState(int row) const { return m_rows.at(size_t(row)).state; }
+    int rowProgress(int row) const;
+    long long errorCount() const { return m_errCount; }
+
+private:
+    struct Row {
+        QString name;
+        QProgressBar* process = nullptr;
+        RowState state = RowState::Copying;
+        std::optional<int64_t> obj;
+        std::string toPath;
+        bool holdsSlot = false;
+        intptr_t id = 0; // unique across runs, so a late report finds no row
+    };
+    Row* rowByID(intptr_t id);
+    void copyFileProcess(int code, float fraction, intptr_t row);
+    void showWaraingForNumber(bool show);
+    void setRowState(int row, RowState state);
+    void releaseSlotOf(Row& row);
+    void reloadTable();
+
+    LVAddResourceDelegate* m_delegate = nullptr;
+    std::unique_ptr<OVFileCopy> m_fileCopy;
+    QPointer<QDialog> m_window;
+    LVView* m_lvView = nullptr;
+    QTableWidget* m_tableView = nullptr;
+    QWidget* m_erorView = nullptr;
+    QLabel* m_errorInfoText = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    OVTimer* m_closeTimer = nullptr;
+    QImage m_successImage, m_failedImage, m_proImage;
+    std::vector<Row> m_rows;
+    bool m_isShow = false;
+    bool m_canClose = false;
+    long long m_errCount = 0;
+    intptr_t m_nextRowID = 1;
+
+    mutable std::mutex m_gateMutex;
+    std::condition_variable m_gateFree;
+    int m_slotsTaken = 0;
+};

@@ -1,0 +1,591 @@
+// Importing: the copier, the progress sheet with its gate, the import runs,
+// the model's import operations and the removal of user copies.
+#include "ExplorerTestSupport.h"
+#include "LVExplorerModel.h"
+#include "LVImportRun.h"
+#include "ModelTestSupport.h"
+
+#include "CLVPictrueRcContext.h"
+#include "OVFileCopy.h"
+#include "OVUITestSupport.h"
+
+#include <OVUI/OVClock.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using explorertest::ExplorerWorld;
+using explorertest::waitUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report {
+    int code;
+    float fraction;
+    intptr_t param;
+};
+
+struct Recorder : OVFileCopyDelegate {
+    void copyBytes_completePer_paragram(int code, float fraction, intptr_t param) override
+    {
+        reports.push_back({code, fraction, param});
+    }
+    bool ended() const { return !reports.empty() && reports.back().code == OVFileCopy::kEnded; }
+    std::vector<Report> reports;
+};
+
+// Lowers the file-size limit while alive, as a full disk would.
+struct FullDisk {
+    explicit FullDisk(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = old;
+        tiny.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old); }
+    struct rlimit old;
+};
+
+std::vector<std::string> names(CLVRcLibrary* library, const char* category)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < library->getResourceCountByCategoryID(category); ++i)
+        out.push_back(library->getResourceByIndexForCategory(i, category)->getContext()->getName());
+    return out;
+}
+
+std::vector<std::string> paths(CLVRcLibrary* library, const char* category)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < library->getResourceCountByCategoryID(category); ++i)
+        out.push_back(library->getResourceByIndexForCategory(i, category)->getContext()->getPath());
+    return out;
+}
+
+void addUserCategory(LVExplorerModel& model, const char* id, const char* name)
+{
+    CLVResourceCategory category(LV_STATE_USER);
+    category.setID(id);
+    category.setName(name);
+    category.setGroupIndex(3);
+    model.getRcLibrary()->addCategory(&category);
+}
+
+// Selects the user category with that ID.
+void selectCategory(LVExplorerModel& model, const char* id)
+{
+    CLVRcLibrary* library = model.getRcLibrary();
+    for (int g = 0; g < 4; ++g)
+        for (int c = 0; c < library->getCategoryCountByGroup(g); ++c)
+            if (std::string(library->getCategoryByIndex_group(c, g)->getID()) == id) {
+                model.setCategorySelect(g, c);
+                return;
+            }
+    FAIL() << "no category " << id;
+}
+
+// A run through the worker, to its end (copies done, sheet allowed to close).
+void runImport(LVExplorerModel& model, QObject* context, const QStringList& files, int64_t first,
+               std::vector<int64_t>* accepted = nullptr)
+{
+    model.showAddResourceWindow(nullptr);
+    LVImportRun run(&model, context, files, first, [accepted](int64_t p) {
+        if (accepted)
+            accepted->push_back(p);
+    }, {});
+    run.start();
+    ASSERT_TRUE(waitUntil([&] { return run.isDone() && model.addResourceControl()->getIsComplete(); }));
+    ovtest::processEvents();
+}
+
+// Holds every copy until the test releases it.
+class HoldingCopy : public OVFileCopy {
+public:
+    bool copyFile(const std::string& source, const std::string& destination, intptr_t param) override
+    {
+        held.push_back({source, destination, param});
+        return true;
+    }
+    void releaseAll()
+    {
+        for (const auto& h : held) {
+            fs::copy_file(h.source, h.destination);
+            report(kEnded, 1.0f, h.param);
+        }
+        held.clear();
+    }
+    struct Held {
+        std::string source, destination;
+        intptr_t param;
+    };
+    std::vector<Held> held;
+};
+
+} // namespace
+
+// ---- the copier ---------------------------------------------------------------
+
+TEST(OVFileCopy, CopiesReportOnTheMainThreadAndNeverLeaveAPartialFile)
+{
+    ExplorerWorld world;
+    const std::string dir = world.scratch();
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 % 251);
+    ASSERT_TRUE(zido::test::writeFile(dir + "/big.bin", big));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/empty.bin", ""));
+    fs::create_directories(dir + "/into");
+
+    struct Case {
+        const char* what;
+        std::string source, destination, landed;
+        bool started;
+        float end;
+    };
+    const Case cases[] = {
+        {"3 MiB file", dir + "/big.bin", dir + "/big copy.bin", dir + "/big copy.bin", true, 1.0f},
+        {"zero bytes", dir + "/empty.bin", dir + "/empty copy.bin", dir + "/empty copy.bin", true, 1.0f},
+        {"into a folder", dir + "/big.bin", dir + "/into", dir + "/into/big.bin", true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        OVFileCopy copier;
+        copier.setDelgate(&recorder);
+        ASSERT_TRUE(copier.copyFile(c.source, c.destination, 7)) << c.what;
+        EXPECT_TRUE(recorder.reports.empty()) << c.what; // reports come later, on the main loop
+        ASSERT_TRUE(waitUntil([&] { return recorder.ended(); })) << c.what;
+        ASSERT_GE(recorder.reports.size(), 2u);
+        EXPECT_EQ(recorder.reports.front().code, OVFileCopy::kStarted) << c.what;
+        EXPECT_EQ(recorder.reports.front().fraction, 0.0f);
+        float last = 0;
+        for (size_t i = 1; i + 1 < recorder.reports.size(); ++i) {
+            EXPECT_EQ(recorder.reports[i].code, OVFileCopy::kRunning);
+            EXPECT_FALSE(std::isnan(recorder.reports[i].fraction));
+            EXPECT_GE(recorder.reports[i].fraction, last);
+            EXPECT_LE(recorder.reports[i].fraction, 1.0f);
+            last = recorder.reports[i].fraction;
+        }
+        EXPECT_EQ(recorder.reports.back().fraction, c.end) << c.what;
+        for (const Report& r : recorder.reports)
+            EXPECT_EQ(r.param, 7);
+        EXPECT_EQ(zido::test::readFile(c.landed), zido::test::readFile(c.source)) << c.what;
+    }
+}
+
+TEST(OVFileCopy, StartFailuresAreReportedBeforeTheCallReturns)
+{
+    ExplorerWorld world;
+    const std::string dir = world.scratch();
+    ASSERT_TRUE(zido::test::writeFile(dir + "/a.bin", "new"));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/taken.bin", "old"));
+    Recorder recorder;
+    OVFileCopy copier;
+    copier.setDelgate(&recorder);
+
+    // Missing arguments: false and no report.
+    EXPECT_FALSE(copier.copyFile("", dir + "/x", 1));
+    EXPECT_FALSE(copier.copyFile(dir + "/a.bin", "", 1));
+    EXPECT_TRUE(recorder.reports.empty());
+
+    // An unreadable source and a taken destination end at once, and the file
+    // that was there stays as it was.
+    EXPECT_FALSE(copier.copyFile(dir + "/nowhere.bin", dir + "/y.bin", 2));
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].code, OVFileCopy::kEnded);
+    EXPECT_EQ(recorder.reports[0].fraction, -1.0f);
+    EXPECT_FALSE(copier.copyFile(dir + "/a.bin", dir + "/taken.bin", 3));
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].fraction, -1.0f);
+    EXPECT_EQ(zido::test::readFile(dir + "/taken.bin"), "old");
+}
+
+TEST(OVFileCopy, AFullDiskMidCopyEndsInFailureWithoutAPartialFile)
+{
+    ExplorerWorld world;
+    const std::string dir = world.scratch();
+    ASSERT_TRUE(zido::test::writeFile(dir + "/big.bin", std::string(3 * 1024 * 1024, 'x')));
+    Recorder recorder;
+    OVFileCopy copier;
+    copier.setDelgate(&recorder);
+    {
+        FullDisk full(1024 * 1024);
+        ASSERT_TRUE(copier.copyFile(dir + "/big.bin", dir + "/out.bin", 5));
+        ASSERT_TRUE(waitUntil([&] { return recorder.ended(); }));
+    }
+    EXPECT_EQ(recorder.reports.back().fraction, -1.0f);
+    EXPECT_FALSE(fs::exists(dir + "/out.bin"));
+
+    // Immediate copies clean up the same way.
+    {
+        FullDisk full(1024 * 1024);
+        EXPECT_FALSE(OVFileCopy::copyNow(dir + "/big.bin", dir + "/now.bin"));
+    }
+    EXPECT_FALSE(fs::exists(dir + "/now.bin"));
+}
+
+// ---- runs through the sheet --------------------------------------------------
+
+TEST(LVAddResourceControl, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+
+    QStringList ten;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".png";
+        if (i == 4)
+            zido::test::writeFile(world.scratch() + "/" + name, "not a picture");
+        else
+            explorertest::writePicture(world.scratch(), name, 20, 10, 0x808080 + i);
+        ten << QString::fromStdString(world.scratch() + "/" + name);
+    }
+    std::vector<int64_t> accepted;
+    runImport(model, &context, ten, 0, &accepted);
+    EXPECT_EQ(accepted, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(sheet->isShow());
+    EXPECT_EQ(sheet->errorInfoText()->text(), " 1 item failed to be imported!");
+    EXPECT_FALSE(sheet->closeButton()->isHidden());
+    EXPECT_EQ(sheet->rowState(4), LVAddResourceControl::RowState::Failed);
+    EXPECT_EQ(sheet->rowState(3), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowProgress(3), 100);
+    ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-one-failed");
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
+    sheet->closeButton()->click();
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"p0.png", "p1.png", "p2.png", "p3.png",
+                                                                          "p5.png", "p6.png", "p7.png", "p8.png",
+                                                                          "p9.png"}));
+
+    // Two refused: the plural line.
+    QStringList two{ten[4], QString::fromStdString(world.scratch() + "/missing.png"), ten[0], ten[4]};
+    runImport(model, &context, two, 9);
+    EXPECT_EQ(sheet->errorInfoText()->text(), " 2 items failed to be imported!");
+    EXPECT_EQ(sheet->rowCount(), 3); // the missing file makes no row
+    sheet->closeButton()->click();
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
+
+    // All refused: closing adds nothing.
+    runImport(model, &context, {ten[4], ten[4]}, 10);
+    EXPECT_FALSE(sheet->closeButton()->isHidden());
+    sheet->closeWindow();
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
+
+    // A second model built on the folder sees the library as it now is.
+    LVExplorerModel second;
+    EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
+}
+
+TEST(LVAddResourceControl, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    QObject context;
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << QString::fromStdString(explorertest::writePicture(world.scratch(), "a" + std::to_string(i) + ".jpg",
+                                                                   16, 16, 0x102030));
+    OVClock::setManual(true);
+    runImport(model, &context, files, 0);
+    LVAddResourceControl* sheet = model.addResourceControl();
+    EXPECT_TRUE(sheet->isShow());
+    EXPECT_TRUE(sheet->closeButton()->isHidden());
+    OVClock::advanceMs(49);
+    EXPECT_TRUE(sheet->isShow());
+    OVClock::advanceMs(1);
+    OVClock::setManual(false);
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a0.jpg", "a1.jpg", "a2.jpg"}));
+}
+
+TEST(LVAddResourceControl, TheGateHoldsTheWorkerAtTwentyCopiesAndTheMainThreadNeverWaits)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    LVAddResourceControl* sheet = model.addResourceControl();
+    auto holding = std::make_unique<HoldingCopy>();
+    HoldingCopy* copier = holding.get();
+    sheet->setFileCopy(std::move(holding));
+    const std::string picture = explorertest::writePicture(world.scratch(), "src.png", 8, 8, 0x445566);
+    QStringList files;
+    for (int i = 0; i < 50; ++i) {
+        const std::string path = world.scratch() + "/f" + std::to_string(i) + ".png";
+        fs::copy_file(picture, path);
+        files << QString::fromStdString(path);
+    }
+    QObject context;
+    model.showAddResourceWindow(nullptr);
+    LVImportRun run(&model, &context, files, 0, {}, {});
+    run.start();
+    ASSERT_TRUE(waitUntil([&] { return copier->held.size() == 20; }));
+    // The worker waits: nothing more arrives.
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(copier->held.size(), 20u);
+    EXPECT_EQ(sheet->getcopingCount(), 20);
+    EXPECT_FALSE(run.isDone());
+
+    // Meanwhile a main-thread import goes past the gate at once.
+    const std::string extra = explorertest::writePicture(world.scratch(), "extra.png", 8, 8, 0x112233);
+    EXPECT_EQ(model.addResource(QString::fromStdString(extra)), nullptr); // the sheet shows
+    EXPECT_EQ(copier->held.size(), 21u);
+
+    int most = 0;
+    while (!run.isDone() || !copier->held.empty()) {
+        most = std::max(most, sheet->getcopingCount());
+        copier->releaseAll();
+        waitUntil([&] { return !copier->held.empty() || run.isDone(); }, 2000);
+    }
+    EXPECT_LE(most, 21);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 51);
+}
+
+// ---- the model's operations ----------------------------------------------------
+
+TEST(LVExplorerModel, ValidationByTarget)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string dir = world.scratch();
+    LVExplorerModel model;
+    const std::string mp3 = explorertest::writeMp3(dir, "song.mp3");
+    const std::string jpg = explorertest::writePicture(dir, "photo.jpg", 40, 30, 0xaa0000);
+    const std::string sgi = explorertest::writeSgi(dir, "old.sgi", 24, 16);
+    ASSERT_TRUE(zido::test::writeFile(dir + "/x.mp3", "just text"));
+    ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+
+    LVImportTarget pictures{LVImportTarget::MyPictures, "1", 0};
+    LVImportTarget music{LVImportTarget::MyMusic, "2", 0};
+    LVImportTarget user{LVImportTarget::UserCategory, "9", 0};
+    LVImportTarget none;
+    struct Case {
+        std::string file;
+        const LVImportTarget& target;
+        int verdict;
+    };
+    const Case cases[] = {
+        {mp3, pictures, 0},           {jpg, music, 0},   {mp3, user, 1},  {jpg, user, 1},
+        {mp3, music, 1},              {jpg, pictures, 1}, {dir + "/x.mp3", user, 0}, {sgi, pictures, 1},
+        {dir + "/pipe.jpg", user, 0}, {dir + "/gone.jpg", user, -1}, {jpg, none, -1},
+        {dir + "/song.txt", user, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.validateImport(QString::fromStdString(c.file), c.target), c.verdict) << c.file;
+
+    // An album category is no target: no row, no resource.
+    model.setCategorySelect(2, 0); // transitions, read-only
+    EXPECT_EQ(model.importTarget().kind, LVImportTarget::None);
+    EXPECT_EQ(model.addResource(QString::fromStdString(jpg)), nullptr);
+    EXPECT_EQ(model.addResourceControl()->rowCount(), 0);
+    model.setCategorySelect(3, 9);
+    EXPECT_EQ(model.addResource(QString::fromStdString(jpg)), nullptr);
+    EXPECT_EQ(model.addResourceControl()->rowCount(), 0);
+}
+
+TEST(LVExplorerModel, ImportedNamesNeverOverwriteAndKeepTheirDisplayName)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    const QString a = QString::fromStdString(explorertest::writePicture(world.scratch(), "a.jpg", 8, 8, 0xff0000));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        const char* id = model.addResource(a);
+        ASSERT_NE(id, nullptr);
+        ids.push_back(id);
+        EXPECT_NE(model.getRcLibrary()->getResourceByID(id), nullptr);
+    }
+    EXPECT_EQ(paths(model.getRcLibrary(), "9"), (std::vector<std::string>{"a.jpg", "(1)a.jpg", "(2)a.jpg"}));
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a.jpg", "a.jpg", "a.jpg"}));
+    EXPECT_EQ(model.getRcLibrary()->getResourceByID(ids[1].c_str())->getState(), LV_STATE_USER);
+
+    // Two different a.jpg in one run: two files, two resources.
+    fs::create_directories(world.scratch() + "/other");
+    const QString b =
+        QString::fromStdString(explorertest::writePicture(world.scratch() + "/other", "a.jpg", 8, 8, 0x00ff00));
+    QObject context;
+    runImport(model, &context, {a, b}, 3);
+    model.addResourceControl()->closeWindow();
+    EXPECT_EQ(paths(model.getRcLibrary(), "9"),
+              (std::vector<std::string>{"a.jpg", "(1)a.jpg", "(2)a.jpg", "(3)a.jpg", "(4)a.jpg"}));
+    EXPECT_NE(zido::test::readFile(world.resourceDir() + "/(3)a.jpg"),
+              zido::test::readFile(world.resourceDir() + "/(4)a.jpg"));
+}
+
+TEST(LVExplorerModel, AddResourceWhileTheSheetShowsAndOnAFullDisk)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    const QString pic =
+        QString::fromStdString(explorertest::writePicture(world.scratch(), "big.png", 1200, 900, 0x336699));
+
+    model.showAddResourceWindow(nullptr);
+    EXPECT_EQ(model.addResource(pic), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return model.addResourceControl()->getIsComplete(); }));
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
+    model.setCanClose(true);
+    ASSERT_TRUE(waitUntil([&] { return !model.isShowAddResourceWindow(); }));
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 1);
+
+    const auto before = zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml");
+    {
+        FullDisk full(64);
+        EXPECT_EQ(model.addResource(pic), nullptr);
+    }
+    EXPECT_FALSE(fs::exists(world.resourceDir() + "/(1)big.png"));
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 1);
+    EXPECT_EQ(zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml"), before);
+}
+
+TEST(LVExplorerModel, PendingCopiesAreFiledInPositionOrder)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    for (int i = 0; i < 8; ++i)
+        ASSERT_NE(model.addResource(QString::fromStdString(explorertest::writePicture(
+                      world.scratch(), "r" + std::to_string(i) + ".png", 4, 4, 0x111111))),
+                  nullptr);
+    for (const char* n : {"p4.png", "p5.png", "end.png"})
+        explorertest::writePicture(world.resourceDir(), n, 4, 4, 0x222222);
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string dir = world.resourceDir();
+    model.LVAddResourceDelegate_copySuccece_path(dir + "/p5.png", "p5.png", 5, sheet);
+    model.LVAddResourceDelegate_copySuccece_path(dir + "/end.png", "end.png", std::nullopt, sheet);
+    model.LVAddResourceDelegate_copySuccece_path(dir + "/p4.png", "p4.png", 4, sheet);
+    model.LVAddResourceDelegate_addComplete(sheet);
+    EXPECT_EQ(names(model.getRcLibrary(), "9"),
+              (std::vector<std::string>{"r0.png", "r1.png", "r2.png", "r3.png", "p4.png", "p5.png", "r4.png", "r5.png",
+                                        "r6.png", "r7.png", "end.png"}));
+}
+
+TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)
+{
+    ExplorerWorld world;
+    world.writeSampleList({{"s", "s.mp3"}}, {"s.mp3"});
+    const std::string photo = explorertest::writePicture(world.scratch(), "album.jpg", 8, 8, 0x123123);
+    world.writePhotoLibrary({{"A", {photo}}});
+    const std::string song = explorertest::writeMp3(world.scratch(), "song.mp3");
+    ASSERT_TRUE(zido::test::writeFile(world.makeMusicFolder() + "/L.m3u", song + "\n"));
+    // Library file with a hostile path and links that lead outside.
+    const std::string res = world.resourceDir();
+    fs::create_directories(res);
+    const std::string outside = world.scratch() + "/outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(zido::test::writeFile(world.scratch() + "/victim.txt", "keep"));
+    explorertest::writePicture(outside, "x.jpg", 4, 4, 0x999999);
+    explorertest::writePicture(outside, "linked.jpg", 4, 4, 0x999999);
+    fs::create_directory_symlink(outside, res + "/sub");
+    fs::create_symlink(outside + "/linked.jpg", res + "/link.jpg");
+    explorertest::writePicture(res, "mine.jpg", 4, 4, 0x999999);
+    {
+        // Written by the library itself, so the format is its own.
+        CLVRcLibrary seed;
+        seed.loadXml(res.c_str());
+        CLVResourceCategory category(LV_STATE_USER);
+        category.setID("9");
+        category.setName("Mine");
+        category.setGroupIndex(3);
+        seed.addCategory(&category);
+        for (const auto& [id, path] : {std::pair{"u-mine", "mine.jpg"}, std::pair{"u-link", "link.jpg"},
+                                       std::pair{"u-sub", "sub/x.jpg"}, std::pair{"u-up", "../victim.txt"}}) {
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+            r->setID(id);
+            r->setCategoryID("9");
+            auto* c = new CLVPictrueRcContext;
+            c->setPath(path);
+            c->setName(path);
+            r->setContext(c);
+            seed.addResource(r);
+        }
+    }
+    LVExplorerModel model;
+    CLVRcLibrary* library = model.getRcLibrary();
+    EXPECT_EQ(library->getResourceByID("u-up"), nullptr); // refused at load
+
+    struct ReadOnly {
+        int64_t group, child;
+        const char* what;
+    };
+    for (const ReadOnly& r : {ReadOnly{3, 1, "sample"}, ReadOnly{0, 0, "album photo"}, ReadOnly{1, 0, "song"},
+                              ReadOnly{2, 0, "transition"}}) {
+        model.setCategorySelect(r.group, r.child);
+        const int before = library->getResourceCount();
+        EXPECT_FALSE(model.removeResourceByIndex(0)) << r.what;
+        EXPECT_EQ(library->getResourceCount(), before) << r.what;
+    }
+    EXPECT_TRUE(fs::exists(photo));
+    EXPECT_TRUE(fs::exists(song));
+
+    selectCategory(model, "9");
+    ASSERT_EQ(paths(library, "9"), (std::vector<std::string>{"mine.jpg", "link.jpg", "sub/x.jpg"}));
+    EXPECT_TRUE(model.removeResourceByIndex(0));
+    EXPECT_FALSE(fs::exists(res + "/mine.jpg"));
+    EXPECT_TRUE(model.removeResourceByIndex(0)); // the link goes, its target stays
+    EXPECT_FALSE(fs::exists(fs::symlink_status(res + "/link.jpg")));
+    EXPECT_TRUE(fs::exists(outside + "/linked.jpg"));
+    EXPECT_TRUE(model.removeResourceByIndex(0)); // through a linked folder: no file touched
+    EXPECT_TRUE(fs::exists(outside + "/x.jpg"));
+    EXPECT_EQ(library->getResourceCountByCategoryID("9"), 0);
+    EXPECT_EQ(zido::test::readFile(world.scratch() + "/victim.txt"), "keep");
+
+    LVExplorerModel second;
+    EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
+}
+
+TEST(LVExplorerModel, RecordingsAreImportedAtOnce)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    model.setCategorySelect(3, 1);
+    const QString record = QString::fromStdString(explorertest::writeMp3(world.scratch(), "record.mp3", 1.0));
+    const char* id = model.addRecordSource(record);
+    ASSERT_NE(id, nullptr);
+    CLVResource* resource = model.getRcLibrary()->getResourceByID(id);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_STREQ(resource->getContext()->getName(), id);
+    EXPECT_STREQ(resource->getCategoryID(), "2");
+    EXPECT_EQ(resource->getType(), LV_RESOURCE_MUSIC);
+    EXPECT_NE(resource->getResourceObject(), nullptr);
+    EXPECT_TRUE(fs::exists(world.resourceDir() + "/record.mp3"));
+
+    ASSERT_TRUE(zido::test::writeFile(world.scratch() + "/bad.mp3", "words, not sound"));
+    const int before = model.getRcLibrary()->getResourceCount();
+    EXPECT_EQ(model.addRecordSource(QString::fromStdString(world.scratch() + "/bad.mp3")), nullptr);
+    EXPECT_EQ(model.getRcLibrary()->getResourceCount(), before);
+    ASSERT_EQ(model.addResourceControl()->rowCount(), 1);
+    EXPECT_EQ(model.addResourceControl()->rowState(0), LVAddResourceControl::RowState::Failed);
+
+    LVExplorerModel second;
+    EXPECT_NE(second.getRcLibrary()->getResourceByID(id), nullptr);
+}
