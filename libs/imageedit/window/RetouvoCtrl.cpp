@@ -1,6 +1,9 @@
 #include "RetouvoCtrl.h"
 
+#include "CRetouvoClipingOrder.h"
 #include "CRetouvoContext.h"
+#include "CRetouvoFlipOrder.h"
+#include "CRetouvoRotationOrder.h"
 #include "Retouvo.h"
 #include "RetouvoCustomView.h"
 #include "RetouvoScroller.h"
@@ -12,10 +15,15 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <OVBmpEffectTypes.h>
+
+#include <cmath>
 
 namespace {
 
@@ -73,12 +81,64 @@ void RetouvoCtrl::loadWindow()
         strip->addWidget(b);
         return b;
     };
-    for (const char* tool : {"Crop", "Rotate", "Text", "Effects"})
-        button(QString::fromLatin1(tool))->setEnabled(false); // the tools are not built yet
+    connect(button(QStringLiteral("Crop")), &QPushButton::clicked, this, [this] { setImageCrop(); });
+    connect(button(QStringLiteral("Rotate")), &QPushButton::clicked, this, [this] { loadRotateView(); });
+    for (const char* tool : {"Text", "Effects"})
+        button(QString::fromLatin1(tool))->setEnabled(false); // not built yet
     strip->addStretch();
     m_saveBtn = button(QStringLiteral("Save"));
     connect(m_saveBtn, &QPushButton::clicked, this, [this] { saveImageContext(); });
     column->addWidget(m_mainMenuView);
+
+    // The tool strips take the main strip's place while their tool is open.
+    const auto toolStrip = [&](QHBoxLayout*& row) {
+        auto* w = new QWidget(m_content);
+        w->setFixedHeight(49);
+        row = new QHBoxLayout(w);
+        row->setContentsMargins(12, 8, 12, 8);
+        w->hide();
+        column->addWidget(w);
+        return w;
+    };
+    const auto stripButton = [&](QWidget* parent, QHBoxLayout* row, const QString& title) {
+        auto* b = new QPushButton(title, parent);
+        b->setFlat(true);
+        setButtonColor(b, grey, true);
+        row->addWidget(b);
+        return b;
+    };
+    QHBoxLayout* cropRow = nullptr;
+    m_cropView = toolStrip(cropRow);
+    for (int i = 0; i < 4; ++i) {
+        auto* caption = new QLabel(QStringList{"X", "Y", "Width", "Height"}[i], m_cropView);
+        m_cropFields[i] = new QLabel(QStringLiteral("0"), m_cropView);
+        m_cropFields[i]->setMinimumWidth(48);
+        for (QLabel* l : {caption, m_cropFields[i]}) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::WindowText, grey);
+            l->setPalette(p);
+            cropRow->addWidget(l);
+        }
+    }
+    cropRow->addStretch();
+    connect(stripButton(m_cropView, cropRow, QStringLiteral("Cancel")), &QPushButton::clicked, this,
+            [this] { cropClickCancel(); });
+    connect(stripButton(m_cropView, cropRow, QStringLiteral("OK")), &QPushButton::clicked, this,
+            [this] { cropClickOk(); });
+
+    QHBoxLayout* rotateRow = nullptr;
+    m_rotateView = toolStrip(rotateRow);
+    const QStringList turns{"Turn right", "Turn left", "Flip across", "Flip upside down"};
+    for (int tag = 0; tag < 4; ++tag) {
+        QPushButton* b = stripButton(m_rotateView, rotateRow, turns[tag]);
+        b->setProperty("tag", tag);
+        connect(b, &QPushButton::clicked, this, [this, tag] { tag < 2 ? setImagerotate(tag) : setImageFlip(tag); });
+    }
+    rotateRow->addStretch();
+    m_rotateResetBtn = stripButton(m_rotateView, rotateRow, QStringLiteral("Reset"));
+    connect(m_rotateResetBtn, &QPushButton::clicked, this, [this] { rotateReset(); });
+    connect(stripButton(m_rotateView, rotateRow, QStringLiteral("OK")), &QPushButton::clicked, this,
+            [this] { rotateOk(); });
 
     m_scrollView = new QScrollArea(m_content);
     m_scrollView->setFrameStyle(QFrame::NoFrame);
@@ -97,6 +157,7 @@ void RetouvoCtrl::loadWindow()
     column->addWidget(m_scrollView, 1);
     m_window = window;
     m_saveBtn->setEnabled(false);
+    m_rotateResetBtn->setEnabled(false);
     m_editView->setIsExitCropRect(-1);
 }
 
@@ -120,7 +181,7 @@ bool RetouvoCtrl::begin(const QImage& picture, CRetouvoContext* context, double 
         setReturnImage();
     else
         m_drawImage = m_invariantImage;
-    m_mainMenuView->show();
+    showStrip(m_mainMenuView);
     m_editView->resetFrame();
     m_editView->update();
     return true;
@@ -217,6 +278,9 @@ void RetouvoCtrl::resetTools()
     m_isDraw = false;
     if (!m_editView)
         return;
+    m_cropView->hide();
+    m_rotateView->hide();
+    m_rotateResetBtn->setEnabled(false);
     m_editView->show();
     m_editView->setIsCrop(false);
     m_editView->setMouseDrag(false);
@@ -249,7 +313,175 @@ void RetouvoCtrl::setHasVerticalScroll(bool on)
     m_scrollView->update();
 }
 
-// The text and crop tools answer these once they are built.
+// The text tool answers this once it is built.
 void RetouvoCtrl::viewClick_withClickCount(const COVPointEx&, int) {}
-void RetouvoCtrl::doubleClickCropImage() {}
-void RetouvoCtrl::setCropRectInfo(const COVRectEx&) {}
+
+// ---- crop, rotate and flip ---------------------------------------------------------------
+
+void RetouvoCtrl::showStrip(QWidget* strip)
+{
+    for (QWidget* s : {m_mainMenuView, m_cropView, m_rotateView})
+        s->setVisible(s == strip);
+}
+
+void RetouvoCtrl::appendOrder(CRetouvoOrder* order)
+{
+    // Orders speak of the whole picture: the shown one is pictureScale of it.
+    order->saveImageSize(COVSizeEx(m_drawImage.width() / m_pictureScale, m_drawImage.height() / m_pictureScale));
+    m_imageEditCtx->push_backOrder(order);
+}
+
+QStringList RetouvoCtrl::cropFields() const
+{
+    QStringList out;
+    for (QLabel* l : m_cropFields)
+        out << (l ? l->text() : QString());
+    return out;
+}
+
+bool RetouvoCtrl::rotateResetEnabled() const
+{
+    return m_rotateResetBtn && m_rotateResetBtn->isEnabled();
+}
+
+void RetouvoCtrl::setCropRectInfo(const COVRectEx& r)
+{
+    const double values[4] = {r.x, r.y, r.w, r.h};
+    for (int i = 0; i < 4; ++i)
+        m_cropFields[i]->setText(QString::number(qint64(std::trunc(values[i]))));
+}
+
+COVRectEx RetouvoCtrl::cropRectInPicture() const
+{
+    const COVRectEx c = m_editView->cropRect();
+    const COVRectEx d = m_editView->getDrawImageRect();
+    const double s = m_imageScaling;
+    // The canvas can overshoot the picture by a fraction of a pixel: keep inside it.
+    const COVRectEx r = RetouvoViewLayout::clampToPicture(
+        COVRectEx((c.x - d.x) / s, (c.y - d.y) / s, c.w / s, c.h / s),
+        COVRectEx(0, 0, m_drawImage.width(), m_drawImage.height()));
+    const double p = m_pictureScale;
+    return COVRectEx(r.x / p, r.y / p, r.w / p, r.h / p);
+}
+
+void RetouvoCtrl::setImageCrop()
+{
+    if (!m_imageEditCtx)
+        return;
+    m_editView->setIsExitCropRect(1);
+    m_editView->setIsCrop(true);
+    showStrip(m_cropView);
+    if (!m_editView->isDrawRect())
+        m_editView->setIsDrawRect(true);
+    m_editView->setCropTrackingArea();
+    for (QLabel* l : m_cropFields)
+        l->setText(QStringLiteral("0"));
+    m_editView->setCropRect(COVRectEx());
+}
+
+void RetouvoCtrl::acceptCrop()
+{
+    auto* order = new CRetouvoClipingOrder;
+    order->setClipRect(cropRectInPicture());
+    appendOrder(order);
+    m_tempOrderCount = m_imageEditCtx->getOrderCount();
+    setReturnImage();
+    m_saveBtn->setEnabled(m_tempOrderCount != 0);
+}
+
+void RetouvoCtrl::cropClickOk()
+{
+    if (!m_imageEditCtx)
+        return;
+    m_editView->setMouseDrag(false);
+    showStrip(m_mainMenuView);
+    m_editView->setIsDrawRect(false);
+    m_editView->setIsCrop(false);
+    // Both sides must be a whole pixel: a thinner stroke would be an order that crops nothing.
+    if (m_cropFields[2]->text().toLongLong() >= 1 && m_cropFields[3]->text().toLongLong() >= 1) {
+        acceptCrop();
+        m_editView->setRectIsMove(false);
+    }
+    m_editView->removeCropTrackArea();
+    m_editView->removeTrackArea();
+    m_editView->update();
+}
+
+void RetouvoCtrl::doubleClickCropImage()
+{
+    if (!m_imageEditCtx)
+        return;
+    acceptCrop();
+    showStrip(m_mainMenuView);
+    m_editView->setRectIsMove(false);
+    m_editView->removeCropTrackArea();
+    m_editView->removeTrackArea();
+    m_editView->setMouseDrag(false);
+}
+
+void RetouvoCtrl::cropClickCancel()
+{
+    m_editView->setMouseDrag(false);
+    showStrip(m_mainMenuView);
+    m_editView->setIsDrawRect(false);
+    m_editView->setCropIsCancel(true);
+    m_editView->setIsCrop(false);
+    m_editView->setCropRect(COVRectEx());
+    m_editView->initPointDownAndPointDrag();
+    m_editView->update();
+    m_editView->removeTrackArea();
+    m_editView->removeCropTrackArea();
+}
+
+void RetouvoCtrl::loadRotateView()
+{
+    if (!m_imageEditCtx)
+        return;
+    showStrip(m_rotateView);
+    m_rotateResetBtn->setEnabled(false);
+}
+
+void RetouvoCtrl::setImagerotate(int tag)
+{
+    if (!m_imageEditCtx)
+        return;
+    auto* order = new CRetouvoRotationOrder;
+    order->setAngle(tag == 0 ? -90 : 90);
+    appendOrder(order);
+    setReturnImage();
+    m_saveBtn->setEnabled(true);
+    m_rotateResetBtn->setEnabled(true);
+}
+
+void RetouvoCtrl::setImageFlip(int tag)
+{
+    if (!m_imageEditCtx)
+        return;
+    auto* order = new CRetouvoFlipOrder;
+    order->setFlipType(tag == 2 ? OVBmpEffectFlipHorizontally : OVBmpEffectFlipVertically);
+    appendOrder(order);
+    setReturnImage();
+    m_rotateResetBtn->setEnabled(true); // Save stays as it was
+}
+
+void RetouvoCtrl::rotateReset()
+{
+    if (!m_imageEditCtx)
+        return;
+    const int surplus = m_imageEditCtx->getOrderCount() - m_tempOrderCount;
+    if (surplus > 0)
+        m_imageEditCtx->pop_upOrderByCount(surplus);
+    setReturnImage();
+    m_rotateResetBtn->setEnabled(false);
+    m_saveBtn->setEnabled(false);
+}
+
+void RetouvoCtrl::rotateOk()
+{
+    if (!m_imageEditCtx)
+        return;
+    showStrip(m_mainMenuView);
+    m_editView->removeTrackArea();
+    m_tempOrderCount = m_imageEditCtx->getOrderCount();
+    m_saveBtn->setEnabled(m_tempOrderCount != 0);
+}

@@ -19,8 +19,11 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class CRetouvoContext;
+class CRetouvoOrder;
+class QLabel;
 #include <QDialog>
 class QPushButton;
 class QScrollArea;
@@ -49,6 +52,22 @@ public:
     void noteAcceptedAction();
     // Replays the history over the unedited picture into the shown picture.
     void setReturnImage();
+
+    // Crop tool: open, OK, Cancel (the canvas's double click also accepts).
+    void setImageCrop();
+    void cropClickOk();
+    void cropClickCancel();
+    // Rotate strip: open; tag 0 turns -90, 1 +90; tag 2 flips left-right, 3 top-bottom; Reset; OK.
+    void loadRotateView();
+    void setImagerotate(int tag);
+    void setImageFlip(int tag);
+    void rotateReset();
+    void rotateOk();
+    // The crop fields as shown (whole numbers): x, y, width, height.
+    QStringList cropFields() const;
+    bool rotateResetEnabled() const;
+    QWidget* cropView() const { return m_cropView; }
+    QWidget* rotateView() const { return m_rotateView; }
 
     QImage image() const { return m_drawImage; }
     double imageScaling() const { return m_imageScaling; }
@@ -81,6 +100,12 @@ protected:
 
 private:
     void loadWindow();
+    void showStrip(QWidget* strip);
+    // Appends an order made for the picture as shown now, in whole-picture coordinates.
+    void appendOrder(CRetouvoOrder* order);
+    // The canvas's crop rectangle in whole-picture pixels, inside the picture.
+    COVRectEx cropRectInPicture() const;
+    void acceptCrop();
     void removeDisabledTextOrders();
     void resetTools();
 
@@ -90,6 +115,10 @@ private:
     RetouvoView* m_editView = nullptr;
     QWidget* m_mainMenuView = nullptr;
     QPushButton* m_saveBtn = nullptr;
+    QWidget* m_cropView = nullptr;
+    QWidget* m_rotateView = nullptr;
+    QLabel* m_cropFields[4] = {};
+    QPushButton* m_rotateResetBtn = nullptr;
     CRetouvoContext* m_imageEditCtx = nullptr;
     QImage m_invariantImage;
     QImage m_drawImage;

@@ -49,6 +49,17 @@ COVRectEx RetouvoView::resetFrame()
     }
     const COVRectEx after = m_delegate->getScrollViewRect();
     const L::Layout layout = L::layoutFor(drawn, scrollers, COVSizeEx(after.w, after.h));
+    // The same picture placed elsewhere (the visible area changed): the crop
+    // rectangle and its points stay on the picture.
+    const COVRectEx old = m_drawImageRect;
+    if (old.w == layout.drawImageRect.w && old.h == layout.drawImageRect.h) {
+        const double dx = layout.drawImageRect.x - old.x, dy = layout.drawImageRect.y - old.y;
+        for (COVRectEx* r : {&m_cropRect, &m_moveRect, &m_areaRect})
+            if (r->w > 0 || r->h > 0)
+                *r = OVOffsetRect(*r, dx, dy);
+        for (COVPointEx* p : {&m_pointDown, &m_pointDrag})
+            *p = COVPointEx(p->x + dx, p->y + dy);
+    }
     m_drawImageRect = layout.drawImageRect;
     if (!picture.isNull())
         m_originRect = m_drawImageRect;
