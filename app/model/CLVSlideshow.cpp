@@ -122,7 +122,7 @@ bool CLVSlideshow::setName(const char* name)
         m_name.clear();
         return false;
     }
-    m_name = lvxml::boundedUtf8(name, 254);
+    m_name = OVUtf8Cut(name, 254);
     return true;
 }
 

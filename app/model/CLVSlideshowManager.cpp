@@ -161,7 +161,7 @@ void CLVSlideshowManager::modifSlideshowName()
         // shortened to make room; otherwise a long name could never become unique.
         for (int n = 1; takenBefore(candidate); ++n) {
             const std::string suffix = "_" + std::to_string(n);
-            candidate = lvxml::boundedUtf8(own, 254 - suffix.size()) + suffix;
+            candidate = OVUtf8Cut(own, 254 - suffix.size()) + suffix;
         }
         s->setName(candidate.c_str());
     }

@@ -2,6 +2,7 @@
 // Free helpers of the resource code: picture loading, the resource folder,
 // context factory, IDs and preference wrappers.
 #include "LVResourceTypes.h"
+#include "OVCoreLib/OVPictureLimits.h"
 
 #include <QImage>
 
@@ -12,7 +13,7 @@ class CLVRcContext;
 class CRetouvoContext;
 
 // Largest picture file accepted, in pixels (admits 50-megapixel photos).
-constexpr long long kLVMaxPicturePixels = 64LL * 1024 * 1024;
+constexpr long long kLVMaxPicturePixels = kOVMaxPicturePixels;
 // The model's own pictures of library files (for callers that need one now)
 // are decoded at half, a quarter or an eighth of their size, the first that
 // fits 2048 x 2048. Edit orders stay in whole-picture pixels whatever size

@@ -96,14 +96,4 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path)
     return ok;
 }
 
-std::string boundedUtf8(const std::string& s, size_t maxBytes)
-{
-    if (s.size() <= maxBytes)
-        return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
-}
-
 } // namespace lvxml

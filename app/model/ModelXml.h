@@ -1,5 +1,7 @@
 #pragma once
 // Attribute helpers for the model's XML: numbers always in the C locale.
+#include "OVCoreLib/OVUtf8.h"
+
 #include <libxml/tree.h>
 
 #include <cstdint>
@@ -22,7 +24,5 @@ xmlNode* firstChild(xmlNode* node, const char* name);
 xmlDocPtr readFile(const char* path);
 // Writes doc to path atomically; false (old file intact) on any failure.
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
-// Cuts at most maxBytes without splitting a UTF-8 character.
-std::string boundedUtf8(const std::string& s, size_t maxBytes);
 
 } // namespace lvxml

@@ -1,6 +1,7 @@
 #pragma once
 // A font as a value: family name, size in points, colour 0xAARRGGBB and style.
 #include "OVCoreExport.h"
+#include "OVUtf8.h"
 
 #include <cstring>
 
@@ -18,12 +19,11 @@ struct OVCORE_EXPORT COVFont {
     {
         setName(family);
     }
-    // Copies at most 127 bytes and always terminates.
+    // Copies at most 127 bytes, cut on a character boundary so a long family
+    // name never ends in half a character; always terminates.
     void setName(const char* family)
     {
-        std::memset(name, 0, sizeof name);
-        if (family)
-            std::memcpy(name, family, strnlen(family, sizeof name - 1));
+        OVUtf8CopyToField(name, sizeof name, family ? family : "");
     }
     bool operator==(const COVFont& o) const
     {

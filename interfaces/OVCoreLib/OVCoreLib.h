@@ -5,6 +5,7 @@
 #include "OVEvent.h"
 #include "COVFileManager.h"
 #include "COVFont.h"
+#include "OVUtf8.h"
 #include "OVGeometry.h"
 #include "OVColor.h"
 #include "COVResourceLoad.h"

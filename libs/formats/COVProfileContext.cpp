@@ -12,7 +12,7 @@ COVProfileContext::COVProfileContext(unsigned categoryId, xmlTextReaderPtr reade
     : m_categoryId(categoryId)
 {
     if (const auto name = attribute(reader, "name"))
-        copyField(m_name, sizeof m_name, *name);
+        OVUtf8CopyToField(m_name, sizeof m_name, *name);
     else
         LogMessage(2, "failed find profile name attribute.");
     if (const auto id = attribute(reader, "id"))
@@ -20,7 +20,7 @@ COVProfileContext::COVProfileContext(unsigned categoryId, xmlTextReaderPtr reade
     else
         LogMessage(2, "failed find profile ID attribute.");
     if (const auto icon = attribute(reader, "iconid")) {
-        if (!copyField(m_iconId, sizeof m_iconId, *icon))
+        if (!OVUtf8CopyToField(m_iconId, sizeof m_iconId, *icon))
             LogMessage(2, "Format catalogue: icon id of profile %u cut to %d bytes.", m_id, OV_NAME_SIZE - 1);
     } else {
         LogMessage(2, "failed find profile iconID attribute.");

@@ -67,7 +67,7 @@ void COVProfileMgr::read(const char* path)
             continue;
         if (isStartElement(reader, "ZiravevFileFormat")) {
             const auto version = attribute(reader, "version");
-            copyField(m_version, sizeof m_version, version ? *version : "");
+            OVUtf8CopyToField(m_version, sizeof m_version, version ? *version : "");
         } else if (isStartElement(reader, "Category")) {
             const auto name = attribute(reader, "name");
             const auto id = attribute(reader, "id");

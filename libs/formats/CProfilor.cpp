@@ -87,7 +87,7 @@ bool addEntry(COVEncodecContext* enc, ListKind kind, const std::string& entry)
     case ListKind::Resolution:
         if (strcasecmp(entry.c_str(), "auto") != 0 && !splitPair(entry, r.first, r.second))
             return false;
-        copyField(r.name, sizeof r.name, entry);
+        OVUtf8CopyToField(r.name, sizeof r.name, entry);
         enc->addSupportResolution(r);
         return true;
     case ListKind::Framerate:
@@ -99,7 +99,7 @@ bool addEntry(COVEncodecContext* enc, ListKind kind, const std::string& entry)
             std::snprintf(r.name, sizeof r.name, "%0.3f FPS",
                           static_cast<double>(static_cast<float>(r.first) / static_cast<float>(r.second)));
         else
-            copyField(r.name, sizeof r.name, entry); // no rate to compute
+            OVUtf8CopyToField(r.name, sizeof r.name, entry); // no rate to compute
         enc->addSupportFramerate(r);
         return true;
     case ListKind::Bitrate:
@@ -115,7 +115,7 @@ bool addEntry(COVEncodecContext* enc, ListKind kind, const std::string& entry)
     case ListKind::Channel: {
         e.value = static_cast<int>(parseNumber(entry));
         const char* name = channelName(e.value);
-        copyField(e.name, sizeof e.name, name ? name : entry);
+        OVUtf8CopyToField(e.name, sizeof e.name, name ? name : entry);
         enc->addSupportChannel(e);
         return true;
     }
@@ -209,7 +209,7 @@ CProfilor::CProfilor(unsigned categoryId, unsigned profileId, xmlTextReaderPtr r
     , m_categoryId(categoryId)
 {
     if (const auto name = attribute(reader, "name"))
-        copyField(m_name, sizeof m_name, *name);
+        OVUtf8CopyToField(m_name, sizeof m_name, *name);
     else
         LogMessage(2, "Failed to find format name attribute.");
     if (const auto id = attribute(reader, "id"))
@@ -217,7 +217,7 @@ CProfilor::CProfilor(unsigned categoryId, unsigned profileId, xmlTextReaderPtr r
     else
         LogMessage(2, "Failed to find format id attribute");
     if (const auto icon = attribute(reader, "iconid")) {
-        if (!copyField(m_iconId, sizeof m_iconId, *icon))
+        if (!OVUtf8CopyToField(m_iconId, sizeof m_iconId, *icon))
             LogMessage(2, "Format catalogue: icon id of format %u cut to %d bytes.", m_formatId, OV_NAME_SIZE - 1);
     } else {
         LogMessage(2, "Failed to find format iconid attribute");
@@ -251,7 +251,7 @@ void CProfilor::readContent(xmlTextReaderPtr reader)
             else
                 LogMessage(2, "Failed to find format LangID attribute(%d).", static_cast<int>(m_formatId));
             if (const auto text = elementText(reader))
-                copyField(m_description, sizeof m_description, *text);
+                OVUtf8CopyToField(m_description, sizeof m_description, *text);
             else
                 LogMessage(2, "Failed find format desciption.");
         } else if (isStartElement(reader, "MuxerID")) {

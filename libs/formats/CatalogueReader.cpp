@@ -76,21 +76,4 @@ unsigned parseUnsigned(const std::string& text)
     return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 0));
 }
 
-bool copyField(char* field, size_t size, const std::string& text)
-{
-    if (size == 0)
-        return text.empty();
-    size_t n = text.size();
-    const bool fits = n < size;
-    if (!fits) {
-        n = size - 1;
-        // Do not split a multi-byte character.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, size - n);
-    return fits;
-}
-
 } // namespace profilor

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers over libxml2's streaming reader for the catalogue classes.
 // Element names compare without regard to case, attribute names exactly.
+#include "OVCoreLib/OVUtf8.h"
+
 #include <libxml/xmlreader.h>
 
 #include <cstddef>
@@ -23,9 +25,6 @@ std::optional<std::string> elementText(xmlTextReaderPtr reader);
 long parseNumber(const std::string& text);
 unsigned parseUnsigned(const std::string& text);
 
-// Copies text into a field of size bytes, cut on a UTF-8 character boundary.
-// True when the whole text fitted.
-bool copyField(char* field, size_t size, const std::string& text);
 
 // Visits every node after the current start tag up to its end tag, or to the
 // end of the document. A self-closing element has no content: nothing is

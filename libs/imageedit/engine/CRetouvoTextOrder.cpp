@@ -1,26 +1,11 @@
 #include "CRetouvoTextOrder.h"
 
 #include "RetouvoXmlUtil.h"
+#include "OVCoreLib/OVUtf8.h"
 
 #include <cstring>
 
 using namespace retouvo;
-
-namespace {
-
-// Cuts at most maxBytes without splitting a UTF-8 sequence.
-std::string boundedUtf8(const char* text, size_t maxBytes)
-{
-    std::string s(text);
-    if (s.size() <= maxBytes)
-        return s;
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
-}
-
-} // namespace
 
 CRetouvoTextOrder::CRetouvoTextOrder()
     : CRetouvoOrder(ImageEditOrderText)
@@ -66,7 +51,7 @@ void CRetouvoTextOrder::setTextStr(const char* text)
         m_hasText = false;
         return;
     }
-    m_text = boundedUtf8(text, kRetouvoMaxTextBytes);
+    m_text = OVUtf8Cut(text, kRetouvoMaxTextBytes);
     m_hasText = true;
 }
 
