@@ -61,10 +61,12 @@ LVSceneControl::LVSceneControl(ILVMainControl* mainControl, ILVPhotoEditor* imag
 
 LVSceneControl::~LVSceneControl()
 {
+    if (!m_view)
+        return;
     m_view->setDataSource(nullptr);
     m_view->setDelegate(nullptr);
     if (!m_view->parent())
-        delete m_view;
+        delete m_view.data();
 }
 
 CLVSlideshow* LVSceneControl::slideshow() const
@@ -134,8 +136,10 @@ void LVSceneControl::clearSelect()
 {
     m_videoSelector.clearSelect();
     m_audioSelector.clearSelect();
-    m_view->clearMusicSelect();
-    m_view->setNeedsDisplay();
+    if (m_view) {
+        m_view->clearMusicSelect();
+        m_view->setNeedsDisplay();
+    }
 }
 
 int LVSceneControl::getCurInsertIndex()
@@ -148,7 +152,8 @@ int LVSceneControl::getCurInsertIndex()
 
 void LVSceneControl::refresh()
 {
-    m_view->setNeedsDisplay();
+    if (m_view)
+        m_view->setNeedsDisplay();
 }
 
 void LVSceneControl::editSelectItem()
@@ -480,7 +485,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SingleSelect(int
     m_mainControl->upDateSelect(this);
     if (type == 0) {
         m_audioSelector.clearSelect();
-        m_view->clearMusicSelect();
+        if (m_view)
+            m_view->clearMusicSelect();
         m_videoSelector.clearSelect();
         m_videoSelector.addSelect(static_cast<int>(index));
     } else {
@@ -495,7 +501,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SingleSelect(int
     if (start >= 0)
         seekTo(start);
     if (type == 1)
-        m_view->setNeedsDisplay();
+        if (m_view)
+            m_view->setNeedsDisplay();
     return true;
 }
 

@@ -8,9 +8,11 @@
 // through LVRunModalEdit. Main thread only.
 #include "COVSelector.h"
 #include "OVSceneProtocols.h"
+#include "OVSceneView.h"
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -20,7 +22,6 @@ class ILVAudioClipEditor;
 class ILVMainControl;
 class ILVPhotoEditor;
 class ILVPreview;
-class OVSceneView;
 
 class LVSceneControl : public QObject, public OVSceneSourceProtocol, public OVSceneDelegateProtocol {
 public:
@@ -96,7 +97,7 @@ private:
     ILVMainControl* m_mainControl;
     ILVPhotoEditor* m_imageEditCtrl;
     ILVAudioClipEditor* m_audioEditControl;
-    OVSceneView* m_view = nullptr;
+    QPointer<OVSceneView> m_view; // may go first with its window
     QImage m_noneImage;
     COVSelector m_videoSelector;
     COVSelector m_audioSelector;

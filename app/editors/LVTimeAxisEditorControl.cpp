@@ -1,18 +1,280 @@
 #include "LVTimeAxisEditorControl.h"
 
-#include <QWidget>
+#include "ILVMainControl.h"
+#include "LVAudioEditControl.h"
+#include "LVButtonTitle.h"
+#include "LVEditGuard.h"
+#include "LVSceneControl.h"
+#include "LVTimeLineControl.h"
+#include "LVView.h"
+#include "OVSceneView.h"
+
+#include "CLVSlideshowManager.h"
+
+#include <OVUI/OVMainThread.h>
+
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QObject* parent)
-    : QObject(parent), m_mainControl(mainControl), m_view(new QWidget)
+    : QObject(parent), m_mainControl(mainControl)
 {
+    m_audioEditControl = new LVAudioEditControl(mainControl ? mainControl->m_wndMainWindow() : nullptr);
+    m_lvSeceneControl = new LVSceneControl(mainControl, m_imageEditCtrl, m_audioEditControl, this);
+    m_lvTimeLineControl = new LVTimeLineControl(mainControl, m_imageEditCtrl, m_audioEditControl, this);
+    buildPane();
+    updateShow();
 }
 
 LVTimeAxisEditorControl::~LVTimeAxisEditorControl()
 {
-    delete m_view.data();
+    // The editors' views live in the pane; the controllers go with this object.
+    delete m_lvSeceneControl;
+    m_lvSeceneControl = nullptr;
+    delete m_lvTimeLineControl;
+    m_lvTimeLineControl = nullptr;
+    delete m_audioEditControl;
+    if (m_view && !m_view->parent())
+        delete m_view.data();
+}
+
+void LVTimeAxisEditorControl::buildPane()
+{
+    auto* pane = new LVView;
+    pane->setObjectName("LVTimeAxisEditorView");
+    pane->setBackColor(QColor(34, 34, 34));
+    pane->setLVViewType(LVView::kTypeSolid);
+    m_view = pane;
+
+    auto* bar = new LVView(pane);
+    bar->setFixedHeight(33);
+    bar->setStartGradentColor(QColor(60, 60, 60));
+    bar->setEndGradentColor(QColor(40, 40, 40));
+    bar->setLVViewType(LVView::kTypeGradient);
+    const QColor grey(155, 155, 155);
+    auto button = [bar, grey](const QString& title) {
+        auto* b = new QPushButton(title, bar);
+        b->setFlat(true);
+        b->setFixedHeight(25);
+        setButtonColor(b, grey, true);
+        return b;
+    };
+    m_btnAddColorSlide = button(tr("Add Colour Slide"));
+    m_btnchangeTimeAndScene = button(tr("Timeline"));
+    m_btnEdit = button(tr("Edit"));
+    m_buttonZoomIn = button(tr("Zoom In"));
+    m_buttonZoomOut = button(tr("Zoom Out"));
+    connect(m_btnAddColorSlide, &QPushButton::clicked, this, [this] { clickAddSlide(); });
+    connect(m_btnchangeTimeAndScene, &QPushButton::clicked, this, [this] { clickChangeShow(); });
+    connect(m_btnEdit, &QPushButton::clicked, this, [this] { clickEdit(); });
+    connect(m_buttonZoomIn, &QPushButton::clicked, this, [this] { clickZoomIn(); });
+    connect(m_buttonZoomOut, &QPushButton::clicked, this, [this] { clickZoomOut(); });
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    row->addWidget(m_btnAddColorSlide);
+    row->addWidget(m_btnchangeTimeAndScene);
+    row->addWidget(m_btnEdit);
+    row->addStretch(1);
+    row->addWidget(m_buttonZoomOut);
+    row->addWidget(m_buttonZoomIn);
+
+    m_stack = new QStackedWidget(pane);
+    m_stack->addWidget(m_lvSeceneControl->m_viewScene());
+    m_stack->addWidget(m_lvTimeLineControl->m_viewTimeLine());
+
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(m_stack, 1);
 }
 
 QWidget* LVTimeAxisEditorControl::m_viewTimeAxisEditor() const
 {
     return m_view;
+}
+
+void LVTimeAxisEditorControl::setPhotoEditor(ILVPhotoEditor* editor)
+{
+    m_imageEditCtrl = editor;
+    m_lvSeceneControl->setPhotoEditor(editor);
+    m_lvTimeLineControl->setPhotoEditor(editor);
+}
+
+void LVTimeAxisEditorControl::updateShow()
+{
+    const bool timeline = m_curShowSubView != 0;
+    m_stack->setCurrentIndex(timeline ? 1 : 0);
+    m_buttonZoomIn->setVisible(timeline);
+    m_buttonZoomOut->setVisible(timeline);
+    m_btnchangeTimeAndScene->setText(timeline ? tr("Storyboard") : tr("Timeline"));
+    refresh();
+}
+
+void LVTimeAxisEditorControl::refresh()
+{
+    if (m_curShowSubView == 0)
+        m_lvSeceneControl->refresh();
+    else
+        m_lvTimeLineControl->refresh();
+}
+
+void LVTimeAxisEditorControl::clearSelect()
+{
+    m_lvSeceneControl->clearSelect();
+    m_lvTimeLineControl->clearSelect();
+}
+
+bool LVTimeAxisEditorControl::isSelectItem() const
+{
+    return m_curShowSubView == 0 ? m_lvSeceneControl->isSelect() : m_lvTimeLineControl->isSelect();
+}
+
+void LVTimeAxisEditorControl::editSlide()
+{
+    if (m_curShowSubView == 0)
+        m_lvSeceneControl->editSelectItem();
+    else
+        m_lvTimeLineControl->editSelectItem();
+}
+
+QObject* LVTimeAxisEditorControl::getTimeLineControl() const
+{
+    return m_lvTimeLineControl;
+}
+
+LVPlayAction LVTimeAxisEditorControl::getPlayAction() const
+{
+    return m_lvTimeLineControl->getRecvProcessSEL();
+}
+
+void LVTimeAxisEditorControl::clickAddSlide()
+{
+    // The modal panel starts after the click has been handled.
+    OVPerformOnMainThread(this, [this] { addColorSlide(); });
+}
+
+void LVTimeAxisEditorControl::clickEdit()
+{
+    OVPerformOnMainThread(this, [this] { editSlide(); });
+}
+
+void LVTimeAxisEditorControl::clickChangeShow()
+{
+    ILVPreview* preview = m_mainControl ? m_mainControl->m_lvPreviewControl() : nullptr;
+    if (m_curShowSubView != 0) {
+        if (preview) {
+            preview->setTarget(nullptr);
+            preview->setAction({});
+        }
+        m_curShowSubView = 0;
+    } else {
+        m_curShowSubView = 1;
+        if (preview) {
+            preview->setTarget(m_lvTimeLineControl);
+            preview->setAction(m_lvTimeLineControl->getRecvProcessSEL());
+        }
+    }
+    updateShow();
+}
+
+int64_t LVTimeAxisEditorControl::zoomInUnit(int64_t u)
+{
+    const int64_t next = u <= 1000 ? u - 100 : u - 500;
+    return next > 99 ? next : 100;
+}
+
+std::optional<int64_t> LVTimeAxisEditorControl::zoomOutUnit(int64_t u)
+{
+    const int64_t next = u <= 99 ? 100 : (u <= 999 ? u + 100 : u + 500);
+    if (next > 6000)
+        return std::nullopt;
+    return next;
+}
+
+int64_t LVTimeAxisEditorControl::zoomInPixel(int64_t p)
+{
+    const int64_t next = p <= 100 ? p - 10 : p - 50;
+    return next > 9 ? next : 10;
+}
+
+std::optional<int64_t> LVTimeAxisEditorControl::zoomOutPixel(int64_t p)
+{
+    const int64_t next = p <= 9 ? 10 : (p <= 99 ? p + 10 : p + 50);
+    if (next > 600)
+        return std::nullopt;
+    return next;
+}
+
+void LVTimeAxisEditorControl::clickZoomIn()
+{
+    m_lvTimeLineControl->setUnitTime(LVTime(zoomInUnit(m_lvTimeLineControl->getUnitTime().getTime())));
+    m_lvTimeLineControl->setPixcelTime(LVTime(zoomInPixel(m_lvTimeLineControl->getPixelTime().getTime())));
+    m_lvTimeLineControl->refresh();
+}
+
+void LVTimeAxisEditorControl::clickZoomOut()
+{
+    if (const auto u = zoomOutUnit(m_lvTimeLineControl->getUnitTime().getTime()))
+        m_lvTimeLineControl->setUnitTime(LVTime(*u));
+    if (const auto p = zoomOutPixel(m_lvTimeLineControl->getPixelTime().getTime()))
+        m_lvTimeLineControl->setPixcelTime(LVTime(*p));
+    m_lvTimeLineControl->refresh();
+}
+
+std::optional<QColor> LVTimeAxisEditorControl::askColor()
+{
+    const QColor colour = QColorDialog::getColor(Qt::white, m_view ? m_view->window() : nullptr, tr("Colour Slide"));
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+void LVTimeAxisEditorControl::addColorSlide()
+{
+    const std::optional<QColor> colour = askColor();
+    if (colour)
+        insertColorSlide(*colour);
+}
+
+bool LVTimeAxisEditorControl::insertColorSlide(const QColor& colour)
+{
+    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
+    CLVSlideshow* show = manager && manager->getSelect() >= 0 ? manager->getSlideshowByIndex(manager->getSelect())
+                                                             : nullptr;
+    if (!show || !colour.isValid())
+        return false;
+    const int index = m_curShowSubView == 0 ? m_lvSeceneControl->getCurInsertIndex()
+                                            : m_lvTimeLineControl->getCurInsertIndex();
+    bool inserted = false;
+    {
+        LVEditGuard guard(show);
+        auto* slide = new CLVColorSlide;
+        QColor opaque = colour.toRgb();
+        opaque.setAlpha(255);
+        slide->setColor(opaque);
+        slide->setKeepTime(LVTime(2000));
+        const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
+        inserted = index >= 0 && index < count ? show->InsertSlide(slide, index, LV_TRACK_VIDEO)
+                                               : (index == count && show->addSlide(slide, LV_TRACK_VIDEO));
+        if (!inserted)
+            delete slide;
+    }
+    if (!inserted)
+        return false;
+    refresh();
+    if (!show->getThumbnailIsFixity())
+        m_mainControl->setSlideShowThumbnail();
+    if (ILVPreview* preview = m_mainControl->m_lvPreviewControl()) {
+        preview->clearDecode();
+        preview->setDecode(show);
+        preview->stop();
+    }
+    // Without this the new slide would be lost on quit without a save question.
+    manager->setNeedSave(true);
+    return true;
 }

@@ -9,7 +9,14 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <ostream>
 #include <thread>
+
+// Readable strings in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace edtest {
 

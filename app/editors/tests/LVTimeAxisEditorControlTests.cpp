@@ -1,0 +1,118 @@
+#include "EditorsHost.h"
+#include "LVAudioEditControl.h"
+#include "LVSceneControl.h"
+#include "LVTimeAxisEditorControl.h"
+#include "LVTimeLineControl.h"
+
+#include "OVUITestSupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The pane with the colour panel answered by the test.
+class TestPane : public LVTimeAxisEditorControl {
+public:
+    using LVTimeAxisEditorControl::LVTimeAxisEditorControl;
+    std::optional<QColor> answer;
+    int asked = 0;
+
+protected:
+    std::optional<QColor> askColor() override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+} // namespace
+
+TEST(LVTimeAxisEditorControl, ZoomSteps)
+{
+    struct Unit {
+        int64_t from;
+        bool in;
+        int64_t to;
+    };
+    for (const Unit& c : {Unit{1000, true, 900}, Unit{150, true, 100}, Unit{1500, true, 1000}, Unit{99, false, 100},
+                          Unit{5500, false, 6000}, Unit{5600, false, 5600}, Unit{6000, false, 6000},
+                          Unit{500, false, 600}}) {
+        const int64_t got = c.in ? LVTimeAxisEditorControl::zoomInUnit(c.from)
+                                 : LVTimeAxisEditorControl::zoomOutUnit(c.from).value_or(c.from);
+        EXPECT_EQ(got, c.to) << "unit " << c.from << (c.in ? " in" : " out");
+    }
+    for (const Unit& c : {Unit{100, true, 90}, Unit{15, true, 10}, Unit{150, true, 100}, Unit{9, false, 10},
+                          Unit{550, false, 600}, Unit{595, false, 595}, Unit{50, false, 60}}) {
+        const int64_t got = c.in ? LVTimeAxisEditorControl::zoomInPixel(c.from)
+                                 : LVTimeAxisEditorControl::zoomOutPixel(c.from).value_or(c.from);
+        EXPECT_EQ(got, c.to) << "pixel " << c.from << (c.in ? " in" : " out");
+    }
+}
+
+TEST(LVTimeAxisEditorControl, ZoomButtonsStepTheTimeline)
+{
+    edtest::Project p;
+    TestPane pane(&p.host);
+    pane.timeLineControl()->setUnitTime(LVTime(1000));
+    pane.timeLineControl()->setPixcelTime(LVTime(100));
+    pane.clickZoomIn();
+    EXPECT_EQ(pane.timeLineControl()->getUnitTime().getTime(), 900);
+    EXPECT_EQ(pane.timeLineControl()->getPixelTime().getTime(), 90);
+    pane.clickZoomOut();
+    EXPECT_EQ(pane.timeLineControl()->getUnitTime().getTime(), 1000);
+    EXPECT_EQ(pane.timeLineControl()->getPixelTime().getTime(), 100);
+}
+
+TEST(LVTimeAxisEditorControl, ColourSlidesGoToTheInsertIndex)
+{
+    for (int selected : {-1, 3}) {
+        edtest::Project p;
+        TestPane pane(&p.host);
+        if (selected >= 0)
+            pane.sceneControl()->OVSceneDelegate_SingleSelect(selected, nullptr, 0);
+        p.host.preview.log.clear();
+        p.host.manager.setNeedSave(false);
+        pane.answer = QColor(20, 120, 220);
+        pane.clickAddSlide();
+        EXPECT_EQ(pane.asked, 0); // queued past the click
+        ovtest::processEvents();
+        EXPECT_EQ(pane.asked, 1);
+        const int at = selected < 0 ? 0 : 3;
+        auto* slide = dynamic_cast<CLVColorSlide*>(p.show->getSlideByIndex(at, LV_TRACK_VIDEO));
+        ASSERT_NE(slide, nullptr) << selected;
+        EXPECT_EQ(slide->getKeepTime().getTime(), 2000);
+        EXPECT_EQ(slide->getColor().rgb(), QColor(20, 120, 220).rgb());
+        EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 6);
+        EXPECT_TRUE(p.host.manager.getNeedSave());
+        EXPECT_EQ(p.host.preview.log, (QStringList{"thumbnail", "clearDecode", "setDecode", "stop"}));
+    }
+    edtest::Project p;
+    TestPane pane(&p.host);
+    pane.answer.reset(); // Cancel
+    pane.addColorSlide();
+    EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 5);
+    EXPECT_FALSE(p.host.manager.getNeedSave());
+}
+
+TEST(LVTimeAxisEditorControl, SwitchingSetsAndEmptiesThePreviewTarget)
+{
+    edtest::Project p;
+    TestPane pane(&p.host);
+    pane.m_viewTimeAxisEditor()->resize(800, 400);
+    pane.m_viewTimeAxisEditor()->show();
+    EXPECT_EQ(pane.curShowSubView(), 0);
+    EXPECT_FALSE(pane.zoomInButton()->isVisible());
+    EXPECT_FALSE(pane.zoomOutButton()->isVisible());
+    pane.clickChangeShow();
+    EXPECT_EQ(pane.curShowSubView(), 1);
+    EXPECT_EQ(p.host.preview.getTarget(), pane.getTimeLineControl());
+    EXPECT_TRUE(static_cast<bool>(p.host.preview.action));
+    EXPECT_TRUE(pane.zoomInButton()->isVisible());
+    pane.clickChangeShow();
+    EXPECT_EQ(p.host.preview.getTarget(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(p.host.preview.action));
+    EXPECT_FALSE(pane.zoomInButton()->isVisible());
+    // The pane made the real audio clip dialog and lends it to both editors.
+    EXPECT_NE(dynamic_cast<LVAudioEditControl*>(pane.audioEditControl()), nullptr);
+}
