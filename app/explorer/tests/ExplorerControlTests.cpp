@@ -550,7 +550,7 @@ TEST(LVExplorerControl, PanelRendersGroupsAndAUserCategoryAtTwoSizes)
         waitUntil([&] {
             ovtest::renderWidget(e.control.m_viewExplorer());
             for (int64_t i = 0; i < 12; ++i)
-                if (e.control.explorerView()->itemIsShow(i) &&
+                if (e.control.explorerView()->itemIsShow(i) == 0 &&
                     LVThumbnailService::shared().isPlaceholder(
                         e.model.OVILV_DataSource_SourceImageAtIndex(i, e.control.explorerView())))
                     return false;
