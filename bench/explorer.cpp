@@ -29,12 +29,18 @@ long peakMb()
     return -1;
 }
 
+bool shown(OVImageListView& list, int64_t i)
+{
+    const COVRectEx b = list.getItemRect(i), r = list.getCurShowRect();
+    return b.y + b.h > r.y && b.y < r.y + r.h;
+}
+
 // Whether every item in the visible part of the list has its picture.
 bool visibleArrived(LVExplorerModel& model, OVImageListView& list)
 {
     const int64_t count = model.OVILV_DataSource_SourceCount(&list);
     for (int64_t i = 0; i < count; ++i)
-        if (list.itemIsShow(i) && LVThumbnailService::shared().isPlaceholder(model.OVILV_DataSource_SourceImageAtIndex(i, &list)))
+        if (shown(list, i) && LVThumbnailService::shared().isPlaceholder(model.OVILV_DataSource_SourceImageAtIndex(i, &list)))
             return false;
     return true;
 }
@@ -132,5 +138,7 @@ int main(int argc, char** argv)
     std::printf("visible thumbnails arrived, warm:    %.0f ms\n", warm);
     std::printf("one scroll through (a paint a row):  %.0f ms\n", scroll);
     std::printf("peak resident memory:                %ld MB\n", peakMb());
+    // Work still queued reports to the main loop: finish it while the application exists.
+    LVThumbnailService::shared().waitForIdle();
     return 0;
 }

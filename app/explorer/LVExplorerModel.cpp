@@ -572,15 +572,33 @@ QImage LVExplorerModel::OVILV_DataSource_SourceImageAtIndex(int64_t index, OVIma
         return m_defaultMusicImage;
     if (resource->getType() != LV_RESOURCE_PICTURE || !resource->getContext()->getPath())
         return resource->getContext()->getThumbnail(); // transitions: the catalogue's picture
+    // Items far from the visible part wait: what is seen is asked for first.
+    if (view && !nearVisible(view, index))
+        return LVThumbnailService::shared().placeholder(listPictureSize(view));
     return listPicture(resource, view);
+}
+
+int LVExplorerModel::listPictureSize(OVImageListView* view)
+{
+    const COVSizeEx box = view ? view->getShowImageSize() : COVSizeEx{128, 96};
+    return int(std::ceil(std::max(box.w, box.h)));
+}
+
+bool LVExplorerModel::nearVisible(OVImageListView* view, int64_t index)
+{
+    const COVRectEx item = view->getItemRect(index);
+    const COVRectEx shown = view->getCurShowRect();
+    // One screenful ahead on either side.
+    const double top = shown.y + 2 * shown.h, bottom = shown.y - shown.h;
+    const double left = shown.x - shown.w, right = shown.x + 2 * shown.w;
+    return item.y + item.h >= bottom && item.y <= top && item.x + item.w >= left && item.x <= right;
 }
 
 // The list asks on every layout, draw and hit test: a picture being made is
 // asked for once, and its arrival redraws the list.
 QImage LVExplorerModel::listPicture(CLVResource* resource, OVImageListView* view)
 {
-    const COVSizeEx box = view ? view->getShowImageSize() : COVSizeEx{128, 96};
-    const int size = int(std::ceil(std::max(box.w, box.h)));
+    const int size = listPictureSize(view);
     if (size <= 0)
         return {};
     LVThumbnailService& service = LVThumbnailService::shared();

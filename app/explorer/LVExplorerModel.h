@@ -180,6 +180,8 @@ private:
     COVITunesReader* itunesReader();
     void librarySaveFailed(const std::string& path);
     QImage listPicture(CLVResource* resource, OVImageListView* view);
+    static int listPictureSize(OVImageListView* view);
+    static bool nearVisible(OVImageListView* view, int64_t index);
 
     QStringList m_arrSupportPictrueType;
     QStringList m_arrSupportMusicFileType;

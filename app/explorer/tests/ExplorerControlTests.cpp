@@ -546,10 +546,15 @@ TEST(LVExplorerControl, PanelRendersGroupsAndAUserCategoryAtTwoSizes)
     for (int zoom : {9, 30}) {
         e.control.setSliderValue(zoom);
         // Wait for the thumbnails to arrive.
+        // Wait for the visible thumbnails to arrive.
         waitUntil([&] {
-            const QImage shot = ovtest::renderWidget(e.control.m_viewExplorer());
-            return !LVThumbnailService::shared().isPlaceholder(
-                e.model.OVILV_DataSource_SourceImageAtIndex(0, e.control.explorerView()));
+            ovtest::renderWidget(e.control.m_viewExplorer());
+            for (int64_t i = 0; i < 12; ++i)
+                if (e.control.explorerView()->itemIsShow(i) == 0 &&
+                    LVThumbnailService::shared().isPlaceholder(
+                        e.model.OVILV_DataSource_SourceImageAtIndex(i, e.control.explorerView())))
+                    return false;
+            return true;
         }, 10000);
         ovtest::saveRendering(ovtest::renderWidget(e.control.m_viewExplorer()),
                               QStringLiteral("explorer-panel-zoom-%1").arg(zoom));

@@ -197,7 +197,7 @@ std::string writePicture(const std::string& folder, const std::string& name, int
 {
     fs::create_directories(folder);
     QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor::fromRgb(rgb));
+    image.fill(QColor::fromRgb(rgb | 0xff000000u));
     const std::string path = folder + "/" + name;
     const QString ext = QFileInfo(QString::fromStdString(name)).suffix().toLower();
     EXPECT_TRUE(image.save(QString::fromStdString(path), ext == "jpg" || ext == "jpeg" ? "JPG" : nullptr)) << path;
