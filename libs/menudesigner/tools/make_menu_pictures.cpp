@@ -25,7 +25,6 @@ bool save(const QImage& image, const QString& folder, const QString& name)
 {
     QDir().mkpath(g_out + "/" + folder);
     QImageWriter writer(g_out + "/" + folder + "/" + name + ".png", "png");
-    writer.setCompression(9);
     if (!writer.write(image)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
         return false;
