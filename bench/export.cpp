@@ -1,19 +1,32 @@
-// The export benchmark: a slideshow of 60 12-megapixel JPEGs (2 s each, 1 s
-// cross-fades, one music file) exported with the video converter to DVD PAL
-// (MPEG-2 + AC-3) and to H.264 + AAC at 720 x 480, against the ffmpeg program
-// doing the same job with the same encoder settings: each picture decoded
-// once and looped, xfade cross-fades, the same music. Prints both wall times,
-// the ratio ours / ffmpeg's and the peak memory of each.
-// Arguments: [pictures (60)] [rounds (1); the best time of each counts, the
-// memory of the first round]
-// [dvd|h264: only that output; without it each runs in a process of its own].
+// The export benchmark: slideshows of 60 photo-like JPEGs (grain, every one
+// distinct, quality 90) with one music file, exported with the video
+// converter, each run in a process of its own:
+//   dvd-hold, h264-hold   12 MP photos, 2 s each, 1 s cross-fades, to DVD PAL
+//                         (MPEG-2 + AC-3) and to H.264 + AAC 720 x 480;
+//   dvd-fades, h264-fades the same with no hold: continuous 1 s cross-fades;
+//   hd                    24 MP photos, 2 s each with 1 s cross-fades, a quarter
+//                         crop on every second slide, to H.264 1920 x 1080.
+// Two references are timed in the same run: the ffmpeg program encoding the
+// very frames we made (written once as raw video, outside the timing) with
+// the same settings, the encoder-alone floor (for hd: a synthetic source of
+// the same length); and the ffmpeg program doing the whole job (decoding the
+// pictures, xfade cross-fades). Each run ends with the lines
+//   <output> ours/floor <ratio>
+//   <output> ours/ffmpeg <ratio>
+//   <output> peak memory <MB>
+// Arguments: [pictures (60)] [one output name; without it, every output].
+// The photos are kept in $TMPDIR between runs, since making them takes longer
+// than the measurement.
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
+#include "CRetouvoClipingOrder.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVVideoConverter/OVVideoConverter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,6 +45,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -123,15 +137,15 @@ double runOurs(CLVSlideshow& show, const COVMuxerContext* context, const std::st
     return waiter.end == OV_CONVERTER_MSG_COMPLETE ? seconds : -1;
 }
 
-std::unique_ptr<COVMuxerContext> h264Context()
+std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitrate)
 {
     auto context = std::make_unique<COVMuxerContext>(OV_MUXER_ID_MP4);
     auto* video = new COVEncodecContext(OV_CODEC_ID_H264);
-    video->addSupportResolution(rational(720, 480));
+    video->addSupportResolution(rational(width, height));
     video->setDefaultResolution(0);
     video->addSupportFramerate(rational(25, 1));
     video->setDefaultFramerate(0);
-    video->addSupportBitrate(element(2500000));
+    video->addSupportBitrate(element(bitrate));
     video->setDefaultBitrate(0);
     context->addVideoEncodeContext(video);
     auto* audio = new COVEncodecContext(OV_CODEC_ID_AAC);
@@ -147,75 +161,106 @@ std::unique_ptr<COVMuxerContext> h264Context()
     return context;
 }
 
-// The same job for the ffmpeg program: each picture fitted into 720 x 480 on
-// black and looped for its time, chained xfade cross-fades, the music cut to
-// the length. `encode` holds the output options.
-std::vector<std::string> ffmpegJob(const std::vector<std::string>& pictures, const std::string& music,
+std::string number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+// The whole job for the ffmpeg program: each picture fitted into 720 x 480 on
+// black and looped for its time (hold seconds alone plus the fades it takes
+// part in), chained 1 s xfade cross-fades, the music cut to the length.
+std::vector<std::string> ffmpegJob(const std::vector<std::string>& pictures, const std::string& music, double hold,
                                    double seconds, const std::string& finalFilter,
                                    const std::vector<std::string>& encode, const std::string& out)
 {
     std::vector<std::string> a{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    for (const std::string& p : pictures) {
+    for (const std::string& p : pictures)
         a.insert(a.end(), {"-framerate", "25", "-i", p});
-    }
     a.insert(a.end(), {"-i", music});
     const int n = static_cast<int>(pictures.size());
     std::string graph;
     for (int k = 0; k < n; ++k) {
-        // Shown 2 s alone, plus the fade in and the fade out it takes part in.
-        const int frames = 50 + (k > 0 ? 25 : 0) + (k + 1 < n ? 25 : 0);
+        const int frames = static_cast<int>(std::lround((hold + (k > 0 ? 1 : 0) + (k + 1 < n ? 1 : 0)) * 25));
         graph += "[" + std::to_string(k) + ":v]scale=720:480:force_original_aspect_ratio=decrease,"
-                 "pad=720:480:-1:-1:black,setsar=1,format=yuv420p,loop=loop=" + std::to_string(frames - 1)
+                 "pad=720:480:-1:-1:black,setsar=1,format=yuv420p,loop=loop=" + std::to_string(std::max(frames - 1, 0))
             + ":size=1:start=0,setpts=N/25/TB[p" + std::to_string(k) + "];";
     }
     std::string last = "p0";
     for (int k = 1; k < n; ++k) {
         const std::string next = "x" + std::to_string(k);
         graph += "[" + last + "][p" + std::to_string(k) + "]xfade=transition=fade:duration=1:offset="
-            + std::to_string(3 * k - 1) + "[" + next + "];";
+            + number(k * (hold + 1.0) - 1.0) + "[" + next + "];";
         last = next;
     }
     graph += "[" + last + "]" + finalFilter + "[v]";
-    a.insert(a.end(), {"-filter_complex", graph, "-map", "[v]", "-map", std::to_string(n) + ":a", "-t",
-                       std::to_string(seconds)});
+    a.insert(a.end(), {"-filter_complex", graph, "-map", "[v]", "-map", std::to_string(n) + ":a", "-t", number(seconds)});
     a.insert(a.end(), encode.begin(), encode.end());
     a.push_back(out);
     return a;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Our frames, pulled once and written as raw RGBX video; the frame count.
+long writeRawFrames(CLVSlideshow& show, const std::string& path)
 {
-    const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    if (argc < 4) {
-        // Each output in a process of its own, so one's memory does not count for the other.
-        for (const char* kind : {"dvd", "h264"}) {
-            if (runProgram({"/proc/self/exe", std::to_string(count), std::to_string(rounds), kind}, nullptr) < 0)
-                return 1;
-        }
-        return 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return -1;
+    show.StartDecoder();
+    long frames = 0;
+    while (COVVideoFrame* frame = show.GetNextVideoFrame()) {
+        frame->SetOpaque();
+        std::fwrite(frame->GetPanelData(0), 1, static_cast<size_t>(frame->GetDataSize()), f);
+        frame->SignalSemaSucceed();
+        ++frames;
     }
+    std::fclose(f);
+    return frames;
+}
+
+struct Output {
+    std::string name;
+    bool dvd = false;
+    bool hd = false;
+    double hold = 2.0; // seconds a picture stands alone
+};
+
+int runOne(const Output& output, int count)
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "bench_export";
+    char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     OVInitializeConverter();
     av_log_set_level(AV_LOG_ERROR); // no encoder statistics between the figures
 
+    const int width = output.hd ? 6000 : 4000, height = output.hd ? 4000 : 3000;
+    const QString store = QDir::temp().filePath(QString("zido-bench-photos-%1x%2").arg(width).arg(height));
+    std::printf("%s: %d photos of %d x %d in %s\n", output.name.c_str(), count, width, height,
+                store.toUtf8().constData());
+    std::fflush(stdout);
+    const std::vector<std::string> pictures = bench::makeGrainyPhotos(store, count, width, height);
+
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    std::printf("export: writing %d 12-megapixel JPEGs and the music...\n", count);
-    std::fflush(stdout);
     CLVRcLibrary library;
-    std::vector<std::string> pictures;
-    pictures = bench::addPhotoResources(library, dir.path(), count);
-    const double seconds = 3.0 * count - 1.0; // 2 s per picture and a 1 s fade between two
+    for (int i = 0; i < count; ++i) {
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID(std::to_string(i).c_str());
+        auto* c = new CLVPictrueRcContext;
+        c->setPath(pictures[static_cast<size_t>(i)].c_str());
+        r->setContext(c);
+        library.addResource(r);
+    }
+    // No hold is one frame's worth: a slide cannot be shorter.
+    const int64_t holdMs = output.hold > 0 ? static_cast<int64_t>(output.hold * 1000) : 40;
+    const double seconds = count * (holdMs / 1000.0 + 1.0) - 1.0;
     const std::string music = folder + "/music.mp3";
     const std::vector<std::string> makeMusic{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                             "-f", "lavfi", "-i",
-                                             "sine=frequency=330:duration=" + std::to_string(seconds + 2),
-                                             "-f", "lavfi", "-i",
-                                             "sine=frequency=495:duration=" + std::to_string(seconds + 2),
+                                             "-f", "lavfi", "-i", "sine=frequency=330:duration=" + number(seconds + 2),
+                                             "-f", "lavfi", "-i", "sine=frequency=495:duration=" + number(seconds + 2),
                                              "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]",
                                              "-c:a", "libmp3lame", "-b:a", "192k", music};
     if (runProgram(makeMusic, nullptr) < 0) {
@@ -231,76 +276,120 @@ int main(int argc, char** argv)
 
     CLVSlideshow show;
     show.setRcLibrar(&library);
-    bench::addPhotoSlides(show, count);
+    for (int i = 0; i < count; ++i) {
+        auto* s = new CLVPictrueSlide;
+        s->setID(std::to_string(i).c_str());
+        s->setKeepTime(LVTime(holdMs));
+        if (i + 1 < count) {
+            s->setTransitionID("1001");
+            s->setTsKeepTime(LVTime(1000));
+        }
+        if (output.hd && i % 2 == 1) {
+            auto* crop = new CRetouvoClipingOrder; // the middle quarter
+            crop->setClipRect({width / 4.0, height / 4.0, width / 2.0, height / 2.0});
+            s->getImageContext()->push_backOrder(crop);
+        }
+        show.addSlide(s, LV_TRACK_VIDEO);
+    }
     auto* musicSlide = new CLVMusicSlide;
     musicSlide->setID("music");
     musicSlide->setBeginTime(LVTime(0));
     musicSlide->setKeepTime(LVTime(static_cast<int64_t>(seconds * 1000)));
     show.addSlide(musicSlide, LV_TRACK_AUDIO);
-    resetPeakMemory();
-    std::printf("export: memory before exporting %ld MB\n", peakMemoryMb());
-    std::printf("export: %d pictures, %.0f s (%lld ticks in the slideshow), %u cores\n", count, seconds,
-                static_cast<long long>(show.GetFileLength()), std::thread::hardware_concurrency());
 
     COVDVDMuxerContext dvd;
     dvd.setUsedNorm(COVDVDMuxerContext::kNormPAL);
     dvd.setUsedPixAspect(COVDVDMuxerContext::kAspect16x9);
-    auto h264 = h264Context();
+    auto sd = h264Context(720, 480, 2500000);
+    auto hd = h264Context(1920, 1080, 8000000);
+    const COVMuxerContext* context = output.dvd ? static_cast<const COVMuxerContext*>(&dvd) : output.hd ? hd.get() : sd.get();
+    show.setFrameSize(output.dvd ? QSize(720, 576) : output.hd ? QSize(1920, 1080) : QSize(720, 480));
+    const std::string finalFilter = output.dvd ? "scale=720:576:flags=bicubic,setsar=64/45"
+                                    : output.hd ? "scale=1920:1080:flags=bicubic" : "null";
+    const std::vector<std::string> encode =
+        output.dvd ? std::vector<std::string>{"-c:v", "mpeg2video", "-b:v", "6000000", "-maxrate", "9000000", "-minrate",
+                                             "0", "-bufsize", "1835008", "-g", "15", "-bf", "2", "-c:a", "ac3", "-b:a",
+                                             "192000", "-ar", "48000", "-ac", "2", "-f", "dvd", "-packetsize", "2048",
+                                             "-muxrate", "10080000"}
+                   : std::vector<std::string>{"-c:v", "libx264", "-b:v", output.hd ? "8000000" : "2500000", "-pix_fmt",
+                                             "yuv420p", "-c:a", "aac", "-b:a", "128000", "-ar", "44100", "-ac", "2",
+                                             "-f", "mp4"};
+    const std::string suffix = output.dvd ? ".mpg" : ".mp4";
 
-    struct Job {
-        const char* name;
-        const COVMuxerContext* context;
-        std::string ours, theirs;
-        std::string finalFilter;
-        std::vector<std::string> encode;
-    };
-    const std::vector<Job> jobs{
-        {"DVD PAL (MPEG-2 6 Mbit/s, AC-3 192k)", &dvd, folder + "/ours.mpg", folder + "/ffmpeg.mpg",
-         "scale=720:576:flags=bicubic,setsar=64/45",
-         {"-c:v", "mpeg2video", "-b:v", "6000000", "-maxrate", "9000000", "-minrate", "0", "-bufsize", "1835008",
-          "-g", "15", "-bf", "2", "-c:a", "ac3", "-b:a", "192000", "-ar", "48000", "-ac", "2", "-f", "dvd",
-          "-packetsize", "2048", "-muxrate", "10080000"}},
-        {"H.264 720x480 (2.5 Mbit/s, AAC 128k)", h264.get(), folder + "/ours.mp4", folder + "/ffmpeg.mp4", "null",
-         {"-c:v", "libx264", "-b:v", "2500000", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128000", "-ar",
-          "44100", "-ac", "2", "-f", "mp4"}},
-    };
-
-    const std::string only = argc > 3 ? argv[3] : "";
-    for (const Job& job : jobs) {
-        if ((only == "dvd" && job.context != &dvd) || (only == "h264" && job.context == &dvd))
-            continue;
-        double best = -1, bestRef = -1;
-        long ourPeak = 0, theirPeak = 0;
-        for (int round = 0; round < rounds; ++round) {
-            long peak = 0;
-            const double ours = runOurs(show, job.context, job.ours, &peak);
-            if (ours < 0) {
-                std::fprintf(stderr, "export: our %s export failed\n", job.name);
-                return 1;
-            }
-            if (round == 0)
-                ourPeak = peak; // later rounds start with the slideshow's pictures cached
-            if (best < 0 || ours < best)
-                best = ours;
-            long refPeak = 0;
-            const double ref = runProgram(ffmpegJob(pictures, music, seconds, job.finalFilter, job.encode, job.theirs),
-                                          &refPeak);
-            if (ref < 0) {
-                std::fprintf(stderr, "export: the ffmpeg program failed on the %s job\n", job.name);
-                return 1;
-            }
-            if (round == 0)
-                theirPeak = refPeak;
-            if (bestRef < 0 || ref < bestRef)
-                bestRef = ref;
-        }
-        std::printf("%-40s ours %6.1f s  ffmpeg %6.1f s  ratio %.2f  peak memory ours %ld MB, ffmpeg %ld MB"
-                    "  (files %.1f MB / %.1f MB)\n",
-                    job.name, best, bestRef, best / bestRef, ourPeak, theirPeak,
-                    QFileInfo(QString::fromStdString(job.ours)).size() / 1e6,
-                    QFileInfo(QString::fromStdString(job.theirs)).size() / 1e6);
-        std::fflush(stdout);
+    std::printf("%s: %d pictures, %.1f s, %u cores\n", output.name.c_str(), count, seconds,
+                std::thread::hardware_concurrency());
+    std::fflush(stdout);
+    long ourPeak = 0;
+    const double ours = runOurs(show, context, folder + "/ours" + suffix, &ourPeak);
+    if (ours < 0) {
+        std::fprintf(stderr, "export: our %s export failed\n", output.name.c_str());
+        return 1;
     }
+    show.dropPicturesAhead();
+
+    // The floor: the same frames (or, for hd, a synthetic source) encoded alone.
+    std::vector<std::string> floorJob{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    const std::string raw = folder + "/frames.rgbx";
+    if (output.hd) {
+        floorJob.insert(floorJob.end(), {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-i", music});
+        floorJob.insert(floorJob.end(), {"-map", "0:v", "-map", "1:a", "-t", number(seconds)});
+    } else {
+        const long frames = writeRawFrames(show, raw);
+        if (frames <= 0) {
+            std::fprintf(stderr, "export: the raw frames cannot be written\n");
+            return 1;
+        }
+        floorJob.insert(floorJob.end(), {"-f", "rawvideo", "-pix_fmt", "rgb0", "-s", "720x480", "-framerate", "25", "-i",
+                                         raw, "-i", music, "-map", "0:v", "-map", "1:a", "-t", number(seconds)});
+        if (output.dvd)
+            floorJob.insert(floorJob.end(), {"-vf", finalFilter});
+    }
+    floorJob.insert(floorJob.end(), encode.begin(), encode.end());
+    floorJob.push_back(folder + "/floor" + suffix);
+    long floorPeak = 0;
+    const double floorTime = runProgram(floorJob, &floorPeak);
+    QFile::remove(QString::fromStdString(raw));
+    long ffmpegPeak = 0;
+    const double whole = output.hd ? -1
+                                   : runProgram(ffmpegJob(pictures, music, holdMs / 1000.0, seconds, finalFilter, encode,
+                                                          folder + "/ffmpeg" + suffix),
+                                                &ffmpegPeak);
+    if (floorTime < 0) {
+        std::fprintf(stderr, "export: the ffmpeg program failed on the %s floor\n", output.name.c_str());
+        return 1;
+    }
+    std::printf("%s: ours %.1f s, floor %.1f s", output.name.c_str(), ours, floorTime);
+    if (whole > 0)
+        std::printf(", ffmpeg %.1f s", whole);
+    std::printf("; output %.1f MB\n", QFileInfo(QString::fromStdString(folder + "/ours" + suffix)).size() / 1e6);
+    std::printf("%s ours/floor %.2f\n", output.name.c_str(), ours / floorTime);
+    if (whole > 0)
+        std::printf("%s ours/ffmpeg %.2f\n", output.name.c_str(), ours / whole);
+    std::printf("%s peak memory %ld MB\n", output.name.c_str(), ourPeak);
+    std::fflush(stdout);
     OVDeinitializeConverter();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+    const std::vector<Output> outputs{
+        {"dvd-hold", true, false, 2.0}, {"h264-hold", false, false, 2.0}, {"dvd-fades", true, false, 0.0},
+        {"h264-fades", false, false, 0.0}, {"hd", false, true, 2.0},
+    };
+    if (argc > 2) {
+        for (const Output& o : outputs)
+            if (o.name == argv[2])
+                return runOne(o, count);
+        std::fprintf(stderr, "export: outputs are dvd-hold, h264-hold, dvd-fades, h264-fades, hd\n");
+        return 1;
+    }
+    // Each output in a process of its own, so one's memory does not count for another.
+    for (const Output& o : outputs)
+        if (runProgram({"/proc/self/exe", std::to_string(count), o.name}, nullptr) < 0)
+            return 1;
     return 0;
 }

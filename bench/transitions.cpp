@@ -88,6 +88,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    // No display is needed: pictures are only read and drawn.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the shading pictures are read with Qt's image plugins
     benchmark::RegisterBenchmark("copy", plainCopy);
     CSegueloFactory* factory = CSegueloFactory::GetTransitionFactory();

@@ -104,8 +104,16 @@ CLVSlideshow::~CLVSlideshow()
     }
 }
 
+void CLVSlideshow::giveBackLent()
+{
+    if (m_lent)
+        m_lent->SetTimestamp(m_lentStamp);
+    m_lent = nullptr;
+}
+
 void CLVSlideshow::dropInner()
 {
+    m_lent = nullptr;
     delete m_inner;
     m_inner = nullptr;
 }
@@ -1041,13 +1049,16 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
                     dropped->SignalSemaSucceed();
             }
         }
+        giveBackLent();
         if (COVVideoFrame* f = m_inner->GetNextVideoFrame()) {
-            m_output.CopyFrame(f);
+            // Handed on without a copy, stamped in show time; the part's own
+            // stamp goes back before its source pulls again.
             const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());
-            m_output.SetTimestamp(base + f->GetTimestamp());
-            f->SignalSemaSucceed();
-            m_currentTime = m_output.GetTimestamp();
-            result = &m_output;
+            m_lent = f;
+            m_lentStamp = f->GetTimestamp();
+            f->SetTimestamp(base + m_lentStamp);
+            m_currentTime = f->GetTimestamp();
+            result = f;
             break;
         }
         dropInner();
@@ -1111,11 +1122,10 @@ COVVideoFrame* CLVSlideshow::GetNextVideoFrame()
             return nullptr;
         }
         // Stamps only grow, and no frame lies past the length.
-        if (f->GetTimestamp() > limit) {
+        if (f->GetTimestamp() > limit || (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp)) {
+            f->SignalSemaSucceed();
             continue;
         }
-        if (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp)
-            continue;
         m_haveLastStamp = true;
         m_lastStamp = f->GetTimestamp();
         return f;

@@ -135,6 +135,7 @@ private:
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();
     void dropInner();
+    void giveBackLent();
     void seekLocked(int64_t t);
     QImage editedPicture(int index);
     // Makes sure the picture of slide `index` is made or being made; the
@@ -164,6 +165,9 @@ private:
     COVAudioMixer m_mixer;
 
     IOVDecoderInterface* m_inner = nullptr;
+    // The inner source's frame last handed on, and its own stamp.
+    COVVideoFrame* m_lent = nullptr;
+    int64_t m_lentStamp = 0;
     int m_index = 0;
     CLVPictrueSlide* m_current = nullptr;
     bool m_inTransition = false;

@@ -4,6 +4,7 @@
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 
+#include "CRetouvoClipingOrder.h"
 #include "Retouvo.h"
 
 #include "OVCoreLib/COVObject.h"
@@ -27,6 +28,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -410,12 +412,68 @@ bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits)
     return ok;
 }
 
+namespace {
+
+// The region of an upright picture of `full` pixels that a history starting
+// with a crop keeps, in Qt's top-left rows; empty when the history does not
+// start with a whole-pixel crop inside the picture.
+QRect leadingCrop(const CRetouvoContext* edits, QSize full, int* index)
+{
+    for (int i = 0; edits && i < edits->getOrderCount(); ++i) {
+        const CRetouvoOrder* order = edits->getOrderByIndex(i);
+        if (!order || !order->getAble())
+            continue;
+        if (order->getType() != ImageEditOrderClip)
+            return QRect();
+        const COVRectEx r = static_cast<const CRetouvoClipingOrder*>(order)->getClipRect();
+        const QRect region(int(r.x), int(full.height() - r.y - r.h), int(r.w), int(r.h));
+        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.w != std::floor(r.w) || r.h != std::floor(r.h)
+            || region.isEmpty() || !QRect(QPoint(0, 0), full).contains(region))
+            return QRect();
+        *index = i;
+        return region;
+    }
+    return QRect();
+}
+
+// Only `region` of a picture stored upright (no EXIF turn), at full size:
+// readers that can (JPEG) never hold the rest. Null when not possible.
+QImage loadRegion(const char* path, QRect region)
+{
+    QImageReader reader(QString::fromUtf8(path));
+    reader.setAutoTransform(true);
+    if (reader.transformation() != QImageIOHandler::TransformationNone
+        || !reader.supportsOption(QImageIOHandler::ClipRect))
+        return QImage();
+    reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    reader.setClipRect(region);
+    QImage img = reader.read();
+    return img.size() == region.size() ? img : QImage();
+}
+
+} // namespace
+
 QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo)
 {
     const QSize full = LVPictureFileSize(path.c_str());
+    const int reduction = full.isValid() ? LVReductionForFrame(full, edits, frame) : 1;
+    int cropIndex = -1;
+    const QRect region = reduction == 1 ? leadingCrop(edits, full, &cropIndex) : QRect();
+    if (!region.isEmpty()) {
+        // A crop at full size: the cropped part alone is decoded, and the
+        // orders after the crop are replayed on it.
+        const QImage part = loadRegion(path.c_str(), region);
+        CRetouvoContext rest;
+        if (!part.isNull() && LVEditHistoryFromXml(LVEditHistoryXml(edits), &rest)) {
+            rest.deleteOrderByIndex(cropIndex);
+            QImage edited = Retouvo_CreateImageByContext(part, &rest, nullptr, 1.0);
+            if (!edited.isNull() && fitTo.isValid() && (edited.width() > fitTo.width() || edited.height() > fitTo.height()))
+                edited = edited.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            return edited;
+        }
+    }
     QSize decodedFrom;
-    const QImage picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForFrame(full, edits, frame) : 1,
-                                                &decodedFrom);
+    const QImage picture = LVLoadCGImageReduced(path.c_str(), reduction, &decodedFrom);
     if (picture.isNull())
         return QImage();
     const double scale = decodedFrom.width() > 0 ? double(picture.width()) / decodedFrom.width() : 1.0;

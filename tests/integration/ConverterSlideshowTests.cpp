@@ -180,3 +180,28 @@ TEST(ConverterWithSlideshowControl, TwoSlideshowsConvertAtOnce)
     EXPECT_TRUE(near(pictureAt(b, 1.0).left, QColor(Qt::green), 30));
     EXPECT_TRUE(near(pictureAt(b, 5.0).left, QColor(Qt::yellow), 30));
 }
+
+TEST(ConverterWithSlideshowControl, LatePicturesLoseNoFrameAndNoSound)
+{
+    // The same export twice: pictures at once, then each taking 300 ms to decode.
+    MediaInfo results[2];
+    for (int slow = 0; slow < 2; ++slow) {
+        if (slow)
+            CLVSlideshow::setAheadDecodeHook([](const std::string&) { std::this_thread::sleep_for(300ms); });
+        SixSecondShow s;
+        const std::string path = zido::test::makeTempFolder("late") + "/show.mp4";
+        auto context = mp4Context();
+        Recorder recorder;
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        const int end = convert(converter, recorder, &s.show, context.get(), path);
+        CLVSlideshow::setAheadDecodeHook(nullptr);
+        ASSERT_EQ(end, OV_CONVERTER_MSG_COMPLETE) << converter.getLastError();
+        results[slow] = readMedia(path);
+        ASSERT_TRUE(results[slow].ok) << results[slow].error;
+    }
+    EXPECT_EQ(results[1].frames, results[0].frames);
+    EXPECT_EQ(results[1].frames, 150);
+    EXPECT_EQ(results[1].audioDuration, results[0].audioDuration);
+    EXPECT_TRUE(near(pictureAt(results[1], 1.0).left, QColor(Qt::red), 30));
+    EXPECT_TRUE(near(pictureAt(results[1], 4.5).right, QColor(Qt::blue), 30));
+}

@@ -78,15 +78,25 @@ namespace {
 // For each byte, with lo/hi the smaller/larger of A and B,
 // out = lo + floor((hi - lo) x w / 65536), w the weight of the larger side
 // rounded up, which equals floor((A (D - q) + B q) / D) exactly there.
+SEGUELO_VECTOR_CLONES
 void fadeRow16(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, uint16_t wa, uint16_t wb)
 {
     for (int i = 0; i < n; ++i) {
-        const uint16_t av = a[i], bv = b[i];
-        const uint16_t lo = av < bv ? av : bv;
-        const uint16_t d = static_cast<uint16_t>((av < bv ? bv : av) - lo);
+        // Byte-wide min and max, then one 16-bit high multiply: few vector ops.
+        const unsigned char av = a[i], bv = b[i];
+        const unsigned char lo = av < bv ? av : bv;
+        const unsigned char hi = av < bv ? bv : av;
+        const uint16_t d = static_cast<uint16_t>(hi - lo);
         const uint16_t w = av < bv ? wb : wa;
-        out[i] = static_cast<unsigned char>(lo + ((static_cast<uint32_t>(d) * w) >> 16));
+        out[i] = static_cast<unsigned char>(lo + static_cast<unsigned char>((static_cast<uint32_t>(d) * w) >> 16));
     }
+}
+
+SEGUELO_VECTOR_CLONES
+void opaqueRow(Pixel32* o, int pixels)
+{
+    for (int x = 0; x < pixels; ++x)
+        o[x] |= 0xff000000u;
 }
 
 void fadeRowExact(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, int64_t d, int64_t q)
@@ -122,8 +132,8 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
                       static_cast<uint16_t>(weightUp(q, d, 16)));
         else
             fadeRowExact(rowOf(a, y), rowOf(b, y), o, n, d, q);
-        for (int i = 3; i < n; i += 4)
-            o[i] = 255;
+        // Whole pixels at once: a byte-strided loop here cost more than the fade.
+        opaqueRow(reinterpret_cast<Pixel32*>(o), n / 4);
     }
 }
 
