@@ -2,6 +2,7 @@
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVProcessRunner.h"
+#include "OVCoreLib/OVUtf8.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -54,16 +55,6 @@ IsoWriteOpts* makeWriteOptions(int fileSystem)
     return options;
 }
 
-// At most 32 bytes, never cutting a UTF-8 character.
-std::string volumeIdFor(const std::string& text)
-{
-    if (text.size() <= 32)
-        return text;
-    size_t end = 32;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -686,7 +677,7 @@ std::vector<std::string> CPressora::genisoimageArguments(const std::string& root
     IsoNode* node = nullptr;
     if (iso_tree_path_to_node(m_image, "/VIDEO_TS", &node) == 1 && node && iso_node_get_type(node) == LIBISO_DIR)
         arguments.push_back("-dvd-video");
-    arguments.insert(arguments.end(), {"-V", volumeIdFor(m_volumeId), rootPath});
+    arguments.insert(arguments.end(), {"-V", OVCutUtf8(m_volumeId, 32), rootPath});
     return arguments;
 }
 

@@ -65,32 +65,6 @@ struct Recorder {
     }
 };
 
-std::string run(const char* program, const std::vector<std::string>& arguments)
-{
-    COVProcessRunner runner(program, nullptr);
-    runner.setArguments(arguments);
-    std::string output;
-    runner.setOutputHandler([&](const char* data, size_t size) {
-        output.append(data, size);
-        return true;
-    });
-    return runner.run().ok() ? output : std::string("<failed>");
-}
-
-// Files of an image as xorriso extracts them: relative path -> bytes.
-std::map<std::string, std::string> extract(const std::string& image)
-{
-    const std::string out = zido::test::makeTempFolder("extract") + "/x";
-    run("xorriso", {"-indev", image, "-osirrox", "on", "-extract", "/", out});
-    std::map<std::string, std::string> files;
-    if (!std::filesystem::exists(out))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
-        const std::string relative = std::filesystem::relative(entry.path(), out).string();
-        files[relative] = entry.is_regular_file() ? zido::test::readFile(entry.path().string()) : "<dir>";
-    }
-    return files;
-}
 
 std::map<std::string, std::string> folderContents(const std::string& folder, const std::string& prefix = {})
 {
@@ -186,7 +160,7 @@ TEST(Pressora, WritesAFolderBlockByBlockReadBackByXorriso)
     EXPECT_EQ(progress.back().value, 100);
     EXPECT_EQ(recorder.messages.front().action, 0);
 
-    const auto files = extract(image);
+    const auto files = dvdfix::extractImage(image);
     EXPECT_EQ(files.at("five.bin"), bytes(5000, 1));
     EXPECT_EQ(files.at("sub/small.txt"), "small");
     EXPECT_EQ(entries(root), (std::vector<std::string>{"out.iso", "src"})); // nothing beside it
@@ -218,7 +192,7 @@ TEST(Pressora, TreeOperations)
     writer.setMessageCallbackFn(&Recorder::callback, &recorder);
     ASSERT_TRUE(writer.createISO());
     ASSERT_EQ(recorder.waitFinished(), PRESSORA_SUCCESS);
-    const auto files = extract(image);
+    const auto files = dvdfix::extractImage(image);
     const std::map<std::string, std::string> expected = {
         {"VIDEO_TS", "<dir>"},          {"VIDEO_TS/VIDEO_TS.IFO", "ifo"}, {"extra", "<dir>"},
         {"extra/renamed.txt", "loose"}, {"extra/memo.txt", "in memory"}, {"kept.txt", "loose"},
@@ -232,7 +206,7 @@ TEST(Pressora, TreeOperations)
     writer.setMessageCallbackFn(&Recorder::callback, &again);
     ASSERT_TRUE(writer.createISO());
     ASSERT_EQ(again.waitFinished(), PRESSORA_SUCCESS);
-    EXPECT_TRUE(extract(image).empty());
+    EXPECT_TRUE(dvdfix::extractImage(image).empty());
 }
 
 TEST(Pressora, SettingsAndPaths)
@@ -278,11 +252,11 @@ TEST(Pressora, VolumeNameAndJolietTree)
         writer.setMessageCallbackFn(&Recorder::callback, &recorder);
         ASSERT_TRUE(writer.createISO());
         ASSERT_EQ(recorder.waitFinished(), PRESSORA_SUCCESS);
-        const std::string description = run("isoinfo", {"-d", "-i", image});
+        const std::string description = dvdfix::runProgram("isoinfo", {"-d", "-i", image});
         EXPECT_NE(description.find("Volume id: MY_DVD_ISO"), std::string::npos) << description;
         if (c.joliet) {
             EXPECT_NE(description.find(c.joliet), std::string::npos) << description;
-            EXPECT_NE(run("isoinfo", {"-J", "-f", "-i", image}).find("/A Long Mixed Case Name.txt"), std::string::npos);
+            EXPECT_NE(dvdfix::runProgram("isoinfo", {"-J", "-f", "-i", image}).find("/A Long Mixed Case Name.txt"), std::string::npos);
         } else {
             EXPECT_EQ(description.find("Joliet with UCS level"), std::string::npos) << description;
         }
@@ -464,8 +438,8 @@ TEST(Pressora, DvdVideoImageReadByLibdvdread)
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.titles, 2);
     EXPECT_EQ(info.videoFormat, 1);
-    EXPECT_EQ(extract(image), folderContents(dvd));
-    const std::string description = run("isoinfo", {"-d", "-i", image});
+    EXPECT_EQ(dvdfix::extractImage(image), folderContents(dvd));
+    const std::string description = dvdfix::runProgram("isoinfo", {"-d", "-i", image});
     EXPECT_NE(description.find("Volume id: My_DVD.iso with a name longer"), std::string::npos) << description;
     EXPECT_EQ(description.find("thirty-two"), std::string::npos) << description; // cut to 32 bytes
     EXPECT_EQ(entries(root), std::vector<std::string>{"My_DVD.iso"});

@@ -1,6 +1,7 @@
 #include "DvdFixture.h"
 
 #include "ConverterFixtures.h"
+#include "OVCoreLib/COVProcessRunner.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
@@ -202,6 +203,35 @@ std::vector<std::pair<std::string, long long>> listFiles(const std::string& fold
         files.emplace_back(relative, it->is_regular_file() ? static_cast<long long>(it->file_size()) : -1);
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string runProgram(const char* program, const std::vector<std::string>& arguments)
+{
+    COVProcessRunner runner(program, nullptr);
+    runner.setArguments(arguments);
+    std::string output;
+    runner.setOutputHandler([&](const char* data, size_t size) {
+        output.append(data, size);
+        return true;
+    });
+    return runner.run().ok() ? output : std::string("<failed>");
+}
+
+std::map<std::string, std::string> extractImage(const std::string& image, bool lowerCase)
+{
+    const std::string out = zido::test::makeTempFolder("extract") + "/x";
+    runProgram("xorriso", {"-indev", image, "-osirrox", "on", "-extract", "/", out});
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(out))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+        std::string name = std::filesystem::relative(entry.path(), out).string();
+        if (lowerCase)
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        files[name] = entry.is_regular_file() ? zido::test::readFile(entry.path().string()) : "<dir>";
+    }
     return files;
 }
 

@@ -2,6 +2,7 @@
 // DVD test helpers: short DVD files made by the video converter, a small
 // authored DVD (a menu with three buttons and two titles) made once per
 // test process, and a libdvdread read-back of a DVD folder or image.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,13 @@ DvdInfo readDvd(const std::string& path);
 
 // Files below folder with their sizes, "VIDEO_TS/VTS_01_1.VOB" -> bytes.
 std::vector<std::pair<std::string, long long>> listFiles(const std::string& folder);
+
+// Runs a program to its end: its standard output, or "<failed>".
+std::string runProgram(const char* program, const std::vector<std::string>& arguments);
+
+// The files of an image as xorriso extracts them: relative path -> bytes
+// ("<dir>" for folders); names in lower case when asked (plain ISO 9660
+// names come back in capitals).
+std::map<std::string, std::string> extractImage(const std::string& image, bool lowerCase = false);
 
 } // namespace dvdfix

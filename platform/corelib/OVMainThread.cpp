@@ -1,4 +1,4 @@
-#include "OVUI/OVMainThread.h"
+#include "OVCoreLib/OVMainThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "OVUI/OVClock.h"
+#include "OVCoreLib/OVClock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

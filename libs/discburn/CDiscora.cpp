@@ -1,0 +1,688 @@
+#include "CDiscora.h"
+
+#include "DiscoraBackend.h"
+#include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/COVProcessRunner.h"
+#include "OVCoreLib/OVUtf8.h"
+#include "OVCoreLib/OVClock.h"
+#include "OVCoreLib/OVMainThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kIdlePollMs = 2000;
+constexpr int kBusyPollMs = 200;
+constexpr int kSpeedUnit = 1385; // kB/s of 1x DVD
+
+void raiseOpenFileLimit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit limit {};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            COVObject::LogMessage(1, "Discora:Can`t remove the limit.");
+            return;
+        }
+        // Linux refuses "unlimited" while the hard limit is finite.
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+}
+
+
+std::string lastComponent(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes all of data into a pipe, giving up when stop is set.
+bool writeToPipe(int fd, const char* data, size_t size, const std::atomic<bool>& stop)
+{
+    while (size > 0) {
+        if (stop)
+            return false;
+        pollfd p {fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLHUP))
+            return false;
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// One burn or erase under way.
+struct CDiscora::Job {
+    bool erase = false;
+    bool announced = false;
+    int lastPercent = -1;
+    DiscoraPhase lastPhase = DiscoraPhase::Idle;
+    bool cancelled = false;
+    // The image program feeding the drive (burns only).
+    std::thread image;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> imageOk{false};
+    std::atomic<int64_t> delivered{0};
+    int64_t size = 0;
+    int writeFd = -1;
+    std::mutex runnerLock;
+    COVProcessRunner* runner = nullptr;
+    std::unique_ptr<COVRunFolder> folder;
+
+    void endImage()
+    {
+        stop = true;
+        {
+            std::lock_guard<std::mutex> hold(runnerLock);
+            if (runner)
+                runner->cancel();
+        }
+        if (image.joinable())
+            image.join();
+        if (writeFd >= 0)
+            ::close(writeFd);
+        writeFd = -1;
+    }
+};
+
+CDiscora::CDiscora() : CDiscora(OVMakeLibburnBackend()) {}
+
+CDiscora::CDiscora(std::unique_ptr<IDiscoraBackend> backend) : m_backend(std::move(backend))
+{
+    init();
+}
+
+void CDiscora::init()
+{
+    raiseOpenFileLimit();
+    for (const DiscoraDrive& drive : m_backend->scan()) {
+        m_addresses.push_back(drive.address);
+        m_names.push_back(drive.name + "(" + drive.product + ")");
+    }
+    m_deviceCount = static_cast<int>(m_addresses.size());
+    if (m_deviceCount == 0)
+        COVObject::LogMessage(1, "There`s no Available Burn Devices.\n");
+}
+
+CDiscora::~CDiscora()
+{
+    std::unique_ptr<Job> job;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        job = std::move(m_job);
+        if (job) {
+            m_backend->cancel();
+            // The drive must be idle before it is let go.
+            while (m_backend->progress().phase != DiscoraPhase::Idle)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (job)
+        job->endImage();
+    delete m_timer;
+    m_timer = nullptr;
+    m_backend->release();
+}
+
+int CDiscora::getDevicesCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_deviceCount;
+}
+
+const char* CDiscora::getDeviceName(int i)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (i < 0 || i >= m_deviceCount)
+        return nullptr;
+    return m_names[i].c_str();
+}
+
+int CDiscora::getSelectedDeviceIndex()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_selected;
+}
+
+int CDiscora::setDevice(int i)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (i == m_selected || i < 0 || i >= m_deviceCount || m_job)
+            return -1;
+        m_backend->release();
+        m_disc.reset();
+        m_lastState.clear();
+        if (!m_backend->grab(m_addresses[i])) {
+            m_selected = -1;
+            COVObject::LogMessage(1, "Discora: cannot use the drive %s", m_addresses[i].c_str());
+            return -1;
+        }
+        m_selected = i;
+        refreshSnapshotLocked(false, nullptr);
+        m_lastState.clear(); // the first poll tells the drive procedure what it found
+    }
+    // Status changes are asked for on this thread from now on.
+    if (!m_timer) {
+        m_timer = new OVTimer;
+        m_timer->setCallback([this] { poll(); });
+    }
+    m_timer->start(kIdlePollMs, true);
+    return 0;
+}
+
+void CDiscora::startPolling(int intervalMs)
+{
+    if (m_timer)
+        m_timer->start(intervalMs, true);
+}
+
+CDiscoraDiscInf* CDiscora::getDisciInf()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_disc.get();
+}
+
+void CDiscora::clearDiscInf()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_disc.reset();
+}
+
+bool CDiscora::canWriteDisc(const char* mediaType)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_selected < 0 || !mediaType)
+        return false;
+    return m_backend->canWrite(mediaType);
+}
+
+void CDiscora::refreshSnapshotLocked(bool notify, std::vector<std::pair<unsigned, int64_t>>* statusCalls)
+{
+    const DiscoraMedium medium = m_backend->medium();
+    m_speedCount = static_cast<int>(medium.speedsKBs.size());
+    m_supportedSpeeds = 0;
+    for (int speed : medium.speedsKBs)
+        m_supportedSpeeds |= 1u << ((speed / kSpeedUnit) % 32);
+    if (medium.writeSpeedKBs > 0)
+        m_burnSpeed = 1u << ((medium.writeSpeedKBs / kSpeedUnit) % 32);
+    if (medium.present) {
+        auto disc = std::make_unique<CDiscoraDiscInf>();
+        disc->appendable = medium.appendable;
+        disc->blank = medium.blank;
+        disc->erasable = medium.erasable;
+        disc->overwritable = medium.overwritable;
+        disc->reserved = medium.reserved;
+        disc->freeBytes = medium.freeBytes;
+        disc->overwritableBytes = medium.overwritable ? medium.freeBytes + medium.usedBytes : 0;
+        disc->usedBytes = medium.usedBytes;
+        disc->mediaType = medium.profile;
+        disc->hasMediaType = !medium.profile.empty();
+        m_disc = std::move(disc);
+    } else {
+        m_disc.reset();
+    }
+    const std::string state =
+        std::to_string(medium.present) + "|" + std::to_string(medium.status) + "|" + medium.profile;
+    if (notify && state != m_lastState && statusCalls)
+        statusCalls->emplace_back(medium.present ? DISCORA_STARTED : DISCORA_PROGRESS, 0);
+    m_lastState = state;
+}
+
+bool CDiscora::setVolumeName(const char* name)
+{
+    if (!name || std::strlen(name) >= 1024)
+        return false;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_volumeName = name;
+    return true;
+}
+
+void CDiscora::addBurnFile(const char* path, int)
+{
+    if (!path)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (static_cast<int>(m_paths.size()) >= kMaxPaths) {
+        COVObject::LogMessage(1, "Burn file %s is left out: at most 32 paths.", path);
+        return;
+    }
+    m_paths.emplace_back(path);
+}
+
+void CDiscora::addBurnFolderContent(const char* folder)
+{
+    if (!folder)
+        return;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        addBurnFile(name.c_str(), static_cast<int>(name.size()));
+}
+
+void CDiscora::clearAllFolderAndFile()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_paths.clear();
+}
+
+void CDiscora::setBurnCallback(DiscoraCallback fn, void* user)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_burnFn = fn;
+    m_burnUser = user;
+}
+
+void CDiscora::setEraseCallback(DiscoraCallback fn, void* user)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_eraseFn = fn;
+    m_eraseUser = user;
+}
+
+void CDiscora::setListeningDeviceCallback(DiscoraCallback fn, void* user)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_statusFn = fn;
+    m_statusUser = user;
+}
+
+const char* CDiscora::getErroInf()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_hasError ? m_errorText.c_str() : nullptr;
+}
+
+void CDiscora::setErroInf(const char* text)
+{
+    if (!text)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_errorText = text;
+    m_hasError = true;
+}
+
+const char* CDiscora::GetFileSystemName(unsigned int type)
+{
+    switch (type) {
+    case OV_BURN_FS_ISO9660: return "ISO9660";
+    case OV_BURN_FS_JOLIET: return "Joliet";
+    case OV_BURN_FS_UDF: return "UDF";
+    case OV_BURN_FS_HFSPLUS: return "HFSPlus";
+    default: return "Unknown";
+    }
+}
+
+int CDiscora::getSupportDVDBurnSpeedCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_speedCount;
+}
+
+OVDVDBurnSpeed CDiscora::getSupportDVDBurnSpeed(int i)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    int seen = 0;
+    for (int bit = 0; bit < 15; ++bit) {
+        if (!(m_supportedSpeeds & (1u << bit)))
+            continue;
+        if (seen++ == i)
+            return 1u << bit;
+    }
+    return 0;
+}
+
+OVDVDBurnSpeed CDiscora::getCurrentDVDBurnSpeed()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_burnSpeed;
+}
+
+bool CDiscora::setCurrentDVDBurnSpeed(OVDVDBurnSpeed speed)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!(speed & m_supportedSpeeds))
+        return false;
+    m_burnSpeed = speed;
+    return true;
+}
+
+bool CDiscora::isBusy()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_job != nullptr;
+}
+
+int CDiscora::startBurn(unsigned int mask)
+{
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
+    if (!m_disc) {
+        COVObject::LogMessage(2, "There`s no available Disc");
+        return -1;
+    }
+    if (m_job)
+        return -1;
+    if (m_disc->getDiscType())
+        COVObject::LogMessage(0, "Burn Disc:The Type of Disc is %s.\n", m_disc->getDiscType());
+    else
+        COVObject::LogMessage(0, "Burn Disc:The Type of Disc is NULL.\n");
+
+    auto job = std::make_unique<Job>();
+    job->folder = std::make_unique<COVRunFolder>("burn");
+    // The disc's root holds each listed path under its own name: laid out as
+    // links in a private folder, which genisoimage follows (-f); its DVD-Video
+    // layout needs a real folder, not graft points.
+    const std::string root = job->folder->file("root");
+    ::mkdir(root.c_str(), 0700);
+    bool dvdVideo = false;
+    for (const std::string& path : m_paths) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            COVObject::LogMessage(1, "Burn file %s is`t exists.", path.c_str());
+            continue;
+        }
+        const std::string name = lastComponent(path);
+        if (S_ISDIR(st.st_mode)) {
+            COVObject::LogMessage(0, "Burn Disc:Add Folder %s.\n", path.c_str());
+            dvdVideo = dvdVideo || name == "VIDEO_TS";
+        } else {
+            COVObject::LogMessage(0, "Burn Disc:Add File %s.\n", path.c_str());
+        }
+        if (::symlink(path.c_str(), (root + "/" + name).c_str()) != 0)
+            COVObject::LogMessage(1, "Burn file %s is left out: %s", path.c_str(), std::strerror(errno));
+    }
+    if (mask & OV_BURN_FS_HFSPLUS)
+        COVObject::LogMessage(2, "Burn Disc: HFS Plus cannot be written here and is left out.");
+    std::vector<std::string> arguments = {"-quiet", "-input-charset", "utf-8", "-f", "-V", OVCutUtf8(m_volumeName, 32)};
+    if (mask & OV_BURN_FS_UDF)
+        arguments.push_back("-udf");
+    if (mask & OV_BURN_FS_JOLIET)
+        arguments.push_back("-J");
+    // genisoimage's DVD-Video layout brings UDF with it: only with UDF asked for.
+    if (dvdVideo && (mask & OV_BURN_FS_UDF))
+        arguments.push_back("-dvd-video");
+    arguments.push_back(root);
+
+    int speedKBs = 0;
+    for (int bit = 31; bit > 0; --bit) {
+        if (m_burnSpeed & (1u << bit)) {
+            speedKBs = bit * kSpeedUnit;
+            break;
+        }
+    }
+    COVObject::LogMessage(0, "Burn prperties %s.", ("verify=no, speed=" + std::to_string(speedKBs) + "kB/s").c_str());
+
+    auto fail = [&](const std::string& why) {
+        m_errorText = why;
+        m_hasError = true;
+        COVObject::LogMessage(1, "%s\n", ("Failed to Burn the DVD. Error info: " + why + ".\n").c_str());
+        DiscoraCallback fn = m_burnFn;
+        void* user = m_burnUser;
+        OVPerformOnMainThread([fn, user] {
+            if (fn)
+                fn(DISCORA_FINISHED, 0, 0, user);
+        });
+        return 0;
+    };
+
+    // The image's size first; then its bytes through a pipe into the drive.
+    {
+        COVProcessRunner sizer("genisoimage", "ZIDORAZI_GENISOIMAGE");
+        std::vector<std::string> sizing = arguments;
+        sizing.insert(sizing.begin(), "-print-size");
+        sizer.setArguments(sizing);
+        std::string output;
+        sizer.setOutputHandler([&](const char* data, size_t size) {
+            output.append(data, size);
+            return output.size() < 4096;
+        });
+        if (sizer.run().ok())
+            job->size = std::atoll(output.c_str()) * 2048;
+    }
+    if (job->size <= 0)
+        return fail("the image of the disc could not be made");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(std::string("no pipe: ") + std::strerror(errno));
+    std::string error;
+    if (!m_backend->startBurn(fds[0], job->size, speedKBs, &error)) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const std::string queued = m_backend->takeErrors();
+        return fail(error + (queued.empty() ? "" : ": " + queued));
+    }
+    job->writeFd = fds[1];
+    Job* raw = job.get();
+    raw->image = std::thread([raw, arguments] {
+        COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
+        runner.setArguments(arguments);
+        runner.setOutputHandler([raw](const char* data, size_t size) {
+            if (!writeToPipe(raw->writeFd, data, size, raw->stop))
+                return false;
+            raw->delivered += static_cast<int64_t>(size);
+            return true;
+        });
+        {
+            std::lock_guard<std::mutex> guard(raw->runnerLock);
+            if (raw->stop)
+                return;
+            raw->runner = &runner;
+        }
+        const OVProcessResult result = runner.run();
+        {
+            std::lock_guard<std::mutex> guard(raw->runnerLock);
+            raw->runner = nullptr;
+        }
+        raw->imageOk = result.ok();
+        // The end of the data for the drive.
+        ::close(raw->writeFd);
+        raw->writeFd = -1;
+    });
+    m_job = std::move(job);
+    m_hasError = false;
+    m_errorText.clear();
+    hold.unlock();
+    // The progress is asked for on the main thread, where the timer lives.
+    OVPerformOnMainThread([this] { startPolling(kBusyPollMs); });
+    return 0;
+}
+
+void CDiscora::stopBurn()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!m_job || m_job->erase)
+        return;
+    m_job->cancelled = true;
+    m_backend->cancel();
+    m_job->stop = true;
+    std::lock_guard<std::mutex> guard(m_job->runnerLock);
+    if (m_job->runner)
+        m_job->runner->cancel();
+}
+
+int CDiscora::startErase()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (m_selected < 0 || m_job)
+            return -1;
+        std::string error;
+        if (!m_backend->startErase(&error)) {
+            m_errorText = error;
+            m_hasError = true;
+            return -1;
+        }
+        m_job = std::make_unique<Job>();
+        m_job->erase = true;
+        m_hasError = false;
+    }
+    OVPerformOnMainThread([this] { startPolling(kBusyPollMs); });
+    return 0;
+}
+
+void CDiscora::poll()
+{
+    std::vector<std::pair<unsigned, int64_t>> statusCalls, jobCalls;
+    bool erase = false;
+    bool ended = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (m_selected < 0)
+            return;
+        if (!m_job) {
+            refreshSnapshotLocked(true, &statusCalls);
+        } else {
+            Job& job = *m_job;
+            erase = job.erase;
+            const DiscoraProgress progress = m_backend->progress();
+            const char* tag = erase ? "Erase Disc" : "Burn DISC";
+            if (progress.phase != job.lastPhase) {
+                switch (progress.phase) {
+                case DiscoraPhase::SessionOpen:
+                    COVObject::LogMessage(0, "*************** Burn DISC: Session Open ***************\n");
+                    break;
+                case DiscoraPhase::Preparing:
+                    if (erase)
+                        COVObject::LogMessage(0, "************ Erase Disc:Preparing ************\n");
+                    else
+                        COVObject::LogMessage(0, "*************** Burn DISC: Preparing ***************\n");
+                    break;
+                case DiscoraPhase::OpeningTrack:
+                    COVObject::LogMessage(0, "*************** Burn DISC: Opening Track ***************\n");
+                    break;
+                case DiscoraPhase::ClosingTrack:
+                    COVObject::LogMessage(0, "*************** Burn DISC: Closing Track ***************\n");
+                    break;
+                case DiscoraPhase::ClosingSession:
+                    COVObject::LogMessage(0, "*************** Burn DISC: Closing Session ***************\n");
+                    break;
+                case DiscoraPhase::Finishing:
+                    COVObject::LogMessage(0, "*************** Burn DISC: Complete ***************\n");
+                    break;
+                default: break;
+                }
+                job.lastPhase = progress.phase;
+            }
+            const bool working = progress.phase == DiscoraPhase::Writing || progress.phase == DiscoraPhase::Erasing;
+            if (working && progress.percent >= 0 && progress.percent > job.lastPercent) {
+                if (job.lastPercent < 0 && progress.percent == 0) {
+                    if (erase)
+                        COVObject::LogMessage(0, "************ Erase Disc: Begin ************\n");
+                    else
+                        COVObject::LogMessage(0, "*************** Burn DISC: Start ***************\n");
+                    jobCalls.emplace_back(DISCORA_STARTED, 0);
+                }
+                job.lastPercent = std::min(progress.percent, 100);
+                jobCalls.emplace_back(DISCORA_PROGRESS, job.lastPercent);
+            }
+            (void)tag;
+            ended = progress.phase == DiscoraPhase::Idle;
+        }
+    }
+    if (ended)
+        finishJob(false);
+    DiscoraCallback statusFn, jobFn;
+    void *statusUser, *jobUser;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        statusFn = m_statusFn;
+        statusUser = m_statusUser;
+        jobFn = erase ? m_eraseFn : m_burnFn;
+        jobUser = erase ? m_eraseUser : m_burnUser;
+    }
+    for (const auto& call : statusCalls)
+        if (statusFn)
+            statusFn(call.first, call.second, 0, statusUser);
+    for (const auto& call : jobCalls)
+        if (jobFn)
+            jobFn(call.first, call.second, 0, jobUser);
+}
+
+void CDiscora::finishJob(bool)
+{
+    std::unique_ptr<Job> job;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        job = std::move(m_job);
+    }
+    if (!job)
+        return;
+    // The drive has stopped reading: the image program ends too.
+    const bool fedWell = job->erase || (job->imageOk.load() && job->delivered.load() == job->size);
+    if (!job->erase && !fedWell)
+        job->stop = true;
+    job->endImage();
+    const bool imageOk = job->erase || (job->imageOk.load() && job->delivered.load() == job->size);
+    DiscoraCallback fn;
+    void* user;
+    bool success;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        const std::string queued = m_backend->takeErrors();
+        if (job->erase) {
+            const DiscoraMedium medium = m_backend->medium();
+            success = queued.empty() && medium.present && medium.blank;
+        } else {
+            success = !job->cancelled && imageOk && m_backend->wroteWell();
+        }
+        const char* what = job->erase ? "Erase" : "Burn";
+        if (success) {
+            if (job->erase)
+                COVObject::LogMessage(0, "************ Erase Disc:Complete ************\n");
+            else
+                COVObject::LogMessage(0, "*************** Burn DISC: Success ***************\n");
+        } else {
+            std::string cause = queued;
+            if (job->cancelled)
+                cause = "cancelled";
+            else if (!imageOk)
+                cause = "the image program did not deliver the whole image" + (queued.empty() ? "" : "; " + queued);
+            else if (cause.empty())
+                cause = "the drive reported a failed write";
+            if (job->erase)
+                m_errorText = "Failed to Erase the DVD. Error code: 0.Cause: " + cause + ".\n";
+            else
+                m_errorText = "Burn DISC: Failed.  Error Code: 0.Cause: " + cause + ".\n";
+            m_hasError = true;
+            COVObject::LogMessage(1, "%s\n",
+                                  (std::string("Failed to ") + what + " the DVD. Error info: " + cause + ".\n").c_str());
+        }
+        refreshSnapshotLocked(false, nullptr);
+        fn = job->erase ? m_eraseFn : m_burnFn;
+        user = job->erase ? m_eraseUser : m_burnUser;
+    }
+    startPolling(kIdlePollMs);
+    if (fn)
+        fn(DISCORA_FINISHED, success ? 1 : 0, 0, user);
+}

@@ -1,0 +1,342 @@
+// The burner's backend over libburn.
+#include "DiscoraBackend.h"
+
+#include "OVCoreLib/COVObject.h"
+
+#include <libburn/libburn.h>
+
+using namespace burn; // libburn.h declares its C API in this namespace for C++
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_libraryLock;
+int g_libraryUsers = 0;
+
+bool acquireLibrary()
+{
+    std::lock_guard<std::mutex> hold(g_libraryLock);
+    static bool initialised = false;
+    if (!initialised) {
+        if (!burn_initialize())
+            return false;
+        char queue[] = "SORRY", print[] = "NEVER", prefix[] = "Discora: ";
+        burn_msgs_set_severities(queue, print, prefix);
+        // A descriptor opened write-only is a write-only pseudo drive.
+        burn_allow_drive_role_4(1);
+        initialised = true;
+    }
+    ++g_libraryUsers;
+    return true;
+}
+
+// The library stays initialised once made: libburn can leave a thread of its
+// own behind (seen after a drive could not be grabbed), which would run into a
+// finished library when the next burner starts it again.
+void releaseLibrary()
+{
+    std::lock_guard<std::mutex> hold(g_libraryLock);
+    if (g_libraryUsers > 0)
+        --g_libraryUsers;
+}
+
+std::vector<std::string> extraAddresses()
+{
+    std::vector<std::string> list;
+    const char* value = std::getenv("ZIDORAZI_BURN_EXTRA_DRIVES");
+    if (!value)
+        return list;
+    std::stringstream all(value);
+    std::string one;
+    while (std::getline(all, one, ';'))
+        if (!one.empty())
+            list.push_back(one);
+    return list;
+}
+
+bool overwritableProfile(int profile)
+{
+    // DVD-RAM, DVD+RW, DVD-RW restricted overwrite, BD-RE, stdio file.
+    return profile == 0x12 || profile == 0x1a || profile == 0x13 || profile == 0x43 || profile == 0xffff;
+}
+
+class LibburnBackend : public IDiscoraBackend {
+public:
+    LibburnBackend() : m_ready(acquireLibrary()) {}
+    ~LibburnBackend() override
+    {
+        LibburnBackend::release();
+        if (m_ready)
+            releaseLibrary();
+    }
+
+    std::vector<DiscoraDrive> scan() override
+    {
+        std::vector<DiscoraDrive> drives;
+        if (!m_ready)
+            return drives;
+        burn_drive_info* infos = nullptr;
+        unsigned int count = 0;
+        int scanned = 0;
+        while ((scanned = burn_drive_scan(&infos, &count)) == 0) {
+        }
+        if (scanned > 0 && infos) {
+            for (unsigned int i = 0; i < count; ++i) {
+                char address[BURN_DRIVE_ADR_LEN] = {};
+                if (burn_drive_d_get_adr(infos[i].drive, address) <= 0)
+                    continue;
+                std::string vendor(infos[i].vendor), product(infos[i].product);
+                auto trim = [](std::string s) {
+                    while (!s.empty() && s.back() == ' ')
+                        s.pop_back();
+                    return s;
+                };
+                vendor = trim(vendor);
+                product = trim(product);
+                drives.push_back({address, vendor.empty() ? product : vendor + " " + product, product});
+            }
+            // Forgotten at once: no drive stays locked by the program.
+            for (unsigned int i = 0; i < count; ++i)
+                burn_drive_info_forget(&infos[i], 0);
+            burn_drive_info_free(infos);
+        }
+        for (const std::string& address : extraAddresses()) {
+            const std::string path = address.rfind("stdio:", 0) == 0 ? address.substr(6) : address;
+            drives.push_back({address, "stdio file", path});
+        }
+        return drives;
+    }
+
+    bool grab(const std::string& address) override
+    {
+        release();
+        if (!m_ready)
+            return false;
+        std::string copy = address;
+        if (burn_drive_scan_and_grab(&m_infos, copy.data(), 1) != 1 || !m_infos) {
+            m_infos = nullptr;
+            return false;
+        }
+        m_drive = m_infos[0].drive;
+        return true;
+    }
+
+    void release() override
+    {
+        if (!m_drive)
+            return;
+        cancel();
+        while (burn_drive_get_status(m_drive, nullptr) != BURN_DRIVE_IDLE)
+            usleep(100000);
+        freeJob();
+        burn_drive_release(m_drive, 0);
+        burn_drive_info_free(m_infos);
+        m_drive = nullptr;
+        m_infos = nullptr;
+    }
+
+    DiscoraMedium medium() override
+    {
+        DiscoraMedium m;
+        if (!m_drive)
+            return m;
+        if (burn_drive_get_status(m_drive, nullptr) == BURN_DRIVE_IDLE)
+            burn_drive_re_assess(m_drive, 0);
+        const enum burn_disc_status status = burn_disc_get_status(m_drive);
+        m.status = static_cast<int>(status);
+        m.present = status == BURN_DISC_BLANK || status == BURN_DISC_APPENDABLE || status == BURN_DISC_FULL;
+        if (!m.present)
+            return m;
+        m.blank = status == BURN_DISC_BLANK;
+        m.appendable = status == BURN_DISC_APPENDABLE;
+        m.erasable = burn_disc_erasable(m_drive) == 1;
+        int profile = 0;
+        char name[80] = {};
+        if (burn_disc_get_profile(m_drive, &profile, name) == 1)
+            m.profile = name;
+        m.overwritable = overwritableProfile(profile);
+        m.freeBytes = burn_disc_available_space(m_drive, nullptr);
+        int blocks = 0;
+        if (!m.blank && burn_get_read_capacity(m_drive, &blocks, 0) == 1 && blocks > 0)
+            m.usedBytes = static_cast<int64_t>(blocks) * 2048;
+        burn_speed_descriptor* speeds = nullptr;
+        if (burn_drive_get_speedlist(m_drive, &speeds) == 1) {
+            for (burn_speed_descriptor* s = speeds; s; s = s->next)
+                if (s->source == 2 && s->write_speed > 0)
+                    m.speedsKBs.push_back(s->write_speed);
+            burn_drive_free_speedlist(&speeds);
+        }
+        m.writeSpeedKBs = burn_drive_get_write_speed(m_drive);
+        return m;
+    }
+
+    bool canWrite(const std::string& profileName) override
+    {
+        if (!m_drive)
+            return false;
+        int current = 0;
+        char name[80] = {};
+        if (burn_disc_get_profile(m_drive, &current, name) != 1 || profileName != name)
+            return false;
+        int count = 0;
+        int profiles[64];
+        char isCurrent[64];
+        if (burn_drive_get_all_profiles(m_drive, &count, profiles, isCurrent) != 1)
+            return current == 0xffff; // stdio files list no profiles
+        for (int i = 0; i < count; ++i)
+            if (profiles[i] == current)
+                return true;
+        return current == 0xffff;
+    }
+
+    bool startBurn(int fd, int64_t size, int speedKBs, std::string* error) override
+    {
+        if (!m_drive) {
+            *error = "no drive";
+            return false;
+        }
+        freeJob();
+        burn_source* data = burn_fd_source_new(fd, -1, size);
+        if (!data) {
+            *error = "cannot read the image";
+            return false;
+        }
+        m_source = burn_fifo_source_new(data, 2048, 4096, 0);
+        burn_source_free(data); // the fifo holds it
+        if (!m_source) {
+            *error = "cannot buffer the image";
+            return false;
+        }
+        m_disc = burn_disc_create();
+        m_session = burn_session_create();
+        m_track = burn_track_create();
+        burn_disc_add_session(m_disc, m_session, BURN_POS_END);
+        burn_track_define_data(m_track, 0, 0, 1, BURN_MODE1);
+        burn_track_set_source(m_track, m_source);
+        burn_session_add_track(m_session, m_track, BURN_POS_END);
+        m_options = burn_write_opts_new(m_drive);
+        burn_write_opts_set_perform_opc(m_options, 0);
+        burn_write_opts_set_multi(m_options, 0);
+        burn_write_opts_set_simulate(m_options, 0);
+        burn_write_opts_set_underrun_proof(m_options, 1);
+        char reasons[BURN_REASONS_LEN] = {};
+        if (burn_write_opts_auto_write_type(m_options, m_disc, reasons, 0) == BURN_WRITE_NONE) {
+            *error = std::string("the medium cannot be written: ") + reasons;
+            freeJob();
+            return false;
+        }
+        burn_drive_set_speed(m_drive, 0, speedKBs);
+        burn_disc_write(m_options, m_disc);
+        return true;
+    }
+
+    bool startErase(std::string* error) override
+    {
+        if (!m_drive) {
+            *error = "no drive";
+            return false;
+        }
+        burn_disc_erase(m_drive, 1);
+        return true;
+    }
+
+    DiscoraProgress progress() override
+    {
+        DiscoraProgress p;
+        if (!m_drive)
+            return p;
+        burn_progress progress {};
+        const enum burn_drive_status status = burn_drive_get_status(m_drive, &progress);
+        switch (status) {
+        case BURN_DRIVE_IDLE: p.phase = DiscoraPhase::Idle; break;
+        case BURN_DRIVE_SPAWNING: p.phase = DiscoraPhase::Preparing; break;
+        case BURN_DRIVE_WRITING_LEADIN: p.phase = DiscoraPhase::SessionOpen; break;
+        case BURN_DRIVE_WRITING_PREGAP: p.phase = DiscoraPhase::OpeningTrack; break;
+        case BURN_DRIVE_CLOSING_TRACK: p.phase = DiscoraPhase::ClosingTrack; break;
+        case BURN_DRIVE_CLOSING_SESSION: p.phase = DiscoraPhase::ClosingSession; break;
+        case BURN_DRIVE_WRITING_LEADOUT: p.phase = DiscoraPhase::Finishing; break;
+        case BURN_DRIVE_ERASING:
+        case BURN_DRIVE_FORMATTING: p.phase = DiscoraPhase::Erasing; break;
+        case BURN_DRIVE_WRITING: p.phase = DiscoraPhase::Writing; break;
+        default: p.phase = DiscoraPhase::Preparing; break;
+        }
+        if ((p.phase == DiscoraPhase::Writing || p.phase == DiscoraPhase::Erasing) && progress.sectors > 0)
+            p.percent = static_cast<int>(static_cast<int64_t>(progress.sector) * 100 / progress.sectors);
+        return p;
+    }
+
+    bool wroteWell() override { return m_drive && burn_drive_wrote_well(m_drive) == 1; }
+
+    void cancel() override
+    {
+        if (m_drive && burn_drive_get_status(m_drive, nullptr) != BURN_DRIVE_IDLE)
+            burn_drive_cancel(m_drive);
+    }
+
+    std::string takeErrors() override
+    {
+        std::string text;
+        int code = 0, osErrno = 0;
+        char message[BURN_MSGS_MESSAGE_LEN];
+        char severity[80];
+        char minimum[] = "SORRY";
+        while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
+            COVObject::LogMessage(1, "Discora: %s (%s, 0x%x)", message, severity, code);
+            if (!text.empty())
+                text += " ";
+            text += message;
+        }
+        return text;
+    }
+
+private:
+    void freeJob()
+    {
+        if (m_options)
+            burn_write_opts_free(m_options);
+        if (m_track)
+            burn_track_free(m_track);
+        if (m_session)
+            burn_session_free(m_session);
+        if (m_disc)
+            burn_disc_free(m_disc);
+        if (m_source) {
+            // The fifo's reading thread must have ended before the fifo goes.
+            for (int i = 0; i < 100; ++i) {
+                int size = 0, freeBytes = 0;
+                char* text = nullptr;
+                if (burn_fifo_inquire_status(m_source, &size, &freeBytes, &text) != 1)
+                    break;
+                usleep(50000);
+            }
+            burn_source_free(m_source);
+        }
+        m_options = nullptr;
+        m_track = nullptr;
+        m_session = nullptr;
+        m_disc = nullptr;
+        m_source = nullptr;
+    }
+
+    bool m_ready;
+    burn_drive_info* m_infos = nullptr;
+    burn_drive* m_drive = nullptr;
+    burn_source* m_source = nullptr;
+    burn_disc* m_disc = nullptr;
+    burn_session* m_session = nullptr;
+    burn_track* m_track = nullptr;
+    burn_write_opts* m_options = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<IDiscoraBackend> OVMakeLibburnBackend()
+{
+    return std::make_unique<LibburnBackend>();
+}

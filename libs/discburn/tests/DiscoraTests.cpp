@@ -1,0 +1,438 @@
+// The disc burner with libburn's stdio pseudo drives and with a scripted
+// backend; no hardware. The timer runs on the manual clock.
+#include "CDiscora.h"
+#include "DiscoraBackend.h"
+#include "DvdFixture.h"
+#include "LogCapture.h"
+#include "OVCoreLib/COVProcessRunner.h"
+#include "OVCoreLib/OVClock.h"
+#include "OVCoreLib/OVMainThread.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Call {
+    unsigned int code;
+    int64_t a;
+    bool mainThread;
+};
+
+struct Calls {
+    std::vector<Call> list;
+    static void callback(unsigned int code, int64_t a, int64_t, void* user)
+    {
+        static_cast<Calls*>(user)->list.push_back({code, a, OVIsMainThread()});
+    }
+    bool finished() const { return !list.empty() && list.back().code == DISCORA_FINISHED; }
+};
+
+// Runs the main loop and the manual clock until done() or the time is up.
+bool pump(const std::function<bool()>& done, std::chrono::seconds limit = 60s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        OVClock::advanceMs(200);
+        std::this_thread::sleep_for(5ms);
+    }
+    return done();
+}
+
+struct ManualClock {
+    ManualClock() { OVClock::setManual(true); }
+    ~ManualClock() { OVClock::setManual(false); }
+};
+
+struct ExtraDrives {
+    explicit ExtraDrives(const std::string& value) { ::setenv("ZIDORAZI_BURN_EXTRA_DRIVES", value.c_str(), 1); }
+    ~ExtraDrives() { ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES"); }
+};
+
+
+// The pseudo drive for path, selected; its index.
+int selectPseudo(CDiscora& burner, const std::string& path)
+{
+    const std::string name = "stdio file(" + path + ")";
+    for (int i = 0; i < burner.getDevicesCount(); ++i)
+        if (name == burner.getDeviceName(i))
+            return burner.setDevice(i) == 0 ? i : -1;
+    return -1;
+}
+
+} // namespace
+
+TEST(Discora, PseudoDrivesNamesAndSelection)
+{
+    const std::string folder = zido::test::makeTempFolder("drives");
+    zido::test::writeFile(folder + "/a.iso", "");
+    zido::test::writeFile(folder + "/b.iso", "");
+    ExtraDrives extra("stdio:" + folder + "/a.iso;stdio:" + folder + "/b.iso");
+    ManualClock clock;
+    CDiscora burner;
+    const int n = burner.getDevicesCount();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(std::string(burner.getDeviceName(n - 2)), "stdio file(" + folder + "/a.iso)");
+    EXPECT_EQ(std::string(burner.getDeviceName(n - 1)), "stdio file(" + folder + "/b.iso)");
+    EXPECT_EQ(burner.getDeviceName(n), nullptr);
+    EXPECT_EQ(burner.getDeviceName(-1), nullptr);
+    EXPECT_EQ(burner.getSelectedDeviceIndex(), -1);
+    EXPECT_EQ(burner.setDevice(n), -1);
+    EXPECT_EQ(burner.setDevice(-1), -1);
+    ASSERT_EQ(burner.setDevice(n - 1), 0);
+    EXPECT_EQ(burner.getSelectedDeviceIndex(), n - 1);
+    EXPECT_EQ(burner.setDevice(n - 1), -1); // already selected: kept
+    EXPECT_EQ(burner.getSelectedDeviceIndex(), n - 1);
+
+    // An empty stdio file is a blank medium.
+    CDiscoraDiscInf* disc = burner.getDisciInf();
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->isBlank());
+    EXPECT_STREQ(disc->getDiscType(), "stdio file");
+    EXPECT_GT(disc->getDiscFreeSize(), 0);
+    EXPECT_TRUE(burner.canWriteDisc("stdio file"));
+    EXPECT_FALSE(burner.canWriteDisc("DVD+RW"));
+
+    // The drive procedure hears of the medium once, not at every poll.
+    Calls status;
+    burner.setListeningDeviceCallback(&Calls::callback, &status);
+    pump([&] { return !status.list.empty(); }, 5s);
+    for (int i = 0; i < 30; ++i) {
+        QCoreApplication::processEvents();
+        OVClock::advanceMs(2000);
+    }
+    ASSERT_EQ(status.list.size(), 1u);
+    EXPECT_EQ(status.list[0].code, DISCORA_STARTED);
+    EXPECT_TRUE(status.list[0].mainThread);
+
+    EXPECT_TRUE(burner.setVolumeName(std::string(1023, 'v').c_str()));
+    EXPECT_FALSE(burner.setVolumeName(std::string(1024, 'w').c_str()));
+    EXPECT_STREQ(CDiscora::GetFileSystemName(3), "Unknown");
+    EXPECT_STREQ(CDiscora::GetFileSystemName(4), "UDF");
+    burner.setErroInf(nullptr);
+    EXPECT_EQ(burner.getErroInf(), nullptr);
+}
+
+TEST(Discora, BurnsAFolderTreeIntoAPseudoDrive)
+{
+    const std::string folder = zido::test::makeTempFolder("burn");
+    std::filesystem::create_directories(folder + "/tree/sub");
+    zido::test::writeFile(folder + "/tree/sub/notes.txt", "notes");
+    std::string big(3 << 20, 'b');
+    for (size_t i = 0; i < big.size(); i += 4096)
+        big[i] = static_cast<char>(i / 4096);
+    zido::test::writeFile(folder + "/tree/big.bin", big);
+    zido::test::writeFile(folder + "/loose.txt", "loose");
+    const std::string disc = folder + "/disc.iso";
+    ExtraDrives extra("stdio:" + disc);
+    ManualClock clock;
+    CDiscora burner;
+    ASSERT_GE(selectPseudo(burner, disc), 0);
+    Calls calls;
+    burner.setBurnCallback(&Calls::callback, &calls);
+    burner.setVolumeName("My Disc");
+    burner.addBurnFile((folder + "/tree").c_str(), 0);
+    burner.addBurnFile((folder + "/loose.txt").c_str(), 0);
+    burner.addBurnFile((folder + "/missing").c_str(), 0); // logged and left out
+    ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660 | OV_BURN_FS_UDF), 0);
+    ASSERT_TRUE(pump([&] { return calls.finished(); }));
+    EXPECT_EQ(calls.list.back().a, 1) << (burner.getErroInf() ? burner.getErroInf() : "");
+    int last = -1;
+    for (const Call& call : calls.list) {
+        EXPECT_TRUE(call.mainThread);
+        if (call.code == DISCORA_PROGRESS) {
+            EXPECT_GE(call.a, last);
+            last = static_cast<int>(call.a);
+        }
+    }
+    EXPECT_EQ(last, 100);
+    const auto files = dvdfix::extractImage(disc, true);
+    EXPECT_EQ(files.at("tree/big.bin"), big);
+    EXPECT_EQ(files.at("tree/sub/notes.txt"), "notes");
+    EXPECT_EQ(files.at("loose.txt"), "loose");
+    EXPECT_EQ(files.count("missing"), 0u);
+}
+
+TEST(Discora, DvdTreeBurnedWithUdfIsReadByLibdvdread)
+{
+    const std::string dvd = dvdfix::authoredDvd();
+    ASSERT_FALSE(dvd.empty());
+    const std::string folder = zido::test::makeTempFolder("dvdburn");
+    const std::string withUdf = folder + "/udf.iso", without = folder + "/plain.iso";
+    ExtraDrives extra("stdio:" + withUdf + ";stdio:" + without);
+    ManualClock clock;
+    for (const auto& [path, mask] : {std::pair{withUdf, 5u}, std::pair{without, 1u}}) {
+        CDiscora burner;
+        ASSERT_GE(selectPseudo(burner, path), 0);
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.setVolumeName("MY_DVD");
+        burner.addBurnFile((dvd + "/VIDEO_TS").c_str(), 0);
+        burner.addBurnFile((dvd + "/AUDIO_TS").c_str(), 0);
+        ASSERT_EQ(burner.startBurn(mask), 0);
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
+        ASSERT_EQ(calls.list.back().a, 1);
+    }
+    const dvdfix::DvdInfo info = dvdfix::readDvd(withUdf);
+    ASSERT_TRUE(info.ok) << info.error;
+    EXPECT_EQ(info.titles, 2);
+    // UDF's volume structure descriptor only where it was asked for.
+    EXPECT_NE(zido::test::readFile(withUdf).substr(16 * 2048, 8 * 2048).find("NSR02"), std::string::npos);
+    EXPECT_EQ(zido::test::readFile(without).substr(16 * 2048, 8 * 2048).find("NSR02"), std::string::npos);
+    EXPECT_EQ(dvdfix::extractImage(without, true).count("video_ts/video_ts.ifo"), 1u);
+}
+
+TEST(Discora, FailuresEndInFinishedWithZero)
+{
+    zido::test::LogCapture log;
+    const std::string folder = zido::test::makeTempFolder("fail");
+    zido::test::writeFile(folder + "/a.txt", "a");
+    zido::test::writeFile(folder + "/file", "not a folder");
+    const std::string good = folder + "/good.iso";
+    ExtraDrives extra("stdio:" + good + ";stdio:" + folder + "/file/disc.iso");
+    ManualClock clock;
+    {
+        // No medium snapshot: -1 with the log line.
+        CDiscora burner;
+        EXPECT_EQ(burner.startBurn(5), -1);
+        EXPECT_TRUE(log.contains("There`s no available Disc"));
+        // A drive whose folder is a regular file cannot be used.
+        const int bad = burner.getDevicesCount() - 1;
+        if (burner.setDevice(bad) == 0) {
+            Calls calls;
+            burner.setBurnCallback(&Calls::callback, &calls);
+            burner.addBurnFile((folder + "/a.txt").c_str(), 0);
+            if (burner.startBurn(5) == 0) {
+                ASSERT_TRUE(pump([&] { return calls.finished(); }));
+                EXPECT_EQ(calls.list.back().a, 0);
+                EXPECT_NE(burner.getErroInf(), nullptr);
+            }
+        } else {
+            EXPECT_EQ(burner.getDisciInf(), nullptr);
+            EXPECT_EQ(burner.startBurn(5), -1);
+        }
+    }
+    {
+        // The image program fails.
+        const std::string fake = zido::test::makeTempFolder("bin") + "/genisoimage";
+        zido::test::writeFile(fake, "#!/bin/sh\necho 'broken' >&2\nexit 1\n");
+        ::chmod(fake.c_str(), 0755);
+        ::setenv("ZIDORAZI_GENISOIMAGE", fake.c_str(), 1);
+        CDiscora burner;
+        ASSERT_GE(selectPseudo(burner, good), 0);
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.addBurnFile((folder + "/a.txt").c_str(), 0);
+        EXPECT_EQ(burner.startBurn(5), 0);
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
+        ::unsetenv("ZIDORAZI_GENISOIMAGE");
+        EXPECT_EQ(calls.list.back().a, 0);
+        EXPECT_NE(burner.getErroInf(), nullptr);
+    }
+}
+
+TEST(Discora, StopBurnMidwayEndsTheImageProgram)
+{
+    const std::string folder = zido::test::makeTempFolder("stop");
+    std::filesystem::create_directories(folder + "/tree");
+    std::string data(64 << 20, 'x');
+    zido::test::writeFile(folder + "/tree/data.bin", data);
+    // A slow image program: the real one behind a throttle.
+    const std::string fake = zido::test::makeTempFolder("bin") + "/genisoimage";
+    zido::test::writeFile(fake, "#!/bin/sh\ncase \"$*\" in *-print-size*) exec genisoimage \"$@\";; esac\n"
+                                "genisoimage \"$@\" | (while dd bs=65536 count=1 2>/dev/null; do sleep 0.05; done)\n");
+    ::chmod(fake.c_str(), 0755);
+    ::setenv("ZIDORAZI_GENISOIMAGE", fake.c_str(), 1);
+    const std::string disc = folder + "/disc.iso";
+    ExtraDrives extra("stdio:" + disc);
+    ManualClock clock;
+    CDiscora burner;
+    ASSERT_GE(selectPseudo(burner, disc), 0);
+    Calls calls;
+    burner.setBurnCallback(&Calls::callback, &calls);
+    burner.addBurnFile((folder + "/tree").c_str(), 0);
+    ASSERT_EQ(burner.startBurn(5), 0);
+    ASSERT_TRUE(pump([&] {
+        for (const Call& c : calls.list)
+            if (c.code == DISCORA_PROGRESS && c.a > 0)
+                return true;
+        return false;
+    }));
+    burner.stopBurn();
+    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    ::unsetenv("ZIDORAZI_GENISOIMAGE");
+    EXPECT_EQ(calls.list.back().a, 0);
+    EXPECT_FALSE(burner.isBusy());
+}
+
+namespace {
+
+// A drive that plays back a script.
+class ScriptedBackend : public IDiscoraBackend {
+public:
+    std::vector<DiscoraProgress> steps; // one per progress() call, then Idle
+    bool wellWritten = true;
+    std::string errors;
+    DiscoraMedium state;
+    bool blankAfterErase = true;
+
+    std::vector<DiscoraDrive> scan() override { return {{"scripted:0", "Scripted Drive", "SD-1"}}; }
+    bool grab(const std::string&) override { return true; }
+    void release() override {}
+    DiscoraMedium medium() override { return state; }
+    bool canWrite(const std::string& profile) override { return profile == state.profile; }
+    bool startBurn(int fd, int64_t, int, std::string*) override
+    {
+        // Takes the image's bytes as a drive would.
+        m_reader = std::thread([fd] {
+            char buffer[65536];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+            ::close(fd);
+        });
+        m_at = 0;
+        return true;
+    }
+    bool startErase(std::string*) override
+    {
+        m_at = 0;
+        return true;
+    }
+    DiscoraProgress progress() override
+    {
+        if (m_at < steps.size())
+            return steps[m_at++];
+        if (m_reader.joinable())
+            m_reader.join();
+        if (blankAfterErase)
+            state.blank = true;
+        return {};
+    }
+    bool wroteWell() override { return wellWritten; }
+    void cancel() override {}
+    std::string takeErrors() override
+    {
+        std::string e;
+        e.swap(errors);
+        return e;
+    }
+    ~ScriptedBackend() override
+    {
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+private:
+    size_t m_at = 0;
+    std::thread m_reader;
+};
+
+DiscoraProgress writing(int percent)
+{
+    return {DiscoraPhase::Writing, percent};
+}
+
+} // namespace
+
+TEST(Discora, ScriptedProgressAndEnds)
+{
+    zido::test::LogCapture log;
+    const std::string folder = zido::test::makeTempFolder("scripted");
+    zido::test::writeFile(folder + "/a.txt", "a");
+    ManualClock clock;
+    struct Case {
+        const char* name;
+        std::vector<DiscoraProgress> steps;
+        bool well;
+        std::string errors;
+        std::vector<std::pair<unsigned, int64_t>> expected;
+    };
+    const Case cases[] = {
+        {"FromZero",
+         {{DiscoraPhase::Preparing, -1}, writing(0), writing(10), writing(100), {DiscoraPhase::ClosingSession, -1}},
+         true,
+         "",
+         {{1000, 0}, {1001, 0}, {1001, 10}, {1001, 100}, {1002, 1}}},
+        {"FromFive", {writing(5), writing(60), writing(100)}, true, "", {{1001, 5}, {1001, 60}, {1001, 100}, {1002, 1}}},
+        {"Error", {writing(0), writing(40)}, false, "write error on the medium", {{1000, 0}, {1001, 0}, {1001, 40}, {1002, 0}}},
+    };
+    for (const Case& c : cases) {
+        auto backend = std::make_unique<ScriptedBackend>();
+        backend->state.present = true;
+        backend->state.blank = true;
+        backend->state.profile = "DVD-R sequential recording";
+        backend->state.freeBytes = 4700000000LL;
+        backend->state.speedsKBs = {5540, 11080};
+        backend->state.writeSpeedKBs = 11080;
+        backend->steps = c.steps;
+        backend->wellWritten = c.well;
+        backend->errors = c.errors;
+        CDiscora burner(std::move(backend));
+        ASSERT_EQ(burner.setDevice(0), 0) << c.name;
+        EXPECT_TRUE(burner.canWriteDisc("DVD-R sequential recording"));
+        EXPECT_EQ(burner.getSupportDVDBurnSpeedCount(), 2);
+        EXPECT_EQ(burner.getSupportDVDBurnSpeed(0), 1u << 4);
+        EXPECT_EQ(burner.getSupportDVDBurnSpeed(1), 1u << 8);
+        EXPECT_EQ(burner.getSupportDVDBurnSpeed(2), 0u);
+        EXPECT_EQ(burner.getCurrentDVDBurnSpeed(), 1u << 8);
+        EXPECT_FALSE(burner.setCurrentDVDBurnSpeed(1u << 2));
+        EXPECT_TRUE(burner.setCurrentDVDBurnSpeed(1u << 4));
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.addBurnFile((folder + "/a.txt").c_str(), 0);
+        ASSERT_EQ(burner.startBurn(5), 0) << c.name;
+        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s)) << c.name;
+        std::vector<std::pair<unsigned, int64_t>> got;
+        for (const Call& call : calls.list)
+            got.emplace_back(call.code, call.a);
+        EXPECT_EQ(got, c.expected) << c.name;
+        if (!c.well) {
+            ASSERT_NE(burner.getErroInf(), nullptr);
+            EXPECT_NE(std::string(burner.getErroInf()).find("write error on the medium"), std::string::npos);
+            EXPECT_TRUE(log.contains("Failed to Burn the DVD. Error info:", "error"));
+        } else {
+            EXPECT_TRUE(log.contains("*************** Burn DISC: Success ***************"));
+        }
+    }
+    EXPECT_TRUE(log.contains("Burn Disc:The Type of Disc is DVD-R sequential recording."));
+    EXPECT_TRUE(log.contains("*************** Burn DISC: Start ***************"));
+}
+
+TEST(Discora, ScriptedQuickErase)
+{
+    ManualClock clock;
+    auto backend = std::make_unique<ScriptedBackend>();
+    backend->state.present = true;
+    backend->state.erasable = true;
+    backend->state.profile = "DVD-RW sequential recording";
+    backend->steps = {{DiscoraPhase::Preparing, -1}, {DiscoraPhase::Erasing, 0}, {DiscoraPhase::Erasing, 50},
+                      {DiscoraPhase::Erasing, 100}};
+    CDiscora burner(std::move(backend));
+    ASSERT_EQ(burner.setDevice(0), 0);
+    Calls calls;
+    burner.setEraseCallback(&Calls::callback, &calls);
+    ASSERT_EQ(burner.startErase(), 0);
+    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    std::vector<std::pair<unsigned, int64_t>> got;
+    for (const Call& call : calls.list)
+        got.emplace_back(call.code, call.a);
+    EXPECT_EQ(got, (std::vector<std::pair<unsigned, int64_t>>{{1000, 0}, {1001, 0}, {1001, 50}, {1001, 100}, {1002, 1}}));
+    ASSERT_NE(burner.getDisciInf(), nullptr);
+    EXPECT_TRUE(burner.getDisciInf()->isBlank());
+}
