@@ -426,10 +426,15 @@ QRect leadingCrop(const CRetouvoContext* edits, QSize full, int* index)
         if (order->getType() != ImageEditOrderClip)
             return QRect();
         const COVRectEx r = static_cast<const CRetouvoClipingOrder*>(order)->getClipRect();
-        const QRect region(int(r.x), int(full.height() - r.y - r.h), int(r.w), int(r.h));
-        if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.w != std::floor(r.w) || r.h != std::floor(r.h)
-            || region.isEmpty() || !QRect(QPoint(0, 0), full).contains(region))
+        // Checked in floating point first: a stored rectangle may hold any
+        // number, and only one inside the picture may become an int.
+        const double top = full.height() - r.y - r.h;
+        const bool whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.w == std::floor(r.w)
+                           && r.h == std::floor(r.h);
+        if (!whole || !(r.w >= 1 && r.h >= 1 && r.x >= 0 && top >= 0 && r.x + r.w <= full.width()
+                        && top + r.h <= full.height()))
             return QRect();
+        const QRect region(int(r.x), int(top), int(r.w), int(r.h));
         *index = i;
         return region;
     }
