@@ -98,6 +98,8 @@ CLVSlideshow::~CLVSlideshow()
 {
     LOCKED;
     dropInner();
+    delete m_retired;
+    m_retired = nullptr;
     if (m_ownsTracks) {
         delete m_videoTrack;
         delete m_audioTrack;
@@ -113,8 +115,16 @@ void CLVSlideshow::giveBackLent()
 
 void CLVSlideshow::dropInner()
 {
+    // The consumer may still be reading the frame it was lent (an edit on
+    // the main thread can come between its pull and its use): the source
+    // that owns it lives until the next pull.
+    if (m_lent) {
+        delete m_retired;
+        m_retired = m_inner;
+    } else {
+        delete m_inner;
+    }
     m_lent = nullptr;
-    delete m_inner;
     m_inner = nullptr;
 }
 
@@ -1011,6 +1021,8 @@ COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)
 
 COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
 {
+    delete m_retired;
+    m_retired = nullptr;
     const int count = m_videoTrack->GetCount();
     if (count == 0 && !isDVDCreate())
         return nullptr;

@@ -168,6 +168,8 @@ private:
     // The inner source's frame last handed on, and its own stamp.
     COVVideoFrame* m_lent = nullptr;
     int64_t m_lentStamp = 0;
+    // An inner source dropped while its frame was lent, deleted at the next pull.
+    IOVDecoderInterface* m_retired = nullptr;
     int m_index = 0;
     CLVPictrueSlide* m_current = nullptr;
     bool m_inTransition = false;
