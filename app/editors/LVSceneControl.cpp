@@ -5,6 +5,7 @@
 #include "ILVPhotoEditor.h"
 #include "ILVPreview.h"
 #include "LVEditGuard.h"
+#include "LVSlideMoves.h"
 #include "LVModalEdit.h"
 #include "LVSlidePicture.h"
 #include "OVSceneView.h"
@@ -441,19 +442,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ItemChangeInsert
     CLVSlideshow* show = slideshow();
     if (!show || slot == -1 || type != 0)
         return false;
-    {
-        LVEditGuard guard(show);
-        m_videoSelector.sort(0);
-        int k = static_cast<int>(slot);
-        for (int j = 0; j < m_videoSelector.getSelectCount(); ++j) {
-            const int s = m_videoSelector.getSelectByIndex(j);
-            if (s < k)
-                --k;
-            show->moveSlideToIndex(s, k, LV_TRACK_VIDEO);
-            m_videoSelector.changeSelectForMove(s, k);
-            ++k;
-        }
-    }
+    LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(slot));
     reload(show);
     if (m_videoSelector.getSelectCount() > 0) {
         const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);

@@ -4,6 +4,7 @@
 #include "ILVMainControl.h"
 #include "ILVPhotoEditor.h"
 #include "LVEditGuard.h"
+#include "LVSlideMoves.h"
 #include "LVModalEdit.h"
 #include "LVSlidePicture.h"
 #include "OVTimeAxisControl.h"
@@ -738,19 +739,7 @@ bool LVTimeLineControl::OVTA_Delegate_ItemChangeInsert(int64_t insertIndex, int 
     CLVSlideshow* show = slideshow();
     if (!show || tracktype != LV_TRACK_VIDEO)
         return false;
-    {
-        LVEditGuard guard(show);
-        m_videoSelector.sort(0);
-        int i = static_cast<int>(insertIndex);
-        for (int k = 0; k < m_videoSelector.getSelectCount(); ++k) {
-            const int s = m_videoSelector.getSelectByIndex(k);
-            if (s < i)
-                --i;
-            show->moveSlideToIndex(s, i, LV_TRACK_VIDEO);
-            m_videoSelector.changeSelectForMove(s, i);
-            ++i;
-        }
-    }
+    LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(insertIndex));
     reload(show);
     if (m_videoSelector.getSelectCount() > 0) {
         if (ILVPreview* p = preview())
