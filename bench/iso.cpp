@@ -98,19 +98,28 @@ int main()
     }
     const double megabytes = kFiles * (kFileBytes / 1e6);
 
-    // A first copy warms the page cache for all three.
+    // A first copy warms the page cache for all three. Each is the best of a
+    // few runs, interleaved, so a busy moment of the machine does not decide.
     copyFolder(source, root + "/warm.bin");
     std::filesystem::remove(root + "/warm.bin");
-    const double copy = copyFolder(source, root + "/copy.bin");
-    std::filesystem::remove(root + "/copy.bin");
-    bool okIso = false, okDvd = false;
-    const double iso = writeImage(source, root + "/plain.iso", OV_ISO_FS_ISO9660_1999, &okIso);
-    std::filesystem::remove(root + "/plain.iso");
-    const double dvd = writeImage(source, root + "/dvd.iso", OV_ISO_FS_DVD_VIDEO, &okDvd);
-    std::filesystem::remove(root + "/dvd.iso");
+    const char* runsText = std::getenv("BENCH_ISO_RUNS");
+    const int runs = std::max(1, runsText ? std::atoi(runsText) : 3);
+    double copy = 1e9, iso = 1e9, dvd = 1e9;
+    bool okIso = true, okDvd = true;
+    for (int run = 0; run < runs; ++run) {
+        copy = std::min(copy, copyFolder(source, root + "/copy.bin"));
+        std::filesystem::remove(root + "/copy.bin");
+        bool ok = false;
+        iso = std::min(iso, writeImage(source, root + "/plain.iso", OV_ISO_FS_ISO9660_1999, &ok));
+        okIso = okIso && ok;
+        std::filesystem::remove(root + "/plain.iso");
+        dvd = std::min(dvd, writeImage(source, root + "/dvd.iso", OV_ISO_FS_DVD_VIDEO, &ok));
+        okDvd = okDvd && ok;
+        std::filesystem::remove(root + "/dvd.iso");
+    }
     std::filesystem::remove_all(root);
 
-    std::printf("ISO image writing, %.0f MB folder (16 files)\n", megabytes);
+    std::printf("ISO image writing, %.0f MB folder (16 files), best of %d runs\n", megabytes, runs);
     std::printf("%-36s %10s %8s\n", "", "MB/s", "ratio");
     std::printf("%-36s %10.0f %8.2f\n", "plain read-and-write copy", megabytes / copy, 1.0);
     std::printf("%-36s %10.0f %8.2f%s\n", "ISO 9660 (libisofs)", megabytes / iso, copy / iso, okIso ? "" : "  FAILED");

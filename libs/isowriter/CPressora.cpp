@@ -1,4 +1,5 @@
 #include "CPressora.h"
+#include "PressoraBufferedStreams.h"
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVProcessRunner.h"
@@ -536,6 +537,8 @@ void CPressora::Execute(void*)
 int CPressora::writeWithLibisofs(int fd, const std::string&)
 {
     IsoWriteOpts* options = makeWriteOptions(m_fileSystem);
+    // Put back (after the source and its writing thread are gone) on every return.
+    PressoraBufferedStreams buffered(m_image);
     burn_source* source = nullptr;
     const int made = options ? iso_image_create_burn_source(m_image, options, &source) : -1;
     if (options)
@@ -545,23 +548,13 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
         return PRESSORA_FAILURE;
     }
     const int64_t total = source->get_size(source);
-    // Read and written in larger pieces (the source's thread hands over
-    // fewer, bigger chunks); progress and cancel still go block by block.
-    constexpr int kChunk = 32 * kBlock;
-    constexpr size_t kFlush = 1u << 20;
+    // Read and written a megabyte at a time; progress still goes block by
+    // block and a cancel is seen within a megabyte.
+    constexpr int kChunk = 512 * kBlock;
     std::vector<unsigned char> chunk(kChunk);
-    std::vector<unsigned char> pending;
-    pending.reserve(kFlush);
     int64_t readBytes = 0, written = 0;
     int result = PRESSORA_SUCCESS;
     bool complete = false;
-    auto flush = [&] {
-        if (pending.empty())
-            return true;
-        const bool ok = COVFileManager::WriteAll(fd, pending.data(), pending.size());
-        pending.clear();
-        return ok;
-    };
     while (result == PRESSORA_SUCCESS && !complete) {
         // Never ask past the announced end: the source gives only whole reads.
         const int want = total > 0 ? static_cast<int>(std::min<int64_t>(kChunk, total - readBytes)) : kBlock;
@@ -577,15 +570,13 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
             break;
         }
         readBytes += n;
+        if (!COVFileManager::WriteAll(fd, chunk.data(), static_cast<size_t>(n))) {
+            COVObject::LogMessage(1, "Write data is failed\n");
+            result = PRESSORA_FAILURE;
+            break;
+        }
         for (int at = 0; at < n; at += kBlock) {
-            const int piece = std::min(kBlock, n - at);
-            pending.insert(pending.end(), chunk.begin() + at, chunk.begin() + at + piece);
-            if (pending.size() >= kFlush && !flush()) {
-                COVObject::LogMessage(1, "Write data is failed\n");
-                result = PRESSORA_FAILURE;
-                break;
-            }
-            written += piece;
+            written += std::min(kBlock, n - at);
             notifyMessage(PRESSORA_ACTION_PROGRESS, total > 0 ? static_cast<int>(written * 100 / total) : 0, written);
             if (m_state.load() == kCancelRequested) {
                 COVObject::LogMessage(0, "User cancel\n");
@@ -593,12 +584,10 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
                 break;
             }
         }
+        if (result != PRESSORA_SUCCESS)
+            break;
         if (n < want)
             complete = true;
-    }
-    if (result == PRESSORA_SUCCESS && !flush()) {
-        COVObject::LogMessage(1, "Write data is failed\n");
-        result = PRESSORA_FAILURE;
     }
     if (result == PRESSORA_SUCCESS && total > 0 && written != total) {
         COVObject::LogMessage(1, "Pressora: the image ended after %lld of %lld bytes\n",

@@ -139,6 +139,10 @@ TEST(Pressora, WritesAFolderBlockByBlockReadBackByXorriso)
     std::filesystem::create_directories(root + "/src/sub");
     zido::test::writeFile(root + "/src/five.bin", bytes(5000, 1));
     zido::test::writeFile(root + "/src/sub/small.txt", "small");
+    // Files are read through a megabyte buffer: one across it with a short tail, and an empty one.
+    const std::string big = bytes(2 * 1024 * 1024 + 1234, 7);
+    zido::test::writeFile(root + "/src/big.bin", big);
+    zido::test::writeFile(root + "/src/empty", "");
     const std::string image = root + "/out.iso";
     // Rock Ridge keeps the names as they are.
     CPressora writer(image.c_str(), OV_ISO_FS_ROCK_RIDGE);
@@ -163,6 +167,8 @@ TEST(Pressora, WritesAFolderBlockByBlockReadBackByXorriso)
     const auto files = dvdfix::extractImage(image);
     EXPECT_EQ(files.at("five.bin"), bytes(5000, 1));
     EXPECT_EQ(files.at("sub/small.txt"), "small");
+    EXPECT_EQ(files.at("big.bin"), big);
+    EXPECT_EQ(files.at("empty"), "");
     EXPECT_EQ(entries(root), (std::vector<std::string>{"out.iso", "src"})); // nothing beside it
 }
 
@@ -326,7 +332,8 @@ TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
     Library library;
     const std::string root = zido::test::makeTempFolder("fail");
     std::filesystem::create_directories(root + "/src");
-    zido::test::writeFile(root + "/src/data", bytes(600 * 1024, 3));
+    // Larger than one read of the image, so the source can fail part-way.
+    zido::test::writeFile(root + "/src/data", bytes(5 * 1024 * 1024, 3));
     std::filesystem::create_directories(root + "/out");
     const std::string image = root + "/out/f.iso";
     zido::test::writeFile(image, "old");
@@ -421,10 +428,19 @@ TEST(Pressora, DvdVideoImageReadByLibdvdread)
     const std::string root = zido::test::makeTempFolder("dvdiso");
     const std::string image = root + "/My_DVD.iso";
     CPressora writer(image.c_str());
-    ASSERT_TRUE(writer.setISOFilesystemType(OV_ISO_FS_DVD_VIDEO));
     ASSERT_TRUE(writer.setVolumIdentifier("My_DVD.iso with a name longer than thirty-two bytes"));
     ASSERT_TRUE(writer.addFolder((dvd + "/VIDEO_TS").c_str(), nullptr, nullptr));
     ASSERT_TRUE(writer.addFolder((dvd + "/AUDIO_TS/").c_str(), nullptr, nullptr));
+    {
+        // A plain image first: its writing reads the files through its own
+        // buffers, and the tree must come out of it as it went in.
+        Recorder first;
+        writer.setMessageCallbackFn(&Recorder::callback, &first);
+        ASSERT_TRUE(writer.createISO());
+        ASSERT_EQ(first.waitFinished(), PRESSORA_SUCCESS) << log.all();
+        ASSERT_EQ(dvdfix::extractImage(image).size(), folderContents(dvd).size());
+    }
+    ASSERT_TRUE(writer.setISOFilesystemType(OV_ISO_FS_DVD_VIDEO));
     const int64_t announced = writer.outFileSize();
     EXPECT_GT(announced, 0) << log.all();
     Recorder recorder;
