@@ -41,7 +41,7 @@ void PallenorControl::buildView()
     m_canvas = new OVMenuWindowView(m_view);
     m_canvas->setFixedSize(static_cast<int>(m_model->getBgRect(true).w + m_model->bgImagePoint_16x9().x * 2),
                            static_cast<int>(m_model->getBgRect(true).h + m_model->bgImagePoint_16x9().y * 2));
-    m_canvas->setDataSource(m_model.get());
+    m_canvas->setDataSource(this);
     m_canvas->setTarget(this);
     m_canvas->setAction([this] { updateTips(); });
 

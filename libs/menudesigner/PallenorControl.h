@@ -4,8 +4,10 @@
 // navigation, add-frame and aspect buttons in step with the model's pages.
 // Main thread only. The model belongs to the facade; the views to the widget
 // tree the controller builds.
+#include "OVMenuWindowView.h"
 #include "PallenorModel.h"
 
+#include <QImage>
 #include <QObject>
 
 #include <memory>
@@ -13,9 +15,8 @@
 class QLabel;
 class QPushButton;
 class QWidget;
-class OVMenuWindowView;
 
-class PALLENOR_EXPORT PallenorControl : public QObject {
+class PALLENOR_EXPORT PallenorControl : public QObject, public OVMenuWindowViewDataSource {
     Q_OBJECT
 public:
     explicit PallenorControl(std::shared_ptr<PallenorModel> model);
@@ -66,6 +67,18 @@ public:
     bool scaleTo4x3Active() const;
     bool scaleTo16x9Active() const;
 
+    // The canvas's page drawing: the page less the selected element is
+    // composed once per selection (every time while nothing is selected);
+    // captions, the page title and the selected element are drawn live.
+    bool implementsDraw() const override { return true; }
+    void draw_except(QPainter* painter, const COVRectEx& rect, int except) override;
+    QImage currentBackgound(int except);
+    int compositionCount() const { return m_compositions; } // for tests
+    // Canvas call-backs.
+    void totalPageAdd() override;
+    int getThumbnailCount() override;
+    void setAddFrameBtnState(bool active) override;
+
 private:
     void buildView();
     void setActive(QPushButton* button, bool active);
@@ -87,4 +100,7 @@ private:
     OVMenuSizeProc m_menuSizeProc = nullptr;
     int m_procnObject = 0;
     void* m_procObject = nullptr;
+    int m_cacheIndex = -1;
+    QImage m_cacheImage;
+    int m_compositions = 0;
 };
