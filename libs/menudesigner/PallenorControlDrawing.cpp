@@ -154,7 +154,9 @@ QImage PallenorControl::currentBackgound(int except)
             bySerial[z] = i;
     }
     IOVMenuVideoInfo* info = m_model->videoInfo();
-    for (int z = 0; z < frames && z < kZSlots; ++z) {
+    // Every slot is walked: after a frame position is removed a frame may keep a
+    // z-order at or above the page's frame count and must still be drawn.
+    for (int z = 0; z < kZSlots; ++z) {
         const int i = bySerial[z];
         COVMenuFrame* f = i >= 0 && i != except ? page->frameAt(i) : nullptr;
         if (!f || !f->IsVisiable())

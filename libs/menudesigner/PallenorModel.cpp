@@ -1028,7 +1028,8 @@ void PallenorModel::combinRealImageForTemplate(COVMenuTemplate* page)
         if (z >= 0 && z < kMaxFramesPerPage)
             order[z] = i;
     }
-    for (int k = 0; k < frames && k < kMaxFramesPerPage; ++k) {
+    // Every slot: a frame may keep a z-order at or above the frame count (after a removal).
+    for (int k = 0; k < kMaxFramesPerPage; ++k) {
         if (order[k] < 0)
             continue;
         COVMenuFrame* f = copy.frameAt(order[k]);
