@@ -312,7 +312,7 @@ void OVMenuWindowView::press(QMouseEvent* event)
         return;
     page->setReLoadFrame(true);
     page->setBeEdited(true);
-    if (m_textEdit->view()->isVisible())
+    if (!m_textEdit->view()->isHidden())
         m_textEdit->view()->hide();
     if (m_fontPanel)
         m_fontPanel->close();
