@@ -139,7 +139,10 @@ private:
     void deleteSelectedFramePosition();
     void _drawSelectedMark(QPainter& painter, const COVRectEx& r);
     void openCaptionEditor();
-    // The caption an operation edits: the page title's font when title, else the frame's.
+    // The caption an operation edits: the page title when title, else the frame
+    // at index; false when that names nothing of the current page.
+    bool editedCaption(bool title, int index, COVMenuFrame*& frame) const;
+    // The edited caption's font: the page title's when title, else the frame's.
     COVFont captionFont(bool title, COVMenuFrame* frame) const;
     void storeCaptionFont(bool title, COVMenuFrame* frame, const COVFont& font);
     void markChanged();

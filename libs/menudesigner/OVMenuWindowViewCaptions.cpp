@@ -100,6 +100,12 @@ void OVMenuWindowView::openCaptionEditor()
     m_textEdit->textInput()->setText(text);
 }
 
+bool OVMenuWindowView::editedCaption(bool title, int index, COVMenuFrame*& frame) const
+{
+    frame = title ? nullptr : frameAt(index);
+    return currentPage() && (title || frame);
+}
+
 COVFont OVMenuWindowView::captionFont(bool title, COVMenuFrame* frame) const
 {
     if (title)
@@ -167,11 +173,10 @@ void OVMenuWindowView::textFieldEndEdit()
 
 void OVMenuWindowView::fontSizeChanged()
 {
-    COVMenuTemplate* page = currentPage();
     const int s = OVMenuDesignerState::shared().selectedIndex;
     const bool title = s == OVMenuSelectNothing;
-    COVMenuFrame* f = title ? nullptr : frameAt(s);
-    if (!page || (!title && !f))
+    COVMenuFrame* f = nullptr;
+    if (!editedCaption(title, s, f))
         return;
     COVFont font = captionFont(title, f);
     font.size = static_cast<unsigned int>(std::max(0, PallenorTextEditControl::currentSize()));
@@ -184,8 +189,8 @@ void OVMenuWindowView::showFontPanel()
 {
     const OVMenuDesignerState& state = OVMenuDesignerState::shared();
     const bool title = state.selectedDescribeIndex == OVMenuSelectPageTitle;
-    COVMenuFrame* f = title ? nullptr : frameAt(state.selectedIndex);
-    if (!currentPage() || (!title && !f))
+    COVMenuFrame* f = nullptr;
+    if (!editedCaption(title, state.selectedIndex, f))
         return;
     const COVFont font = captionFont(title, f);
     if (!m_fontPanel) {
@@ -205,8 +210,8 @@ void OVMenuWindowView::changeFont(const QFont& chosen)
 {
     const OVMenuDesignerState& state = OVMenuDesignerState::shared();
     const bool title = state.selectedDescribeIndex == OVMenuSelectPageTitle;
-    COVMenuFrame* f = title ? nullptr : frameAt(state.selectedIndex);
-    if (!currentPage() || (!title && !f))
+    COVMenuFrame* f = nullptr;
+    if (!editedCaption(title, state.selectedIndex, f))
         return;
     // Sizes are points taken as pixels.
     const int size = chosen.pixelSize() > 0 ? chosen.pixelSize() : qRound(chosen.pointSizeF());
@@ -241,8 +246,8 @@ void OVMenuWindowView::_selectedNewColor(const QColor& color)
 {
     const int edited = OVMenuDesignerState::shared().selectedDescribeIndex;
     const bool title = edited == OVMenuSelectPageTitle;
-    COVMenuFrame* f = title ? nullptr : frameAt(edited);
-    if (!currentPage() || (!title && !f))
+    COVMenuFrame* f = nullptr;
+    if (!editedCaption(title, edited, f))
         return;
     markChanged();
     const auto byte = [](double component) { return static_cast<unsigned int>(component * 255); };
@@ -277,8 +282,8 @@ void OVMenuWindowView::_colorAppliedToAll()
     COVMenuTemplate* page = currentPage();
     const int edited = OVMenuDesignerState::shared().selectedDescribeIndex;
     const bool title = edited == OVMenuSelectPageTitle;
-    COVMenuFrame* source = title ? nullptr : frameAt(edited);
-    if (!page || (!title && !source))
+    COVMenuFrame* source = nullptr;
+    if (!editedCaption(title, edited, source))
         return;
     markChanged();
     const unsigned int color = captionFont(title, source).color;
@@ -300,8 +305,8 @@ void OVMenuWindowView::_sizeAndNameAppliedToAll()
     COVMenuTemplate* page = currentPage();
     const int edited = OVMenuDesignerState::shared().selectedDescribeIndex;
     const bool title = edited == OVMenuSelectPageTitle;
-    COVMenuFrame* source = title ? nullptr : frameAt(edited);
-    if (!page || (!title && !source))
+    COVMenuFrame* source = nullptr;
+    if (!editedCaption(title, edited, source))
         return;
     markChanged();
     const COVFont s = captionFont(title, source);
