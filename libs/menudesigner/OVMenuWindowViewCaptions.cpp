@@ -11,6 +11,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace {
 
@@ -26,6 +27,25 @@ COVRectEx enlargedForHit(COVRectEx r)
     if (r.h < 30)
         r.h = 30;
     return r;
+}
+
+// A floating panel opened for the first time goes beside the designer's window,
+// not over the caption it changes.
+void placeBeside(QWidget* panel, QWidget* of)
+{
+    panel->adjustSize();
+    const QWidget* window = of->window();
+    const QRect frame = window->frameGeometry();
+    QRect target(QPoint(frame.right() + 8, frame.top()), panel->size());
+    if (const QScreen* screen = window->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (target.right() > room.right())
+            target.moveRight(room.right());
+        if (target.bottom() > room.bottom())
+            target.moveBottom(room.bottom());
+        target.moveTopLeft(QPoint(std::max(target.left(), room.left()), std::max(target.top(), room.top())));
+    }
+    panel->move(target.topLeft());
 }
 
 } // namespace
@@ -199,6 +219,7 @@ void OVMenuWindowView::showFontPanel()
         m_fontPanel->setOption(QFontDialog::NoButtons);
         m_fontPanel->setModal(false);
         connect(m_fontPanel, &QFontDialog::currentFontChanged, this, [this](const QFont& chosen) { changeFont(chosen); });
+        placeBeside(m_fontPanel, this);
     }
     const QSignalBlocker quiet(m_fontPanel);
     m_fontPanel->setCurrentFont(OVFont(QString::fromUtf8(font.name), font.size));
@@ -237,6 +258,7 @@ void OVMenuWindowView::_showColorPanel()
         m_colorPanel->setModal(false);
         connect(m_colorPanel, &QColorDialog::currentColorChanged, this,
                 [this](const QColor& color) { _selectedNewColor(color); });
+        placeBeside(m_colorPanel, this);
     }
     m_colorPanel->show();
     m_colorPanel->raise();
