@@ -1,10 +1,10 @@
 #pragma once
 // The voice recording sheet as the explorer controller drives it: opened on a
-// window for a record path; when it closes it performs its action, and
+// window for a record path; when it closes it sends its action, and
 // needSaveRecord() then says whether a recording waits at that path.
-#include <QString>
+#include <OVUI/OVTargetAction.h>
 
-#include <functional>
+#include <QString>
 
 class QWidget;
 
@@ -13,5 +13,6 @@ public:
     virtual ~ILVRecordingSheet() = default;
     virtual void loadSoundCaptureWnd(const QString& path, QWidget* window) = 0;
     virtual bool needSaveRecord() const = 0;
-    virtual void setAction(std::function<void()> action) = 0;
+    // Sent on the main thread after the sheet has closed.
+    virtual void setAction(OVAction action) = 0;
 };

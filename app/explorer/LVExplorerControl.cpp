@@ -6,6 +6,7 @@
 #include "LVNamedImage.h"
 #include "LVResourceSupport.h"
 #include "LVView.h"
+#include "OVSoundCaptureControl.h"
 #include "OVImageListView.h"
 #include "OVTreeListControl.h"
 
@@ -85,6 +86,7 @@ LVExplorerControl::LVExplorerControl(ILVMainControl* mainControl, QObject* paren
         m_exploreModel->setDelegate(this);
     loadNib();
     awakeFromNib();
+    setRecordingSheet(std::make_unique<OVSoundCaptureControl>());
 }
 
 LVExplorerControl::~LVExplorerControl()
@@ -385,10 +387,10 @@ void LVExplorerControl::setRecordingSheet(std::unique_ptr<ILVRecordingSheet> she
 {
     m_soundCaptrueControl = std::move(sheet);
     if (m_soundCaptrueControl)
-        m_soundCaptrueControl->setAction([this] { recodingAction(); });
+        m_soundCaptrueControl->setAction(OVMakeAction(this, &LVExplorerControl::recodingAction));
 }
 
-void LVExplorerControl::recodingAction()
+void LVExplorerControl::recodingAction(QObject*)
 {
     if (m_soundCaptrueControl && m_soundCaptrueControl->needSaveRecord() && m_exploreModel) {
         const CLVResourceCategory* category = m_exploreModel->getSelectCategory();

@@ -61,7 +61,7 @@ public:
     ILVRecordingSheet* recordingSheet() const { return m_soundCaptrueControl.get(); }
     const QString& recordPath() const { return m_recordPath; }
     // The sheet's action: files the recording.
-    void recodingAction();
+    void recodingAction(QObject* sender = nullptr);
 
     // Tool bar and slider.
     void clickZoomOut();
@@ -90,6 +90,7 @@ public:
     OVImageListView* explorerView() const { return m_explorerView; }
     OVTreeListControl* treeListControl() const { return m_treeListControl; }
     QWidget* addView() const { return m_addView; }
+    QPushButton* recordButton() const { return m_btnRecord; }
     QSlider* slider() const { return m_slider; }
     QPushButton* expandButton() const { return m_btnExpand; }
     // The alert sheet shown last, while it shows.

@@ -88,8 +88,9 @@ void COVSoundCapture::Impl::run()
             COVObject::LogMessage(1, "(SoundCapture) reading the sound input failed; the capture ends");
             break;
         }
-        // A buffer read across a pause or end request is dropped.
-        if (frames == 0 || want != Want::Run)
+        // A buffer read before a pause or end request still counts: it was
+        // captured while recording.
+        if (frames == 0)
             continue;
         lock.unlock();
         proc(buffer.data(), static_cast<unsigned long>(frames), user);

@@ -5,6 +5,7 @@
 #include "ExplorerTestSupport.h"
 #include "LVExplorerControl.h"
 #include "LVThumbnailService.h"
+#include "OVSoundCaptureControl.h"
 
 #include "CLVMusicSlide.h"
 #include "CLVPictrueRcContext.h"
@@ -20,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
@@ -522,6 +525,42 @@ TEST(LVExplorerControl, RecordingsLandInMyMusic)
     EXPECT_EQ(e.selection(), std::vector<int>{1});
     EXPECT_FALSE(fs::exists(e.control.recordPath().toStdString()));
     EXPECT_EQ(e.main.menuStates.back(), true);
+}
+
+// The record button opens the real sheet on the main window; a recording
+// made there is complete when the sheet's action files it.
+TEST(LVExplorerControl, TheRecordButtonRecordsThroughTheRealSheet)
+{
+    ExplorerWorld world;
+    world.writeSampleList({{"1", "s1.mp3"}}, {"s1.mp3"});
+    const std::string photo = explorertest::writePicture(world.scratch(), "album.jpg", 8, 8, 0x123123);
+    world.writePhotoLibrary({{"A", {photo}}});
+    Explorer e(world);
+    e.main.window.show();
+    auto* sheet = dynamic_cast<OVSoundCaptureControl*>(e.control.recordingSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->setSoundInputFactory([] { return OVMakeToneInput(); });
+    ASSERT_TRUE(e.control.OVTLC_Delegate_SingSlectItem(0, 0, nullptr)); // an album
+
+    e.control.recordButton()->click();
+    ASSERT_TRUE(sheet->window()->isVisible());
+    EXPECT_EQ(sheet->window()->window()->parentWidget(), &e.main.window);
+    EXPECT_EQ(sheet->getCapturePath(), e.control.recordPath());
+    EXPECT_EQ(e.main.menuStates, std::vector<bool>{false});
+    sheet->startButton()->click();
+    QElapsedTimer recording;
+    recording.start();
+    waitUntil([&] { return recording.elapsed() > 400; }, 5000);
+    sheet->okButton()->click();
+
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(e.model.getSelectCategoryParentIndex(), 3);
+    EXPECT_EQ(e.model.getSelectCategoryChildIndex(), 1);
+    ASSERT_EQ(e.library()->getResourceCountByCategoryID("2"), 2);
+    EXPECT_EQ(e.selection(), std::vector<int>{1});
+    EXPECT_GT(e.library()->getResourceByIndexForCategory(1, "2")->getResourceObject()->GetAudioLength(), 3000000);
+    EXPECT_FALSE(fs::exists(e.control.recordPath().toStdString()));
+    EXPECT_EQ(e.main.menuStates, (std::vector<bool>{false, true}));
 }
 
 TEST(LVExplorerControl, PanelRendersGroupsAndAUserCategoryAtTwoSizes)

@@ -75,14 +75,14 @@ public:
             record(path.toStdString());
     }
     bool needSaveRecord() const override { return keep; }
-    void setAction(std::function<void()> a) override { action = std::move(a); }
+    void setAction(OVAction a) override { action = std::move(a); }
     void finish()
     {
         if (action)
-            action();
+            action(nullptr);
     }
     std::function<void(const std::string&)> record;
     bool keep = true;
     QString opened;
-    std::function<void()> action;
+    OVAction action;
 };

@@ -199,6 +199,20 @@ void large(QPainter& p, double s)
     p.drawRect(QRectF(s * 0.22, s * 0.22, s * 0.56, s * 0.56));
 }
 
+void whiteDot(QPainter& p, double s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.22, s * 0.22);
+}
+
+void redDot(QPainter& p, double s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 40, 40));
+    p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.22, s * 0.22);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,6 +276,8 @@ int main(int argc, char** argv)
         {"pic_explorer_newCategory", 16, QColor(70, 70, 70), newFolder},
         {"pic_explorer_zoomOut", 16, QColor(70, 70, 70), small},
         {"pic_explorer_zoomIn", 16, QColor(70, 70, 70), large},
+        {"pic_recording1", 32, QColor(214, 40, 40), whiteDot},
+        {"pic_recording2", 32, QColor(88, 88, 88), redDot},
     };
     for (const Picture& pic : pictures) {
         if (!icon(pic.side, pic.colour, pic.sign).save(dir + "/" + pic.name + ".png")) {

@@ -1,0 +1,348 @@
+#include "OVSoundCaptureControl.h"
+
+#include "LVButtonTitle.h"
+#include "LVNamedImage.h"
+#include "LVView.h"
+
+#include "COVProfileMgr.h"
+#include "OVFormatContext.h"
+
+#include "OVCodecs/COVAudioFrame.h"
+#include "OVCodecs/COVMuxer.h"
+#include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/COVLocalizedStrings.h"
+#include "OVCoreLib/COVObject.h"
+
+#include <OVUI/OVSheet.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QStyle>
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Process-wide: a capture has been prepared and started and not yet ended.
+std::atomic<bool> g_captureActive {false};
+
+QString tr8(const char* key)
+{
+    return QString::fromUtf8(OVLocalizedString(key));
+}
+
+QPushButton* mediaButton(QWidget* parent, const QIcon& icon, int x, int y)
+{
+    auto* button = new QPushButton(parent);
+    button->setIcon(icon);
+    button->setIconSize(QSize(28, 28));
+    button->setGeometry(x, y, 48, 48);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Escape closes the sheet as Cancel does.
+class RecordingWindow : public QDialog {
+public:
+    RecordingWindow(QWidget* parent, std::function<void()> cancel)
+        : QDialog(parent)
+        , m_cancel(std::move(cancel))
+    {
+    }
+    void reject() override { m_cancel(); }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+} // namespace
+
+OVSoundCaptureControl::OVSoundCaptureControl(QObject* parent)
+    : QObject(parent)
+{
+    loadNib();
+    awakeFromNib();
+}
+
+OVSoundCaptureControl::~OVSoundCaptureControl()
+{
+    // Ends the capture and completes the file before anything goes (the
+    // window may already have gone with its parent).
+    finishRecording();
+    if (m_window) {
+        m_window->disconnect();
+        delete m_window;
+    }
+}
+
+void OVSoundCaptureControl::loadNib()
+{
+    m_window = new RecordingWindow(nullptr, [this] { Cancel(); });
+    m_window->setObjectName(QStringLiteral("OVSoundCaptureWnd"));
+    m_window->setWindowTitle(tr8("LV_M_CT_ITEM_RECORD"));
+    m_window->setFixedSize(360, 150);
+
+    m_backView = new LVView(m_window);
+    m_backView->setGeometry(0, 0, 360, 150);
+
+    QStyle* style = m_window->style();
+    m_btnStartCapture = mediaButton(m_backView, QIcon(), 24, 22);
+    m_btnPauseCapture = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaPause), 82, 22);
+    m_btnEndCapture = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaStop), 140, 22);
+    m_btnStartPlay = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaPlay), 230, 22);
+    m_btnEndPlay = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaStop), 288, 22);
+
+    m_btnCancel = new QPushButton(tr8("LV_C_CANCEL"), m_backView);
+    m_btnCancel->setGeometry(156, 104, 90, 28);
+    m_btnOk = new QPushButton(tr8("LV_C_OK"), m_backView);
+    m_btnOk->setGeometry(254, 104, 90, 28);
+    m_btnOk->setDefault(true);
+
+    connect(m_btnStartCapture, &QPushButton::clicked, this, [this] { beginRecord(); });
+    connect(m_btnPauseCapture, &QPushButton::clicked, this, [this] { pauseRecord(); });
+    connect(m_btnEndCapture, &QPushButton::clicked, this, [this] { endRecord(); });
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { OK(); });
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+
+    // Shown by nothing, as the play buttons start nothing.
+    m_wndExitWaring = new QDialog(m_window);
+    m_wndExitWaring->setObjectName(QStringLiteral("m_wndExitWaring"));
+    m_wndExitWaring->setFixedSize(300, 90);
+    auto* close = new QPushButton(tr8("LV_C_OK"), m_wndExitWaring);
+    close->setGeometry(200, 50, 90, 28);
+    connect(close, &QPushButton::clicked, this, [this] { closeWaringWnd(); });
+}
+
+void OVSoundCaptureControl::awakeFromNib()
+{
+    const QColor grey = QColor::fromRgbF(155 / 255.0, 155 / 255.0, 155 / 255.0, 1.0);
+    setButtonColor(m_btnOk, grey, true);
+    setButtonColor(m_btnCancel, grey, true);
+    m_backView->setLVViewType(LVView::kTypeSolid);
+    m_backView->setBackColor(QColor::fromRgbF(0.2, 0.2, 0.2));
+    m_backView->update();
+    freshAllBtn();
+}
+
+void OVSoundCaptureControl::setStartImage(const char* name)
+{
+    m_startImage = QString::fromLatin1(name);
+    // The button is disabled while recording; its picture must still say so.
+    const QPixmap picture = QPixmap::fromImage(LVNamedImage(m_startImage));
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Disabled);
+    m_btnStartCapture->setIcon(icon);
+}
+
+void OVSoundCaptureControl::freshAllBtn()
+{
+    m_btnStartCapture->setEnabled(true);
+    m_btnPauseCapture->setEnabled(false);
+    m_btnEndCapture->setEnabled(false);
+    setStartImage("pic_recording2");
+}
+
+void OVSoundCaptureControl::loadSoundCaptureWnd(const QString& path, QWidget* parent)
+{
+    m_bSave = false;
+    m_bRecorded = false;
+    m_capturePath = path;
+    freshAllBtn();
+    if (m_open)
+        return;
+    m_window->setParent(parent, m_window->windowFlags());
+    m_open = true;
+    OVBeginSheet(m_window, [this](int result) { sheetEnded(result); });
+}
+
+// ---- recording ---------------------------------------------------------------
+
+void OVSoundCaptureControl::beginRecord()
+{
+    const bool resuming = g_captureActive && m_ssoundCapture;
+    m_bPausing = false;
+    if (!startRecord(m_capturePath)) {
+        if (resuming) {
+            // What was recorded before the pause stays a recording.
+            abortRecord();
+            OVBeginAlertSheet(m_window, tr8("LV_C_WARNING"), tr8("LV_E_TP_RECORD_FAILED"), {tr8("LV_C_OK")});
+        } else {
+            startFailed();
+        }
+        return;
+    }
+    m_bRecorded = true;
+    m_btnStartCapture->setEnabled(false);
+    m_btnPauseCapture->setEnabled(true);
+    m_btnEndCapture->setEnabled(true);
+    setStartImage("pic_recording1");
+}
+
+void OVSoundCaptureControl::pauseRecord()
+{
+    m_btnStartCapture->setEnabled(true);
+    m_btnPauseCapture->setEnabled(false);
+    setStartImage("pic_recording2");
+    m_bPausing = true;
+    if (m_ssoundCapture)
+        m_ssoundCapture->pauseCapture();
+}
+
+void OVSoundCaptureControl::endRecord()
+{
+    abortRecord();
+}
+
+bool OVSoundCaptureControl::startRecord(const QString& path)
+{
+    if (g_captureActive && m_ssoundCapture)
+        return m_ssoundCapture->resumeCapture();
+    releaseRecording();
+
+    COVProfileMgr* catalogue = m_catalogue ? m_catalogue : COVProfileMgr::getProfileMgr();
+    CProfilor* format = catalogue ? catalogue->GetDefaultAudioFmtContext() : nullptr;
+    std::unique_ptr<COVMuxerContext> context(OVGetMuxerContext(format));
+    if (!context) {
+        COVObject::LogMessage(1, "(SoundCapture) the format catalogue has no default audio format");
+        return false;
+    }
+    m_muxer = std::make_unique<COVMuxer>(path.toUtf8().constData(), context.get());
+    if (!m_muxer->IsOpen()) {
+        COVObject::LogMessage(1, "(SoundCapture) cannot write the recording: %s", m_muxer->GetLastError());
+        return false;
+    }
+    m_ssoundCapture = std::make_unique<COVSoundCapture>(&OVSoundCaptureControl::captureProc, this,
+                                                        m_inputFactory ? m_inputFactory() : nullptr);
+    if (!m_ssoundCapture->newReadyToCapture(&m_captrueInfo))
+        return false;
+    g_captureActive = true;
+    if (!m_ssoundCapture->startCapture()) {
+        g_captureActive = false;
+        return false;
+    }
+    return true;
+}
+
+// A start that failed leaves no recording behind: nothing counts as
+// recorded, the buttons are idle and the half-made file is gone.
+void OVSoundCaptureControl::startFailed()
+{
+    releaseRecording(); // the muxer publishes its file when deleted
+    QFile::remove(m_capturePath);
+    m_bRecorded = false;
+    m_bPausing = false;
+    freshAllBtn();
+    OVBeginAlertSheet(m_window, tr8("LV_C_WARNING"), tr8("LV_E_TP_RECORD_FAILED"), {tr8("LV_C_OK")});
+}
+
+void OVSoundCaptureControl::abortRecord()
+{
+    if (m_window) {
+        m_btnStartCapture->setEnabled(true);
+        m_btnPauseCapture->setEnabled(false);
+        m_btnEndCapture->setEnabled(false);
+        setStartImage("pic_recording2");
+        m_btnStartPlay->setEnabled(true);
+    }
+    m_bPausing = false;
+    finishRecording();
+}
+
+void OVSoundCaptureControl::finishRecording()
+{
+    // The capture thread is joined before the muxer completes the file.
+    const bool hadCapture = m_ssoundCapture != nullptr;
+    if (m_ssoundCapture)
+        m_ssoundCapture->endCapture();
+    m_ssoundCapture.reset();
+    if (m_muxer && !m_muxer->Close())
+        COVObject::LogMessage(1, "(SoundCapture) the recording could not be completed: %s", m_muxer->GetLastError());
+    m_muxer.reset();
+    if (hadCapture)
+        g_captureActive = false;
+}
+
+void OVSoundCaptureControl::releaseRecording()
+{
+    if (m_ssoundCapture)
+        m_ssoundCapture->endCapture();
+    m_ssoundCapture.reset();
+    m_muxer.reset();
+}
+
+int OVSoundCaptureControl::bufferBytes(unsigned long frames, int sampleFormat, int channels)
+{
+    return static_cast<int>(frames) * (OVGetBitsPerSampleFormat(sampleFormat) / 8) * channels;
+}
+
+bool OVSoundCaptureControl::isCaptureActive()
+{
+    return g_captureActive;
+}
+
+void OVSoundCaptureControl::captureProc(const void* data, unsigned long frames, void* user)
+{
+    static_cast<OVSoundCaptureControl*>(user)->captureCallBack(data, frames);
+}
+
+// Capture thread: uses only the muxer and the capture format, which the main
+// thread changes only while no capture runs.
+void OVSoundCaptureControl::captureCallBack(const void* data, unsigned long frames)
+{
+    if (!m_muxer || !data)
+        return;
+    auto* frame = new COVAudioFrame(m_captrueInfo.sampleRate, m_captrueInfo.format, m_captrueInfo.channel);
+    const int bytes = bufferBytes(frames, m_captrueInfo.format, m_captrueInfo.channel);
+    frame->SetDecodeDataSize(bytes);
+    std::memcpy(frame->GetDataPointer(), data, static_cast<size_t>(bytes));
+    m_muxer->writeAudioFrame(frame);
+    delete frame;
+}
+
+void OVSoundCaptureControl::setSoundInputFactory(std::function<std::unique_ptr<IOVSoundInput>()> factory)
+{
+    m_inputFactory = std::move(factory);
+}
+
+// ---- closing -----------------------------------------------------------------
+
+void OVSoundCaptureControl::OK()
+{
+    m_bSave = m_bRecorded;
+    closeWnd();
+}
+
+void OVSoundCaptureControl::Cancel()
+{
+    m_bSave = false;
+    closeWnd();
+}
+
+void OVSoundCaptureControl::closeWnd()
+{
+    if (g_captureActive || m_bPausing)
+        abortRecord();
+    if (m_open)
+        m_window->done(m_bSave ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void OVSoundCaptureControl::sheetEnded(int)
+{
+    m_open = false;
+    if (g_captureActive || m_bPausing)
+        abortRecord();
+    m_window->hide();
+    OVSendAction(m_action, this);
+}
+
+void OVSoundCaptureControl::showExitWaringWnd()
+{
+    OVBeginSheet(m_wndExitWaring);
+}
+
+void OVSoundCaptureControl::closeWaringWnd()
+{
+    m_wndExitWaring->done(QDialog::Accepted);
+}
