@@ -2,6 +2,7 @@
 // with one refused, and at its end with the failure line and the close
 // button. Screenshots go to the test output folder.
 #include "ExplorerTestSupport.h"
+#include "ExplorerWindowShots.h"
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
 #include "TestSupport.h"
@@ -53,23 +54,10 @@ private:
     QTimer m_timer;
 };
 
-QString outputFolder()
-{
-    const char* env = std::getenv("ZIDO_TEST_OUTPUT");
-    const QString folder = env ? QString::fromLocal8Bit(env) : QStringLiteral("test-output");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 } // namespace
+
+using explorershots::outputFolder;
+using explorershots::settle;
 
 TEST(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
 {
