@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -43,6 +44,16 @@ void OVMenuTextEditView::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 6, 6);
     p.fillPath(path, QColor::fromRgbF(1, 1, 0, 0.5));
+}
+
+void OVMenuTextEditView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void OVMenuTextEditView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }
 
 PallenorTextEditControl::PallenorTextEditControl(QWidget* parent)

@@ -19,6 +19,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A press on the panel's own background stays with the panel, so the
+    // canvas beneath does not take it as a press that ends the editing.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 // A plain view that draws nothing.

@@ -57,6 +57,9 @@ TEST(MenuCaptionEditing, DoubleClickOpensTheEditorOverTheCaption)
     EXPECT_EQ(OVMenuDesignerState::shared().selectedDescribeIndex, 2);
     EXPECT_EQ(fx.canvas()->menuTextEditControl()->textInput()->text(), "Title 2");
     fx.render("menu-caption-editor-open");
+    // A press on the panel's own background (its margin) keeps it open.
+    ovtest::mousePress(panel, QPointF(2, panel->height() / 2));
+    EXPECT_FALSE(panel->isHidden());
     // The next press hides it again.
     ovtest::mousePress(fx.canvas(), fx.at(5, 5));
     EXPECT_TRUE(panel->isHidden());
