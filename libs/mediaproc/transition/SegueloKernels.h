@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // The per-pixel loops also get a build for processors with AVX2, chosen when
 // the library loads; results are the same (no contraction into FMA).
@@ -23,6 +24,17 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
               int y1);
 void downRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, int64_t length, int64_t pos, int y0,
               int y1);
+
+// One row of the cross-fade with 16-bit weights of A and B (bytes only; the
+// caller makes the pixels opaque). Every kernel this processor can run, the
+// one used first; all give the same bytes.
+using FadeRowFunction = void (*)(const unsigned char* a, const unsigned char* b, unsigned char* out, int bytes,
+                                 uint16_t weightA, uint16_t weightB);
+struct FadeRowKernel {
+    const char* name;
+    FadeRowFunction row;
+};
+std::vector<FadeRowKernel> fadeRowKernels();
 
 // Copies rows of one frame into out (the endpoints of every transition).
 void copyRows(const CSegueloFrame& from, CSegueloFrame& out, int y0, int y1);

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SEGUELO_NO_CLONES)
+#include <immintrin.h>
+#define SEGUELO_FADE_INTRINSICS 1
+#endif
+
 namespace seguelo {
 
 void copyRows(const CSegueloFrame& from, CSegueloFrame& out, int y0, int y1)
@@ -92,6 +97,83 @@ void fadeRow16(const unsigned char* a, const unsigned char* b, unsigned char* ou
     }
 }
 
+#ifdef SEGUELO_FADE_INTRINSICS
+// The same row with vector registers. The bytes are widened in place (even
+// bytes masked, odd bytes shifted down) instead of shuffled, both weights'
+// products are made and the larger side's is picked: all of it runs on the
+// arithmetic ports, where the compiler's own loop queued on the shuffle port.
+__attribute__((target("avx2"))) void fadeRow16Avx2(const unsigned char* a, const unsigned char* b,
+                                                   unsigned char* out, int n, uint16_t wa, uint16_t wb)
+{
+    const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
+    const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
+    const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo = _mm256_min_epu8(va, vb);
+        const __m256i hi = _mm256_max_epu8(va, vb);
+        const __m256i bLarger = _mm256_cmpeq_epi8(hi, vb); // equal bytes have no difference to weigh
+        const __m256i d = _mm256_sub_epi8(hi, lo);
+        const __m256i even = _mm256_and_si256(d, lowBytes);
+        const __m256i odd = _mm256_srli_epi16(d, 8);
+        const __m256i byA = _mm256_or_si256(_mm256_mulhi_epu16(even, weightA),
+                                            _mm256_slli_epi16(_mm256_mulhi_epu16(odd, weightA), 8));
+        const __m256i byB = _mm256_or_si256(_mm256_mulhi_epu16(even, weightB),
+                                            _mm256_slli_epi16(_mm256_mulhi_epu16(odd, weightB), 8));
+        const __m256i mixed = _mm256_add_epi8(lo, _mm256_blendv_epi8(byA, byB, bLarger));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mixed);
+    }
+    if (i < n)
+        fadeRow16(a + i, b + i, out + i, n - i, wa, wb);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void fadeRow16Avx512(const unsigned char* a, const unsigned char* b,
+                                                                unsigned char* out, int n, uint16_t wa,
+                                                                uint16_t wb)
+{
+    const __m512i weightA = _mm512_set1_epi16(static_cast<short>(wa));
+    const __m512i weightB = _mm512_set1_epi16(static_cast<short>(wb));
+    const __m512i lowBytes = _mm512_set1_epi16(0x00ff);
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i va = _mm512_loadu_si512(a + i);
+        const __m512i vb = _mm512_loadu_si512(b + i);
+        const __m512i lo = _mm512_min_epu8(va, vb);
+        const __m512i hi = _mm512_max_epu8(va, vb);
+        const __mmask64 bLarger = _mm512_cmpeq_epi8_mask(hi, vb);
+        const __m512i d = _mm512_sub_epi8(hi, lo);
+        const __m512i even = _mm512_and_si512(d, lowBytes);
+        const __m512i odd = _mm512_srli_epi16(d, 8);
+        const __m512i byA = _mm512_or_si512(_mm512_mulhi_epu16(even, weightA),
+                                            _mm512_slli_epi16(_mm512_mulhi_epu16(odd, weightA), 8));
+        const __m512i byB = _mm512_or_si512(_mm512_mulhi_epu16(even, weightB),
+                                            _mm512_slli_epi16(_mm512_mulhi_epu16(odd, weightB), 8));
+        const __m512i mixed = _mm512_add_epi8(lo, _mm512_mask_blend_epi8(bLarger, byA, byB));
+        _mm512_storeu_si512(out + i, mixed);
+    }
+    if (i < n)
+        fadeRow16(a + i, b + i, out + i, n - i, wa, wb);
+}
+#endif
+
+std::vector<FadeRowKernel> availableFadeRows()
+{
+    std::vector<FadeRowKernel> kernels;
+#ifdef SEGUELO_FADE_INTRINSICS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f"))
+        kernels.push_back({"avx512", fadeRow16Avx512});
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"avx2", fadeRow16Avx2});
+#endif
+    kernels.push_back({"plain", fadeRow16});
+    return kernels;
+}
+
+const FadeRowFunction fadeRowBest = availableFadeRows().front().row;
+
 SEGUELO_VECTOR_CLONES
 void opaqueRow(Pixel32* o, int pixels)
 {
@@ -112,6 +194,8 @@ uint32_t weightUp(int64_t num, int64_t den, int bits)
 
 } // namespace
 
+std::vector<FadeRowKernel> fadeRowKernels() { return availableFadeRows(); }
+
 // "Fade-in & Fade-out": bytes 0 to 2 are A x (1 - p/D) + B x p/D truncated,
 // computed exactly (D = L - 1), byte 3 is 255.
 SEGUELO_VECTOR_CLONES
@@ -128,7 +212,7 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
         else if (q == 0)
             std::memcpy(o, rowOf(a, y), static_cast<size_t>(n));
         else if (d <= 256)
-            fadeRow16(rowOf(a, y), rowOf(b, y), o, n, static_cast<uint16_t>(weightUp(d - q, d, 16)),
+            fadeRowBest(rowOf(a, y), rowOf(b, y), o, n, static_cast<uint16_t>(weightUp(d - q, d, 16)),
                       static_cast<uint16_t>(weightUp(q, d, 16)));
         else
             fadeRowExact(rowOf(a, y), rowOf(b, y), o, n, d, q);

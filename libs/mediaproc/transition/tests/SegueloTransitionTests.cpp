@@ -2,6 +2,7 @@
 #include "CSegueloDown.h"
 #include "CSegueloFactory.h"
 #include "CSegueloFadeInFadeOut.h"
+#include "SegueloKernels.h"
 #include "CSegueloFrame.h"
 #include "CSegueloLeftInRightOut.h"
 #include "CSegueloOfMac.h"
@@ -97,6 +98,34 @@ TEST(FadeInFadeOut, EqualsTheExactFormulaForEveryByteValue)
                 for (int x = 0; x < 256; ++x)
                     wrong += out.getPixelPoint(x, y)[1] != (x * (d - q) + y * q) / d;
             EXPECT_EQ(wrong, 0) << "L=" << length << " p=" << q;
+        }
+    }
+}
+
+// Each row kernel the processor can run gives the bytes of the plain one
+// (whose exactness the test above shows through the kernel chosen here), on
+// every pair of byte values and with a tail shorter than a vector.
+TEST(FadeInFadeOut, EveryRowKernelGivesTheSameBytes)
+{
+    const int n = 65536 + 36;
+    std::vector<unsigned char> a(n), b(n), expected(n), got(n);
+    for (int i = 0; i < n; ++i) {
+        a[i] = static_cast<unsigned char>(i);
+        b[i] = static_cast<unsigned char>(i >> 8);
+    }
+    const auto kernels = seguelo::fadeRowKernels();
+    ASSERT_FALSE(kernels.empty());
+    ASSERT_STREQ(kernels.back().name, "plain");
+    for (int64_t d : {2, 25, 50, 256}) {
+        for (int64_t q : {int64_t(1), d / 3, d - 1}) {
+            const auto wa = static_cast<uint16_t>((((d - q) << 16) + d - 1) / d);
+            const auto wb = static_cast<uint16_t>(((q << 16) + d - 1) / d);
+            kernels.back().row(a.data(), b.data(), expected.data(), n, wa, wb);
+            for (const auto& kernel : kernels) {
+                std::fill(got.begin(), got.end(), 0);
+                kernel.row(a.data(), b.data(), got.data(), n, wa, wb);
+                EXPECT_EQ(got, expected) << kernel.name << " D=" << d << " q=" << q;
+            }
         }
     }
 }
