@@ -3,6 +3,66 @@
 #include <QPainter>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// A slideshow makes and drops frames of one size with every slide and
+// transition: their pixel buffers are kept for the next frame of that size
+// instead of going back to the system and being faulted in again.
+class PixelBufferPool {
+public:
+    std::vector<unsigned char> take(size_t bytes)
+    {
+        if (bytes >= kSmallest) {
+            std::unique_lock<std::mutex> hold(m_lock);
+            for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+                if (it->size() != bytes)
+                    continue;
+                std::vector<unsigned char> kept = std::move(*it);
+                m_free.erase(it);
+                m_bytes -= bytes;
+                hold.unlock();
+                std::memset(kept.data(), 0, bytes); // a new frame is black and transparent
+                return kept;
+            }
+        }
+        return std::vector<unsigned char>(bytes, 0);
+    }
+
+    void give(std::vector<unsigned char>&& pixels)
+    {
+        const size_t bytes = pixels.size();
+        if (bytes < kSmallest || bytes > kLimit)
+            return;
+        std::vector<std::vector<unsigned char>> dropped; // freed after the lock is let go
+        std::lock_guard<std::mutex> hold(m_lock);
+        while (!m_free.empty() && m_bytes + bytes > kLimit) {
+            m_bytes -= m_free.front().size();
+            dropped.push_back(std::move(m_free.front()));
+            m_free.pop_front();
+        }
+        m_bytes += bytes;
+        m_free.push_back(std::move(pixels));
+    }
+
+private:
+    static constexpr size_t kSmallest = 256u * 1024u;
+    static constexpr size_t kLimit = 32u << 20;
+    std::mutex m_lock;
+    std::deque<std::vector<unsigned char>> m_free;
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: frames can outlive static destruction.
+PixelBufferPool& bufferPool()
+{
+    static auto* pool = new PixelBufferPool;
+    return *pool;
+}
+
+} // namespace
 
 COVVideoFrame::COVVideoFrame() = default;
 
@@ -27,6 +87,7 @@ COVVideoFrame& COVVideoFrame::operator=(const COVVideoFrame& other)
 COVVideoFrame::~COVVideoFrame()
 {
     delete m_paintTarget;
+    bufferPool().give(std::move(m_pixels));
 }
 
 bool COVVideoFrame::CopyFrame(const COVVideoFrame* other)
@@ -57,7 +118,13 @@ bool COVVideoFrame::SetDisplayFormat(int width, int height, int pixFormat)
     m_width = width;
     m_height = height;
     m_pixFormat = pixFormat;
-    m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (m_pixels.size() != bytes) {
+        bufferPool().give(std::move(m_pixels));
+        m_pixels = bufferPool().take(bytes);
+    } else {
+        std::fill(m_pixels.begin(), m_pixels.end(), 0);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -40,6 +41,30 @@ TEST(COVVideoFrame, NewFrameIsAllZeroAndPaintingWritesRgbxInMemoryOrder)
     QPainter* again = f.GetGraphicContextRef();
     ASSERT_NE(again, nullptr);
     f.ReleaseGraphicContextRef(again);
+}
+
+// Frames of a slideshow's size reuse the buffers of frames gone before; a
+// reused buffer must come back black and transparent like a new one.
+TEST(COVVideoFrame, ReusedBuffersComeBackCleared)
+{
+    const unsigned char* before = nullptr;
+    {
+        COVVideoFrame painted(720, 480, 30);
+        std::memset(painted.GetPanelData(0), 0x7f, static_cast<size_t>(painted.GetDataSize()));
+        before = painted.GetPanelData(0);
+    }
+    COVVideoFrame next(720, 480, 30);
+    EXPECT_EQ(next.GetPanelData(0), before); // the same memory, not a new allocation
+    COVVideoFrame resized(16, 16, 30);
+    resized.FillBlack();
+    std::memset(resized.GetPanelData(0), 0x7f, static_cast<size_t>(resized.GetDataSize()));
+    resized.SetDisplayFormat(720, 480, 30); // grows into a kept or a new buffer
+    for (const COVVideoFrame* f : {&next, &resized}) {
+        int nonZero = 0;
+        for (int i = 0; i < f->GetDataSize(); ++i)
+            nonZero += f->GetPanelData(0)[i] != 0;
+        EXPECT_EQ(nonZero, 0);
+    }
 }
 
 TEST(COVVideoFrame, ImageCopyKeepsByteOrderAndIsOpaque)
