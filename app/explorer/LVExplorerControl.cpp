@@ -145,7 +145,7 @@ void LVExplorerControl::loadNib()
     m_addView->hide();
 
     m_bottomToolBarView = new LVView(m_panel);
-    m_btnAdd = toolButton(m_bottomToolBarView, "NSAddTemplate");
+    m_btnAdd = toolButton(m_bottomToolBarView, "pic_explorer_add");
     m_btnRecord = toolButton(m_bottomToolBarView, "pic_explorer_record");
     m_btnNewCategory = toolButton(m_bottomToolBarView, "pic_explorer_newCategory");
     m_btnZoomOut = toolButton(m_bottomToolBarView, "pic_explorer_zoomOut");

@@ -199,6 +199,12 @@ void large(QPainter& p, double s)
     p.drawRect(QRectF(s * 0.22, s * 0.22, s * 0.56, s * 0.56));
 }
 
+void plus(QPainter& p, double s)
+{
+    p.drawLine(QPointF(s * 0.5, s * 0.26), QPointF(s * 0.5, s * 0.74));
+    p.drawLine(QPointF(s * 0.26, s * 0.5), QPointF(s * 0.74, s * 0.5));
+}
+
 void whiteDot(QPainter& p, double s)
 {
     p.setPen(Qt::NoPen);
@@ -272,6 +278,7 @@ int main(int argc, char** argv)
         {"Failed", 16, QColor(190, 50, 40), cross},
         {"pic_exportView_scale", 16, QColor(70, 70, 70), foldLeft},
         {"pic_exportView_expand", 16, QColor(70, 70, 70), foldRight},
+        {"pic_explorer_add", 16, QColor(70, 70, 70), plus},
         {"pic_explorer_record", 16, QColor(70, 70, 70), microphone},
         {"pic_explorer_newCategory", 16, QColor(70, 70, 70), newFolder},
         {"pic_explorer_zoomOut", 16, QColor(70, 70, 70), small},
