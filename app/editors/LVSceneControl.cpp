@@ -173,9 +173,13 @@ void LVSceneControl::editVideoItem(int index)
         return;
     // With no photo editor the picture counts as one that cannot be had.
     if (m_imageEditCtrl) {
-        const QImage picture = show->getVideoSlideThumbnail(index);
+        // Orders are in whole-picture pixels: the editor is told the picture's scale.
+        double scale = 1.0;
+        const QImage picture = LVSlideEditPicture(show, index, &scale);
         if (!picture.isNull())
-            LVRunModalEdit(preview(), show, [&] { m_imageEditCtrl->startWithImage(picture, slide->getImageContext()); });
+            LVRunModalEdit(preview(), show, [&] {
+                m_imageEditCtrl->startWithImageAtScale(picture, slide->getImageContext(), scale);
+            });
     }
     seekTo(slideStartMs(show, index, LV_TRACK_VIDEO));
     dirty();

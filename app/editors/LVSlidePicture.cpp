@@ -38,3 +38,18 @@ QImage LVSlidePicture(CLVSlideshow* show, int index, const LVSlidePictureRequest
         return request.none;
     return service.request(subject, request.size, request.requester, ready);
 }
+
+QImage LVSlideEditPicture(CLVSlideshow* show, int index, double* scale)
+{
+    *scale = 1.0;
+    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
+        return {};
+    CLVSlide* slide = show->getSlideByIndex(index, LV_TRACK_VIDEO);
+    if (auto* colour = dynamic_cast<CLVColorSlide*>(slide))
+        return colour->getColorImage();
+    if (!slide || slide->getType() != LV_RESOURCE_PICTURE || !slide->getID())
+        return {};
+    CLVRcLibrary* library = show->getRcLibrary();
+    CLVResource* resource = library ? library->getResourceByID(slide->getID()) : nullptr;
+    return resource && resource->getContext() ? resource->getContext()->getThumbnail(scale) : QImage();
+}

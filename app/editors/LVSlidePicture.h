@@ -22,3 +22,10 @@ struct LVSlidePictureRequest {
 // missing slide or resource, and a null image for a picture whose own size
 // is outside 1 to 10 000 pixels a side.
 QImage LVSlidePicture(CLVSlideshow* show, int index, const LVSlidePictureRequest& request);
+
+// The picture the photo editor opens on for a picture-track slide: a colour
+// slide's colour at scale 1, or the resource's picture as the model holds it
+// for display (possibly decoded smaller) with *scale its size relative to
+// the whole upright picture, the space the edit orders are in. A null image
+// when there is none.
+QImage LVSlideEditPicture(CLVSlideshow* show, int index, double* scale);

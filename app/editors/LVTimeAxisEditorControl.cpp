@@ -4,6 +4,7 @@
 #include "LVAudioEditControl.h"
 #include "LVButtonTitle.h"
 #include "LVEditGuard.h"
+#include "LVPhotoEditorAdapter.h"
 #include "LVSceneControl.h"
 #include "LVTimeLineControl.h"
 #include "LVView.h"
@@ -25,6 +26,9 @@ LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QO
     m_audioEditControl = new LVAudioEditControl(mainControl ? mainControl->m_wndMainWindow() : nullptr);
     m_lvSeceneControl = new LVSceneControl(mainControl, m_imageEditCtrl, m_audioEditControl, this);
     m_lvTimeLineControl = new LVTimeLineControl(mainControl, m_imageEditCtrl, m_audioEditControl, this);
+    // One photo editor window, lent to both editors; it is built on its first start.
+    m_ownPhotoEditor = std::make_unique<LVPhotoEditorAdapter>();
+    setPhotoEditor(m_ownPhotoEditor.get());
     buildPane();
     updateShow();
 }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class ILVMainControl;
@@ -58,8 +59,10 @@ public:
     LVSceneControl* sceneControl() const { return m_lvSeceneControl; }
     LVTimeLineControl* timeLineControl() const { return m_lvTimeLineControl; }
     LVAudioEditControl* audioEditControl() const { return m_audioEditControl; }
-    // The photo editor both editors use (not owned; none until there is one).
+    // The photo editor both editors use: the pane's own window unless one is
+    // lent here (not owned).
     void setPhotoEditor(ILVPhotoEditor* editor);
+    ILVPhotoEditor* photoEditor() const { return m_imageEditCtrl; }
     QPushButton* zoomInButton() const { return m_buttonZoomIn; }
     QPushButton* zoomOutButton() const { return m_buttonZoomOut; }
 
@@ -93,5 +96,6 @@ private:
     LVSceneControl* m_lvSeceneControl = nullptr;
     LVTimeLineControl* m_lvTimeLineControl = nullptr;
     ILVPhotoEditor* m_imageEditCtrl = nullptr;
+    std::unique_ptr<ILVPhotoEditor> m_ownPhotoEditor;
     int m_curShowSubView = 0;
 };

@@ -818,10 +818,13 @@ bool LVTimeLineControl::OVTA_Delegate_ItemDoubleClick(int64_t index, int trackty
             return false;
         // With no photo editor the picture counts as one that cannot be had.
         if (m_imageEditCtrl) {
-            const QImage picture = show->getVideoSlideThumbnail(static_cast<int>(index));
+            // Orders are in whole-picture pixels: the editor is told the picture's scale.
+            double scale = 1.0;
+            const QImage picture = LVSlideEditPicture(show, static_cast<int>(index), &scale);
             if (!picture.isNull())
-                LVRunModalEdit(preview(), show,
-                               [&] { m_imageEditCtrl->startWithImage(picture, slide->getImageContext()); });
+                LVRunModalEdit(preview(), show, [&] {
+                    m_imageEditCtrl->startWithImageAtScale(picture, slide->getImageContext(), scale);
+                });
         }
         if (ILVPreview* p = preview())
             p->pause();

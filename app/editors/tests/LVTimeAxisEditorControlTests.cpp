@@ -1,12 +1,19 @@
 #include "EditorsHost.h"
 #include "LVAudioEditControl.h"
+#include "LVPhotoEditorAdapter.h"
 #include "LVSceneControl.h"
 #include "LVTimeAxisEditorControl.h"
 #include "LVTimeLineControl.h"
 
 #include "OVUITestSupport.h"
 
+#include <CRetouvoContext.h>
+#include <RetouvoCtrl.h>
+
+#include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +55,49 @@ TEST(LVTimeAxisEditorControl, ZoomSteps)
                                  : LVTimeAxisEditorControl::zoomOutPixel(c.from).value_or(c.from);
         EXPECT_EQ(got, c.to) << "pixel " << c.from << (c.in ? " in" : " out");
     }
+}
+
+TEST(LVTimeAxisEditorControl, EditOpensThePaneOwnPhotoEditorAtThePictureScale)
+{
+    // A picture the model keeps decoded at a quarter of its size.
+    edtest::Project p(1);
+    p.fx.addPicture("big", QColor(200, 100, 50), 4400, 3300);
+    p.show->addSlide(p.fx.pictureSlide("big", 2000), LV_TRACK_VIDEO);
+    TestPane pane(&p.host);
+    auto* editor = dynamic_cast<LVPhotoEditorAdapter*>(pane.photoEditor());
+    ASSERT_NE(editor, nullptr);
+    pane.sceneControl()->OVSceneDelegate_SingleSelect(1, nullptr, 0);
+    p.host.manager.setNeedSave(false);
+
+    double scale = 0;
+    QSize shown;
+    bool modal = false;
+    // The edit is queued past the click: act once the window is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        RetouvoCtrl* ctrl = editor->controller();
+        if (!ctrl->window() || !ctrl->window()->isVisible())
+            return;
+        poll.stop();
+        modal = QApplication::activeModalWidget() == ctrl->window();
+        scale = ctrl->pictureScale();
+        shown = ctrl->image().size();
+        ctrl->loadRotateView();
+        ctrl->setImagerotate(1);
+        ctrl->rotateOk();
+        ctrl->saveImageContext();
+        ctrl->windowShouldClose();
+    });
+    poll.start(10);
+    pane.clickEdit();
+    ovtest::processEvents();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(scale, 0.25);
+    EXPECT_EQ(shown, QSize(1100, 825));
+    auto* slide = dynamic_cast<CLVPictrueSlide*>(p.show->getSlideByIndex(1, LV_TRACK_VIDEO));
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->getImageContext()->getOrderCount(), 1);
+    EXPECT_TRUE(p.host.manager.getNeedSave());
 }
 
 TEST(LVTimeAxisEditorControl, ZoomButtonsStepTheTimeline)

@@ -6,13 +6,17 @@
 #include "CRetouvoRotationOrder.h"
 #include "Retouvo.h"
 #include "RetouvoCustomView.h"
+#include "RetouvoEffectList.h"
 #include "RetouvoScroller.h"
+#include "RetouvoStrip.h"
 
 #include <LVButtonTitle.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVSheet.h>
 
+#include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +25,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <OVBmpEffectCatalogue.h>
 #include <OVBmpEffectTypes.h>
 
 #include <cmath>
@@ -46,17 +51,26 @@ private:
 
 } // namespace
 
-RetouvoCtrl::RetouvoCtrl() = default;
+RetouvoCtrl::RetouvoCtrl()
+{
+    // Slot 0 ("None") asks for the id past the catalogue and holds nothing.
+    for (int slot = 0; slot < kEffectSlots; ++slot)
+        m_bmpEffectList[slot] = OVCreateBmpEffectByIndex(slot == 0 ? OVBmpEffectNone : slot - 1);
+}
 
 RetouvoCtrl::~RetouvoCtrl()
 {
     delete m_window.data();
+    for (COVBmpEffect*& effect : m_bmpEffectList)
+        OVReleaseBmpEffect(effect);
 }
 
 void RetouvoCtrl::loadWindow()
 {
     auto* window = new RetouvoWindow(this);
     window->setWindowTitle(QStringLiteral("Photo editor"));
+    // Modality only takes effect when the window is shown, and begin() shows it before the loop runs.
+    window->setWindowModality(Qt::ApplicationModal);
     window->resize(960, 720);
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -73,18 +87,11 @@ void RetouvoCtrl::loadWindow()
     m_mainMenuView->setFixedHeight(49);
     auto* strip = new QHBoxLayout(m_mainMenuView);
     strip->setContentsMargins(12, 8, 12, 8);
-    const QColor grey(155, 155, 155);
-    const auto button = [&](const QString& title) {
-        auto* b = new QPushButton(title, m_mainMenuView);
-        b->setFlat(true);
-        setButtonColor(b, grey, true);
-        strip->addWidget(b);
-        return b;
-    };
+    const auto button = [&](const QString& title) { return retouvoStripButton(m_mainMenuView, strip, title); };
     connect(button(QStringLiteral("Crop")), &QPushButton::clicked, this, [this] { setImageCrop(); });
     connect(button(QStringLiteral("Rotate")), &QPushButton::clicked, this, [this] { loadRotateView(); });
-    for (const char* tool : {"Text", "Effects"})
-        button(QString::fromLatin1(tool))->setEnabled(false); // not built yet
+    button(QStringLiteral("Text"))->setEnabled(false); // not built yet
+    connect(button(QStringLiteral("Effects")), &QPushButton::clicked, this, [this] { setImageEffect(); });
     strip->addStretch();
     m_saveBtn = button(QStringLiteral("Save"));
     connect(m_saveBtn, &QPushButton::clicked, this, [this] { saveImageContext(); });
@@ -100,25 +107,13 @@ void RetouvoCtrl::loadWindow()
         column->addWidget(w);
         return w;
     };
-    const auto stripButton = [&](QWidget* parent, QHBoxLayout* row, const QString& title) {
-        auto* b = new QPushButton(title, parent);
-        b->setFlat(true);
-        setButtonColor(b, grey, true);
-        row->addWidget(b);
-        return b;
-    };
+    const auto stripButton = retouvoStripButton;
     QHBoxLayout* cropRow = nullptr;
     m_cropView = toolStrip(cropRow);
     for (int i = 0; i < 4; ++i) {
-        auto* caption = new QLabel(QStringList{"X", "Y", "Width", "Height"}[i], m_cropView);
-        m_cropFields[i] = new QLabel(QStringLiteral("0"), m_cropView);
+        retouvoStripLabel(m_cropView, cropRow, QStringList{"X", "Y", "Width", "Height"}[i]);
+        m_cropFields[i] = retouvoStripLabel(m_cropView, cropRow, QStringLiteral("0"));
         m_cropFields[i]->setMinimumWidth(48);
-        for (QLabel* l : {caption, m_cropFields[i]}) {
-            QPalette p = l->palette();
-            p.setColor(QPalette::WindowText, grey);
-            l->setPalette(p);
-            cropRow->addWidget(l);
-        }
     }
     cropRow->addStretch();
     connect(stripButton(m_cropView, cropRow, QStringLiteral("Cancel")), &QPushButton::clicked, this,
@@ -140,6 +135,13 @@ void RetouvoCtrl::loadWindow()
     connect(stripButton(m_rotateView, rotateRow, QStringLiteral("OK")), &QPushButton::clicked, this,
             [this] { rotateOk(); });
 
+    QHBoxLayout* textRow = nullptr;
+    m_textView = toolStrip(textRow);
+    buildTextStrip(m_textView, textRow);
+    QHBoxLayout* effectRow = nullptr;
+    m_effectView = toolStrip(effectRow);
+    buildEffectStrip(m_effectView, effectRow);
+
     m_scrollView = new QScrollArea(m_content);
     m_scrollView->setFrameStyle(QFrame::NoFrame);
     m_scrollView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -155,6 +157,10 @@ void RetouvoCtrl::loadWindow()
     m_editView->setDelegate(this);
     m_scrollView->setWidget(m_editView);
     column->addWidget(m_scrollView, 1);
+    // The effect list takes the canvas's place while the panel is open.
+    m_imageListView = std::make_unique<RetouvoEffectList>(this, m_content);
+    effectList()->hide();
+    column->addWidget(effectList(), 1);
     m_window = window;
     m_saveBtn->setEnabled(false);
     m_rotateResetBtn->setEnabled(false);
@@ -191,7 +197,6 @@ void RetouvoCtrl::startWithCGImage(const QImage& picture, CRetouvoContext* conte
 {
     if (!begin(picture, context, pictureScale))
         return;
-    m_window->setWindowModality(Qt::ApplicationModal);
     m_window->exec();
 }
 
@@ -280,6 +285,10 @@ void RetouvoCtrl::resetTools()
         return;
     m_cropView->hide();
     m_rotateView->hide();
+    m_textView->hide();
+    m_effectView->hide();
+    effectList()->hide();
+    m_scrollView->show();
     m_rotateResetBtn->setEnabled(false);
     m_editView->show();
     m_editView->setIsCrop(false);
@@ -292,6 +301,12 @@ void RetouvoCtrl::resetTools()
     m_editView->removeTrackArea();
     m_editView->removeCropTrackArea();
     m_editView->setIsExitCropRect(-1);
+    m_selectIndex = -1;
+    m_bmpEffectInfo = nullptr;
+    releaseEffectInfo();
+    m_fontStyleBoldBtn->setEnabled(false);
+    m_fontStyleItalicBtn->setEnabled(false);
+    m_deleteTextBtn->setEnabled(false);
     m_saveBtn->setEnabled(false);
 }
 
@@ -320,7 +335,7 @@ void RetouvoCtrl::viewClick_withClickCount(const COVPointEx&, int) {}
 
 void RetouvoCtrl::showStrip(QWidget* strip)
 {
-    for (QWidget* s : {m_mainMenuView, m_cropView, m_rotateView})
+    for (QWidget* s : {m_mainMenuView, m_cropView, m_rotateView, m_textView, m_effectView})
         s->setVisible(s == strip);
 }
 
@@ -484,4 +499,37 @@ void RetouvoCtrl::rotateOk()
     m_editView->removeTrackArea();
     m_tempOrderCount = m_imageEditCtx->getOrderCount();
     m_saveBtn->setEnabled(m_tempOrderCount != 0);
+}
+
+// ---- text strip ----------------------------------------------------------------------------
+
+void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
+{
+    const auto stripButton = [&](const QString& title) { return retouvoStripButton(strip, row, title); };
+    stripButton(QStringLiteral("Add"));
+    m_fontName = new QComboBox(strip);
+    m_fontName->setEditable(false);
+    // Every family the system offers except its private ones (which are not for users).
+    for (const QString& family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family))
+            m_fontName->addItem(family);
+    m_fontName->setCurrentText(QFont().family());
+    row->addWidget(m_fontName);
+    m_fontSize = new QComboBox(strip);
+    m_fontSize->setEditable(false);
+    for (int size = 1; size <= 200; ++size)
+        m_fontSize->addItem(QString::number(size));
+    m_fontSize->setCurrentText(QStringLiteral("18"));
+    row->addWidget(m_fontSize);
+    m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"));
+    m_fontStyleBoldBtn->setProperty("tag", 1);
+    m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"));
+    m_fontStyleItalicBtn->setProperty("tag", 2);
+    stripButton(QStringLiteral("Colour"));
+    m_deleteTextBtn = stripButton(QStringLiteral("Delete text"));
+    row->addStretch();
+    stripButton(QStringLiteral("OK"));
+    m_fontStyleBoldBtn->setEnabled(false);
+    m_fontStyleItalicBtn->setEnabled(false);
+    m_deleteTextBtn->setEnabled(false);
 }

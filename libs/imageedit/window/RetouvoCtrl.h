@@ -21,14 +21,22 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <QDialog>
+
+#include <memory>
+
+class COVBmpEffect;
 class CRetouvoContext;
 class CRetouvoOrder;
+class QComboBox;
+class QHBoxLayout;
 class QLabel;
-#include <QDialog>
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QWidget;
 class RetouvoCustomView;
+class RetouvoEffectList;
 
 class RETOUVO_WINDOW_EXPORT RetouvoCtrl : public QObject, public RetouvoViewDelegate {
     Q_OBJECT
@@ -69,6 +77,37 @@ public:
     QWidget* cropView() const { return m_cropView; }
     QWidget* rotateView() const { return m_rotateView; }
 
+    // Effect panel: open, OK (also a double click on an item), Cancel, and
+    // the two sliders. Slot 0 is "None", slot k the catalogue's effect k - 1;
+    // the slots keep their values for the controller's life.
+    static constexpr int kEffectSlots = 16;
+    void setImageEffect();
+    void effectViewClickOK();
+    void effectViewClickCancel();
+    void effectSliderShow();
+    void effectScdSlider();
+    // What the effect list asks and reports.
+    QString effectTitleAtIndex(int index) const;
+    QImage effectImageAtIndex(int index) const;
+    bool isSelectedEffect(int index) const { return index == m_selectIndex; }
+    void selectEffect(int index);
+    int selectedEffect() const { return m_selectIndex; }
+    COVBmpEffect* bmpEffectInfo() const { return m_bmpEffectInfo; }
+    COVBmpEffect* effectSlot(int index) const;
+    // The preview box the list shows each picture in.
+    static QSize effectPreviewSize();
+    QWidget* effectView() const { return m_effectView; }
+    QWidget* effectList() const;
+    // which: 0 the first parameter, 1 the second.
+    QSlider* effectSlider(int which) const { return which == 0 ? m_slider : m_effectScdSlider; }
+    QLabel* effectParamName(int which) const { return which == 0 ? m_effectName : m_effectScdParam; }
+    bool effectBuffersHeld() const { return !m_effectInput.isNull(); }
+
+    // The text strip's style boxes.
+    QComboBox* fontBox() const { return m_fontName; }
+    QComboBox* sizeBox() const { return m_fontSize; }
+    QWidget* textView() const { return m_textView; }
+
     QImage image() const { return m_drawImage; }
     double imageScaling() const { return m_imageScaling; }
     double pictureScale() const { return m_pictureScale; }
@@ -108,6 +147,16 @@ private:
     void acceptCrop();
     void removeDisabledTextOrders();
     void resetTools();
+    void buildEffectStrip(QWidget* strip, QHBoxLayout* row);
+    void buildTextStrip(QWidget* strip, QHBoxLayout* row);
+    void createEffectsImage();
+    void fillEffectInfo(const QImage& rendered);
+    void releaseEffectInfo();
+    void setEffectItemValue(int index);
+    // Sets parameters 0 (and 1 with count 2) of the slot and redraws its preview.
+    void changeItemEffectWithParamValue(int slot, const int* values, int count);
+    void applyToPreview(int slot);
+    void showEffectPanel(bool on);
 
     QPointer<QDialog> m_window;
     RetouvoCustomView* m_content = nullptr;
@@ -119,6 +168,26 @@ private:
     QWidget* m_rotateView = nullptr;
     QLabel* m_cropFields[4] = {};
     QPushButton* m_rotateResetBtn = nullptr;
+    QWidget* m_effectView = nullptr;
+    QLabel* m_effectName = nullptr;
+    QLabel* m_effectScdParam = nullptr;
+    QSlider* m_slider = nullptr;
+    QSlider* m_effectScdSlider = nullptr;
+    std::unique_ptr<RetouvoEffectList> m_imageListView;
+    QWidget* m_textView = nullptr;
+    QComboBox* m_fontName = nullptr;
+    QComboBox* m_fontSize = nullptr;
+    QPushButton* m_fontStyleBoldBtn = nullptr;
+    QPushButton* m_fontStyleItalicBtn = nullptr;
+    QPushButton* m_deleteTextBtn = nullptr;
+    COVBmpEffect* m_bmpEffectList[kEffectSlots] = {};
+    COVBmpEffect* m_bmpEffectInfo = nullptr;
+    int m_selectIndex = -1;
+    QList<QImage> m_effectImage;
+    // The rendered picture as 4-byte pixels (fourth byte unused), and the
+    // output of one effect over it.
+    QImage m_effectInput;
+    QImage m_effectOutput;
     CRetouvoContext* m_imageEditCtx = nullptr;
     QImage m_invariantImage;
     QImage m_drawImage;

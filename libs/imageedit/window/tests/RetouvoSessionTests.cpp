@@ -4,6 +4,7 @@
 #include "CRetouvoTextOrder.h"
 #include "Retouvo.h"
 #include "RetouvoCtrl.h"
+#include "RetouvoTestSupport.h"
 
 #include "OVUITestSupport.h"
 
@@ -16,25 +17,8 @@
 
 namespace {
 
-// The alert's answer is scripted; how often it was asked is counted.
-struct ScriptedCtrl : RetouvoCtrl {
-    int answer = 0;
-    int asked = 0;
-    int askToKeepChanges() override
-    {
-        ++asked;
-        return answer;
-    }
-};
-
-QImage marked(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(QColor(40, 90, 160));
-    QPainter p(&image);
-    p.fillRect(0, 0, w / 8, h / 8, QColor(250, 30, 30)); // the marked corner, top left
-    return image;
-}
+using retouvotest::marked;
+using retouvotest::ScriptedCtrl;
 
 CRetouvoOrder* rotation(double angle)
 {

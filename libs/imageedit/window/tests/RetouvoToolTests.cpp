@@ -2,6 +2,7 @@
 #include "CRetouvoContext.h"
 #include "Retouvo.h"
 #include "RetouvoCtrl.h"
+#include "RetouvoTestSupport.h"
 
 #include "OVUITestSupport.h"
 
@@ -12,23 +13,8 @@
 
 namespace {
 
-struct QuietCtrl : RetouvoCtrl {
-    int asked = 0;
-    int askToKeepChanges() override
-    {
-        ++asked;
-        return 0;
-    }
-};
-
-QImage marked(int w, int h)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(QColor(40, 90, 160));
-    QPainter p(&image);
-    p.fillRect(0, 0, w / 8, h / 8, QColor(250, 30, 30));
-    return image;
-}
+using retouvotest::marked;
+using QuietCtrl = retouvotest::ScriptedCtrl;
 
 struct ToolFixture : ::testing::Test {
     QuietCtrl ctrl;

@@ -1,0 +1,32 @@
+#pragma once
+// The controls of the window's strips: flat buttons titled in grey, centred,
+// and grey labels, added to the strip's row. Internal to the window.
+#include <LVButtonTitle.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+inline QColor retouvoStripGrey()
+{
+    return QColor(155, 155, 155);
+}
+
+inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const QString& title)
+{
+    auto* b = new QPushButton(title, strip);
+    b->setFlat(true);
+    setButtonColor(b, retouvoStripGrey(), true);
+    row->addWidget(b);
+    return b;
+}
+
+inline QLabel* retouvoStripLabel(QWidget* strip, QHBoxLayout* row, const QString& text = QString())
+{
+    auto* l = new QLabel(text, strip);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, retouvoStripGrey());
+    l->setPalette(p);
+    row->addWidget(l);
+    return l;
+}

@@ -1,0 +1,152 @@
+// The photo editor in a real window with its real modal loop: a 4000 x 3000
+// picture is cropped by mouse, turned (the turned picture needs a scroll
+// bar), given Sepia from the effect list, and the window closed with the
+// keep-changes alert answered OK. Each step leaves a screenshot.
+#include "CRetouvoContext.h"
+#include "CRetouvoEffectOrder.h"
+#include "RetouvoCtrl.h"
+
+#include "OVUITestSupport.h"
+
+#include <COVBmpEffect.h>
+#include <OVImageListView.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void shoot(QWidget* window, const char* name)
+{
+    pump(150);
+    ovtest::saveRendering(window->screen()->grabWindow(window->winId()).toImage(), name);
+}
+
+QPushButton* button(QWidget* strip, const QString& title)
+{
+    for (QPushButton* b : strip->findChildren<QPushButton*>())
+        if (b->text() == title && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QImage photo()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 4000, 3000);
+    g.setColorAt(0, QColor(40, 160, 90));
+    g.setColorAt(1, QColor(40, 80, 200));
+    p.fillRect(image.rect(), g);
+    p.fillRect(0, 0, 500, 375, QColor(250, 40, 40)); // top left
+    p.setBrush(QColor(250, 230, 60));
+    p.drawEllipse(QPoint(2000, 1500), 500, 500);
+    return image;
+}
+
+} // namespace
+
+TEST(PhotoEditorWindow, CropTurnSepiaAndKeepTheChanges)
+{
+    RetouvoCtrl ctrl;
+    CRetouvoContext ctx;
+    const QImage picture = photo();
+    bool ran = false;
+    // The steps run inside the window's own loop; whatever happens, the window closes after them.
+    const auto drive = [&] {
+        QWidget* window = ctrl.window();
+        ASSERT_NE(window, nullptr);
+        pump(400);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        shoot(window, "PhotoEditorWindow-1-open");
+
+        // Crop: a wide band of the picture, drawn and then double-clicked.
+        ASSERT_NE(button(ctrl.mainMenuView(), "Crop"), nullptr);
+        button(ctrl.mainMenuView(), "Crop")->click();
+        RetouvoView* canvas = ctrl.canvas();
+        const COVRectEx d = canvas->getDrawImageRect();
+        const auto at = [&](double fx, double fy) {
+            return OVFlipPoint(COVPointEx(d.x + d.w * fx, d.y + d.h * fy), canvas->height());
+        };
+        ovtest::mousePress(canvas, at(0.05, 0.2));
+        for (double f = 0.1; f <= 1.0; f += 0.1)
+            ovtest::mouseMove(canvas, at(0.05 + 0.9 * f, 0.2 + 0.6 * f), true);
+        ovtest::mouseRelease(canvas, at(0.95, 0.8));
+        shoot(window, "PhotoEditorWindow-2-crop");
+        ovtest::doubleClick(canvas, at(0.5, 0.5));
+        ASSERT_EQ(ctx.getOrderCount(), 1);
+        EXPECT_TRUE(ctrl.mainMenuView()->isVisible());
+        EXPECT_NEAR(ctrl.image().width(), 0.9 * picture.width(), 40);
+        EXPECT_NEAR(ctrl.image().height(), 0.6 * picture.height(), 40);
+        shoot(window, "PhotoEditorWindow-3-cropped");
+
+        // A quarter turn: the tall picture no longer fits at the start's scale.
+        button(ctrl.mainMenuView(), "Rotate")->click();
+        button(ctrl.rotateView(), "Turn left")->click();
+        pump(200);
+        auto* scroll = window->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        shoot(window, "PhotoEditorWindow-4-turned");
+        button(ctrl.rotateView(), "OK")->click();
+        ASSERT_EQ(ctx.getOrderCount(), 2);
+
+        // Sepia, chosen in the list with the mouse.
+        button(ctrl.mainMenuView(), "Effects")->click();
+        pump(200);
+        auto* list = ctrl.effectList()->findChild<OVImageListView*>();
+        ASSERT_NE(list, nullptr);
+        const COVRectEx item = list->getItemRect(6);
+        ovtest::click(list, OVFlipPoint(COVPointEx(item.x + item.w / 2, item.y + item.h / 2), list->height()));
+        pump(600); // the list waits out a double click
+        EXPECT_EQ(ctrl.selectedEffect(), 6);
+        shoot(window, "PhotoEditorWindow-5-sepia");
+        button(ctrl.effectView(), "OK")->click();
+        ASSERT_EQ(ctx.getOrderCount(), 3);
+        shoot(window, "PhotoEditorWindow-6-done");
+        ran = true;
+    };
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        drive();
+        // Closing asks whether to keep the changes; OK (the default button) keeps them.
+        QTimer::singleShot(300, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->defaultButton()->click();
+            }
+        });
+        ctrl.window()->close();
+    });
+    ctrl.startWithCGImage(picture, &ctx);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(ctrl.window()->isVisible());
+    ASSERT_EQ(ctx.getOrderCount(), 3);
+    EXPECT_EQ(ctx.getOrderByIndex(0)->getType(), ImageEditOrderClip);
+    EXPECT_EQ(ctx.getOrderByIndex(1)->getType(), ImageEditOrderRotation);
+    ASSERT_EQ(ctx.getOrderByIndex(2)->getType(), ImageEditOrderEffect);
+    auto* effect = static_cast<CRetouvoEffectOrder*>(ctx.getOrderByIndex(2))->getBmpEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->getEffectID(), OVBmpEffectSepia);
+}
