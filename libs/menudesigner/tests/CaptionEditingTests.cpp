@@ -159,6 +159,19 @@ TEST(MenuCaptionEditing, ColourSizeAndFontChoices)
     EXPECT_EQ(font.color, 0xFFFF7F00u);
     fx.render("menu-caption-colour-size-font");
 
+    // The font and colour panels are not modal; the next press on the canvas closes them.
+    fx.canvas()->showFontPanel();
+    fx.canvas()->fontColorChanged();
+    ASSERT_NE(fx.canvas()->fontPanel(), nullptr);
+    ASSERT_NE(fx.canvas()->colorPanel(), nullptr);
+    EXPECT_FALSE(fx.canvas()->fontPanel()->isModal());
+    EXPECT_FALSE(fx.canvas()->colorPanel()->isModal());
+    EXPECT_FALSE(fx.canvas()->fontPanel()->isHidden());
+    ovtest::mousePress(fx.canvas(), fx.at(5, 5));
+    EXPECT_TRUE(fx.canvas()->fontPanel()->isHidden());
+    EXPECT_TRUE(fx.canvas()->colorPanel()->isHidden());
+    EXPECT_EQ(fx.frame(0)->getFont().size, 30u); // opening the panels changed nothing
+
     // Editing ends: the size panel goes away.
     fx.canvas()->_showSizePanel();
     fx.canvas()->setBottoming(true);
