@@ -71,8 +71,22 @@ OVMenuWindowView::~OVMenuWindowView()
 
 void OVMenuWindowView::setSelectedIndex(int index)
 {
+    // A selection set from outside means the page changed under an open caption
+    // editor: the editor goes, as at a press, so later typing cannot land in
+    // another caption (with the selection at 1000 it would replace the page title).
+    if (!m_textEdit->view()->isHidden())
+        closeEditingPanels();
     OVMenuDesignerState::shared().selectedIndex = index;
     update();
+}
+
+void OVMenuWindowView::closeEditingPanels()
+{
+    m_textEdit->view()->hide();
+    if (m_fontPanel)
+        m_fontPanel->close();
+    if (m_colorPanel)
+        m_colorPanel->close();
 }
 
 int OVMenuWindowView::selectedIndex() const
@@ -312,12 +326,7 @@ void OVMenuWindowView::press(QMouseEvent* event)
         return;
     page->setReLoadFrame(true);
     page->setBeEdited(true);
-    if (!m_textEdit->view()->isHidden())
-        m_textEdit->view()->hide();
-    if (m_fontPanel)
-        m_fontPanel->close();
-    if (m_colorPanel)
-        m_colorPanel->close();
+    closeEditingPanels();
     const COVPointEx p = viewPoint(event);
     m_dragStartPoint = p;
     if (OVClickCount(event) == 2 && (_mouseUnderText(p) || _mouseUnderTitle(p))) {

@@ -134,6 +134,8 @@ private:
     COVMenuFrame* frameAt(int index) const;
     COVPointEx viewPoint(const QMouseEvent* event) const;
     void press(QMouseEvent* event);
+    // Hides the caption editor and closes the font and colour panels.
+    void closeEditingPanels();
     void selectInLibrary(int selection);
     void drag(COVPointEx p);
     void deleteSelectedFramePosition();

@@ -330,3 +330,32 @@ TEST(MenuCanvas, MarksAndFlicker)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MenuCanvas, WithoutPagesTheCanvasIsBlackAndInert)
+{
+    // No template library: the designer has no page to show.
+    OVMenuDesignerState::resetForTests();
+    ScopedResources resources;
+    FakeVideoInfo info(3);
+    auto model = PallenorModel::init();
+    model->setVideoInfo(&info);
+    RecordingControl control(model);
+    ASSERT_EQ(model->getMenuCount(), 0);
+    OVMenuWindowView* canvas = control.dvdMenuWindowView();
+    canvas->setSelectedIndex(0);
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    ovtest::mousePress(canvas, middle);
+    ovtest::doubleClick(canvas, middle);
+    ovtest::mouseMove(canvas, middle + QPointF(20, 20), true);
+    ovtest::mouseMove(canvas, middle);
+    ovtest::keyPress(canvas, Qt::Key_Delete);
+    const QImage image = ovtest::renderWidget(canvas);
+    ovtest::saveRendering(image, "menu-canvas-without-pages");
+    EXPECT_EQ(ovtest::pixelAt(image, int(middle.x()), int(middle.y())), 0xFF000000u);
+    EXPECT_TRUE(control.calls.empty());
+    OVMenuDesignerState::resetForTests();
+}
+
+} // namespace

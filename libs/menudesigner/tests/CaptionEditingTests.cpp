@@ -72,6 +72,19 @@ TEST(MenuCaptionEditing, DoubleClickOpensTheEditorOverTheCaption)
     EXPECT_EQ(fx.canvas()->menuTextEditControl()->textInput()->text(), "add title");
 }
 
+TEST(MenuCaptionEditing, ASelectionResetFromOutsideEndsTheEditing)
+{
+    // Five titles: two pages. The editor is open on frame 2 when the page changes.
+    CanvasFixture fx(5);
+    OVMenuTextEditView* panel = editCaption(fx, 2);
+    fx.canvas()->showFontPanel();
+    fx.control->nextBtn();
+    EXPECT_EQ(fx.model->currentPage, 2);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(fx.canvas()->fontPanel()->isHidden());
+    EXPECT_STREQ(fx.page()->getDescribe(), "add title");
+}
+
 TEST(MenuCaptionEditing, EditorPlacementLimits)
 {
     struct Case {
