@@ -146,6 +146,11 @@ void OVSoundCaptureControl::freshAllBtn()
 
 void OVSoundCaptureControl::loadSoundCaptureWnd(const QString& path, QWidget* parent)
 {
+    if (!m_window) { // gone with the window it was last shown on
+        m_open = false;
+        loadNib();
+        awakeFromNib();
+    }
     m_bSave = false;
     m_bRecorded = false;
     m_capturePath = path;
@@ -334,6 +339,8 @@ void OVSoundCaptureControl::sheetEnded(int)
     if (g_captureActive || m_bPausing)
         abortRecord();
     m_window->hide();
+    // Not owned by the window it was shown on, which may go first.
+    m_window->setParent(nullptr, m_window->windowFlags());
     OVSendAction(m_action, this);
 }
 

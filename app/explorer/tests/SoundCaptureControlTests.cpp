@@ -330,3 +330,23 @@ TEST(OVSoundCaptureControl, RendersIdleRecordingAndPaused)
     ovtest::saveRendering(ovtest::renderWidget(f.sheet.window()), "recording-sheet-paused");
     f.sheet.Cancel();
 }
+
+// The sheet outlives the windows it is shown on.
+TEST(OVSoundCaptureControl, OpensAgainAfterItsHostWindowHasGone)
+{
+    QTemporaryDir dir;
+    OVSoundCaptureControl sheet;
+    sheet.setSoundInputFactory([] { return OVMakeToneInput(); });
+    int actions = 0;
+    sheet.setAction([&](QObject*) { ++actions; });
+    for (int round = 0; round < 2; ++round) {
+        auto host = std::make_unique<QWidget>();
+        host->show();
+        sheet.loadSoundCaptureWnd(dir.filePath("record.mp3"), host.get());
+        ASSERT_TRUE(sheet.window()->isVisible()) << round;
+        sheet.Cancel();
+        host.reset();
+        ASSERT_NE(sheet.window(), nullptr) << round;
+    }
+    EXPECT_EQ(actions, 2);
+}
