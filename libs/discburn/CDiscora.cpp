@@ -608,6 +608,7 @@ void CDiscora::poll()
                 }
                 job.lastPercent = std::min(progress.percent, 100);
                 jobCalls.emplace_back(DISCORA_PROGRESS, job.lastPercent);
+                job.announced = true; // the bar shows: it is filled before the end is said
             }
             (void)tag;
             ended = progress.phase == DiscoraPhase::Idle;

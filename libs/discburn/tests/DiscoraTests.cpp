@@ -370,6 +370,8 @@ TEST(Discora, ScriptedProgressAndEnds)
          "",
          {{1000, 0}, {1001, 0}, {1001, 10}, {1001, 100}, {1002, 1}}},
         {"FromFive", {writing(5), writing(60), writing(100)}, true, "", {{1001, 5}, {1001, 60}, {1001, 100}, {1002, 1}}},
+        // The drive went idle between two polls: the bar is still filled before the end.
+        {"IdleBefore100", {writing(0), writing(76)}, true, "", {{1000, 0}, {1001, 0}, {1001, 76}, {1001, 100}, {1002, 1}}},
         {"Error", {writing(0), writing(40)}, false, "write error on the medium", {{1000, 0}, {1001, 0}, {1001, 40}, {1002, 0}}},
     };
     for (const Case& c : cases) {
