@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -90,7 +91,7 @@ void RetouvoCtrl::loadWindow()
     const auto button = [&](const QString& title) { return retouvoStripButton(m_mainMenuView, strip, title); };
     connect(button(QStringLiteral("Crop")), &QPushButton::clicked, this, [this] { setImageCrop(); });
     connect(button(QStringLiteral("Rotate")), &QPushButton::clicked, this, [this] { loadRotateView(); });
-    button(QStringLiteral("Text"))->setEnabled(false); // not built yet
+    connect(button(QStringLiteral("Text")), &QPushButton::clicked, this, [this] { setImageText(); });
     connect(button(QStringLiteral("Effects")), &QPushButton::clicked, this, [this] { setImageEffect(); });
     strip->addStretch();
     m_saveBtn = button(QStringLiteral("Save"));
@@ -156,6 +157,25 @@ void RetouvoCtrl::loadWindow()
     m_editView = new RetouvoView;
     m_editView->setDelegate(this);
     m_scrollView->setWidget(m_editView);
+    // The text field and the caption preview lie on the canvas.
+    m_textField = new QLineEdit(m_editView);
+    m_textField->setFrame(false);
+    m_textField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_textField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    {
+        QPalette p = m_textField->palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        m_textField->setPalette(p);
+    }
+    connect(m_textField, &QLineEdit::returnPressed, this, [this] { refreshTextField(); });
+    m_textField->hide();
+    m_moveTextView = new OVImageView(m_editView);
+    m_moveTextView->setDelegate(this);
+    m_moveTextView->hide();
+    m_defaultFamily = QStringLiteral("DejaVu Sans");
+    setFieldColor(m_textColor);
+    setFieldFont(m_defaultFamily, m_defaultPoints, 0);
+    m_fieldFrame = COVRectEx(0, 0, 20, 21);
     column->addWidget(m_scrollView, 1);
     // The effect list takes the canvas's place while the panel is open.
     m_imageListView = std::make_unique<RetouvoEffectList>(this, m_content);
@@ -304,6 +324,16 @@ void RetouvoCtrl::resetTools()
     m_selectIndex = -1;
     m_bmpEffectInfo = nullptr;
     releaseEffectInfo();
+    m_textColor = QColor(15, 15, 19);
+    setFieldColor(m_textColor);
+    setFieldFont(m_defaultFamily, m_defaultPoints, 0);
+    m_fieldFrame = COVRectEx(0, 0, 20, 21);
+    m_textField->clear();
+    m_textField->hide();
+    m_fontSize->setCurrentText(QStringLiteral("18"));
+    m_fontName->setCurrentText(m_defaultFamily);
+    m_moveTextView->hide();
+    m_editIndex = -1;
     m_fontStyleBoldBtn->setEnabled(false);
     m_fontStyleItalicBtn->setEnabled(false);
     m_deleteTextBtn->setEnabled(false);
@@ -327,9 +357,6 @@ void RetouvoCtrl::setHasVerticalScroll(bool on)
     m_scrollView->setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scrollView->update();
 }
-
-// The text tool answers this once it is built.
-void RetouvoCtrl::viewClick_withClickCount(const COVPointEx&, int) {}
 
 // ---- crop, rotate and flip ---------------------------------------------------------------
 
@@ -501,35 +528,3 @@ void RetouvoCtrl::rotateOk()
     m_saveBtn->setEnabled(m_tempOrderCount != 0);
 }
 
-// ---- text strip ----------------------------------------------------------------------------
-
-void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
-{
-    const auto stripButton = [&](const QString& title) { return retouvoStripButton(strip, row, title); };
-    stripButton(QStringLiteral("Add"));
-    m_fontName = new QComboBox(strip);
-    m_fontName->setEditable(false);
-    // Every family the system offers except its private ones (which are not for users).
-    for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family))
-            m_fontName->addItem(family);
-    m_fontName->setCurrentText(QFont().family());
-    row->addWidget(m_fontName);
-    m_fontSize = new QComboBox(strip);
-    m_fontSize->setEditable(false);
-    for (int size = 1; size <= 200; ++size)
-        m_fontSize->addItem(QString::number(size));
-    m_fontSize->setCurrentText(QStringLiteral("18"));
-    row->addWidget(m_fontSize);
-    m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"));
-    m_fontStyleBoldBtn->setProperty("tag", 1);
-    m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"));
-    m_fontStyleItalicBtn->setProperty("tag", 2);
-    stripButton(QStringLiteral("Colour"));
-    m_deleteTextBtn = stripButton(QStringLiteral("Delete text"));
-    row->addStretch();
-    stripButton(QStringLiteral("OK"));
-    m_fontStyleBoldBtn->setEnabled(false);
-    m_fontStyleItalicBtn->setEnabled(false);
-    m_deleteTextBtn->setEnabled(false);
-}

@@ -13,8 +13,17 @@
 // Save is enabled, drops or keeps them, and resets every tool. The window
 // takes no lock: its callers hold the slideshow still for the session.
 // Main thread only.
+#include "OVImageView.h"
 #include "RetouvoExport.h"
 #include "RetouvoView.h"
+
+#include <CMyOVFont.h>
+
+#include <QColor>
+#include <QFont>
+
+#include <functional>
+#include <optional>
 
 #include <QImage>
 #include <QObject>
@@ -38,7 +47,7 @@ class QWidget;
 class RetouvoCustomView;
 class RetouvoEffectList;
 
-class RETOUVO_WINDOW_EXPORT RetouvoCtrl : public QObject, public RetouvoViewDelegate {
+class RETOUVO_WINDOW_EXPORT RetouvoCtrl : public QObject, public RetouvoViewDelegate, public OVImageView_Delegate {
     Q_OBJECT
 public:
     RetouvoCtrl();
@@ -103,10 +112,51 @@ public:
     QLabel* effectParamName(int which) const { return which == 0 ? m_effectName : m_effectScdParam; }
     bool effectBuffersHeld() const { return !m_effectInput.isNull(); }
 
-    // The text strip's style boxes.
+    // Text tool: open, Add, Delete text, OK, and the field's own action (Return).
+    void setImageText();
+    void addText();
+    void deleteText();
+    void addTextClickOk();
+    void refreshTextField();
+    // Style: family box, size box, colour button, Bold (tag 1) and Italic (tag 2).
+    void textFontChange();
+    void textSizeChange();
+    void textColor();
+    void setTextStyle(int tag);
+    // The taken-up text gets the family, size (points on screen), colour and trait mask.
+    void textChanged(const QString& family, int size, const QColor& colour, unsigned mask);
+    // Whether family has a real face that is bold and not italic (trait 2) or
+    // italic and not bold (trait 1). Tests replace it.
+    using FaceTest = std::function<bool(const QString& family, int trait)>;
+    void setFaceTest(FaceTest test) { m_faceTest = std::move(test); }
+    static bool fontIsSupportBold_Italic(const QString& family, int trait);
+
     QComboBox* fontBox() const { return m_fontName; }
     QComboBox* sizeBox() const { return m_fontSize; }
     QWidget* textView() const { return m_textView; }
+    QLineEdit* textFieldWidget() const { return m_textField; }
+    OVImageView* moveTextView() const { return m_moveTextView; }
+    QPushButton* boldButton() const { return m_fontStyleBoldBtn; }
+    QPushButton* italicButton() const { return m_fontStyleItalicBtn; }
+    QPushButton* deleteTextButton() const { return m_deleteTextBtn; }
+    int editIndex() const { return m_editIndex; }
+    bool isAddText() const { return m_isAddText; }
+    unsigned fontTraitMask() const { return m_fontTraitMask; }
+    QColor currentTextColor() const { return m_textColor; }
+    COVRectEx textViewShowRect() const { return m_textViewShowRect; }
+    // The field's frame on the canvas (lower-left), and where its string stands.
+    COVRectEx textFieldFrame() const { return m_fieldFrame; }
+    COVRectEx stringRectInTextField() const;
+    // Canvas points per pixel of the whole picture.
+    double canvasScale() const { return m_imageScaling * m_pictureScale; }
+    // The enabled text order under a canvas point, the last one first; -1 none.
+    int getTextOrderIndexByPoint(const COVPointEx& point) const;
+
+    // Text preview protocol.
+    COVRectEx OVImageView_Delegate_getDrawRect(OVImageView* view) override;
+    QImage OVImageView_Delegate_getImage(OVImageView* view) override;
+    bool OVImageView_Delegate_ChangePostion(const COVSizeEx& offset, OVImageView* view) override;
+    void OVImageView_Delegate_doubleClick(OVImageView* view) override;
 
     QImage image() const { return m_drawImage; }
     double imageScaling() const { return m_imageScaling; }
@@ -129,13 +179,15 @@ public:
     void doubleClickCropImage() override;
     void setCropRectInfo(const COVRectEx& rect) override;
     void setDrawText(bool on) override { m_isDraw = on; }
-    QLineEdit* textField() override { return nullptr; }
+    QLineEdit* textField() override { return m_textField; }
     void setDrawImage(const QImage& image) override { m_drawImage = image.copy(); }
 
 protected:
     // Asks whether to keep the changes: 0 OK, anything else Cancel. Tests
     // script the answer.
     virtual int askToKeepChanges();
+    // Runs the colour dialog (alpha shown); nullopt when cancelled.
+    virtual std::optional<QColor> askTextColor(const QColor& current);
 
 private:
     void loadWindow();
@@ -157,6 +209,23 @@ private:
     void changeItemEffectWithParamValue(int slot, const int* values, int count);
     void applyToPreview(int slot);
     void showEffectPanel(bool on);
+    void mouseClicked(int clicks, int index);
+    void addTextFieldView(const COVPointEx& point);
+    void textFieldShow(const COVRectEx& pictureRect);
+    void reframeViewOfShowText(int index);
+    void endTextFieldEdit();
+    void endDragText();
+    void setFontStyleByIndex(int index);
+    void setFontStyleBtnStatus(const QString& family);
+    // The field: font from family, points and mask; frame lower-left on the canvas.
+    void setFieldFont(const QString& family, double points, unsigned mask);
+    void setFieldColor(const QColor& colour);
+    void placeField(const COVRectEx& frame);
+    void sizeFieldToFit();
+    COVSizeEx fieldStringSize() const;
+    CMyOVFont fontRecordFromField() const;
+    class CRetouvoTextOrder* textOrder(int index) const;
+    void selectSize(int points);
 
     QPointer<QDialog> m_window;
     RetouvoCustomView* m_content = nullptr;
@@ -180,6 +249,22 @@ private:
     QPushButton* m_fontStyleBoldBtn = nullptr;
     QPushButton* m_fontStyleItalicBtn = nullptr;
     QPushButton* m_deleteTextBtn = nullptr;
+    QLineEdit* m_textField = nullptr;
+    OVImageView* m_moveTextView = nullptr;
+    int m_editIndex = -1;
+    bool m_textIsAdd = false;
+    bool m_isAddText = false;
+    COVRectEx m_textViewShowRect;
+    COVRectEx m_fieldFrame;
+    double m_tempSpace = 0;
+    QString m_defaultFamily;
+    double m_defaultPoints = 18;
+    unsigned m_fieldMask = 0;
+    QColor m_defaultColor = Qt::black;
+    QColor m_textColor = QColor(15, 15, 19);
+    QColor m_fieldColor = QColor(15, 15, 19);
+    unsigned m_fontTraitMask = 0;
+    FaceTest m_faceTest;
     COVBmpEffect* m_bmpEffectList[kEffectSlots] = {};
     COVBmpEffect* m_bmpEffectInfo = nullptr;
     int m_selectIndex = -1;

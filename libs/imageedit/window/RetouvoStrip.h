@@ -16,6 +16,8 @@ inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const Q
 {
     auto* b = new QPushButton(title, strip);
     b->setFlat(true);
+    // Return belongs to the text field: no strip button is the dialog's default.
+    b->setAutoDefault(false);
     setButtonColor(b, retouvoStripGrey(), true);
     row->addWidget(b);
     return b;

@@ -1,0 +1,522 @@
+// The text tool of the photo editor: captions are text orders, never live
+// objects. A caption being changed is taken out of the render (its order
+// disabled) and shown either in the text field (to retype it) or in the
+// preview (to drag it), and put back when that ends.
+#include "CRetouvoContext.h"
+#include "CRetouvoTextOrder.h"
+#include "Retouvo.h"
+#include "RetouvoCtrl.h"
+#include "RetouvoStrip.h"
+#include "RetouvoTextLayout.h"
+
+#include <OVUI/OVUIFont.h>
+#include <OVUI/OVUIGeometry.h>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+
+namespace T = RetouvoTextLayout;
+
+namespace {
+
+constexpr unsigned kItalic = 1, kBold = 2, kUnbold = 4, kUnitalic = 0x01000000;
+
+unsigned colourWord(const QColor& c)
+{
+    const auto byte = [](double v) { return static_cast<unsigned>(std::trunc(v * 255)) & 0xFF; };
+    return byte(c.alphaF()) << 24 | byte(c.redF()) << 16 | byte(c.greenF()) << 8 | byte(c.blueF());
+}
+
+QColor colourOf(unsigned word)
+{
+    return QColor(int((word >> 16) & 0xFF), int((word >> 8) & 0xFF), int(word & 0xFF), int((word >> 24) & 0xFF));
+}
+
+} // namespace
+
+// ---- the strip -------------------------------------------------------------------------------
+
+void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
+{
+    const auto stripButton = [&](const QString& title) { return retouvoStripButton(strip, row, title); };
+    connect(stripButton(QStringLiteral("Add")), &QPushButton::clicked, this, [this] { addText(); });
+    m_fontName = new QComboBox(strip);
+    m_fontName->setEditable(false);
+    // Every family the system offers except its private ones (which are not for users).
+    for (const QString& family : QFontDatabase::families())
+        if (!QFontDatabase::isPrivateFamily(family))
+            m_fontName->addItem(family);
+    m_fontName->setCurrentText(QStringLiteral("DejaVu Sans"));
+    row->addWidget(m_fontName);
+    m_fontSize = new QComboBox(strip);
+    m_fontSize->setEditable(false);
+    for (int size = 1; size <= 200; ++size)
+        m_fontSize->addItem(QString::number(size));
+    m_fontSize->setCurrentText(QStringLiteral("18"));
+    row->addWidget(m_fontSize);
+    connect(m_fontName, &QComboBox::activated, this, [this] { textFontChange(); });
+    connect(m_fontSize, &QComboBox::activated, this, [this] { textSizeChange(); });
+    m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"));
+    m_fontStyleBoldBtn->setProperty("tag", 1);
+    m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"));
+    m_fontStyleItalicBtn->setProperty("tag", 2);
+    connect(m_fontStyleBoldBtn, &QPushButton::clicked, this, [this] { setTextStyle(1); });
+    connect(m_fontStyleItalicBtn, &QPushButton::clicked, this, [this] { setTextStyle(2); });
+    connect(stripButton(QStringLiteral("Colour")), &QPushButton::clicked, this, [this] { textColor(); });
+    m_deleteTextBtn = stripButton(QStringLiteral("Delete text"));
+    connect(m_deleteTextBtn, &QPushButton::clicked, this, [this] { deleteText(); });
+    row->addStretch();
+    connect(stripButton(QStringLiteral("OK")), &QPushButton::clicked, this, [this] { addTextClickOk(); });
+    m_fontStyleBoldBtn->setEnabled(false);
+    m_fontStyleItalicBtn->setEnabled(false);
+    m_deleteTextBtn->setEnabled(false);
+}
+
+// ---- the field --------------------------------------------------------------------------------
+
+void RetouvoCtrl::setFieldFont(const QString& family, double points, unsigned mask)
+{
+    QFont font = OVFont(family, points);
+    font.setBold(mask & kBold);
+    font.setItalic(mask & kItalic);
+    m_fieldMask = mask & (kBold | kItalic);
+    m_textField->setFont(font);
+}
+
+void RetouvoCtrl::setFieldColor(const QColor& colour)
+{
+    m_fieldColor = colour;
+    QPalette p = m_textField->palette();
+    p.setColor(QPalette::Text, colour);
+    m_textField->setPalette(p);
+}
+
+// On whole points, as the widget stands, so the string's place is the one measured.
+void RetouvoCtrl::placeField(const COVRectEx& frame)
+{
+    m_fieldFrame = COVRectEx(std::round(frame.x), std::round(frame.y), std::round(frame.w), std::round(frame.h));
+    m_textField->setGeometry(OVFlipRect(m_fieldFrame, m_editView->height()).toRect());
+}
+
+COVSizeEx RetouvoCtrl::fieldStringSize() const
+{
+    const QFontMetricsF fm(m_textField->font());
+    return COVSizeEx(fm.horizontalAdvance(m_textField->text()), fm.height());
+}
+
+// The string with the field's margin of 2 points each side and its line height,
+// the lower-left corner kept.
+void RetouvoCtrl::sizeFieldToFit()
+{
+    const COVSizeEx t = fieldStringSize();
+    placeField(COVRectEx(m_fieldFrame.x, m_fieldFrame.y, std::ceil(t.w) + 4, std::ceil(t.h)));
+}
+
+COVRectEx RetouvoCtrl::stringRectInTextField() const
+{
+    return T::stringRectInField(m_fieldFrame, fieldStringSize());
+}
+
+CMyOVFont RetouvoCtrl::fontRecordFromField() const
+{
+    CMyOVFont record;
+    const QFont font = m_textField->font();
+    record.font.setName(font.family().toUtf8().constData());
+    record.font.style = m_fieldMask;
+    record.font.color = colourWord(m_fieldColor);
+    record.pointSize = font.pixelSize() / canvasScale();
+    return record;
+}
+
+CRetouvoTextOrder* RetouvoCtrl::textOrder(int index) const
+{
+    if (!m_imageEditCtx || index < 0 || index >= m_imageEditCtx->getOrderCount())
+        return nullptr;
+    CRetouvoOrder* order = m_imageEditCtx->getOrderByIndex(index);
+    return order && order->getType() == ImageEditOrderText ? static_cast<CRetouvoTextOrder*>(order) : nullptr;
+}
+
+void RetouvoCtrl::selectSize(int points)
+{
+    m_fontSize->setCurrentText(QString::number(std::clamp(points, 1, 200)));
+}
+
+// ---- actions ---------------------------------------------------------------------------------
+
+void RetouvoCtrl::setImageText()
+{
+    if (!m_imageEditCtx)
+        return;
+    m_editView->setIsText(true);
+    showStrip(m_textView);
+    m_isDraw = true;
+}
+
+void RetouvoCtrl::viewClick_withClickCount(const COVPointEx& point, int count)
+{
+    if (!m_imageEditCtx)
+        return;
+    endDragText();
+    endTextFieldEdit();
+    mouseClicked(count, getTextOrderIndexByPoint(point));
+    setReturnImage();
+}
+
+int RetouvoCtrl::getTextOrderIndexByPoint(const COVPointEx& point) const
+{
+    if (!m_imageEditCtx)
+        return -1;
+    COVPointEx q = T::canvasToPicture(point, m_editView->getDrawImageRect(), canvasScale());
+    for (int i = m_imageEditCtx->getOrderCount() - 1; i >= 0; --i) {
+        const CRetouvoOrder* order = m_imageEditCtx->getOrderByIndex(i);
+        if (order->getType() == ImageEditOrderText && order->getAble()) {
+            const COVRectEx r = static_cast<const CRetouvoTextOrder*>(order)->getTextLocationAfterTransform();
+            if (q.x >= r.x && q.y >= r.y && q.x <= r.x + r.w && q.y <= r.y + r.h)
+                return i;
+        }
+        q = order->getPreviousPointFromThisPoint(q);
+    }
+    return -1;
+}
+
+void RetouvoCtrl::mouseClicked(int clicks, int index)
+{
+    if (m_isAddText) {
+        addTextFieldView(m_editView->getMouseDownPoint());
+        if (index != -1)
+            m_textField->hide();
+        return;
+    }
+    if (index == -1) {
+        m_textIsAdd = true;
+        m_deleteTextBtn->setEnabled(false);
+        return;
+    }
+    CRetouvoTextOrder* order = textOrder(index);
+    if (!order)
+        return;
+    m_textIsAdd = false;
+    order->setAble(false);
+    setFontStyleByIndex(index);
+    const CMyOVFont record = order->getTextFont();
+    const QString family = QString::fromUtf8(record.font.name);
+    const double shown = record.pointSize * canvasScale();
+    const QColor colour = colourOf(record.font.color);
+    m_textColor = colour;
+    setFontStyleBtnStatus(family);
+    m_editIndex = index;
+    m_fontName->setCurrentText(family);
+    // Rounded: the box's size is applied again by every restyle.
+    selectSize(static_cast<int>(std::lround(shown)));
+    if (clicks == 1) {
+        m_deleteTextBtn->setEnabled(true);
+        m_textField->hide();
+        reframeViewOfShowText(index);
+    } else if (clicks == 2 && m_moveTextView->isHidden()) {
+        m_deleteTextBtn->setEnabled(false);
+        setFieldColor(colour);
+        setFieldFont(family, shown, record.font.style);
+        m_textField->setText(QString::fromUtf8(order->getTextStr() ? order->getTextStr() : ""));
+        m_textField->setReadOnly(false);
+        sizeFieldToFit();
+        const COVSizeEx t = fieldStringSize();
+        const COVRectEx fitted = m_fieldFrame;
+        // Where the string stands on the rendered picture, and the field around it.
+        const COVRectEx r = Retouvo_ConvertContextRect(m_imageEditCtx, index, m_imageEditCtx->getOrderCount() - 1,
+                                                       order->getTextDrawLocation());
+        const COVPointEx at = T::fieldOrigin(r, m_editView->getDrawImageRect(), canvasScale(), m_tempSpace);
+        const COVRectEx field = T::fieldRectForString(COVRectEx(at.x, at.y, 1000, fitted.h), fitted, t);
+        placeField(COVRectEx(field.x, field.y, 1000, fitted.h));
+        m_textField->show();
+        m_textField->setFocus();
+    }
+}
+
+void RetouvoCtrl::addTextFieldView(const COVPointEx& point)
+{
+    m_textField->clear();
+    m_textField->setReadOnly(false);
+    placeField(COVRectEx(point.x, point.y - 10, 1000, m_fieldFrame.h));
+    m_textField->show();
+    m_textField->setFocus();
+    setFieldFont(m_defaultFamily, m_defaultPoints, 0);
+    m_fontSize->setCurrentText(QStringLiteral("18"));
+    m_fontName->setCurrentText(m_defaultFamily);
+    setFieldColor(m_defaultColor);
+    m_textIsAdd = true;
+}
+
+void RetouvoCtrl::textFieldShow(const COVRectEx& r)
+{
+    const COVPointEx at = T::fieldOrigin(r, m_editView->getDrawImageRect(), canvasScale(), m_tempSpace);
+    placeField(COVRectEx(at.x, at.y, m_fieldFrame.w, m_fieldFrame.h));
+    m_textField->show();
+}
+
+void RetouvoCtrl::reframeViewOfShowText(int index)
+{
+    const CRetouvoTextOrder* order = textOrder(index);
+    if (!order)
+        return;
+    const COVRectEx r = Retouvo_ConvertContextRect(m_imageEditCtx, index, m_imageEditCtx->getOrderCount() - 1,
+                                                   order->getTextDrawLocation());
+    const COVRectEx shown = T::pictureToCanvas(r, m_editView->getDrawImageRect(), canvasScale());
+    m_tempSpace = T::tempSpace(shown.h, order->getTextFont().pointSize);
+    m_textViewShowRect = shown;
+    m_moveTextView->relayout();
+    m_moveTextView->show();
+    m_moveTextView->raise();
+    m_moveTextView->update();
+}
+
+void RetouvoCtrl::endTextFieldEdit()
+{
+    if (m_textField->text().isEmpty() || m_textField->isHidden())
+        return;
+    sizeFieldToFit();
+    m_textField->setReadOnly(true);
+    const COVRectEx r = stringRectInTextField();
+    const CMyOVFont record = fontRecordFromField();
+    const QByteArray text = m_textField->text().toUtf8();
+    const double S = canvasScale();
+    if (m_textIsAdd) {
+        m_textIsAdd = false;
+        auto* order = new CRetouvoTextOrder;
+        order->setAble(true);
+        order->setTextFont(record);
+        order->setTextStr(text.constData());
+        order->setTextLocation(T::canvasToPicture(r, m_editView->getDrawImageRect(), S), 3);
+        appendOrder(order);
+    } else if (CRetouvoTextOrder* order = textOrder(m_editIndex)) {
+        order->setAble(true);
+        order->setTextFont(record);
+        order->setTextStr(text.constData());
+        // The field shows the text unturned, so its size is already the size at the order's place.
+        const COVRectEx old = order->getTextDrawLocation();
+        order->setTextLocation(COVRectEx(old.x, old.y, r.w / S, r.h / S), 3);
+        m_editIndex = -1;
+    }
+    noteAcceptedAction();
+    m_textField->clear();
+    setReturnImage();
+    m_textField->hide();
+    m_editView->update();
+}
+
+void RetouvoCtrl::endDragText()
+{
+    if (m_moveTextView->isHidden())
+        return;
+    if (CRetouvoTextOrder* order = textOrder(m_editIndex)) {
+        const COVRectEx inPicture = T::canvasToPicture(m_textViewShowRect, m_editView->getDrawImageRect(), canvasScale());
+        const COVRectEx r =
+            Retouvo_ConvertContextRect(m_imageEditCtx, m_imageEditCtx->getOrderCount() - 1, m_editIndex, inPicture);
+        order->setTextLocation(r, 3);
+        m_moveTextView->hide();
+        order->setAble(true);
+    }
+    m_editIndex = -1;
+}
+
+void RetouvoCtrl::addText()
+{
+    if (!m_imageEditCtx)
+        return;
+    if (m_textField->isHidden())
+        endDragText();
+    m_textField->setReadOnly(false);
+    endTextFieldEdit();
+    m_moveTextView->hide();
+    m_editView->setTextTrackArea();
+    m_editView->setIsText(true);
+    m_isAddText = true;
+    m_deleteTextBtn->setEnabled(false);
+    setReturnImage();
+}
+
+void RetouvoCtrl::deleteText()
+{
+    CRetouvoTextOrder* order = textOrder(m_editIndex);
+    if (!order)
+        return;
+    order->setAble(false);
+    m_editIndex = -1;
+    m_textField->hide();
+    m_moveTextView->hide();
+    setReturnImage();
+    m_editView->update();
+}
+
+void RetouvoCtrl::addTextClickOk()
+{
+    if (!m_imageEditCtx)
+        return;
+    m_editView->removeTextTrackArea();
+    m_editView->removeTrackArea();
+    m_editView->setIsText(false);
+    showStrip(m_mainMenuView);
+    m_isDraw = false;
+    endDragText();
+    endTextFieldEdit();
+    m_textField->hide();
+    m_moveTextView->hide();
+    m_deleteTextBtn->setEnabled(false);
+    setReturnImage();
+    m_editView->update();
+}
+
+void RetouvoCtrl::refreshTextField()
+{
+    if (!m_imageEditCtx)
+        return;
+    m_isAddText = false;
+    endTextFieldEdit();
+}
+
+// ---- the preview ------------------------------------------------------------------------------
+
+COVRectEx RetouvoCtrl::OVImageView_Delegate_getDrawRect(OVImageView*)
+{
+    return OVOffsetRect(m_textViewShowRect, 0, m_tempSpace);
+}
+
+bool RetouvoCtrl::OVImageView_Delegate_ChangePostion(const COVSizeEx& offset, OVImageView*)
+{
+    m_textViewShowRect = OVOffsetRect(m_textViewShowRect, -offset.w, -offset.h);
+    return true;
+}
+
+void RetouvoCtrl::OVImageView_Delegate_doubleClick(OVImageView*)
+{
+    const int index = m_editIndex;
+    endDragText();
+    m_editIndex = index;
+    m_moveTextView->hide();
+    mouseClicked(2, index);
+}
+
+QImage RetouvoCtrl::OVImageView_Delegate_getImage(OVImageView*)
+{
+    const CRetouvoTextOrder* order = textOrder(m_editIndex);
+    if (!order)
+        return QImage();
+    const double S = canvasScale();
+    CMyOVFont font = order->getTextFont();
+    font.pointSize *= S;
+    const COVRectEx r = order->getTextDrawLocation();
+    const QImage alone = Retouvo_CreateTextViewImage(font, COVRectEx(r.x, r.y, r.w * S, r.h * S), order->getTextStr());
+    // Later turns and flips turn the caption as they turn the picture.
+    return Retouvo_CreateImageByIndex(alone, m_imageEditCtx, m_editIndex, nullptr);
+}
+
+// ---- style ------------------------------------------------------------------------------------
+
+void RetouvoCtrl::textChanged(const QString& family, int size, const QColor& colour, unsigned mask)
+{
+    const int index = m_editIndex;
+    endDragText();
+    m_editIndex = index;
+    CRetouvoTextOrder* order = textOrder(m_editIndex);
+    if (!order)
+        return;
+    const double S = canvasScale();
+    const COVRectEx r = order->getTextDrawLocation();
+    setFieldFont(family, size, mask);
+    setFieldColor(colour);
+    CMyOVFont record;
+    record.font.setName(family.toUtf8().constData());
+    record.font.color = colourWord(colour);
+    record.pointSize = size / S;
+    record.font.style = mask;
+    const bool fieldHidden = m_textField->isHidden();
+    if (fieldHidden)
+        m_textField->setText(QString::fromUtf8(order->getTextStr() ? order->getTextStr() : ""));
+    const QFontMetricsF fm(m_textField->font());
+    const double w = std::ceil(fm.horizontalAdvance(m_textField->text())) + 4, h = std::ceil(fm.height());
+    if (!fieldHidden)
+        sizeFieldToFit();
+    order->setTextStr(m_textField->text().toUtf8().constData());
+    order->setTextLocation(COVRectEx(r.x, r.y, w / S, h / S), 3);
+    order->setTextFont(record);
+    if (fieldHidden) {
+        m_textField->clear();
+        reframeViewOfShowText(m_editIndex);
+        m_moveTextView->update();
+    }
+    m_saveBtn->setEnabled(true);
+}
+
+void RetouvoCtrl::textFontChange()
+{
+    setFontStyleBtnStatus(m_fontName->currentText());
+    textChanged(m_fontName->currentText(), m_fontSize->currentText().toInt(), m_textColor, m_fontTraitMask);
+}
+
+void RetouvoCtrl::textSizeChange()
+{
+    textChanged(m_fontName->currentText(), m_fontSize->currentText().toInt(), m_textColor, m_fontTraitMask);
+}
+
+void RetouvoCtrl::setTextStyle(int tag)
+{
+    const CRetouvoTextOrder* order = textOrder(m_editIndex);
+    if (!order)
+        return;
+    const unsigned stored = order->getTextFont().font.style;
+    unsigned bold = (stored & kBold) ? kBold : kUnbold;
+    unsigned italic = (stored & kItalic) ? kItalic : kUnitalic;
+    if (tag == 1)
+        bold = bold == kBold ? kUnbold : kBold;
+    else if (tag == 2)
+        italic = italic == kItalic ? kUnitalic : kItalic;
+    m_fontTraitMask = bold | italic;
+    textChanged(m_fontName->currentText(), m_fontSize->currentText().toInt(), m_textColor, m_fontTraitMask);
+}
+
+std::optional<QColor> RetouvoCtrl::askTextColor(const QColor& current)
+{
+    const QColor chosen =
+        QColorDialog::getColor(current, m_window, QString(), QColorDialog::ShowAlphaChannel);
+    return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+}
+
+void RetouvoCtrl::textColor()
+{
+    if (!m_imageEditCtx)
+        return;
+    if (const std::optional<QColor> colour = askTextColor(m_textColor)) {
+        m_textColor = *colour;
+        textChanged(m_fontName->currentText(), m_fontSize->currentText().toInt(), m_textColor, m_fontTraitMask);
+    }
+}
+
+void RetouvoCtrl::setFontStyleByIndex(int index)
+{
+    if (const CRetouvoTextOrder* order = textOrder(index))
+        m_fontTraitMask = order->getTextFont().font.style;
+}
+
+void RetouvoCtrl::setFontStyleBtnStatus(const QString& family)
+{
+    const FaceTest test = m_faceTest ? m_faceTest : FaceTest(&RetouvoCtrl::fontIsSupportBold_Italic);
+    m_fontStyleBoldBtn->setEnabled(test(family, 2));
+    m_fontStyleItalicBtn->setEnabled(test(family, 1));
+}
+
+bool RetouvoCtrl::fontIsSupportBold_Italic(const QString& family, int trait)
+{
+    if (family.isEmpty())
+        return false;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const bool bold = QFontDatabase::bold(family, style), italic = QFontDatabase::italic(family, style);
+        if ((trait == 2 && bold && !italic) || (trait == 1 && italic && !bold))
+            return true;
+    }
+    return false;
+}
