@@ -550,7 +550,8 @@ TEST(LVExplorerControl, TheRecordButtonRecordsThroughTheRealSheet)
     sheet->startButton()->click();
     QElapsedTimer recording;
     recording.start();
-    waitUntil([&] { return recording.elapsed() > 400; }, 5000);
+    // The tone comes at real-time pace; a loaded machine gets a wide margin over the 0.3 s checked below.
+    waitUntil([&] { return recording.elapsed() > 1000; }, 5000);
     sheet->okButton()->click();
 
     EXPECT_FALSE(sheet->window()->isVisible());
