@@ -196,15 +196,18 @@ bool CLVSlideshowManager::saveToPath()
     return saveToXml(m_path.c_str());
 }
 
-bool CLVSlideshowManager::loadOfXml(const char* path)
+bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
 {
+    if (recovered)
+        *recovered = false;
     if (!path)
         return false;
     if (!COVFileManager::PathFileExist(path, false)) {
         COVObject::LogMessage(2, "Project file is not exist!");
         return false;
     }
-    xmlDocPtr doc = lvxml::readFile(path, "project document");
+    bool wellFormed = false;
+    xmlDocPtr doc = lvxml::readFile(path, "project document", &wellFormed);
     if (!doc) {
         COVObject::LogMessage(2, "Project file is don't use UTF-8 string code!");
         return false;
@@ -225,5 +228,10 @@ bool CLVSlideshowManager::loadOfXml(const char* path)
             delete s;
     }
     xmlFreeDoc(doc);
+    if (!wellFormed) {
+        COVObject::LogMessage(2, "Project file is damaged, loaded what it holds: %s", path);
+        if (recovered)
+            *recovered = true;
+    }
     return true;
 }

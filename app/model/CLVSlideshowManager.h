@@ -43,8 +43,10 @@ public:
     // Written atomically: a failed save reports false and keeps the old file.
     bool saveToXml(const char* path);
     bool saveToPath();
-    // Appends the document's slideshows after the current ones.
-    bool loadOfXml(const char* path);
+    // Appends the document's slideshows after the current ones. recovered
+    // (optional) is set when the file was damaged and only what could still
+    // be read was loaded; saving over it would drop the rest.
+    bool loadOfXml(const char* path, bool* recovered = nullptr);
 
 private:
     std::string m_path;

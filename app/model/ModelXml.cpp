@@ -81,9 +81,9 @@ xmlNode* firstChild(xmlNode* node, const char* name)
     return nullptr;
 }
 
-xmlDocPtr readFile(const char* path, const char* what)
+xmlDocPtr readFile(const char* path, const char* what, bool* wellFormed)
 {
-    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what);
+    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what, wellFormed);
 }
 
 namespace {

@@ -24,7 +24,8 @@ double toDouble(const std::string& s);
 xmlNode* firstChild(xmlNode* node, const char* name);
 // Parses a file without network access, entity expansion or DTD loading;
 // a document declaring entities is refused (null). what names it in the log.
-xmlDocPtr readFile(const char* path, const char* what = "document");
+// wellFormed (optional): false when the parser had to recover from damage.
+xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr);
 // Writes doc to path atomically; false (old file intact) on any failure.
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
 

@@ -16,6 +16,9 @@
 
 int LVRunApplication(const QStringList& arguments, LVShellFactory* factory)
 {
+    // Closing a sheet or the start-up window never ends the run: the main
+    // window's accepted close does.
+    QApplication::setQuitOnLastWindowClosed(false);
     auto* control = new LVVozudodivControl(factory);
     Lumi_VistaAppDelegate delegate(control);
     control->awakeFromNib();
@@ -35,9 +38,6 @@ int LVApplicationMain(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vozuvad Zidorazi"));
     QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
-    // Closing a sheet or the start-up window never ends the run: the main
-    // window's accepted close does.
-    QApplication::setQuitOnLastWindowClosed(false);
 
     char support[1024] = {};
     COVFileManager::GetApplicationSupportPath(support, sizeof support);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -57,6 +58,38 @@ private:
     QSet<QWidget*> m_seen;
 };
 
+// Presses the start-up window's Quit button once that window has shown.
+class StartWindowQuitter : public QObject {
+public:
+    StartWindowQuitter(int afterMs, QObject* parent) : QObject(parent), m_afterMs(afterMs) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            watched->objectName() == QLatin1String("LVProjectManagerWindow")) {
+            QPointer<QWidget> window(static_cast<QWidget*>(watched));
+            QTimer::singleShot(m_afterMs, this, [window] {
+                QWidget* quit = window ? window->findChild<QWidget*>(QStringLiteral("LVProjectQuitButton")) : nullptr;
+                if (!quit || !window->isVisible())
+                    return;
+                const QPointF centre = QRectF(quit->rect()).center();
+                const QPointF global = quit->mapToGlobal(centre);
+                QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(quit, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                                    Qt::NoModifier);
+                QCoreApplication::sendEvent(quit, &release);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_afterMs;
+};
+
 } // namespace
 
 void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* delegate)
@@ -67,6 +100,7 @@ void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* dele
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter >= 0) {
+        qApp->installEventFilter(new StartWindowQuitter(quitAfter, control));
         QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate, [delegate, quitAfter] {
             QTimer::singleShot(quitAfter, delegate, [delegate] { delegate->requestQuit(); });
         });

@@ -3,7 +3,8 @@
 // ZIDORAZI_TEST_SNAPSHOT_DIR: a PNG of each top-level window, written once
 //   it has been shown and painted, named after the window's object name.
 // ZIDORAZI_TEST_QUIT_AFTER_MS: a quit request that many milliseconds after
-//   the main window is shown.
+//   the main window is shown, or a press of the start-up window's Quit
+//   that many milliseconds after that window is shown.
 // Without the variables nothing is installed.
 class LVVozudodivControl;
 class Lumi_VistaAppDelegate;

@@ -4,6 +4,7 @@
 #include "LVAboutControl.h"
 #include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
+#include "LVDamagedCopy.h"
 #include "LVExportVideoCtrl.h"
 #include "LVMainLayout.h"
 #include "LVPreviewControl.h"
@@ -174,6 +175,8 @@ void LVVozudodivControl::performAwake()
         }
         if (m_projectManager->isLoadField())
             OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+        if (m_projectManager->isLoadDamaged())
+            noteDamagedLoad(QString::fromUtf8(m_slideShowManage.getPath()), true);
     }
     m_isLoadProject = true;
     setDefaultData();
@@ -436,17 +439,40 @@ bool LVVozudodivControl::loadProjectForPath(const QString& path)
     const QString absolute = info.absoluteFilePath();
     const QByteArray file = absolute.toUtf8();
     const int before = m_slideShowManage.getCount();
-    if (!m_slideShowManage.loadOfXml(file.constData())) {
+    bool recovered = false;
+    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered)) {
         while (m_slideShowManage.getCount() > before)
             m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
         return false;
     }
     if (m_slideShowManage.upDataSlideShow())
         OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    noteDamagedLoad(absolute, recovered);
     m_slideShowManage.setPath(file.constData());
     if (m_projectManager)
         m_projectManager->upDataRecentProject(absolute);
     updateWindowTitle();
+    return true;
+}
+
+void LVVozudodivControl::noteDamagedLoad(const QString& path, bool recovered)
+{
+    m_damagedOriginal = recovered ? QFileInfo(path).absoluteFilePath() : QString();
+    if (recovered)
+        OVPerformOnMainThread(this, [this, path] { warnWithPath("LV_M_TP_PROJECT_DAMAGED", path); });
+}
+
+bool LVVozudodivControl::keepDamagedOriginal(const QString& path)
+{
+    if (m_damagedOriginal.isEmpty() || QFileInfo(path).absoluteFilePath() != m_damagedOriginal)
+        return true;
+    const QString copy = LVKeepDamagedCopy(m_damagedOriginal);
+    if (copy.isNull()) {
+        COVObject::LogMessage(2, "Vozudodiv:the damaged project %s could not be kept; not written over",
+                              m_damagedOriginal.toUtf8().constData());
+        return false;
+    }
+    m_damagedOriginal.clear();
     return true;
 }
 
@@ -471,7 +497,8 @@ void LVVozudodivControl::closeSaveProjectSheet(int code, int context)
     if (code == 1) {
         // A failed write keeps the changes and runs nothing: the pending
         // action would otherwise drop them without a word.
-        if (!m_slideShowManage.saveToPath()) {
+        const QString path = QString::fromUtf8(m_slideShowManage.getPath());
+        if (!keepDamagedOriginal(path) || !m_slideShowManage.saveToPath()) {
             warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(m_slideShowManage.getPath()));
             return;
         }
@@ -1065,6 +1092,7 @@ void LVVozudodivControl::newProject()
                 only->setName("MySlideshow1");
                 m_slideShowManage.addSlideshow(only);
                 m_slideShowManage.setPath(file.constData());
+                m_damagedOriginal.clear();
                 if (m_projectManager)
                     m_projectManager->upDataRecentProject(path);
                 const int tabs = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : 0;
@@ -1117,10 +1145,12 @@ void LVVozudodivControl::OpenProjectForPath(const QString& path)
         m_lvPreviewControlPtr->clearDecode();
     m_slideShowManage.clearSlideshow();
     m_slideShowManage.setSelect(-1);
-    if (!m_slideShowManage.loadOfXml(file.constData()))
+    bool recovered = false;
+    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered))
         COVObject::LogMessage(2, "Vozudodiv:the project %s could not be opened", file.constData());
     if (m_slideShowManage.upDataSlideShow())
         OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+    noteDamagedLoad(path, recovered);
     m_slideShowManage.setPath(file.constData());
     if (m_projectManager)
         m_projectManager->upDataRecentProject(path);
@@ -1155,11 +1185,17 @@ void LVVozudodivControl::ImportProjectForPath(const QString& path)
         return;
     const QByteArray file = path.toUtf8();
     const int n = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : m_slideShowManage.getCount();
-    if (!m_slideShowManage.loadOfXml(file.constData())) {
+    bool recovered = false;
+    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered)) {
         while (m_slideShowManage.getCount() > n)
             m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
         COVObject::LogMessage(2, "Vozudodiv:the project %s could not be imported", file.constData());
         return;
+    }
+    // Import does not write over the file: it is only reported.
+    if (recovered) {
+        const QString damaged = path;
+        OVPerformOnMainThread(this, [this, damaged] { warnWithPath("LV_M_TP_PROJECT_DAMAGED", damaged); });
     }
     m_slideShowManage.modifSlideshowName();
     if (m_slideShowManage.upDataSlideShow())
@@ -1177,10 +1213,11 @@ void LVVozudodivControl::clickSave(QObject* sender)
         saveASProject(sender);
         return;
     }
-    if (m_slideShowManage.saveToPath())
+    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
+    if (keepDamagedOriginal(path) && m_slideShowManage.saveToPath())
         m_slideShowManage.setNeedSave(false);
     else
-        warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(m_slideShowManage.getPath()));
+        warnWithPath("LV_M_TP_SAVE_FAILED", path);
 }
 
 void LVVozudodivControl::saveASProject(QObject*)
@@ -1199,7 +1236,7 @@ void LVVozudodivControl::saveASProject(QObject*)
 bool LVVozudodivControl::saveProject(const QString& path)
 {
     const QByteArray file = path.toUtf8();
-    if (!m_slideShowManage.saveToXml(file.constData())) {
+    if (!keepDamagedOriginal(path) || !m_slideShowManage.saveToXml(file.constData())) {
         warnWithPath("LV_M_TP_SAVE_FAILED", path);
         return false;
     }

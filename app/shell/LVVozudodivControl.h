@@ -96,6 +96,12 @@ public:
     // not a readable ".lvk" document.
     bool loadProjectForPath(const QString& path);
     void FieldLoadProjectTips();
+    // A load of path that needed recovery is reported, and its file is kept
+    // before the first save over it; any other load forgets an older one.
+    void noteDamagedLoad(const QString& path, bool recovered);
+    // Before a write to path: keeps the damaged original there; false when
+    // that was needed and failed (nothing may be written then).
+    bool keepDamagedOriginal(const QString& path);
     // The save question (context: 0 close the window, 1 New, 2 Open, 3 a
     // waiting document, 4 quit). true when the project is clean and the
     // caller goes on; otherwise the sheet asks and performs the context's
@@ -221,6 +227,8 @@ private:
     QPointer<LVView> m_viewTabAndExport;
     bool m_isLoadProject = false;
     LVAboutControl* m_aboutControl = nullptr;
+    // The damaged document loaded last, until a copy of it is kept.
+    QString m_damagedOriginal;
 
     // The DVD wizard's construction: the lock it holds, the mark set once
     // the wizard exists, and its thread, joined before the wizard is used.

@@ -11,7 +11,8 @@
 // network access, DTD loading and entity substitution are always off. Null
 // when the file cannot be read, is not XML or declares entities. what names
 // the document in the log ("project document", ...).
-OVCORE_EXPORT xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what);
+// wellFormed (optional) tells whether the document needed no recovery.
+OVCORE_EXPORT xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed = nullptr);
 OVCORE_EXPORT xmlDocPtr OVXmlReadMemory(const char* data, int size, int options, const char* what,
                                         bool* wellFormed = nullptr);
 // The option set above, for libxml2's streaming reader.

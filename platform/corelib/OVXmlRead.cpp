@@ -58,11 +58,11 @@ int OVXmlSafeOptions(int options)
     return options;
 }
 
-xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what)
+xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed)
 {
     if (!path)
         return nullptr;
-    return readRefusingEntities(what, path, nullptr, [&](xmlParserCtxtPtr ctxt) {
+    return readRefusingEntities(what, path, wellFormed, [&](xmlParserCtxtPtr ctxt) {
         return xmlCtxtReadFile(ctxt, path, "UTF-8", OVXmlSafeOptions(options));
     });
 }

@@ -200,3 +200,50 @@ TEST(ProjectManager, SelectionNamesAndSizes)
 }
 
 } // namespace
+
+// A load tells a whole document from one the parser had to recover: saving
+// over a recovered one would drop what it could not read.
+TEST(ProjectDocument, LoadReportsARecoveredDocument)
+{
+    SlideshowFixture fx;
+    CLVSlideshowManager source;
+    source.setResourceLibrary(&fx.library);
+    for (const char* name : {"One", "Two", "Three"}) {
+        auto* show = new CLVSlideshow;
+        show->setName(name);
+        source.addSlideshow(show);
+    }
+    const std::string whole = fx.folder + "/whole.lvk";
+    ASSERT_TRUE(source.saveToXml(whole.c_str()));
+    const std::string xml = zido::test::readFile(whole);
+    // Cut inside the third slideshow's start tag.
+    const size_t third = xml.find("name=\"Three\"");
+    ASSERT_NE(third, std::string::npos);
+
+    enum Outcome { Loaded, Recovered, Failed };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"well-formed", xml, Loaded},
+        {"truncated", xml.substr(0, third + 4), Recovered},
+        {"not XML", "\x01\x02 not a document", Failed},
+        {"another root", "<?xml version=\"1.0\"?><Other><Slideshow name=\"X\"/></Other>", Failed},
+    };
+    for (const Case& c : cases) {
+        const std::string path = fx.folder + "/case.lvk";
+        ASSERT_TRUE(zido::test::writeFile(path, c.bytes));
+        CLVSlideshowManager project;
+        project.setResourceLibrary(&fx.library);
+        bool recovered = true;
+        const bool ok = project.loadOfXml(path.c_str(), &recovered);
+        const Outcome got = !ok ? Failed : recovered ? Recovered : Loaded;
+        EXPECT_EQ(got, c.outcome) << c.name;
+        if (c.outcome == Recovered)
+            EXPECT_GE(project.getCount(), 2) << c.name;
+        if (!ok)
+            EXPECT_FALSE(recovered) << c.name;
+    }
+}

@@ -36,21 +36,13 @@ QStringList logLines()
     return lines;
 }
 
-bool isGrey(QRgb c, int level, int tolerance)
-{
-    return std::abs(qRed(c) - level) <= tolerance && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-}
-
-} // namespace
-
-TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
+// Runs the application with the snapshot and quit hooks; its exit code, or
+// -1 when it did not end normally.
+int runApplication(const QString& shots, const QStringList& arguments)
 {
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
-    ASSERT_NE(exe, nullptr);
-    const std::string project = zido::test::makeTempFolder("project") + "/Eight Shows.lvk";
-    ASSERT_TRUE(shelltest::writeColourProject(project, 8));
-
-    const QString shots = outputFolder(QStringLiteral("MainWindowXvfb"));
+    if (!exe)
+        return -1;
     QDir(shots).removeRecursively();
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,11 +52,26 @@ TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
     env.remove("ZIDORAZI_RESOURCES");
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QString::fromLocal8Bit(exe), {QString::fromStdString(project)});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    ASSERT_TRUE(app.waitForFinished(60000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    app.start(QString::fromLocal8Bit(exe), arguments);
+    if (!app.waitForStarted(10000) || !app.waitForFinished(60000) || app.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return app.exitCode();
+}
+
+bool isGrey(QRgb c, int level, int tolerance)
+{
+    return std::abs(qRed(c) - level) <= tolerance && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+} // namespace
+
+TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
+{
+    const std::string project = zido::test::makeTempFolder("project") + "/Eight Shows.lvk";
+    ASSERT_TRUE(shelltest::writeColourProject(project, 8));
+
+    const QString shots = outputFolder(QStringLiteral("MainWindowXvfb"));
+    ASSERT_EQ(runApplication(shots, {QString::fromStdString(project)}), 0);
 
     const QImage shot(QDir(shots).filePath("LVMainWindow.png"));
     ASSERT_FALSE(shot.isNull()) << "no picture of the main window in " << shots.toStdString();
@@ -85,6 +92,27 @@ TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
     const QRgb thumb = shot.pixel(1 + 25, barTop + 10 + 5 + 17);
     EXPECT_EQ(QColor(thumb).rgb(), shelltest::colourOf(2).rgb()) << std::hex << thumb;
 
+    for (const QString& line : logLines())
+        EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
+}
+
+// Without a document the start-up window comes first; its Quit ends the run
+// before the main window is ever shown, and nothing is written.
+TEST(MainWindowXvfb, StartWindowQuitEndsTheRun)
+{
+    const QString shots = outputFolder(QStringLiteral("StartWindowXvfb"));
+    ASSERT_EQ(runApplication(shots, {}), 0);
+
+    const QImage shot(QDir(shots).filePath("LVProjectManagerWindow.png"));
+    ASSERT_FALSE(shot.isNull()) << "no picture of the start-up window in " << shots.toStdString();
+    EXPECT_EQ(shot.size(), QSize(560, 300));
+    // The window's grey 0.2 below the recent list, and the bar's gradient.
+    EXPECT_TRUE(isGrey(shot.pixel(10, 290), 51, 1)) << std::hex << shot.pixel(10, 290);
+    EXPECT_GT(qRed(shot.pixel(5, 4)), qRed(shot.pixel(5, 60)));
+    EXPECT_FALSE(QFile::exists(QDir(shots).filePath("LVMainWindow.png")));
+
+    QDirIterator it(qEnvironmentVariable("HOME"), {"*.lvk", "*.LVK"}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
 }

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <mutex>
@@ -143,10 +144,13 @@ class FakeProjectManager : public LVProjectManagerControl {
 public:
     explicit FakeProjectManager(CallLog& log) : m_log(log) {}
     ~FakeProjectManager() override { m_log.add("~projectManager"); }
-    void showProjectWindow(CLVSlideshowManager*) override
+    void showProjectWindow(CLVSlideshowManager* project) override
     {
         m_log.add("projectManager.showProjectWindow");
-        m_clickQuit = quitOnShow;
+        if (realWindow)
+            LVProjectManagerControl::showProjectWindow(project);
+        else
+            m_clickQuit = quitOnShow;
     }
     void upDataRecentProject(const QString& path) override
     {
@@ -154,6 +158,8 @@ public:
         LVProjectManagerControl::upDataRecentProject(path);
     }
     bool quitOnShow = false;
+    // Runs the real start-up window.
+    bool realWindow = false;
 
 private:
     CallLog& m_log;
@@ -221,6 +227,7 @@ public:
     {
         projectManager = new FakeProjectManager(log);
         projectManager->quitOnShow = quitInStartWindow;
+        projectManager->realWindow = realStartWindow;
         return projectManager;
     }
     LVAboutControl* createAbout() override { return about = new FakeAbout(log); }
@@ -254,6 +261,7 @@ public:
 
     CallLog log;
     bool quitInStartWindow = false;
+    bool realStartWindow = false;
     int dvdDelayMs = 0;
     std::thread::id dvdThread;
     FakeExplorerModel* explorerModel = nullptr;
@@ -275,9 +283,12 @@ struct Started {
     std::unique_ptr<Lumi_VistaAppDelegate> delegate;
     bool opened = false;
 
-    explicit Started(const QStringList& args = {}, bool quitInStartWindow = false)
+    explicit Started(const QStringList& args = {}, bool quitInStartWindow = false,
+                     const std::function<void(FakeFactory&)>& setUp = {})
     {
         factory.quitInStartWindow = quitInStartWindow;
+        if (setUp)
+            setUp(factory);
         control = std::make_unique<LVVozudodivControl>(&factory);
         delegate = std::make_unique<Lumi_VistaAppDelegate>(control.get());
         control->awakeFromNib();

@@ -1,0 +1,253 @@
+// The start-up project window, run modally as at start-up, with file panels
+// answered through the panel seam and the real model.
+#include "LVApplicationMain.h"
+#include "LVHideBotton.h"
+#include "LVProjectManagerControl.h"
+#include "ShellFakes.h"
+#include "ShellProjectFixture.h"
+#include "TestSupport.h"
+
+#include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVUI/OVFilePanel.h>
+#include <OVUI/OVRecentDocuments.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace shelltest;
+
+namespace {
+
+QMessageBox* sheetOn(QWidget* window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->parentWidget() == window)
+            return box;
+    return nullptr;
+}
+
+// Runs the window over project; script runs inside its modal loop. A window
+// still up after 20 s is a failure and is closed.
+void runWindow(LVProjectManagerControl& pm, CLVSlideshowManager* project, const std::function<void()>& script)
+{
+    QTimer::singleShot(0, [&] { script(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the start-up window is still up";
+        pm.closeWindow();
+    });
+    guard.start(20000);
+    pm.showProjectWindow(project);
+}
+
+void press(LVHideBotton* button)
+{
+    ovtest::click(button, QRectF(button->rect()).center());
+}
+
+// Row i of the recent list, in the list's own coordinates.
+QPointF rowCentre(LVProjectManagerControl& pm, int i)
+{
+    const LVInforListLayout& m = pm.recentList()->layoutMetrics();
+    return QPointF(100, m.borderVerticalSpace + i * (m.itemHeight + m.itemVerticalSpace) + m.itemHeight / 2);
+}
+
+struct Answer {
+    QString path;
+    Answer() { OVSetFilePanelRunner([this](QWidget*, const OVFilePanelOptions&, OVFilePanelDone done) { done(path); }); }
+    ~Answer() { OVSetFilePanelRunner({}); }
+};
+
+struct Project {
+    CLVRcLibrary library;
+    CLVSlideshowManager project;
+    Project() { project.setResourceLibrary(&library); }
+    ~Project() { project.clearSlideshow(); }
+};
+
+} // namespace
+
+TEST(StartWindow, NameForPath)
+{
+    struct Case {
+        const char* path;
+        QString name;
+    };
+    const Case cases[] = {
+        {"/a/b/c.d.lvk", "c.d"},
+        {"/a/b/c", "c"},
+        {"noslash.lvk", QString()},
+    };
+    for (const Case& c : cases) {
+        const QString name = LVProjectManagerControl::getNameForPath(c.path);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_EQ(name.isNull(), c.name.isNull()) << c.path;
+    }
+}
+
+TEST(StartWindow, ShowsTheThreeMostRecentProjects)
+{
+    OVRecentDocuments::clear();
+    for (const char* p : {"/p/one.lvk", "/p/two.lvk", "/p/three.lvk", "/p/four.lvk", "/p/five.lvk"})
+        OVRecentDocuments::note(p);
+    LVProjectManagerControl pm;
+    Project p;
+    QImage shot;
+    runWindow(pm, &p.project, [&] {
+        LVInforListView* list = pm.recentList();
+        EXPECT_EQ(pm.LVInforListView_DataSource_getCount(list), 3);
+        EXPECT_EQ(pm.LVInforListView_DataSource_getItemTitleByIndex(0, list), "five");
+        EXPECT_EQ(pm.LVInforListView_DataSource_getItemTitleByIndex(2, list), "three");
+        EXPECT_EQ(pm.LVInforListView_DataSource_getItemInforByIndex(1, list), "/p/four.lvk");
+        EXPECT_FALSE(pm.LVInforListView_DataSource_getItemImageByIndex(0, list).isNull());
+        shot = ovtest::renderWidget(pm.window());
+        pm.window()->close();
+    });
+    EXPECT_TRUE(pm.isClickQuit());
+    ovtest::saveRendering(shot, "StartWindow");
+}
+
+TEST(StartWindow, AMissingRecentProjectIsReportedAndDropped)
+{
+    const std::string folder = zido::test::makeTempFolder("recent");
+    const QString a = QString::fromStdString(folder + "/A.lvk");
+    const QString b = QString::fromStdString(folder + "/B.lvk");
+    const QString c = QString::fromStdString(folder + "/C.lvk");
+    ASSERT_TRUE(writeColourProject(a.toStdString(), 1));
+    ASSERT_TRUE(writeColourProject(c.toStdString(), 1));
+    OVRecentDocuments::clear();
+    for (const QString& p : {c, b, a})
+        OVRecentDocuments::note(p);
+    ASSERT_EQ(OVRecentDocuments::list(), (QStringList{a, b, c}));
+    LVProjectManagerControl pm;
+    Project p;
+    runWindow(pm, &p.project, [&] {
+        ovtest::click(pm.recentList(), rowCentre(pm, 1));
+        QMessageBox* box = sheetOn(pm.window());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_FAILED_LOAD")) + ":" + b);
+        box->close();
+        EXPECT_EQ(OVRecentDocuments::list(), (QStringList{c, a}));
+        EXPECT_EQ(pm.LVInforListView_DataSource_getCount(pm.recentList()), 2);
+        EXPECT_EQ(p.project.getCount(), 0);
+        EXPECT_TRUE(pm.window()->isVisible());
+        pm.closeWindow();
+    });
+    EXPECT_FALSE(pm.isClickQuit());
+}
+
+TEST(StartWindow, ADoubleClickOnARowLoadsOnce)
+{
+    const std::string path = zido::test::makeTempFolder("double") + "/three.lvk";
+    ASSERT_TRUE(writeColourProject(path, 3));
+    OVRecentDocuments::clear();
+    OVRecentDocuments::note(QString::fromStdString(path));
+    LVProjectManagerControl pm;
+    Project p;
+    runWindow(pm, &p.project, [&] { ovtest::doubleClick(pm.recentList(), rowCentre(pm, 0)); });
+    EXPECT_FALSE(pm.isClickQuit());
+    EXPECT_FALSE(pm.isLoadField());
+    EXPECT_EQ(p.project.getCount(), 3);
+    EXPECT_EQ(std::string(p.project.getPath()), path);
+}
+
+TEST(StartWindow, NewWritesTheProjectOrReportsTheFailedWrite)
+{
+    const std::string folder = zido::test::makeTempFolder("new");
+    Answer answer;
+    OVRecentDocuments::clear();
+    {
+        // A regular file as a folder component: the write fails.
+        ASSERT_TRUE(zido::test::writeFile(folder + "/file", "x"));
+        answer.path = QString::fromStdString(folder + "/file/new.lvk");
+        LVProjectManagerControl pm;
+        Project p;
+        runWindow(pm, &p.project, [&] {
+            press(pm.newButton());
+            ovtest::processEvents();
+            EXPECT_EQ(p.project.getCount(), 0);
+            EXPECT_TRUE(pm.window()->isVisible());
+            QMessageBox* box = sheetOn(pm.window());
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->text().endsWith(":" + answer.path)) << box->text().toStdString();
+            box->close();
+            pm.closeWindow();
+        });
+        EXPECT_TRUE(OVRecentDocuments::list().isEmpty());
+    }
+    answer.path = QString::fromStdString(folder + "/new.lvk");
+    LVProjectManagerControl pm;
+    Project p;
+    runWindow(pm, &p.project, [&] { press(pm.newButton()); });
+    EXPECT_FALSE(pm.isClickQuit());
+    ASSERT_EQ(p.project.getCount(), 1);
+    EXPECT_STREQ(p.project.getSlideshowByIndex(0)->getName(), "MySlideshow1");
+    EXPECT_EQ(QString::fromUtf8(p.project.getPath()), answer.path);
+    EXPECT_EQ(OVRecentDocuments::list().value(0), answer.path);
+    Project reread;
+    ASSERT_TRUE(reread.project.loadOfXml(answer.path.toUtf8().constData()));
+    ASSERT_EQ(reread.project.getCount(), 1);
+    EXPECT_STREQ(reread.project.getSlideshowByIndex(0)->getName(), "MySlideshow1");
+}
+
+TEST(StartWindow, QuitAndTheCloseButtonBothQuit)
+{
+    for (bool closeButton : {false, true}) {
+        LVProjectManagerControl pm;
+        Project p;
+        runWindow(pm, &p.project, [&] {
+            if (closeButton)
+                pm.window()->close();
+            else
+                press(pm.quitButton());
+        });
+        EXPECT_TRUE(pm.isClickQuit()) << closeButton;
+        EXPECT_FALSE(pm.window()->isVisible());
+    }
+}
+
+// Under the application's own run: New in the start-up window leads to the
+// main window, and the closing window does not end the run.
+TEST(StartWindow, NewLeadsToTheMainWindow)
+{
+    OVRecentDocuments::clear();
+    const QString path = QString::fromStdString(zido::test::makeTempFolder("run") + "/first.lvk");
+    Answer answer;
+    answer.path = path;
+    FakeFactory factory;
+    factory.realStartWindow = true;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        // The window is up now: its modal loop runs this.
+        ASSERT_NE(factory.projectManager, nullptr);
+        press(factory.projectManager->newButton());
+    });
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(20000);
+    // The main window's first show is seen through the controller's signal.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("LVMainWindow") && w->isVisible() && !shown) {
+                shown = true;
+                stop.start(300);
+            }
+    });
+    probe.start(20);
+    const int result = LVRunApplication({"Zidorazi"}, &factory);
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(OVRecentDocuments::list().value(0), path);
+    EXPECT_TRUE(QFile::exists(path));
+}
