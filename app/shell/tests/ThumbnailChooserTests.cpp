@@ -1,0 +1,230 @@
+// The thumbnail chooser with the real image lists, the real model over a
+// small library and the application's thumbnail service.
+#include "CLVColorSlide.h"
+#include "CLVSlideshowManager.h"
+#include "LVThumbnailService.h"
+#include "LVThumbnailSetControl.h"
+#include "OVUITestSupport.h"
+#include "SlideshowFixture.h"
+
+#include <QPushButton>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+using namespace modeltest;
+
+namespace {
+
+// The centre of item i in the list's Qt coordinates.
+QPointF itemCentre(OVImageListView* list, int64_t i)
+{
+    const COVRectEx r = list->getItemRect(i);
+    return QPointF(r.x + r.w / 2, list->height() - (r.y + r.h / 2));
+}
+
+struct Chooser {
+    SlideshowFixture fx;
+    CLVSlideshowManager project;
+    QWidget owner;
+    std::unique_ptr<LVThumbnailSetControl> chooser;
+    QObject target;
+    int told = 0;
+
+    Chooser()
+    {
+        project.setResourceLibrary(&fx.library);
+        owner.resize(800, 600);
+        owner.show();
+        chooser = std::make_unique<LVThumbnailSetControl>(&project);
+        chooser->setTarget(&target);
+        chooser->setAction([this](QObject*) { ++told; });
+    }
+    ~Chooser()
+    {
+        chooser.reset();
+        project.clearSlideshow();
+    }
+    CLVSlideshow* addShow(const char* name)
+    {
+        auto* show = new CLVSlideshow;
+        show->setName(name);
+        show->setRcLibrar(&fx.library);
+        project.addSlideshow(show);
+        return show;
+    }
+    CLVColorSlide* colourSlide(CLVSlideshow* show, QColor c)
+    {
+        auto* slide = new CLVColorSlide;
+        slide->setKeepTime(LVTime(1000));
+        slide->setColorComponents(c.redF(), c.greenF(), c.blueF(), 1.0);
+        show->addSlide(slide, LV_TRACK_VIDEO);
+        return slide;
+    }
+    void open()
+    {
+        chooser->showWindow(&owner);
+        ovtest::processEvents();
+        chooser->slideList()->setNeedsDisplay(true);
+        chooser->slideshowList()->setNeedsDisplay(true);
+    }
+    void choose(int64_t i) { ovtest::click(chooser->slideList(), itemCentre(chooser->slideList(), i)); }
+    bool marked(int64_t i) { return chooser->OVILV_Delegate_IsSelectItem(i, chooser->slideList()).value_or(false); }
+};
+
+} // namespace
+
+TEST(ThumbnailChooser, AChosenSlideStaysTheThumbnailWhenSlidesMove)
+{
+    Chooser c;
+    CLVSlideshow* show = c.addShow("Trip");
+    const char* ids[] = {"a", "b", "c", "d", "e"};
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 5; ++i) {
+        c.fx.addPicture(ids[i], colours[i]);
+        show->addSlide(c.fx.pictureSlide(ids[i], 1000), LV_TRACK_VIDEO);
+    }
+    c.project.setSelect(0);
+    c.open();
+    EXPECT_EQ(c.chooser->OVILV_DataSource_SourceCount(c.chooser->slideList()), 5);
+    c.choose(2);
+    EXPECT_STREQ(show->getThumbnailID(), "c");
+    EXPECT_TRUE(show->getThumbnailIsFixity());
+    EXPECT_TRUE(c.project.getNeedSave());
+    EXPECT_TRUE(c.marked(2));
+    EXPECT_FALSE(c.marked(0));
+    show->moveSlideToIndex(4, 0, LV_TRACK_VIDEO);
+    EXPECT_STREQ(show->getThumbnailID(), "c");
+
+    LVThumbnailService::shared().waitForIdle();
+    ovtest::processEvents();
+    ovtest::saveRendering(ovtest::renderWidget(c.chooser->window()), "ThumbnailChooser");
+    c.chooser->clickOk(nullptr);
+    EXPECT_EQ(c.told, 1);
+}
+
+TEST(ThumbnailChooser, AnEmptyTrackOffersTheEmptyPicture)
+{
+    Chooser c;
+    c.fx.addBlack();
+    c.fx.addPicture("a", Qt::red);
+    CLVSlideshow* show = c.addShow("Empty");
+    // A thumbnail fixed on a slide that has gone.
+    show->setThumbnailID("a");
+    show->setThumbnailIsFixity(true);
+    c.project.setSelect(0);
+    c.open();
+    EXPECT_EQ(c.chooser->OVILV_DataSource_SourceCount(c.chooser->slideList()), 1);
+    EXPECT_FALSE(c.marked(0));
+    c.choose(0);
+    EXPECT_STREQ(show->getThumbnailID(), LV_BLACK_ID);
+    EXPECT_FALSE(show->getThumbnailIsFixity());
+    EXPECT_TRUE(c.marked(0));
+    EXPECT_TRUE(c.project.getNeedSave());
+    // Choosing it again changes nothing and marks nothing.
+    c.project.setNeedSave(false);
+    c.choose(0);
+    EXPECT_FALSE(c.project.getNeedSave());
+}
+
+TEST(ThumbnailChooser, MarksTheChosenColourSlideAndEverySlideOfAChosenPicture)
+{
+    Chooser c;
+    c.fx.addPicture("p", Qt::red);
+    CLVSlideshow* show = c.addShow("Mixed");
+    c.colourSlide(show, Qt::green);
+    c.colourSlide(show, Qt::blue);
+    show->addSlide(c.fx.pictureSlide("p", 1000), LV_TRACK_VIDEO);
+    show->addSlide(c.fx.pictureSlide("p", 1000), LV_TRACK_VIDEO);
+    c.project.setSelect(0);
+    c.open();
+    c.choose(1);
+    EXPECT_STREQ(show->getThumbnailID(), LV_COLOR_RESOURCE_ID);
+    EXPECT_EQ((std::vector<bool>{c.marked(0), c.marked(1), c.marked(2), c.marked(3)}),
+              (std::vector<bool>{false, true, false, false}));
+    c.choose(3);
+    EXPECT_EQ((std::vector<bool>{c.marked(0), c.marked(1), c.marked(2), c.marked(3)}),
+              (std::vector<bool>{false, false, true, true}));
+}
+
+TEST(ThumbnailChooser, ADoubleClickEndsTheSheetOnceAndCancelTellsNobody)
+{
+    for (int listIndex : {0, 1}) {
+        Chooser c;
+        c.fx.addPicture("a", Qt::red);
+        c.fx.addPicture("b", Qt::blue);
+        CLVSlideshow* first = c.addShow("One");
+        first->addSlide(c.fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+        first->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+        c.addShow("Two")->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+        c.project.setSelect(0);
+        c.open();
+        OVImageListView* list = listIndex == 0 ? c.chooser->slideshowList() : c.chooser->slideList();
+        ovtest::doubleClick(list, itemCentre(list, 0));
+        ovtest::processEvents();
+        EXPECT_EQ(c.told, 1) << listIndex;
+        EXPECT_FALSE(c.chooser->window()->isVisible());
+        EXPECT_TRUE(c.chooser->isClose());
+        EXPECT_FALSE(c.chooser->OVILV_Delegate_SingleSelectItem(1, c.chooser->slideList()).value_or(true));
+        c.chooser->clickOk(nullptr);
+        EXPECT_EQ(c.told, 1);
+    }
+    Chooser c;
+    c.fx.addPicture("a", Qt::red);
+    c.fx.addPicture("b", Qt::blue);
+    CLVSlideshow* show = c.addShow("One");
+    show->addSlide(c.fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+    show->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+    c.project.setSelect(0);
+    c.open();
+    c.choose(1);
+    c.chooser->cancelButton()->click();
+    ovtest::processEvents();
+    EXPECT_EQ(c.told, 0);
+    EXPECT_FALSE(c.chooser->window()->isVisible());
+    EXPECT_STREQ(show->getThumbnailID(), "b");
+    EXPECT_TRUE(show->getThumbnailIsFixity());
+}
+
+TEST(ThumbnailChooser, AProjectWithoutSlideshowsListsNothing)
+{
+    Chooser c;
+    c.open();
+    EXPECT_EQ(c.chooser->OVILV_DataSource_SourceCount(c.chooser->slideshowList()), 0);
+    EXPECT_EQ(c.chooser->OVILV_DataSource_SourceCount(c.chooser->slideList()), 0);
+    EXPECT_FALSE(c.marked(0));
+    c.chooser->clickCancel(nullptr);
+}
+
+TEST(ThumbnailChooser, PicturesComeFromTheServiceAndPaintingNeverDecodes)
+{
+    std::atomic<int> decodesOnMain{0};
+    std::atomic<int> decodes{0};
+    QThread* main = QThread::currentThread();
+    LVThumbnailService::setDecodeObserver([&](const std::string&) {
+        ++decodes;
+        if (QThread::currentThread() == main)
+            ++decodesOnMain;
+    });
+    LVThumbnailService::shared().clearMemory();
+    Chooser c;
+    // A size no other test uses, so the disk cache has nothing yet.
+    c.fx.addPicture("fresh", QColor(12, 34, 56), 97, 61);
+    CLVSlideshow* show = c.addShow("One");
+    show->addSlide(c.fx.pictureSlide("fresh", 1000), LV_TRACK_VIDEO);
+    c.project.setSelect(0);
+    c.open();
+    const QImage first = c.chooser->OVILV_DataSource_SourceImageAtIndex(0, c.chooser->slideList());
+    EXPECT_TRUE(LVThumbnailService::shared().isPlaceholder(first));
+    ovtest::renderWidget(c.chooser->window());
+    LVThumbnailService::shared().waitForIdle();
+    ovtest::processEvents();
+    const QImage later = c.chooser->OVILV_DataSource_SourceImageAtIndex(0, c.chooser->slideList());
+    EXPECT_FALSE(LVThumbnailService::shared().isPlaceholder(later));
+    EXPECT_EQ(QColor(later.pixel(later.width() / 2, later.height() / 2)), QColor(12, 34, 56));
+    EXPECT_EQ(decodesOnMain.load(), 0);
+    LVThumbnailService::setDecodeObserver({});
+    c.chooser->clickCancel(nullptr);
+}
