@@ -357,13 +357,15 @@ void RetouvoCtrl::addTextClickOk()
 {
     if (!m_imageEditCtx)
         return;
+    // Committed before the strips swap: the swap lays the canvas out again and
+    // can move the picture under the preview and the field.
+    endDragText();
+    endTextFieldEdit();
     m_editView->removeTextTrackArea();
     m_editView->removeTrackArea();
     m_editView->setIsText(false);
     showStrip(m_mainMenuView);
     m_isDraw = false;
-    endDragText();
-    endTextFieldEdit();
     m_textField->hide();
     m_moveTextView->hide();
     m_deleteTextBtn->setEnabled(false);

@@ -4,6 +4,7 @@
 // keep-changes alert answered OK. Each step leaves a screenshot.
 #include "CRetouvoContext.h"
 #include "CRetouvoEffectOrder.h"
+#include "CRetouvoTextOrder.h"
 #include "RetouvoCtrl.h"
 
 #include "OVUITestSupport.h"
@@ -14,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPainter>
@@ -149,4 +152,89 @@ TEST(PhotoEditorWindow, CropTurnSepiaAndKeepTheChanges)
     auto* effect = static_cast<CRetouvoEffectOrder*>(ctx.getOrderByIndex(2))->getBmpEffect();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->getEffectID(), OVBmpEffectSepia);
+}
+
+TEST(PhotoEditorWindow, TypeTakeUpDragAndStyleACaption)
+{
+    RetouvoCtrl ctrl;
+    CRetouvoContext ctx;
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(235, 235, 225));
+    bool ran = false;
+    const auto drive = [&] {
+        QWidget* window = ctrl.window();
+        ASSERT_NE(window, nullptr);
+        pump(400);
+        RetouvoView* canvas = ctrl.canvas();
+        const COVRectEx d = canvas->getDrawImageRect();
+        const auto at = [&](double x, double y) { return OVFlipPoint(COVPointEx(d.x + x, d.y + y), canvas->height()); };
+
+        // Type a caption where the user clicks; the keys go wherever focus really is.
+        button(ctrl.mainMenuView(), "Text")->click();
+        button(ctrl.textView(), "Add")->click();
+        ovtest::click(canvas, at(100, 300));
+        pump(200);
+        QLineEdit* field = ctrl.textFieldWidget();
+        ASSERT_TRUE(field->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        for (Qt::Key key : {Qt::Key_H, Qt::Key_E, Qt::Key_L, Qt::Key_L, Qt::Key_O})
+            ovtest::keyPress(QApplication::focusWidget(), key);
+        EXPECT_EQ(field->text(), "hello");
+        shoot(window, "PhotoEditorText-1-typing");
+        ovtest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(ctx.getOrderCount(), 1);
+        auto* order = dynamic_cast<CRetouvoTextOrder*>(ctx.getOrderByIndex(0));
+        ASSERT_NE(order, nullptr);
+        shoot(window, "PhotoEditorText-2-committed");
+
+        // Take it up and drag its preview 30 right and 20 down.
+        const COVRectEx placed = order->getTextDrawLocation();
+        ovtest::click(canvas, at(placed.x + 5, placed.y + placed.h / 2));
+        pump(100);
+        OVImageView* preview = ctrl.moveTextView();
+        ASSERT_TRUE(preview->isVisible());
+        ovtest::mousePress(preview, QPointF(5, 5));
+        ovtest::mouseMove(preview, QPointF(5, 5), true);
+        ovtest::mouseMove(preview, QPointF(35, 25), true);
+        ovtest::mouseRelease(preview, QPointF(35, 25));
+        shoot(window, "PhotoEditorText-3-dragged");
+
+        // Bold, then a colour from the dialog (scripted), half transparent.
+        ASSERT_TRUE(ctrl.boldButton()->isEnabled());
+        ctrl.boldButton()->click();
+        QTimer::singleShot(300, [] {
+            if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                dialog->setCurrentColor(QColor(200, 30, 40, 128));
+                dialog->accept();
+            }
+        });
+        button(ctrl.textView(), "Colour")->click();
+        button(ctrl.textView(), "OK")->click();
+        shoot(window, "PhotoEditorText-4-styled");
+        EXPECT_EQ(order->getTextDrawLocation().x, placed.x + 30);
+        EXPECT_EQ(order->getTextDrawLocation().y, placed.y - 20);
+        ran = true;
+    };
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        drive();
+        QTimer::singleShot(300, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->defaultButton()->click();
+            }
+        });
+        ctrl.window()->close();
+    });
+    ctrl.startWithCGImage(picture, &ctx);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(ctx.getOrderCount(), 1);
+    auto* order = dynamic_cast<CRetouvoTextOrder*>(ctx.getOrderByIndex(0));
+    ASSERT_NE(order, nullptr);
+    EXPECT_TRUE(order->getAble());
+    EXPECT_STREQ(order->getTextStr(), "hello");
+    EXPECT_EQ(order->getTextFont().font.style, 2u | 0x01000000u);
+    EXPECT_EQ(order->getTextFont().font.color, 0x80C81E28u);
+    EXPECT_DOUBLE_EQ(order->getTextFont().pointSize, 18);
 }
