@@ -21,7 +21,15 @@ std::string resourcesRoot()
     std::string dir(exe);
     const size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-    return dir + "/resources";
+    // Beside the executable in the build tree; share/zidorazi once installed.
+    struct stat st;
+    const std::string beside = dir + "/resources";
+    if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return beside;
+    const std::string installed = dir + "/../share/zidorazi";
+    if (::stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return installed;
+    return beside;
 }
 
 bool safeName(const char* name)
