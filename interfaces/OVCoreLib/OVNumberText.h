@@ -8,6 +8,8 @@
 
 // "%f" form: six decimals; non-finite values are written as 0.
 OVCORE_EXPORT std::string OVFormatFixed(double value);
+// The same with the given number of decimals (0 to 17).
+OVCORE_EXPORT std::string OVFormatFixed(double value, int decimals);
 // atof in the C locale: leading blanks skipped, trailing text ignored,
 // unparsable text gives 0; "inf" and "1e999" give infinity and "nan" a NaN,
 // which every caller checks before using the value.

@@ -202,3 +202,16 @@ bool COVMenuControl::ShowWindow()
     view->raise();
     return true;
 }
+
+xmlNodePtr COVMenuControl::getMenuXMLData()
+{
+    return m_control ? m_control->getMenuXMLData() : nullptr;
+}
+
+void COVMenuControl::loadMenuXMLData(xmlTextReaderPtr reader)
+{
+    if (m_control)
+        m_control->loadMenuXMLData(reader);
+    else if (reader)
+        xmlFreeTextReader(reader);
+}

@@ -77,6 +77,10 @@ public:
     void ClearDataBuff();
     PallenorModel* GetMenuModel();
     bool ShowWindow();
+    // The menu document: the root element belongs to the caller; loading gives
+    // up the reader (null when inert).
+    xmlNodePtr getMenuXMLData();
+    void loadMenuXMLData(xmlTextReaderPtr reader);
 
     // The view size in use and the edit area (the view less 240 by 55).
     COVSizeEx viewSize() const { return m_param.viewSize; }

@@ -1,31 +1,64 @@
 #include "PallenorControl.h"
 
+#include "LVButtonTitle.h"
+#include "LVScroller.h"
+#include "OVMenuMusicField.h"
 #include "OVMenuWindowView.h"
+#include "PallenorPopUpButtonCell.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+PallenorState& PallenorState::shared()
+{
+    static PallenorState state;
+    return state;
+}
 
 namespace {
 
-// The change flag is one per process, as the designer exists once.
-bool g_menuDataIsChanged = false;
+PallenorState& state()
+{
+    return PallenorState::shared();
+}
+
+const QStringList kCategoryTitles = {"All", "Classic", "Cartoon", "Abstract", "Scenery"};
+const QStringList kElementTitles = {"Backgrounds", "Frames", "Buttons"};
 
 } // namespace
 
 PallenorControl::PallenorControl(std::shared_ptr<PallenorModel> model)
     : m_model(std::move(model))
 {
+    // Only the kind is recorded now: neither the list nor the pages exist yet.
+    setSourceList(3);
     m_model->InitCustomTemplateList(nullptr);
     buildView();
-    connect(m_model.get(), &PallenorModel::menuWindowViewShouldUpdate, this, [this] { changeEditBgScale(); });
+    awakeFromNib();
+}
+
+PallenorControl::PallenorControl()
+    : PallenorControl(PallenorModel::init())
+{
 }
 
 PallenorControl::~PallenorControl()
 {
+    delete m_musicPanel;
     delete m_view;
     delete m_window;
+}
+
+void PallenorControl::addToCustomTemplate()
+{
+    if (!m_model->customTemplateList())
+        m_model->setCustomTemplateList(std::make_unique<COVList>());
 }
 
 void PallenorControl::buildView()
@@ -41,36 +74,153 @@ void PallenorControl::buildView()
     m_canvas = new OVMenuWindowView(m_view);
     m_canvas->setFixedSize(static_cast<int>(m_model->getBgRect(true).w + m_model->bgImagePoint_16x9().x * 2),
                            static_cast<int>(m_model->getBgRect(true).h + m_model->bgImagePoint_16x9().y * 2));
-    m_canvas->setDataSource(this);
-    m_canvas->setTarget(this);
-    m_canvas->setAction([this] { updateTips(); });
 
     m_tips = new QLabel(m_view);
+    m_tips->setMinimumWidth(48);
+    m_tips->setAlignment(Qt::AlignCenter);
     m_previous = new QPushButton(QStringLiteral("<"), m_view);
     m_next = new QPushButton(QStringLiteral(">"), m_view);
-    m_addFrame = new QPushButton(QStringLiteral("+"), m_view);
+    m_addFrame = new QPushButton(QStringLiteral("Add Frame"), m_view);
     m_scaleTo4x3 = new QPushButton(QStringLiteral("4:3"), m_view);
     m_scaleTo16x9 = new QPushButton(QStringLiteral("16:9"), m_view);
+    m_templateBtn = new QPushButton(QStringLiteral("Templates"), m_view);
+    m_elementBtn = new QPushButton(QStringLiteral("Elements"), m_view);
+    m_addMusic = new QPushButton(QStringLiteral("Music..."), m_view);
+    m_scaleTo4x3->setProperty("tag", 0);
+    m_scaleTo16x9->setProperty("tag", 1);
+    m_templateBtn->setProperty("tag", 0);
+    m_elementBtn->setProperty("tag", 1);
+    for (QPushButton* b : {m_previous, m_next, m_addFrame, m_scaleTo4x3, m_scaleTo16x9, m_templateBtn, m_elementBtn})
+        b->setCheckable(true);
     connect(m_previous, &QPushButton::clicked, this, [this] { previousBtn(); });
     connect(m_next, &QPushButton::clicked, this, [this] { nextBtn(); });
-    connect(m_scaleTo4x3, &QPushButton::clicked, this, [this] { setPixAspect(OV_PIX_ASPECT_4X3); });
-    connect(m_scaleTo16x9, &QPushButton::clicked, this, [this] { setPixAspect(OV_PIX_ASPECT_16X9); });
-    for (QPushButton* b : {m_previous, m_next, m_addFrame, m_scaleTo4x3, m_scaleTo16x9})
-        b->setCheckable(true);
+    connect(m_addFrame, &QPushButton::clicked, this, [this] { addFrame(); });
+    connect(m_addMusic, &QPushButton::clicked, this, [this] { addMusic(); });
+    connect(m_scaleTo4x3, &QPushButton::clicked, this, [this] { switchTemplateScale(0); });
+    connect(m_scaleTo16x9, &QPushButton::clicked, this, [this] { switchTemplateScale(1); });
+    connect(m_templateBtn, &QPushButton::clicked, this, [this] { showTOrE(0); });
+    connect(m_elementBtn, &QPushButton::clicked, this, [this] { showTOrE(1); });
+
+    m_musicPath = new OVMenuMusicField(m_view);
+    m_musicPath->setFixedSize(160, 22);
+
+    m_selectNewElement = new QComboBox(m_view);
+    m_popUpSkin = new PallenorPopUpButtonCell;
+    m_popUpSkin->setParent(m_selectNewElement);
+    m_popUpSkin->awakeFromNib();
+    m_popUpSkin->attachTo(m_selectNewElement);
+    connect(m_selectNewElement, &QComboBox::activated, this, [this] { selectedNewElementItem(); });
+
+    m_comboBox = new QComboBox(m_view);
+    m_comboBox->addItems({"Template", "Background", "Frame", "Button", "Others"});
+    m_comboBox->hide();
+    connect(m_comboBox, &QComboBox::activated, this, [this] { comboBoxSelectionDidChange(); });
+
+    m_templateScrollView = new ZKScrollView(m_view);
+    m_templateScrollView->setSupportScrollKind(1);
+    m_templateList = new ZKImageListView;
+
+    const int listWidth = 240;
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addWidget(m_templateBtn);
+    switchRow->addWidget(m_elementBtn);
+    auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 6, 6, 0);
+    side->addLayout(switchRow);
+    side->addWidget(m_selectNewElement);
+    side->addWidget(m_comboBox);
+    side->addWidget(m_templateScrollView, 1);
+    auto* sidePanel = new QWidget(m_view);
+    sidePanel->setFixedWidth(listWidth);
+    sidePanel->setLayout(side);
 
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 0, 6, 0);
     bar->addWidget(m_scaleTo4x3);
     bar->addWidget(m_scaleTo16x9);
+    bar->addSpacing(12);
+    bar->addWidget(m_musicPath);
+    bar->addWidget(m_addMusic);
     bar->addStretch();
     bar->addWidget(m_previous);
     bar->addWidget(m_tips);
     bar->addWidget(m_next);
+    bar->addSpacing(12);
     bar->addWidget(m_addFrame);
-    auto* column = new QVBoxLayout(m_view);
-    column->addWidget(m_canvas, 0, Qt::AlignHCenter);
-    column->addLayout(bar);
-    column->addStretch();
+    auto* barPanel = new QWidget(m_view);
+    barPanel->setFixedHeight(55);
+    barPanel->setLayout(bar);
+
+    auto* grid = new QGridLayout(m_view);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_canvas, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(barPanel, 1, 0);
+    grid->addWidget(sidePanel, 0, 1, 2, 1);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+}
+
+void PallenorControl::awakeFromNib()
+{
+    m_templateList->setBackColor(QColor::fromRgbF(34 / 255.0, 34 / 255.0, 34 / 255.0));
+    m_templateList->setSelectColor(QColor::fromRgbF(233 / 255.0, 172 / 255.0, 43 / 255.0));
+    m_templateList->setTitleColor(QColor::fromRgbF(210 / 255.0, 210 / 255.0, 210 / 255.0));
+    m_templateList->setDrawBackground(false);
+    m_templateList->setDataSource(this);
+
+    const QColor slot = QColor::fromRgbF(70 / 255.0, 70 / 255.0, 70 / 255.0);
+    for (QScrollBar* bar : {m_templateScrollView->verticalScrollBar(), m_templateScrollView->horizontalScrollBar()})
+        if (auto* scroller = qobject_cast<LVScroller*>(bar))
+            scroller->setScrollerColor(slot);
+
+    const QColor grey = QColor::fromRgbF(200 / 255.0, 200 / 255.0, 200 / 255.0);
+    for (QPushButton* b : {m_scaleTo4x3, m_scaleTo16x9, m_templateBtn, m_elementBtn})
+        setButtonColor(b, grey, true);
+
+    m_canvas->setDataSource(this);
+
+    m_templateScrollView->setDocumentView(m_templateList);
+    m_templateList->setGeometry(0, 0, std::max(0, m_templateScrollView->width() - 17),
+                                m_templateScrollView->height());
+
+    m_templateList->setSupportScrollKind(1);
+    m_templateList->setDrawAreaRect(COVRectEx(0, 0, 168, 111));
+    m_templateList->setTarget(this);
+    m_templateList->setAction([this](QObject* message) {
+        itemClickedWithMessage(qobject_cast<ZKImageListViewMsg*>(message));
+    });
+    m_templateList->setSelectedItem(0);
+
+    m_canvas->setTarget(this);
+    m_canvas->setAction([this] { updateTips(); });
+
+    fillCategoryPopUp();
+    setActive(m_templateBtn, false);
+    setActive(m_elementBtn, true);
+
+    m_musicPath->setReadOnly(true);
+    QPalette palette = m_musicPath->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    m_musicPath->setPalette(palette);
+    m_musicPath->awakeFromNib();
+    m_musicPath->setDelBtnAction([this] { _delMusicAction(); });
+
     setPairOfBtnState(OV_PIX_ASPECT_16X9);
+
+    connect(m_model.get(), &PallenorModel::menuWindowViewShouldUpdate, this, [this] { changeEditBgScale(); });
+}
+
+void PallenorControl::fillCategoryPopUp()
+{
+    m_selectNewElement->clear();
+    m_selectNewElement->addItems(kCategoryTitles);
+    m_selectNewElement->setCurrentIndex(0);
+}
+
+COVMenuTemplate* PallenorControl::currentTemplate() const
+{
+    return m_model->pageAt(m_model->currentPage - 1);
 }
 
 void PallenorControl::setActive(QPushButton* button, bool active)
@@ -84,6 +234,8 @@ bool PallenorControl::nextActive() const { return m_next->isEnabled(); }
 bool PallenorControl::addFrameActive() const { return m_addFrame->isEnabled(); }
 bool PallenorControl::scaleTo4x3Active() const { return m_scaleTo4x3->isEnabled(); }
 bool PallenorControl::scaleTo16x9Active() const { return m_scaleTo16x9->isEnabled(); }
+bool PallenorControl::templateBtnActive() const { return m_templateBtn->isEnabled(); }
+bool PallenorControl::elementBtnActive() const { return m_elementBtn->isEnabled(); }
 
 bool PallenorControl::addObject(int t)
 {
@@ -92,7 +244,7 @@ bool PallenorControl::addObject(int t)
     synchronizeMenuModelData();
     m_canvas->setSelectedIndex(1000);
     updateTips();
-    g_menuDataIsChanged = true;
+    state().menuDataIsChanged = true;
     return ok;
 }
 
@@ -103,7 +255,7 @@ bool PallenorControl::deleteObject(int t)
     synchronizeMenuModelData();
     m_canvas->setSelectedIndex(1000);
     updateTips();
-    g_menuDataIsChanged = true;
+    state().menuDataIsChanged = true;
     return ok;
 }
 
@@ -114,7 +266,7 @@ bool PallenorControl::deleteObjects(int first, int last)
     for (int i = first; i <= last; ++i)
         deleteObject(first);
     updateTips();
-    g_menuDataIsChanged = true;
+    state().menuDataIsChanged = true;
     return true;
 }
 
@@ -124,7 +276,7 @@ bool PallenorControl::moveObject(int from, int to)
     m_canvas->setSelectedIndex(1000);
     updatePreAndNextBtnState();
     updateTips();
-    g_menuDataIsChanged = true;
+    state().menuDataIsChanged = true;
     return ok;
 }
 
@@ -172,8 +324,10 @@ void PallenorControl::nextBtn()
         currentPageAdd();
         m_canvas->update();
     }
-    COVMenuTemplate* page = m_model->pageAt(m_model->currentPage - 1);
-    setActive(m_addFrame, page && page->getFrame()->GetCount() <= 9 && m_model->currentPage != m_model->totalPage);
+    COVMenuTemplate* page = currentTemplate();
+    setAddFrameBtnState(page && page->getFrame()->GetCount() <= 9 && m_model->currentPage != m_model->totalPage);
+    _updateMusic();
+    m_musicPath->update();
     showTips();
     synchronizeMenuModelData();
     m_canvas->setSelectedIndex(1000);
@@ -184,8 +338,10 @@ void PallenorControl::previousBtn()
     if (m_model->currentPage <= 1)
         return;
     setCurrentPage(m_model->currentPage - 1);
-    COVMenuTemplate* page = m_model->pageAt(m_model->currentPage - 1);
-    setActive(m_addFrame, page && page->getFrame()->GetCount() <= 9 && m_model->currentPage != m_model->totalPage);
+    COVMenuTemplate* page = currentTemplate();
+    setAddFrameBtnState(page && page->getFrame()->GetCount() <= 9 && m_model->currentPage != m_model->totalPage);
+    _updateMusic();
+    m_musicPath->update();
     m_canvas->update();
     showTips();
     synchronizeMenuModelData();
@@ -201,7 +357,7 @@ void PallenorControl::synchronizeMenuModelData()
     m_model->pageButton = page->getButton();
     m_model->pageFrame = page->getFrame();
     m_model->pageFont = page->fontPtr();
-    m_model->numberOfFrame = page->getFrame()->GetCount();
+    m_model->numberOfFrame = page->getNuberOfFrame();
 }
 
 void PallenorControl::upDateControlFace()
@@ -216,13 +372,28 @@ void PallenorControl::upDateControlFace()
 void PallenorControl::updatePreAndNextBtnState()
 {
     setCurrentPage(1);
-    setActive(m_previous, false);
-    setActive(m_next, m_model->totalPage != 1);
+    _updateMusic();
+    if (m_previous->isChecked())
+        setActive(m_previous, false);
+    if (m_model->totalPage != 1) {
+        if (!m_next->isChecked())
+            setActive(m_next, true);
+    } else if (m_next->isChecked()) {
+        setActive(m_next, false);
+    }
 }
+
+void PallenorControl::updateAddBtnState()
+{
+    COVMenuTemplate* page = currentTemplate();
+    setActive(m_addFrame, page && m_model->currentPage != m_model->totalPage && page->getFrame()->GetCount() <= 9);
+}
+
+
 
 QString PallenorControl::tipsText() const
 {
-    return QStringLiteral("%1/%2").arg(m_model->currentPage).arg(m_model->totalPage);
+    return m_tips->text();
 }
 
 void PallenorControl::updateTips()
@@ -233,20 +404,70 @@ void PallenorControl::updateTips()
 
 void PallenorControl::showTips()
 {
-    m_tips->setText(tipsText());
+    m_tips->setText(QStringLiteral("%1/%2").arg(m_model->currentPage).arg(m_model->totalPage));
 }
 
 void PallenorControl::resetTemplateControl()
 {
-    // The library's first template applied to every page.
-    m_model->InitCustomTemplateList(nullptr);
-    m_canvas->setSelectedIndex(1000);
-    upDateControlFace();
+    if (m_templateBtn->isEnabled()) {
+        showTOrE(0);
+    } else {
+        m_selectNewElement->setCurrentIndex(0);
+        selectedNewElementItem();
+    }
+    // The filter is 0 on both paths: item 0 is the library's first template.
+    m_templateList->setSelectedItem(0);
+    itemClickedWithMessage(nullptr);
+    m_templateList->update();
+}
+
+void PallenorControl::switchListView(int which)
+{
+    if (which == 0) {
+        m_templateScrollView->setDocumentView(m_templateList);
+        fillCategoryPopUp();
+        setActive(m_templateBtn, false);
+        setActive(m_elementBtn, true);
+        state().currentTemplateCategory = 0;
+        setSourceList(3);
+        m_canvas->update();
+    } else if (which == 1) {
+        m_selectNewElement->clear();
+        m_selectNewElement->addItems(kElementTitles);
+        m_selectNewElement->setCurrentIndex(0);
+        setActive(m_templateBtn, true);
+        setActive(m_elementBtn, false);
+    }
+}
+
+void PallenorControl::showTOrE(int tag)
+{
+    if (tag == 0) {
+        switchListView(0);
+    } else if (tag == 1) {
+        setSourceList(0);
+        switchListView(1);
+    }
+}
+
+void PallenorControl::setListViewSelectItem(int index)
+{
+    m_templateList->setSelectedItem(index);
+    m_templateList->update();
+}
+
+void PallenorControl::setSelectedNewBtnWithNewItem(const QString& title)
+{
+    const int i = m_selectNewElement->findText(title);
+    if (i >= 0)
+        m_selectNewElement->setCurrentIndex(i);
 }
 
 void PallenorControl::menuNeedsReload()
 {
     m_model->InitCustomTemplateList(nullptr);
+    m_musicPath->clear();
+    m_musicPath->setFullPath(QString());
     m_model->setPixAspect(OV_PIX_ASPECT_16X9);
     setPairOfBtnState(OV_PIX_ASPECT_16X9);
     setCurrentPage(1);
@@ -263,6 +484,22 @@ void PallenorControl::setPixAspect(OVPixAspect aspect)
         m_model->setPixAspect(aspect);
     }
     m_canvas->setSelectedIndex(1000);
+}
+
+void PallenorControl::switchTemplateScale(int tag)
+{
+    if (tag == 0)
+        setPixAspect(OV_PIX_ASPECT_4X3);
+    else if (tag == 1)
+        setPixAspect(OV_PIX_ASPECT_16X9);
+}
+
+COVRectEx PallenorControl::_scaleRect(COVRectEx r, OVPixAspect aspect) const
+{
+    const COVSizeEx s4 = m_model->bgImageSize_4x3(), s16 = m_model->bgImageSize_16x9();
+    const double fx = aspect == OV_PIX_ASPECT_16X9 ? s16.w / s4.w : s4.w / s16.w;
+    const double fy = aspect == OV_PIX_ASPECT_16X9 ? s16.h / s4.h : s4.h / s16.h;
+    return COVRectEx(r.x * fx, r.y * fy, r.w * fx, r.h * fy);
 }
 
 void PallenorControl::setPairOfBtnState(OVPixAspect aspect)
@@ -299,10 +536,10 @@ void PallenorControl::callMenuSizeProc()
 
 bool PallenorControl::menuDataChanged() const
 {
-    return g_menuDataIsChanged;
+    return state().menuDataIsChanged;
 }
 
 void PallenorControl::setMenuDataIsChanged(bool changed)
 {
-    g_menuDataIsChanged = changed;
+    state().menuDataIsChanged = changed;
 }

@@ -652,6 +652,14 @@ void PallenorModel::ClearDataBuff()
                 item->ReleaseRealImage();
 }
 
+void PallenorModel::setPixAspectValue(OVPixAspect aspect)
+{
+    m_aspect = aspect;
+    const COVSizeEx edit = aspect == OV_PIX_ASPECT_16X9 ? m_size16x9 : m_size4x3;
+    m_editW = edit.w;
+    m_editH = edit.h;
+}
+
 void PallenorModel::setPixAspect(OVPixAspect aspect)
 {
     m_aspect = aspect;

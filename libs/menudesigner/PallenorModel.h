@@ -65,6 +65,9 @@ public:
     // Areas.
     COVRectEx getBgRect(bool wide) const;
     void setPixAspect(OVPixAspect aspect);
+    // The aspect and edit area only, pages left as they are (pages read from
+    // a menu document are already laid out for their aspect).
+    void setPixAspectValue(OVPixAspect aspect);
     OVPixAspect getPixAspect() const { return m_aspect; }
     void setNorm(OVNorm norm) { m_norm = norm; }
     OVNorm getNorm() const { return m_norm.load(); }

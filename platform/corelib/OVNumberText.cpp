@@ -23,11 +23,17 @@ const char* skipBlanksAndPlus(const char* p)
 
 std::string OVFormatFixed(double value)
 {
+    return OVFormatFixed(value, 6);
+}
+
+std::string OVFormatFixed(double value, int decimals)
+{
     if (!std::isfinite(value))
         value = 0.0;
+    decimals = decimals < 0 ? 0 : decimals > 17 ? 17 : decimals;
     char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0.000000");
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0");
 }
 
 double OVParseDouble(const char* text)

@@ -119,3 +119,53 @@ void writeTemplateLibrary(ScopedResources& resources, int frames, int perPage)
     button.fill(QColor(200, 30, 30));
     resources.addPicture("Pallenor/TestButton.png", button);
 }
+
+void writeTestLibrary(ScopedResources& resources, const std::vector<TestTemplate>& templates)
+{
+    std::string xml = "<?xml version=\"1.0\"?><TemplateList><TemplateInfo defaultTemplateIndex=\"0\"/>";
+    const char* types[] = {"OVMenuButton_Previous", "OVMenuButton_Play", "OVMenuButton_Next"};
+    for (const TestTemplate& t : templates) {
+        xml += "<Template name=\"" + t.name + "\" pixelAspect=\"16x9\" background=\"BgA\" hasDoubleTypes=\"true\" "
+               "numberOfFrame=\"" + std::to_string(t.perPage) + "\" category=\"" + t.category + "\">";
+        for (int i = 0; i < t.frames; ++i)
+            xml += "<Frame name=\"FrameA\" posRect=\"" + std::to_string(60 + 190 * (i % 4)) + ", " +
+                   std::to_string(300 - 120 * (i / 4)) +
+                   ", 170, 110,\" thumbnailRect=\"10, 9, 150, 92,\" thumbnailIndex=\"-1\" visible=\"true\" "
+                   "serialNumber=\"" + std::to_string(i) + "\" font=\"DejaVu Sans, 0xffffffff, 16, 0,\" describe=\"add text\"/>";
+        for (int i = 0; i < 3; ++i)
+            xml += std::string("<Button name=\"BtnA") + std::to_string(i) + "\" buttonType=\"" + types[i] +
+                   "\" posRect=\"" + std::to_string(338 + 64 * i) + ", 32, 48, 48,\" visible=\"true\"/>";
+        xml += "<Text font=\"DejaVu Sans, 0xffffffff, 28, 0,\" posRect=\"356, 50, 140, 36,\" caption=\"add title\"/>"
+               "</Template>";
+    }
+    xml += "</TemplateList>";
+    const std::string folder = resources.root().toStdString() + "/Pallenor/";
+    zido::test::writeFile(folder + "TemplateXML.xml", xml);
+    zido::test::writeFile(folder + "BackgroundXML.xml",
+                          "<BackgroundList><Background name=\"BgA\" hasDoubleTypes=\"true\" pixAspect=\"OVPix_Aspect_16x9\"/>"
+                          "<Background name=\"BgB\" hasDoubleTypes=\"false\" pixAspect=\"OVPix_Aspect_16x9\"/></BackgroundList>");
+    zido::test::writeFile(folder + "FrameXML.xml",
+                          "<FrameList><Frame name=\"FrameA\" posRect=\"0, 0, 170, 110,\" thumbnailRect=\"10, 9, 150, 92,\"/>"
+                          "<Frame name=\"FrameB\" posRect=\"0, 0, 200, 120,\" thumbnailRect=\"12, 10, 176, 100,\"/></FrameList>");
+    std::string buttons = "<ButtonList>";
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 3; ++i)
+            buttons += std::string("<Button name=\"Btn") + (g ? "B" : "A") + std::to_string(i) + "\" buttonType=\"" +
+                       types[i] + "\" posRect=\"0, 0, " + std::to_string(40 + 8 * g) + ", " + std::to_string(40 + 8 * g) +
+                       ",\" visible=\"true\"/>";
+    zido::test::writeFile(folder + "ButtonXML.xml", buttons + "</ButtonList>");
+    auto picture = [&](const QString& name, int w, int h, QColor colour) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(colour);
+        resources.addPicture("Pallenor/" + name + ".png", image);
+    };
+    picture("BgA", 852, 480, QColor(20, 40, 90));
+    picture("BgA_4x3", 768, 576, QColor(90, 40, 20));
+    picture("BgB", 852, 480, QColor(30, 90, 30));
+    picture("FrameA", 170, 110, QColor(230, 200, 80));
+    picture("FrameB", 200, 120, QColor(80, 200, 230));
+    for (int i = 0; i < 3; ++i) {
+        picture(QStringLiteral("BtnA%1").arg(i), 48, 48, QColor(200, 30, 30));
+        picture(QStringLiteral("BtnB%1").arg(i), 48, 48, QColor(30, 30, 200));
+    }
+}

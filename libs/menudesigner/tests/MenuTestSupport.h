@@ -44,3 +44,16 @@ private:
 // A template library of one template with frames frames (perPage per page)
 // and three navigation buttons, written into resources' Pallenor folder.
 void writeTemplateLibrary(ScopedResources& resources, int frames, int perPage);
+
+// A template of the test library: frames frames, perPage per page, in the
+// category word given.
+struct TestTemplate {
+    std::string name;
+    std::string category;
+    int frames = 4;
+    int perPage = 4;
+};
+// Writes the templates, and background, frame and button libraries of two
+// backgrounds ("BgA" with a 4:3 picture, "BgB"), two frames ("FrameA" 170 x
+// 110, "FrameB" 200 x 120) and six buttons (two groups of three).
+void writeTestLibrary(ScopedResources& resources, const std::vector<TestTemplate>& templates);

@@ -1,0 +1,60 @@
+#include "OVMenuMusicField.h"
+
+#include "OVHandleImage.h"
+
+#include <OVUI/OVUIGeometry.h>
+
+#include <QEnterEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
+
+OVMenuMusicField::OVMenuMusicField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setReadOnly(true);
+    setFocusPolicy(Qt::NoFocus);
+    m_delImage = OVHandleImage::loadImage("menu_delete");
+}
+
+OVMenuMusicField::~OVMenuMusicField() = default;
+
+void OVMenuMusicField::awakeFromNib()
+{
+    if (m_delBtn)
+        return;
+    m_delBtn = new QToolButton(this);
+    m_delBtn->setAutoRaise(true);
+    m_delBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_delBtn->setCursor(Qt::ArrowCursor);
+    if (!m_delImage.isNull()) {
+        m_delBtn->setIcon(QIcon(QPixmap::fromImage(m_delImage)));
+        m_delBtn->setIconSize(QSize(18, 18));
+    }
+    // (W - 20, 2, 18, 18) with the origin at the lower left.
+    m_delBtn->setGeometry(OVFlipRect(COVRectEx(width() - 20, 2, 18, 18), height()).toRect());
+    m_delBtn->hide();
+    connect(m_delBtn, &QToolButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+void OVMenuMusicField::enterEvent(QEnterEvent* event)
+{
+    QLineEdit::enterEvent(event);
+    if (hasValue()) {
+        if (m_delBtn)
+            m_delBtn->show();
+        setToolTip(m_fullPath);
+    } else {
+        setToolTip(QString());
+    }
+}
+
+void OVMenuMusicField::leaveEvent(QEvent* event)
+{
+    QLineEdit::leaveEvent(event);
+    if (m_delBtn && m_delBtn->isVisible())
+        m_delBtn->hide();
+}
