@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,7 +70,13 @@ void PallenorControl::buildView()
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Window, QColor(34, 34, 34));
     palette.setColor(QPalette::WindowText, QColor(210, 210, 210));
+    palette.setColor(QPalette::ButtonText, QColor(200, 200, 200));
     m_view->setPalette(palette);
+    // Dark buttons, so that the grey titles read; an inactive button is dimmed.
+    m_view->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3a3a3a; border: 1px solid #5a5a5a; border-radius: 3px; padding: 3px 10px; }"
+        "QPushButton:checked { background: #505050; }"
+        "QPushButton:disabled { background: #2a2a2a; border-color: #3a3a3a; color: #707070; }"));
 
     m_canvas = new OVMenuWindowView(m_view);
     m_canvas->setFixedSize(static_cast<int>(m_model->getBgRect(true).w + m_model->bgImagePoint_16x9().x * 2),
@@ -181,6 +188,7 @@ void PallenorControl::awakeFromNib()
     m_canvas->setDataSource(this);
 
     m_templateScrollView->setDocumentView(m_templateList);
+    m_templateScrollView->viewport()->installEventFilter(this);
     m_templateList->setGeometry(0, 0, std::max(0, m_templateScrollView->width() - 17),
                                 m_templateScrollView->height());
 
@@ -209,6 +217,15 @@ void PallenorControl::awakeFromNib()
     setPairOfBtnState(OV_PIX_ASPECT_16X9);
 
     connect(m_model.get(), &PallenorModel::menuWindowViewShouldUpdate, this, [this] { changeEditBgScale(); });
+}
+
+bool PallenorControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_templateScrollView && watched == m_templateScrollView->viewport()) {
+        m_templateList->resetViewFrame();
+        m_templateList->moveSelectScroll(m_templateList->getSelectedIndex());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PallenorControl::fillCategoryPopUp()
@@ -424,7 +441,9 @@ void PallenorControl::resetTemplateControl()
 void PallenorControl::switchListView(int which)
 {
     if (which == 0) {
-        m_templateScrollView->setDocumentView(m_templateList);
+        // The scroll view deletes the document it replaces: never hand it the list it holds.
+        if (m_templateScrollView->widget() != m_templateList)
+            m_templateScrollView->setDocumentView(m_templateList);
         fillCategoryPopUp();
         setActive(m_templateBtn, false);
         setActive(m_elementBtn, true);

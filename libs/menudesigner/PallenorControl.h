@@ -164,6 +164,10 @@ public:
     int getThumbnailCount() override;
     void setAddFrameBtnState(bool active) override;
 
+protected:
+    // Keeps the library list as wide as its scroll view's viewport.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildView();
     void updateAddBtnState();

@@ -16,6 +16,9 @@ TEST(OVNumberText, CLocaleFormsWhateverTheUsersLocale)
     EXPECT_EQ(OVFormatFixed(90.0), "90.000000");
     EXPECT_EQ(OVFormatFixed(-0.5), "-0.500000");
     EXPECT_EQ(OVFormatFixed(std::nan("")), "0.000000");
+    EXPECT_EQ(OVFormatFixed(166.666667, 4), "166.6667");
+    EXPECT_EQ(OVFormatFixed(2.5, 0), "2");
+    EXPECT_EQ(OVFormatFixed(std::nan(""), 2), "0.00");
     EXPECT_DOUBLE_EQ(OVParseDouble(" +12.5xyz"), 12.5);
     EXPECT_DOUBLE_EQ(OVParseDouble("3,5"), 3.0); // a comma ends the number, as atof in C
     std::setlocale(LC_ALL, old.c_str());
