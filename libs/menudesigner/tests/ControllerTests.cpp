@@ -663,6 +663,7 @@ TEST(PallenorDocument, RoundTripAlsoUnderADecimalCommaLocale)
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         const std::string old = std::setlocale(LC_ALL, nullptr);
         const bool haveLocale = std::setlocale(LC_ALL, locale) != nullptr;
+        EXPECT_TRUE(haveLocale) << locale;
         const std::string doc = writeDocument(*d.control);
         ASSERT_TRUE(d.control->loadMenuXMLData(menulib::openMemory(doc)));
         std::setlocale(LC_ALL, old.c_str());
