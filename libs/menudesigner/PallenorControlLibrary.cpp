@@ -28,21 +28,6 @@ COVTemplateNode* nodeAt(const COVList* list, int i)
     return itemAt<COVTemplateNode>(list, i);
 }
 
-// Holds r inside area with a margin of 8, as a dragged element is held: the
-// right and upper limits use the area's width and height (it starts at 0, 0).
-void pullInside(COVRectEx& r, const COVRectEx& area)
-{
-    constexpr double margin = 8;
-    if (r.x - area.x < margin)
-        r.x = area.x + margin;
-    if (r.x + r.w > area.w - margin)
-        r.x = area.w - r.w - margin;
-    if (r.y - area.y < margin)
-        r.y = area.y + margin;
-    if (r.y + r.h > area.h - margin)
-        r.y = area.h - r.h - margin;
-}
-
 struct CellSize {
     double w, h;
 };
@@ -352,7 +337,7 @@ void PallenorControl::applyFrame(COVMenuFrame* f)
         g->setThumbnail(f->getThumbnail());
         g->setCategory(f->getCategory());
         COVRectEx r(g->getFrameRect().x, g->getFrameRect().y, f->getFrameRect().w, f->getFrameRect().h);
-        pullInside(r, area);
+        OVMenuWindowView::isOutsideOfthisRect(&r, &area, true);
         g->setFrameRect(r);
         g->setThumbnailRect(f->getThumbnialRect());
         if (m_model->getPixAspect() == OV_PIX_ASPECT_4X3)

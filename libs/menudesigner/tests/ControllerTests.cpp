@@ -41,6 +41,7 @@ struct Designer {
         : info(titles)
     {
         PallenorState::reset();
+        OVMenuDesignerState::resetForTests();
         writeTestLibrary(resources, templates);
         model = PallenorModel::init();
         model->setVideoInfo(&info);
@@ -52,6 +53,7 @@ struct Designer {
         control.reset();
         model.reset();
         PallenorState::reset();
+        OVMenuDesignerState::resetForTests();
     }
     COVMenuTemplate* page(int i) const { return model->pageAt(i); }
     void click(int item)
