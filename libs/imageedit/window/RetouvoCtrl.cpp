@@ -169,6 +169,7 @@ void RetouvoCtrl::loadWindow()
     }
     connect(m_textField, &QLineEdit::returnPressed, this, [this] { refreshTextField(); });
     m_textField->hide();
+    m_editView->installEventFilter(this);
     m_moveTextView = new OVImageView(m_editView);
     m_moveTextView->setDelegate(this);
     m_moveTextView->hide();

@@ -183,6 +183,7 @@ public:
     void setDrawImage(const QImage& image) override { m_drawImage = image.copy(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Asks whether to keep the changes: 0 OK, anything else Cancel. Tests
     // script the answer.
     virtual int askToKeepChanges();
@@ -226,6 +227,8 @@ private:
     CMyOVFont fontRecordFromField() const;
     class CRetouvoTextOrder* textOrder(int index) const;
     void selectSize(int points);
+    // The canvas was laid out again: the field and the preview follow the picture.
+    void followPicture();
 
     QPointer<QDialog> m_window;
     RetouvoCustomView* m_content = nullptr;
@@ -257,6 +260,7 @@ private:
     COVRectEx m_textViewShowRect;
     COVRectEx m_fieldFrame;
     double m_tempSpace = 0;
+    COVPointEx m_textAnchor; // where the picture stood when the two frames above were set
     QString m_defaultFamily;
     double m_defaultPoints = 18;
     unsigned m_fieldMask = 0;

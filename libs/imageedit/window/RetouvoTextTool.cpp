@@ -14,6 +14,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -100,6 +101,8 @@ void RetouvoCtrl::setFieldColor(const QColor& colour)
 // On whole points, as the widget stands, so the string's place is the one measured.
 void RetouvoCtrl::placeField(const COVRectEx& frame)
 {
+    const COVRectEx d = m_editView->getDrawImageRect();
+    m_textAnchor = COVPointEx(d.x, d.y);
     m_fieldFrame = COVRectEx(std::round(frame.x), std::round(frame.y), std::round(frame.w), std::round(frame.h));
     m_textField->setGeometry(OVFlipRect(m_fieldFrame, m_editView->height()).toRect());
 }
@@ -269,6 +272,8 @@ void RetouvoCtrl::reframeViewOfShowText(int index)
     const COVRectEx shown = T::pictureToCanvas(r, m_editView->getDrawImageRect(), canvasScale());
     m_tempSpace = T::tempSpace(shown.h, order->getTextFont().pointSize);
     m_textViewShowRect = shown;
+    const COVRectEx d = m_editView->getDrawImageRect();
+    m_textAnchor = COVPointEx(d.x, d.y);
     m_moveTextView->relayout();
     m_moveTextView->show();
     m_moveTextView->raise();
@@ -379,6 +384,26 @@ void RetouvoCtrl::refreshTextField()
         return;
     m_isAddText = false;
     endTextFieldEdit();
+}
+
+bool RetouvoCtrl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editView && event->type() == QEvent::Resize)
+        followPicture();
+    return QObject::eventFilter(watched, event);
+}
+
+// Window resizes and strip swaps move the picture on the canvas; what is
+// being edited stays on the picture, as the crop rectangle does.
+void RetouvoCtrl::followPicture()
+{
+    if (!m_textField)
+        return;
+    const COVRectEx d = m_editView->getDrawImageRect();
+    const double dx = d.x - m_textAnchor.x, dy = d.y - m_textAnchor.y;
+    m_textViewShowRect = OVOffsetRect(m_textViewShowRect, dx, dy);
+    placeField(OVOffsetRect(m_fieldFrame, dx, dy)); // also after a change of height: Qt counts from the top
+    m_moveTextView->relayout();
 }
 
 // ---- the preview ------------------------------------------------------------------------------

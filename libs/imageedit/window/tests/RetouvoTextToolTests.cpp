@@ -396,3 +396,23 @@ TEST_F(TextFixture, ChangingTheFamilyWhileTypingChangesNothing)
     EXPECT_EQ(ctx.getOrderCount(), 0);
     EXPECT_FALSE(ctrl.boldButton()->isEnabled());
 }
+
+TEST_F(TextFixture, ATakenUpTextStaysOnThePictureWhenTheWindowResizes)
+{
+    ASSERT_TRUE(ctrl.begin(white(400, 300), &ctx));
+    ctrl.setImageText();
+    type({50, 100}, "Stay");
+    ctrl.refreshTextField();
+    const COVRectEx placed = text(0)->getTextDrawLocation();
+    pressAt({placed.x + 4, placed.y + placed.h / 2});
+    ASSERT_EQ(ctrl.editIndex(), 0);
+    const COVRectEx before = d();
+    ctrl.window()->resize(ctrl.window()->width() + 200, ctrl.window()->height() + 160);
+    ovtest::processEvents();
+    ASSERT_NE(d().x, before.x); // the picture moved on the canvas
+    EXPECT_EQ(ctrl.textViewShowRect(), OVOffsetRect(placed, d().x, d().y));
+    EXPECT_EQ(ctrl.moveTextView()->geometry().topLeft(),
+              OVFlipRect(ctrl.OVImageView_Delegate_getDrawRect(nullptr), canvas()->height()).toRect().topLeft());
+    ctrl.addTextClickOk();
+    EXPECT_EQ(text(0)->getTextDrawLocation(), placed);
+}
