@@ -1,0 +1,191 @@
+// Whole DVD productions with the real converter, spumux, dvdauthor, ISO
+// writer and burner, read back with libdvdread, lsdvd, xorriso and isoinfo.
+#include "COVCreateTaskImp.h"
+#include "DVDTestSupport.h"
+
+#include "CDiscora.h"
+#include "DvdFixture.h"
+#include "TestSupport.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+struct Production {
+    Production(int slideshows, double seconds, int norm, int aspect, AuthorType kind)
+        : project(slideshows, seconds), designer(&project.manager, aspect), save(zido::test::makeTempFolder("save")),
+          task(&dvdtest::Events::callback, &events, designer.facade())
+    {
+        task.setLVSlideshowManager(&project.manager);
+        task.setTVStandIndex(norm);
+        task.setFilmRatioIndex(aspect);
+        task.setAuthorType(kind);
+        task.setSavePath(QString::fromStdString(save));
+        task.setDiskName("Holiday");
+        task.setUsedAspect();
+    }
+    // Until the author's end, and for images and burns the end after it.
+    bool run()
+    {
+        if (!task.StartTask())
+            return false;
+        const int kind = task.getAuhtorType();
+        const bool done = events.waitFor(
+            [&] {
+                if (events.has(OV_TASK_DVD_AUTHOR, 4) || events.has(OV_TASK_DVD_AUTHOR, 5))
+                    return true;
+                if (!events.has(OV_TASK_DVD_AUTHOR, 2))
+                    return false;
+                return kind == OV_AUTHOR_FOLDER || (kind == OV_AUTHOR_ISO && events.has(OV_TASK_ISO, 2)) ||
+                       (kind == OV_AUTHOR_BURN && events.has(OV_TASK_DISC_BURN, DISCORA_FINISHED));
+            },
+            45);
+        return done && events.has(OV_TASK_DVD_AUTHOR, 2);
+    }
+    dvdtest::Project project;
+    dvdtest::Designer designer;
+    std::string save;
+    dvdtest::Events events;
+    COVCreateTaskImp task;
+};
+
+std::vector<dvdfix::Box> expectedButtons(Production& p, int page, int norm)
+{
+    std::vector<dvdfix::Box> boxes;
+    for (const dvdtest::Box& b : dvdtest::expectedBoxes(p.designer.facade(), page, norm))
+        boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+    return boxes;
+}
+
+std::pair<int, int> videoSize(const std::string& path)
+{
+    AVFormatContext* format = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    std::pair<int, int> size{0, 0};
+    if (avformat_open_input(&format, path.c_str(), nullptr, &options) == 0) {
+        if (avformat_find_stream_info(format, nullptr) >= 0)
+            for (unsigned i = 0; i < format->nb_streams; ++i)
+                if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                    size = {format->streams[i]->codecpar->width, format->streams[i]->codecpar->height};
+        avformat_close_input(&format);
+    }
+    av_dict_free(&options);
+    return size;
+}
+
+} // namespace
+
+TEST(DVDEndToEnd, FolderNtscWideOnePage)
+{
+    Production p(2, 2.0, OV_NORM_NTSC, OV_PIX_ASPECT_16X9, OV_AUTHOR_FOLDER);
+    ASSERT_TRUE(p.run());
+    const std::string video = p.save + "/VIDEO_TS";
+    for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_0.VOB",
+                             "VTS_01_1.VOB"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(video + "/" + name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(p.save + "/AUDIO_TS"));
+    EXPECT_TRUE(std::filesystem::is_empty(p.save + "/AUDIO_TS"));
+    for (const char* base : {"VIDEO_TS", "VTS_01_0"})
+        EXPECT_EQ(zido::test::readFile(video + "/" + base + ".BUP"), zido::test::readFile(video + "/" + base + ".IFO"))
+            << base;
+
+    const dvdfix::DvdInfo dvd = dvdfix::readDvd(p.save);
+    ASSERT_TRUE(dvd.ok) << dvd.error;
+    EXPECT_EQ(dvd.titles, 2);
+    EXPECT_EQ(dvd.titleSets, 1);
+    EXPECT_EQ(dvd.videoFormat, 0);
+    EXPECT_EQ(dvd.aspect, 3);
+    EXPECT_EQ(dvd.menuPgcs, 1);
+    ASSERT_EQ(dvd.titleSeconds.size(), 2u);
+    for (double seconds : dvd.titleSeconds)
+        EXPECT_NEAR(seconds, 2.0, 0.5);
+    EXPECT_EQ(dvd.buttons, expectedButtons(p, 0, OV_NORM_NTSC));
+    EXPECT_EQ(dvd.buttons.size(), 3u);
+
+    const std::string listing = dvdfix::runProgram("lsdvd", {"-x", p.save});
+    EXPECT_NE(listing.find("Title: 01"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Title: 02"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Title: 03"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("NTSC"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("16/9"), std::string::npos) << listing;
+    p.task.stopTask();
+}
+
+TEST(DVDEndToEnd, ImagePalNarrowTwoPages)
+{
+    Production p(7, 1.0, OV_NORM_PAL, OV_PIX_ASPECT_4X3, OV_AUTHOR_ISO);
+    ASSERT_TRUE(p.task.setIsoDVDName("My_DVD"));
+    ASSERT_TRUE(p.run());
+    const auto finished = p.events.list().back();
+    ASSERT_EQ(finished.type, OV_TASK_ISO);
+    ASSERT_EQ(finished.percent, 0); // success
+    const std::string image = p.save + "/My_DVD.iso";
+    ASSERT_TRUE(std::filesystem::is_regular_file(image));
+    EXPECT_EQ(std::filesystem::directory_iterator(p.save)->path(), image); // nothing else there
+
+    // The run's files, before stopTask removes them.
+    const std::string run = p.task.runFolder();
+    EXPECT_EQ(videoSize(run + "/zor0.mpg"), std::make_pair(720, 576));
+    const auto authored = dvdfix::listFiles(run + "/dvd");
+
+    const dvdfix::DvdInfo dvd = dvdfix::readDvd(image);
+    ASSERT_TRUE(dvd.ok) << dvd.error;
+    EXPECT_EQ(dvd.titles, 7);
+    EXPECT_EQ(dvd.videoFormat, 1);
+    EXPECT_EQ(dvd.aspect, 0);
+    EXPECT_EQ(dvd.menuPgcs, 2);
+    EXPECT_EQ(dvd.buttons, expectedButtons(p, 0, OV_NORM_PAL));
+
+    const auto inImage = dvdfix::extractImage(image, true);
+    int videoFiles = 0;
+    for (const auto& [path, bytes] : authored) {
+        if (path.rfind("VIDEO_TS/", 0) != 0)
+            continue;
+        ++videoFiles;
+        std::string lower = path;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_EQ(inImage.count(lower), 1u) << path;
+        EXPECT_EQ(static_cast<long long>(inImage.at(lower).size()), bytes) << path;
+    }
+    EXPECT_GE(videoFiles, 6);
+    const std::string info = dvdfix::runProgram("isoinfo", {"-d", "-i", image});
+    EXPECT_NE(info.find("Volume id: My_DVD.iso"), std::string::npos) << info;
+    p.task.stopTask();
+    EXPECT_FALSE(std::filesystem::exists(run));
+    EXPECT_TRUE(std::filesystem::is_regular_file(image));
+}
+
+TEST(DVDEndToEnd, BurnIntoAPseudoDrive)
+{
+    const std::string disc = zido::test::makeTempFolder("disc") + "/disc.iso";
+    zido::test::writeFile(disc, "");
+    ::setenv("ZIDORAZI_BURN_EXTRA_DRIVES", ("stdio:" + disc).c_str(), 1);
+    Production p(2, 1.0, OV_NORM_NTSC, OV_PIX_ASPECT_16X9, OV_AUTHOR_BURN);
+    ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");
+    CDiscora* burner = p.task.getBurnerInstance();
+    int drive = -1;
+    for (int i = 0; i < burner->getDevicesCount(); ++i)
+        if (std::string(burner->getDeviceName(i)) == "stdio file(" + disc + ")")
+            drive = i;
+    ASSERT_GE(drive, 0);
+    ASSERT_EQ(burner->setDevice(drive), 0);
+    ASSERT_TRUE(p.run());
+    const auto finished = p.events.list().back();
+    ASSERT_EQ(finished.type, OV_TASK_DISC_BURN);
+    EXPECT_EQ(finished.percent, 1) << (burner->getErroInf() ? burner->getErroInf() : "");
+    const dvdfix::DvdInfo dvd = dvdfix::readDvd(disc);
+    ASSERT_TRUE(dvd.ok) << dvd.error;
+    EXPECT_EQ(dvd.titles, 2);
+    EXPECT_EQ(dvd.videoFormat, 0);
+    EXPECT_EQ(dvd.menuPgcs, 1);
+    p.task.stopTask();
+}

@@ -1,0 +1,396 @@
+// The DVD task with fake spumux and dvdauthor programs and converters that
+// copy a ready DVD file: the button plan, failures, settings and stopping;
+// and the designer's title bridge.
+#include "COVCreateTaskImp.h"
+#include "DVDMenuZORInfo.h"
+#include "DVDTestSupport.h"
+
+#include "CDiscora.h"
+#include "CPressora.h"
+#include "DvdFixture.h"
+#include "LVThumbnailService.h"
+#include "OVCodecs/COVDVDMuxerContext.h"
+#include "OVCoreLib/OVMainThread.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+using dvdtest::Box;
+using dvdtest::Events;
+
+namespace {
+
+bool gone(const std::string& path)
+{
+    return !std::filesystem::exists(path);
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A task over a project and its designer, writing into a fresh save folder.
+struct TaskRun {
+    TaskRun(int slideshows, int norm, AuthorType kind)
+        : project(slideshows, 1.0), designer(&project.manager, 1), save(zido::test::makeTempFolder("save")),
+          task(&Events::callback, &events, designer.facade())
+    {
+        task.setLVSlideshowManager(&project.manager);
+        task.setTVStandIndex(norm);
+        task.setAuthorType(kind);
+        task.setSavePath(QString::fromStdString(save));
+        task.setIsoDVDName("Disc");
+        task.setDiskName("Disc");
+        task.setUsedAspect();
+    }
+    // Waits for the end of authoring (and of the image for an image run).
+    bool finish(bool image = false)
+    {
+        return events.waitFor([&] {
+            const bool authored = events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_DVD_AUTHOR, 4) ||
+                                  events.has(OV_TASK_DVD_AUTHOR, 5);
+            return authored && (!image || !events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_ISO, 2));
+        });
+    }
+    dvdtest::Project project;
+    dvdtest::Designer designer;
+    std::string save;
+    Events events;
+    COVCreateTaskImp task;
+};
+
+} // namespace
+
+TEST(DVDTask, ButtonPlanOfTwoPagesReachesSpumuxAndDvdauthor)
+{
+    for (int norm : {OV_NORM_NTSC, OV_NORM_PAL}) {
+        SCOPED_TRACE(norm);
+        dvdtest::FakeTools tools;
+        TaskRun run(8, norm, OV_AUTHOR_FOLDER);
+        dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.finish());
+        const std::string folder = run.task.runFolder();
+        EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 2));
+        EXPECT_FALSE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
+
+        // Subpictures: play, the page's titles, then previous and next.
+        const auto controls = tools.spumuxControls();
+        ASSERT_EQ(controls.size(), 2u);
+        std::vector<std::vector<Box>> recorded = {dvdtest::controlBoxes(controls[0]),
+                                                  dvdtest::controlBoxes(controls[1])};
+        // Pages finish in any order; each recording is one page's plan.
+        if (recorded[0].size() != 8)
+            std::swap(recorded[0], recorded[1]);
+        EXPECT_EQ(recorded[0], dvdtest::expectedBoxes(run.designer.facade(), 0, norm));
+        EXPECT_EQ(recorded[1], dvdtest::expectedBoxes(run.designer.facade(), 1, norm));
+        EXPECT_EQ(recorded[0].size(), 8u);
+        EXPECT_EQ(recorded[1].size(), 4u);
+        const int lines = norm == OV_NORM_PAL ? 576 : 480;
+        EXPECT_EQ(tools.spumuxPictureHeight(0), lines);
+        EXPECT_EQ(tools.spumuxPictureHeight(1), lines);
+
+        // Authoring: buttons in the same order, titles numbered across pages.
+        const auto authored = tools.dvdauthorControls();
+        ASSERT_EQ(authored.size(), 1u);
+        const std::vector<std::vector<std::string>> menus = {
+            {"jump title 1;", "jump title 1;", "jump title 2;", "jump title 3;", "jump title 4;", "jump title 5;",
+             "jump title 6;", "g1 = 1; jump menu 2;"},
+            {"jump title 7;", "jump title 7;", "jump title 8;", "g1 = 0; jump menu 1;"},
+        };
+        EXPECT_EQ(dvdtest::menuCommands(authored[0]), menus);
+        const auto titles = dvdtest::titleCommands(authored[0]);
+        ASSERT_EQ(titles.size(), 8u);
+        EXPECT_EQ(titles[5], "g1 = 0; call menu entry root;");
+        EXPECT_EQ(titles[6], "g1 = 1; call menu entry root;");
+        EXPECT_EQ(titles[7], "g1 = 1; call menu entry root;");
+        const std::string control = zido::test::readFile(authored[0]);
+        EXPECT_NE(control.find(folder + "/menu0_Infor.mpg"), std::string::npos);
+        EXPECT_NE(control.find(folder + "/zor7.mpg"), std::string::npos);
+        EXPECT_EQ(run.task.menuInfoFile(1), folder + "/menu1_Infor.mpg");
+
+        // The DVD stands in the save folder, nothing else beside it.
+        EXPECT_EQ(namesIn(run.save), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS"}));
+        EXPECT_EQ(zido::test::readFile(run.save + "/VIDEO_TS/VIDEO_TS.IFO"), "dvd");
+        run.task.stopTask();
+        EXPECT_TRUE(gone(folder));
+        EXPECT_EQ(run.task.runFolder(), "");
+    }
+}
+
+TEST(DVDTask, NothingIsBurntOrImagedAfterAFailure)
+{
+    struct Case {
+        const char* name;
+        std::set<int> failingConverters;
+        int dvdauthorExit;
+        bool spumuxFails;
+        bool dvdauthorRuns;
+    };
+    const Case cases[] = {
+        {"dvdauthor fails", {}, 1, false, true},
+        {"a title fails to convert", {3}, 0, false, false},
+        {"a page fails to convert", {1 | kOVMenuObjectFlag}, 0, false, false},
+        {"spumux fails", {}, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        for (AuthorType kind : {OV_AUTHOR_ISO, OV_AUTHOR_BURN}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == OV_AUTHOR_ISO ? " image" : " burn"));
+            dvdtest::FakeTools tools;
+            if (c.dvdauthorExit)
+                tools.setDvdauthorExit(c.dvdauthorExit);
+            if (c.spumuxFails)
+                ::setenv("ZIDORAZI_SPUMUX", "/bin/false", 1);
+            TaskRun run(8, OV_NORM_NTSC, kind);
+            dvdtest::useCopyConverters(run.task, c.failingConverters);
+            ASSERT_TRUE(run.task.StartTask());
+            ASSERT_TRUE(run.finish());
+            // The task thread has ended: nothing more can follow.
+            run.task.StopTask();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
+            EXPECT_FALSE(run.events.has(OV_TASK_DVD_AUTHOR, 2));
+            EXPECT_EQ(run.events.count(OV_TASK_DISC_BURN), 0);
+            EXPECT_EQ(run.events.count(OV_TASK_ISO), 0);
+            EXPECT_EQ(tools.dvdauthorControls().empty(), !c.dvdauthorRuns);
+            EXPECT_FALSE(run.task.authoringSucceeded());
+            EXPECT_TRUE(namesIn(run.save).empty());
+            run.task.stopTask();
+        }
+    }
+}
+
+TEST(DVDTask, SaveFolderHoldingADvdIsLeftAsItWas)
+{
+    for (const char* existing : {"VIDEO_TS", "AUDIO_TS"}) {
+        SCOPED_TRACE(existing);
+        dvdtest::FakeTools tools;
+        TaskRun run(2, OV_NORM_PAL, OV_AUTHOR_FOLDER);
+        const std::string old = run.save + "/" + existing;
+        std::filesystem::create_directory(old);
+        zido::test::writeFile(old + "/VIDEO_TS.IFO", "earlier disc");
+        zido::test::writeFile(run.save + "/notes.txt", "mine");
+        const auto before = dvdfix::listFiles(run.save);
+        dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.finish());
+        EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
+        EXPECT_TRUE(tools.dvdauthorControls().empty());
+        EXPECT_EQ(dvdfix::listFiles(run.save), before);
+        EXPECT_EQ(zido::test::readFile(old + "/VIDEO_TS.IFO"), "earlier disc");
+        EXPECT_EQ(zido::test::readFile(run.save + "/notes.txt"), "mine");
+        run.task.stopTask();
+    }
+}
+
+TEST(DVDTask, SettingsNamesAndPaths)
+{
+    dvdtest::Project project(2, 1.0);
+    dvdtest::Designer designer(&project.manager, 1);
+    COVCreateTaskImp task(nullptr, nullptr, designer.facade());
+
+    // The image name is a file name in the save folder, nothing else.
+    EXPECT_TRUE(task.setIsoDVDName("My_DVD"));
+    EXPECT_STREQ(task.getIsoDVDName(), "My_DVD.iso");
+    for (const char* refused : {"", ".", "..", "../x", "a/b", "/etc/passwd"}) {
+        EXPECT_FALSE(task.setIsoDVDName(refused)) << refused;
+        EXPECT_STREQ(task.getIsoDVDName(), "My_DVD.iso") << refused;
+    }
+    EXPECT_FALSE(task.setIsoDVDName(nullptr));
+
+    task.setSavePath(QString::fromUtf8(CLVSlideshowManager::getAppOutPutDirectorySimple()));
+    EXPECT_EQ(task.getSavePath(), QString::fromUtf8(CLVSlideshowManager::getAppOutPutDirectory()));
+    task.setSavePath(QString());
+    EXPECT_EQ(task.getSavePath(), QString::fromUtf8(CLVSlideshowManager::getAppOutPutDirectory()));
+    task.setSavePath("/somewhere/else");
+    EXPECT_EQ(task.getSavePath(), "/somewhere/else");
+
+    // The designer's aspect wins; the DVD output follows the settings.
+    task.setFilmRatioIndex(0);
+    EXPECT_EQ(task.getFilmRatioIndex(), 0);
+    task.setTVStandIndex(OV_NORM_PAL);
+    task.setUsedAspect();
+    EXPECT_EQ(task.getDVDMuxerContext()->getUsedPixAspect(), 0);
+    EXPECT_EQ(task.getDVDMuxerContext()->getUsedNorm(), OV_NORM_PAL);
+    EXPECT_EQ(task.getBurnerInstance() != nullptr, true);
+}
+
+TEST(DVDTask, StopTaskEndsWhatRunsForEachKind)
+{
+    const std::string tools = zido::test::makeTempFolder("slowtools");
+    // A genisoimage that gives a size and then never writes.
+    zido::test::writeFile(tools + "/genisoimage",
+                          "#!/bin/sh\n[ \"$1\" = -print-size ] && { echo 100; exit 0; }\nexec sleep 60\n");
+    ::chmod((tools + "/genisoimage").c_str(), 0755);
+
+    {
+        SCOPED_TRACE("folder");
+        dvdtest::FakeTools fake;
+        fake.setDvdauthorWaits();
+        TaskRun run(2, OV_NORM_NTSC, OV_AUTHOR_FOLDER);
+        dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.events.waitFor([&] { return fake.dvdauthorPid() > 0; }));
+        const int pid = fake.dvdauthorPid();
+        const std::string folder = run.task.runFolder();
+        run.task.stopTask();
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        EXPECT_TRUE(gone(folder));
+        EXPECT_TRUE(namesIn(run.save).empty());
+        EXPECT_FALSE(run.events.has(OV_TASK_DVD_AUTHOR, 2));
+    }
+    ::setenv("ZIDORAZI_GENISOIMAGE", (tools + "/genisoimage").c_str(), 1);
+    {
+        SCOPED_TRACE("image");
+        dvdtest::FakeTools fake;
+        TaskRun run(2, OV_NORM_NTSC, OV_AUTHOR_ISO);
+        dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.events.waitFor([&] { return run.events.has(OV_TASK_ISO, 0); }));
+        run.task.stopTask();
+        ASSERT_TRUE(run.events.waitFor([&] { return run.events.has(OV_TASK_ISO, 2); }));
+        const auto events = run.events.list();
+        EXPECT_EQ(events.back().type, OV_TASK_ISO);
+        EXPECT_EQ(events.back().percent, PRESSORA_CANCELLED);
+        EXPECT_TRUE(namesIn(run.save).empty());
+    }
+    {
+        SCOPED_TRACE("burn");
+        const std::string disc = zido::test::makeTempFolder("disc") + "/disc.iso";
+        zido::test::writeFile(disc, "");
+        ::setenv("ZIDORAZI_BURN_EXTRA_DRIVES", ("stdio:" + disc).c_str(), 1);
+        dvdtest::FakeTools fake;
+        TaskRun run(2, OV_NORM_NTSC, OV_AUTHOR_BURN);
+        CDiscora* burner = run.task.getBurnerInstance();
+        int drive = -1;
+        for (int i = 0; i < burner->getDevicesCount(); ++i)
+            if (std::string(burner->getDeviceName(i)) == "stdio file(" + disc + ")")
+                drive = i;
+        ASSERT_GE(drive, 0);
+        ASSERT_EQ(burner->setDevice(drive), 0);
+        dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.events.waitFor([&] { return burner->isBusy(); }));
+        run.task.stopTask();
+        ASSERT_TRUE(run.events.waitFor([&] { return run.events.has(OV_TASK_DISC_BURN, DISCORA_FINISHED); }));
+        EXPECT_EQ(run.events.list().back().percent, 0); // not a success
+        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }));
+        ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");
+    }
+    ::unsetenv("ZIDORAZI_GENISOIMAGE");
+}
+
+// ---- the designer's title bridge -------------------------------------------
+
+TEST(DVDMenuZORInfo, TitlesComeFromTheProject)
+{
+    DVDMenuZORInfo none;
+    EXPECT_EQ(none.GetVideoCount(), 0);
+    EXPECT_EQ(none.GetVideoName(0), nullptr);
+    EXPECT_TRUE(none.GetVideoThumbnail(0).isNull());
+    EXPECT_TRUE(none.CreateVideoThumbnail(0).isNull());
+
+    dvdtest::Project project(5, 1.0);
+    DVDMenuZORInfo info(&project.manager);
+    EXPECT_EQ(info.GetVideoCount(), 5);
+    EXPECT_STREQ(info.GetVideoName(4), "Show 4");
+    EXPECT_EQ(info.GetVideoName(5), nullptr);
+    EXPECT_EQ(info.GetVideoName(-1), nullptr);
+    EXPECT_TRUE(info.GetVideoThumbnail(5).isNull());
+
+    // Each call gives a picture of the caller's own.
+    QImage first = info.GetVideoThumbnail(1);
+    const QImage second = info.GetVideoThumbnail(1);
+    ASSERT_FALSE(first.isNull());
+    const QRgb colour = second.pixel(0, 0);
+    first.fill(Qt::black);
+    EXPECT_EQ(info.GetVideoThumbnail(1).pixel(0, 0), colour);
+    EXPECT_EQ(project.manager.getSlideshowByIndex(1)->getThumbnail().pixel(0, 0), colour);
+    EXPECT_EQ(second.pixel(0, 0), colour);
+
+    info.setZORManager(nullptr);
+    EXPECT_EQ(info.GetVideoCount(), 0);
+}
+
+TEST(DVDMenuZORInfo, CanvasPicturesNeverDecodeOnTheCallingThread)
+{
+    dvdtest::Project project(3, 1.0);
+    DVDMenuZORInfo info(&project.manager);
+    LVThumbnailService& service = LVThumbnailService::shared();
+    service.clearMemory();
+    std::atomic<int> onMain{0};
+    LVThumbnailService::setDecodeObserver([&](const std::string&) {
+        if (OVIsMainThread())
+            ++onMain;
+    });
+    const QImage first = info.CreateVideoThumbnail(2);
+    EXPECT_TRUE(service.isPlaceholder(first));
+    service.waitForIdle();
+    QCoreApplication::processEvents();
+    const QImage ready = info.CreateVideoThumbnail(2);
+    EXPECT_FALSE(service.isPlaceholder(ready));
+    EXPECT_LE(std::max(ready.width(), ready.height()), DVDMenuZORInfo::kCanvasPictureSize);
+    EXPECT_EQ(ready.pixel(ready.width() / 2, ready.height() / 2),
+              project.manager.getSlideshowByIndex(2)->getThumbnail().pixel(0, 0));
+    EXPECT_EQ(onMain.load(), 0);
+    LVThumbnailService::setDecodeObserver(nullptr);
+}
+
+namespace {
+
+class WizardStandIn : public QObject {
+    Q_OBJECT
+public:
+    int refreshes = 0;
+    bool onMain = true;
+    Q_INVOKABLE void dataSourceDidChange()
+    {
+        ++refreshes;
+        onMain = onMain && QThread::currentThread() == qApp->thread();
+    }
+};
+
+} // namespace
+
+TEST(DVDMenuZORInfo, MenuSizeChangesRefreshTheWizardOnTheMainThread)
+{
+    WizardStandIn wizard;
+    uint64_t size = 1234;
+    std::thread worker([&] {
+        dvdMenuControlCallback(&size, 0, &wizard);
+        dvdMenuControlCallback(&size, 0, &wizard);
+    });
+    worker.join();
+    EXPECT_EQ(wizard.refreshes, 0); // never run in the caller
+    Events none;
+    EXPECT_TRUE(none.waitFor([&] { return wizard.refreshes == 2; }, 10));
+    EXPECT_TRUE(wizard.onMain);
+
+    // A report after the wizard has gone is dropped.
+    auto* late = new WizardStandIn;
+    dvdMenuControlCallback(&size, 0, late);
+    delete late;
+    QCoreApplication::processEvents();
+    dvdMenuControlCallback(nullptr, 0, nullptr);
+    QCoreApplication::processEvents();
+}
+
+#include "DVDStepsTests.moc"
