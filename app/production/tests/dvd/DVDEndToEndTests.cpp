@@ -172,12 +172,7 @@ TEST(DVDEndToEnd, BurnIntoAPseudoDrive)
     Production p(2, 1.0, OV_NORM_NTSC, OV_PIX_ASPECT_16X9, OV_AUTHOR_BURN);
     ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");
     CDiscora* burner = p.task.getBurnerInstance();
-    int drive = -1;
-    for (int i = 0; i < burner->getDevicesCount(); ++i)
-        if (std::string(burner->getDeviceName(i)) == "stdio file(" + disc + ")")
-            drive = i;
-    ASSERT_GE(drive, 0);
-    ASSERT_EQ(burner->setDevice(drive), 0);
+    ASSERT_GE(dvdtest::selectPseudoDrive(burner, disc), 0);
     ASSERT_TRUE(p.run());
     const auto finished = p.events.list().back();
     ASSERT_EQ(finished.type, OV_TASK_DISC_BURN);

@@ -280,12 +280,7 @@ TEST(DVDTask, StopTaskEndsWhatRunsForEachKind)
         dvdtest::FakeTools fake;
         TaskRun run(2, OV_NORM_NTSC, OV_AUTHOR_BURN);
         CDiscora* burner = run.task.getBurnerInstance();
-        int drive = -1;
-        for (int i = 0; i < burner->getDevicesCount(); ++i)
-            if (std::string(burner->getDeviceName(i)) == "stdio file(" + disc + ")")
-                drive = i;
-        ASSERT_GE(drive, 0);
-        ASSERT_EQ(burner->setDevice(drive), 0);
+        ASSERT_GE(dvdtest::selectPseudoDrive(burner, disc), 0);
         dvdtest::useCopyConverters(run.task);
         ASSERT_TRUE(run.task.StartTask());
         ASSERT_TRUE(run.events.waitFor([&] { return burner->isBusy(); }));

@@ -1,5 +1,6 @@
 #include "DVDTestSupport.h"
 
+#include "CDiscora.h"
 #include "COVMenuControl.h"
 #include "DVDMenuPages.h"
 #include "DVDMenuZORInfo.h"
@@ -301,48 +302,54 @@ std::vector<Box> controlBoxes(const std::string& spumuxControl)
     return boxes;
 }
 
-std::vector<std::vector<std::string>> menuCommands(const std::string& dvdauthorControl)
+namespace {
+
+// For each pgc of the control file's element group (menus or titles), the
+// texts of its children called child.
+std::vector<std::vector<std::string>> pgcTexts(const std::string& control, const char* group, const char* child)
 {
-    std::vector<std::vector<std::string>> menus;
-    xmlDocPtr doc = readControl(dvdauthorControl);
+    std::vector<std::vector<std::string>> pgcs;
+    xmlDocPtr doc = readControl(control);
     if (!doc)
-        return menus;
-    std::vector<xmlNodePtr> menuLists;
-    collect(xmlDocGetRootElement(doc), "menus", &menuLists);
-    for (xmlNodePtr list : menuLists)
+        return pgcs;
+    std::vector<xmlNodePtr> lists;
+    collect(xmlDocGetRootElement(doc), group, &lists);
+    for (xmlNodePtr list : lists)
         for (xmlNodePtr pgc = list->children; pgc; pgc = pgc->next) {
             if (!named(pgc, "pgc"))
                 continue;
-            std::vector<std::string> commands;
-            for (xmlNodePtr b = pgc->children; b; b = b->next)
-                if (named(b, "button"))
-                    commands.push_back(content(b));
-            menus.push_back(commands);
+            std::vector<std::string> texts;
+            for (xmlNodePtr node = pgc->children; node; node = node->next)
+                if (named(node, child))
+                    texts.push_back(content(node));
+            pgcs.push_back(texts);
         }
     xmlFreeDoc(doc);
-    return menus;
+    return pgcs;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> menuCommands(const std::string& dvdauthorControl)
+{
+    return pgcTexts(dvdauthorControl, "menus", "button");
 }
 
 std::vector<std::string> titleCommands(const std::string& dvdauthorControl)
 {
     std::vector<std::string> posts;
-    xmlDocPtr doc = readControl(dvdauthorControl);
-    if (!doc)
-        return posts;
-    std::vector<xmlNodePtr> titles;
-    collect(xmlDocGetRootElement(doc), "titles", &titles);
-    for (xmlNodePtr list : titles)
-        for (xmlNodePtr pgc = list->children; pgc; pgc = pgc->next) {
-            if (!named(pgc, "pgc"))
-                continue;
-            std::string post;
-            for (xmlNodePtr p = pgc->children; p; p = p->next)
-                if (named(p, "post"))
-                    post = content(p);
-            posts.push_back(post);
-        }
-    xmlFreeDoc(doc);
+    for (const auto& texts : pgcTexts(dvdauthorControl, "titles", "post"))
+        posts.push_back(texts.empty() ? std::string() : texts.back());
     return posts;
+}
+
+int selectPseudoDrive(CDiscora* burner, const std::string& disc)
+{
+    const std::string name = "stdio file(" + disc + ")";
+    for (int i = 0; i < burner->getDevicesCount(); ++i)
+        if (name == burner->getDeviceName(i))
+            return burner->setDevice(i) == 0 ? i : -1;
+    return -1;
 }
 
 std::vector<Box> expectedBoxes(COVMenuControl* facade, int page, int norm)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CDiscora;
 class COVMenuControl;
 class DVDMenuZORInfo;
 class ScopedResources;
@@ -100,6 +101,9 @@ std::vector<Box> controlBoxes(const std::string& spumuxControl);
 // commands, and the post command of each title.
 std::vector<std::vector<std::string>> menuCommands(const std::string& dvdauthorControl);
 std::vector<std::string> titleCommands(const std::string& dvdauthorControl);
+// Selects the burner's pseudo drive that burns into disc; its index, -1 when
+// there is none.
+int selectPseudoDrive(CDiscora* burner, const std::string& disc);
 // The subpicture buttons a page's designer rectangles become.
 std::vector<Box> expectedBoxes(COVMenuControl* facade, int page, int norm);
 
