@@ -139,6 +139,13 @@ CDiscora::~CDiscora()
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         job = std::move(m_job);
         if (job) {
+            // The feeder first: the drive reads the pipe until it ends.
+            job->stop = true;
+            {
+                std::lock_guard<std::mutex> guard(job->runnerLock);
+                if (job->runner)
+                    job->runner->cancel();
+            }
             m_backend->cancel();
             // The drive must be idle before it is let go.
             while (m_backend->progress().phase != DiscoraPhase::Idle)
@@ -498,8 +505,13 @@ int CDiscora::startBurn(unsigned int mask)
         });
         {
             std::lock_guard<std::mutex> guard(raw->runnerLock);
-            if (raw->stop)
+            if (raw->stop) {
+                // Stopped before the image program ran: the drive still
+                // waits on the pipe, and only its end lets it go idle.
+                ::close(raw->writeFd);
+                raw->writeFd = -1;
                 return;
+            }
             raw->runner = &runner;
         }
         const OVProcessResult result = runner.run();

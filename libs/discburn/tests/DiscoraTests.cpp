@@ -281,6 +281,38 @@ TEST(Discora, StopBurnMidwayEndsTheImageProgram)
     EXPECT_FALSE(burner.isBusy());
 }
 
+// A stop or the end of the burner that comes before the image program has
+// started still ends the burn: the drive is let go, nothing hangs.
+TEST(Discora, StopOrEndRightAfterTheStartLetsTheDriveGo)
+{
+    const std::string folder = zido::test::makeTempFolder("early");
+    zido::test::writeFile(folder + "/loose.txt", "loose");
+    const std::string fake = folder + "/genisoimage";
+    zido::test::writeFile(fake, "#!/bin/sh\n[ \"$1\" = -print-size ] && { echo 100; exit 0; }\nexec sleep 60\n");
+    ::chmod(fake.c_str(), 0755);
+    ::setenv("ZIDORAZI_GENISOIMAGE", fake.c_str(), 1);
+    const std::string disc = folder + "/disc.iso";
+    ExtraDrives extra("stdio:" + disc);
+    ManualClock clock;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        zido::test::writeFile(disc, "");
+        CDiscora burner;
+        ASSERT_GE(selectPseudo(burner, disc), 0);
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.addBurnFile((folder + "/loose.txt").c_str(), 0);
+        ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660), 0);
+        if (i % 2 == 1)
+            continue; // the destructor stops it
+        burner.stopBurn();
+        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+        EXPECT_EQ(calls.list.back().a, 0);
+        EXPECT_FALSE(burner.isBusy());
+    }
+    ::unsetenv("ZIDORAZI_GENISOIMAGE");
+}
+
 namespace {
 
 // A drive that plays back a script.
