@@ -129,7 +129,8 @@ TEST(DVDEndToEnd, ImagePalNarrowTwoPages)
     ASSERT_EQ(finished.percent, 0); // success
     const std::string image = p.save + "/My_DVD.iso";
     ASSERT_TRUE(std::filesystem::is_regular_file(image));
-    EXPECT_EQ(std::filesystem::directory_iterator(p.save)->path(), image); // nothing else there
+    // Nothing else there: no staging folder, no temporary image.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.save), std::filesystem::directory_iterator()), 1);
 
     // The run's files, before stopTask removes them.
     const std::string run = p.task.runFolder();
