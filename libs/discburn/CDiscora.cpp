@@ -527,9 +527,12 @@ int CDiscora::startBurn(unsigned int mask)
     m_job = std::move(job);
     m_hasError = false;
     m_errorText.clear();
+    OVTimer* timer = m_timer;
     hold.unlock();
-    // The progress is asked for on the main thread, where the timer lives.
-    OVPerformOnMainThread([this] { startPolling(kBusyPollMs); });
+    // The progress is asked for on the main thread, where the timer lives;
+    // dropped when the burner (and its timer) has gone by then.
+    if (timer)
+        OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
     return 0;
 }
 
@@ -548,6 +551,7 @@ void CDiscora::stopBurn()
 
 int CDiscora::startErase()
 {
+    OVTimer* timer = nullptr;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (m_selected < 0 || m_job)
@@ -561,8 +565,10 @@ int CDiscora::startErase()
         m_job = std::make_unique<Job>();
         m_job->erase = true;
         m_hasError = false;
+        timer = m_timer;
     }
-    OVPerformOnMainThread([this] { startPolling(kBusyPollMs); });
+    if (timer)
+        OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
     return 0;
 }
 
