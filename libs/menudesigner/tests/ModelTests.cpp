@@ -233,3 +233,95 @@ TEST(PallenorModel, MenuSizeFromPageLengths)
 }
 
 } // namespace
+
+namespace {
+
+// Renders page 0 at 852 x 480 (16:9, NTSC) and returns its picture.
+QImage renderPage(ModelFixture& f)
+{
+    f.model->calculateFontRect(f.model->customTemplateList());
+    f.model->combinRealImageForTemplate(f.page(0));
+    return f.page(0)->getImage();
+}
+
+// A model point (lower-left, 784 x 441 edit area) as a pixel of the 852 x 480 picture.
+QPoint pixelOf(double x, double y)
+{
+    return QPoint(int(x * 852.0 / 784), int(480 - y * 480.0 / 441));
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+} // namespace
+
+TEST(PallenorModel, FramesStackByTheirDrawingOrder)
+{
+    ModelFixture f(4);
+    // All four frames on one spot; list order and drawing order reversed.
+    for (int i = 0; i < 4; ++i) {
+        f.frame(0, i)->setFrameRect(COVRectEx(100, 100, 170, 110));
+        f.frame(0, i)->setSerialNumber(3 - i);
+    }
+    QImage image = renderPage(f);
+    ovtest::saveRendering(image, "menu-page-stacked-frames");
+    // The title picture's middle: (10, 9, 150, 92) inside the frame.
+    const QPoint middle = pixelOf(100 + 10 + 75, 100 + 9 + 46);
+    EXPECT_TRUE(near(image.pixelColor(middle), f.info.GetVideoThumbnail(0).pixelColor(0, 0)));
+
+    // Put frame 0 lowest: the frame drawn last (drawing order 3, frame 1) shows.
+    f.frame(0, 0)->setSerialNumber(0);
+    f.frame(0, 1)->setSerialNumber(3);
+    f.frame(0, 3)->setSerialNumber(2);
+    image = renderPage(f);
+    EXPECT_TRUE(near(image.pixelColor(middle), f.info.GetVideoThumbnail(1).pixelColor(0, 0)));
+
+    // A frame without a title is not drawn at all.
+    f.frame(0, 2)->setFrameRect(COVRectEx(500, 200, 170, 110));
+    f.frame(0, 2)->setChapterThumbnailIndex(-1);
+    image = renderPage(f);
+    EXPECT_EQ(image.pixelColor(pixelOf(585, 255)), QColor(20, 40, 90));
+}
+
+TEST(PallenorModel, CaptionFontsAndColourWord)
+{
+    ModelFixture f(1);
+    COVMenuFrame* frame = f.frame(0, 0);
+    frame->setDescribe("Holiday Wg");
+    struct Case {
+        const char* family;
+        const char* name;
+    };
+    const Case cases[] = {{"No Such Family 77", "missing"}, {"DejaVu Sans", "fallback"}, {"Liberation Sans", "other"}};
+    QImage images[3];
+    for (int i = 0; i < 3; ++i) {
+        COVFont font = frame->getFont();
+        font.setName(cases[i].family);
+        font.size = 24;
+        frame->setFont(font);
+        images[i] = renderPage(f);
+        ovtest::saveRendering(images[i], QString("menu-caption-%1").arg(cases[i].name));
+    }
+    // A family that is not installed draws exactly as the fallback font at that size.
+    EXPECT_EQ(images[0], images[1]);
+    EXPECT_NE(images[1], images[2]); // the probe tells fonts apart
+
+    // 0xAARRGGBB: 0xFF0000FF is opaque blue (read as RGBA it would be red).
+    COVMenuTemplate* page = f.page(0);
+    page->setFont(COVFont("DejaVu Sans", 40, 0xFF0000FFu, 0));
+    page->setDescribe("MENU");
+    const QImage image = renderPage(f);
+    ovtest::saveRendering(image, "menu-caption-blue-title");
+    int blue = 0, red = 0;
+    for (int y = 0; y < 90; ++y) // the title's band, above the frames
+
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c == QColor(0, 0, 255);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(red, 0);
+}
