@@ -1,6 +1,7 @@
 #include "LVApplicationMain.h"
 
 #include "LVMainLayout.h"
+#include "LVSingleInstance.h"
 #include "LVTestHooks.h"
 #include "LVVozudodivControl.h"
 #include "Lumi_VistaAppDelegate.h"
@@ -13,8 +14,11 @@
 #include <OVVideoConverter/OVVideoConverter.h>
 
 #include <QApplication>
+#include <QSessionManager>
 
-int LVRunApplication(const QStringList& arguments, LVShellFactory* factory)
+#include <cstdio>
+
+int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSingleInstance* instance)
 {
     // Closing a sheet or the start-up window never ends the run: the main
     // window's accepted close does.
@@ -23,6 +27,14 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory)
     Lumi_VistaAppDelegate delegate(control);
     control->awakeFromNib();
     LVInstallTestHooks(control, &delegate);
+    if (instance)
+        QObject::connect(instance, &LVSingleInstance::requested, control,
+                         [control](const QString& path) { control->requestDocument(path); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, control, [control](QSessionManager& session) {
+        if (control->commitDataRequest(session.allowsInteraction()))
+            session.cancel();
+        session.release();
+    });
     // Before the queued performAwake, so a launch document skips the
     // start-up window.
     const QString document = Lumi_VistaAppDelegate::firstLaunchDocument(arguments);
@@ -39,6 +51,15 @@ int LVApplicationMain(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Vozuvad Zidorazi"));
     QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
 
+    // One instance per user: a later start hands its document over and ends.
+    LVSingleInstance instance;
+    if (!instance.elect()) {
+        if (instance.forward(LVSingleInstance::messageForArguments(QCoreApplication::arguments())))
+            return 0;
+        std::fprintf(stderr, "Zidorazi is already running but does not answer.\n");
+        return 1;
+    }
+
     char support[1024] = {};
     COVFileManager::GetApplicationSupportPath(support, sizeof support);
     const QByteArray logFolder = LVMainLayout::logFolderPath(QString::fromUtf8(support)).toUtf8();
@@ -48,7 +69,7 @@ int LVApplicationMain(int argc, char** argv)
     OVInitializePlayer();
     OVInitFormatContext();
 
-    const int result = LVRunApplication(QCoreApplication::arguments());
+    const int result = LVRunApplication(QCoreApplication::arguments(), nullptr, &instance);
 
     OVDeinitFormatContext();
     OVDeinitializePlayer();

@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstring>
 #include <string>
@@ -427,7 +428,9 @@ void LVVozudodivControl::OpenRecentForPath(const QString& path)
     if (path.isEmpty())
         return;
     m_openRecentPath = path;
-    needSaveProject(3);
+    // A clean project opens the document at once.
+    if (needSaveProject(3))
+        OpenProjectForPath(m_openRecentPath);
 }
 
 bool LVVozudodivControl::loadProjectForPath(const QString& path)
@@ -487,9 +490,69 @@ bool LVVozudodivControl::needSaveProject(int context)
 {
     if (!m_slideShowManage.getNeedSave())
         return true;
-    OVBeginSaveQuestionSheet(m_mainWindow, text("LV_M_TP_NOT_SAVE_PROJECT"),
-                             [this, context](int code) { closeSaveProjectSheet(code, context); });
+    // Qt would stack a second sheet: the one showing answers for both.
+    if (m_saveQuestion && m_saveQuestion->isVisible())
+        return false;
+    m_saveQuestion = OVBeginSaveQuestionSheet(m_mainWindow, text("LV_M_TP_NOT_SAVE_PROJECT"),
+                                              [this, context](int code) { closeSaveProjectSheet(code, context); });
     return false;
+}
+
+void LVVozudodivControl::requestDocument(const QString& path)
+{
+    if (m_shownOnce && m_mainWindow) {
+        if (m_mainWindow->isMinimized())
+            m_mainWindow->showNormal();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+    if (path.isEmpty())
+        return;
+    m_waitingDocument = path;
+    runWaitingDocument();
+}
+
+bool LVVozudodivControl::canTakeDocument() const
+{
+    if (!m_isLoadProject || !m_shownOnce || QApplication::activeModalWidget())
+        return false;
+    // Sheets, panels and wizards: any other window of ours that is up.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != m_mainWindow && w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            (qobject_cast<QDialog*>(w) || w->windowModality() != Qt::NonModal))
+            return false;
+    if (m_menus.size() > 1 && !m_menus[1]->menuAction()->isEnabled())
+        return false;
+    return !CLVSlideshow::isConverted();
+}
+
+void LVVozudodivControl::runWaitingDocument()
+{
+    if (m_waitingDocument.isEmpty())
+        return;
+    if (!canTakeDocument()) {
+        if (!m_documentTimer) {
+            m_documentTimer = new QTimer(this);
+            m_documentTimer->setInterval(200);
+            connect(m_documentTimer, &QTimer::timeout, this, [this] { runWaitingDocument(); });
+        }
+        m_documentTimer->start();
+        return;
+    }
+    if (m_documentTimer)
+        m_documentTimer->stop();
+    OpenRecentForPath(std::exchange(m_waitingDocument, QString()));
+}
+
+bool LVVozudodivControl::commitDataRequest(bool allowsInteraction)
+{
+    if (!m_slideShowManage.getNeedSave() || !allowsInteraction)
+        return false;
+    OVPerformOnMainThread(this, [this] {
+        if (dockColoseMenuClick())
+            QCoreApplication::quit();
+    });
+    return true;
 }
 
 void LVVozudodivControl::closeSaveProjectSheet(int code, int context)

@@ -26,6 +26,7 @@
 class QAction;
 class QMenu;
 class QMessageBox;
+class QTimer;
 
 class LVVozudodivControl : public QObject,
                            public ILVMainControl,
@@ -92,6 +93,13 @@ public:
 
     // A document from the command line or the desktop.
     void OpenRecentForPath(const QString& path);
+    // A document forwarded by a later start ("" only raises the window). It
+    // waits until start-up is over, no sheet, panel or modal window is up and
+    // the menu is on; a newer request replaces a waiting one.
+    void requestDocument(const QString& path);
+    // A session logout: true cancels it (unsaved changes and a session that
+    // lets us ask); the quit question follows.
+    bool commitDataRequest(bool allowsInteraction);
     // Loads path into the still empty project at start-up; false when it is
     // not a readable ".lvk" document.
     bool loadProjectForPath(const QString& path);
@@ -203,6 +211,8 @@ private:
     // What a slideshow's tab shows now; the picture may follow later.
     QImage tabThumbnail(CLVSlideshow* slideshow);
     void performSaveContext(int context);
+    bool canTakeDocument() const;
+    void runWaitingDocument();
 
     LVShellFactory* m_factory;
     std::unique_ptr<LVShellFactory> m_ownFactory;
@@ -229,6 +239,11 @@ private:
     LVAboutControl* m_aboutControl = nullptr;
     // The damaged document loaded last, until a copy of it is kept.
     QString m_damagedOriginal;
+    // A forwarded document waiting for its moment, and the check's timer.
+    QString m_waitingDocument;
+    QTimer* m_documentTimer = nullptr;
+    // The save question while it shows: one at a time.
+    QPointer<QMessageBox> m_saveQuestion;
 
     // The DVD wizard's construction: the lock it holds, the mark set once
     // the wizard exists, and its thread, joined before the wizard is used.

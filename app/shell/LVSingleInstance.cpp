@@ -1,0 +1,142 @@
+#include "LVSingleInstance.h"
+
+#include "Lumi_VistaAppDelegate.h"
+
+#include <OVCoreLib/COVObject.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace {
+
+const char kActivate[] = "activate";
+
+void drop(const char* why)
+{
+    COVObject::LogMessage(2, "Vozudodiv:a forwarded request was dropped: %s", why);
+}
+
+} // namespace
+
+LVSingleInstance::LVSingleInstance(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder)
+{
+    if (m_folder.isEmpty())
+        m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+LVSingleInstance::~LVSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString LVSingleInstance::lockPath() const
+{
+    return m_folder + QStringLiteral("/zidorazi.lock");
+}
+
+QString LVSingleInstance::socketPath() const
+{
+    return m_folder + QStringLiteral("/zidorazi.socket");
+}
+
+bool LVSingleInstance::elect()
+{
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // A lock whose process is gone is stale and taken over.
+    if (!m_lock->tryLock(0)) {
+        m_lock.reset();
+        return false;
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a killed instance: the lock says it is ours now.
+    QLocalServer::removeServer(socketPath());
+    if (!m_server->listen(socketPath()))
+        COVObject::LogMessage(2, "Vozudodiv:documents from later starts cannot be received: %s",
+                              m_server->errorString().toUtf8().constData());
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            readFrom(socket);
+        }
+    });
+    return true;
+}
+
+void LVSingleInstance::readFrom(QLocalSocket* socket)
+{
+    QByteArray buffer = socket->property("zidoBuffer").toByteArray();
+    buffer += socket->read(kMaxMessageBytes + 2 - buffer.size());
+    const qsizetype end = buffer.indexOf('\n');
+    if (end < 0 && buffer.size() <= kMaxMessageBytes) {
+        socket->setProperty("zidoBuffer", buffer);
+        return;
+    }
+    socket->setProperty("zidoBuffer", QByteArray());
+    socket->disconnect(this);
+    socket->disconnectFromServer();
+    if (end < 0 || end > kMaxMessageBytes) {
+        drop("longer than 4096 bytes");
+        return;
+    }
+    if (const std::optional<QString> path = acceptMessage(buffer.left(end)))
+        emit requested(*path);
+}
+
+bool LVSingleInstance::forward(const QString& message) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write(message.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(3000))
+        return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return true;
+}
+
+QString LVSingleInstance::messageForArguments(const QStringList& arguments)
+{
+    const QString document = Lumi_VistaAppDelegate::firstLaunchDocument(arguments);
+    return document.isEmpty() ? QString::fromLatin1(kActivate) : document;
+}
+
+std::optional<QString> LVSingleInstance::acceptMessage(const QByteArray& line)
+{
+    if (line.size() > kMaxMessageBytes) {
+        drop("longer than 4096 bytes");
+        return std::nullopt;
+    }
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(line);
+    if (decode.hasError()) {
+        drop("not UTF-8");
+        return std::nullopt;
+    }
+    if (text == QLatin1String(kActivate))
+        return QString(QLatin1String(""));
+    const QFileInfo info(text);
+    if (!QDir::isAbsolutePath(text)) {
+        drop("not an absolute path");
+        return std::nullopt;
+    }
+    if (info.suffix().compare(QStringLiteral("lvk"), Qt::CaseInsensitive) != 0) {
+        drop("not a project document");
+        return std::nullopt;
+    }
+    if (!info.isFile()) {
+        drop("not an existing file");
+        return std::nullopt;
+    }
+    return info.absoluteFilePath();
+}
