@@ -339,7 +339,10 @@ int runOne(const Output& output, int count)
             std::fprintf(stderr, "export: the raw frames cannot be written\n");
             return 1;
         }
-        floorJob.insert(floorJob.end(), {"-f", "rawvideo", "-pix_fmt", "rgb0", "-s", "720x480", "-framerate", "25", "-i",
+        floorJob.insert(floorJob.end(), {"-f", "rawvideo", "-pix_fmt", "rgb0", "-s",
+                                         std::to_string(show.GetVideoCodecWidth()) + "x"
+                                             + std::to_string(show.GetVideoCodecHeight()),
+                                         "-framerate", "25", "-i",
                                          raw, "-i", music, "-map", "0:v", "-map", "1:a", "-t", number(seconds)});
         if (output.dvd)
             floorJob.insert(floorJob.end(), {"-vf", finalFilter});

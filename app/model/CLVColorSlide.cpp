@@ -45,9 +45,14 @@ QColor CLVColorSlide::getColor() const
 
 QImage CLVColorSlide::getColorImage() const
 {
-    if (!m_hasColor)
+    return getColorImage(QSize(720, 480));
+}
+
+QImage CLVColorSlide::getColorImage(QSize size) const
+{
+    if (!m_hasColor || size.isEmpty())
         return QImage();
-    QImage img(720, 480, QImage::Format_RGBX8888);
+    QImage img(size, QImage::Format_RGBX8888);
     // Frames are opaque: a translucent colour is drawn as it looks over black.
     const double a = m_rgba[3];
     img.fill(QColor(qRound(m_rgba[0] * a * 255), qRound(m_rgba[1] * a * 255), qRound(m_rgba[2] * a * 255)));

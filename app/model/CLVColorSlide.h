@@ -1,6 +1,6 @@
 #pragma once
 // A plain-colour picture slide. Every colour slide carries the resource ID
-// "lv_color_resource_id". The colour picture is 720 x 480, drawn each time it
+// "lv_color_resource_id". The colour picture is 720 x 480 (or the size asked), drawn each time it
 // is asked for and never kept: a project of thousands of slides holds none.
 #include "CLVPictrueSlide.h"
 
@@ -24,6 +24,7 @@ public:
     // The colour over black (alpha scales the components); null image while
     // no colour is set.
     QImage getColorImage() const;
+    QImage getColorImage(QSize size) const;
 
 private:
     double m_rgba[4] = {0, 0, 0, 1};

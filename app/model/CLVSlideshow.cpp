@@ -22,9 +22,6 @@ namespace {
 std::atomic<bool> g_isConverted{false};
 std::atomic<bool> g_isDVDCreate{false};
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 480;
-
 int64_t ticksOf(LVTime t)
 {
     return LVTime::msToTicks(t.getTime());
@@ -62,9 +59,9 @@ long long fileTime(const std::string& path)
     return (!path.empty() && ::stat(path.c_str(), &st) == 0) ? static_cast<long long>(st.st_mtime) : 0;
 }
 
-QImage blackPicture()
+QImage blackPicture(int width, int height)
 {
-    QImage img(kWidth, kHeight, QImage::Format_RGBX8888);
+    QImage img(width, height, QImage::Format_RGBX8888);
     img.fill(Qt::black);
     return img;
 }
@@ -741,9 +738,21 @@ bool CLVSlideshow::StartDecoder()
 void CLVSlideshow::setFrameSize(QSize size)
 {
     LOCKED;
-    if (size.isValid() && !size.isEmpty() && size != m_frameSize) {
-        m_frameSize = size;
-        m_ahead.clear();
+    if (!size.isValid() || size.isEmpty())
+        return;
+    const bool newFrames = size.width() != m_width || size.height() != m_height;
+    if (!newFrames && size == m_frameSize)
+        return;
+    m_frameSize = size;
+    m_width = size.width();
+    m_height = size.height();
+    m_ahead.clear();
+    if (newFrames && m_inner) {
+        // The part being played is made again at the new size, from the
+        // frame after the last one handed out; the sound goes on untouched.
+        const int64_t next = m_currentTime + frameDuration();
+        dropInner();
+        placeAt(next);
     }
 }
 
@@ -780,11 +789,12 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
     CLVRcContext* ctx = r ? r->getContext() : nullptr;
     if (!ctx)
         return {};
-    const QSize output(kWidth, kHeight);
+    const QSize output(m_width, m_height);
     const std::string edits = LVEditHistoryXml(slide->getImageContext());
     const std::string path = dynamic_cast<CLVPictrueRcContext*>(ctx) ? ctx->fullPath() : std::string();
     std::string key = path + '\n' + std::to_string(fileTime(path)) + '\n' + std::to_string(m_frameSize.width()) + 'x'
-        + std::to_string(m_frameSize.height()) + '\n' + edits;
+        + std::to_string(m_frameSize.height()) + '\n' + std::to_string(m_width) + 'x' + std::to_string(m_height) + '\n'
+        + edits;
     if (path.empty())
         key += "\n" + std::to_string(reinterpret_cast<uintptr_t>(ctx));
     auto found = m_ahead.find(slide);
@@ -797,7 +807,7 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
         double scale = 1.0;
         const QImage source = ctx->getThumbnail(&scale);
         QImage edited = source.isNull() ? QImage() : Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr, scale);
-        if (!edited.isNull() && (edited.width() > kWidth || edited.height() > kHeight))
+        if (!edited.isNull() && (edited.width() > output.width() || edited.height() > output.height()))
             edited = edited.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         std::promise<QImage> done;
         done.set_value(edited);
@@ -900,7 +910,7 @@ QImage CLVSlideshow::editedPicture(int index)
     if (!slide)
         return QImage();
     if (slide->getType() == LV_RESOURCE_COLOR)
-        return static_cast<CLVColorSlide*>(slide)->getColorImage();
+        return static_cast<CLVColorSlide*>(slide)->getColorImage(QSize(m_width, m_height));
     std::shared_future<QImage> picture = requestAhead(index);
     const QImage edited = picture.valid() ? picture.get() : QImage();
     if (edited.isNull())
@@ -913,7 +923,7 @@ IOVDecoderInterface* CLVSlideshow::makeSlideSource(int index, CLVPictrueSlide* s
 {
     // A slide whose picture is missing shows black for its time rather than
     // ending the video early.
-    auto* src = new COVImageDecode(editedPicture(index));
+    auto* src = new COVImageDecode(editedPicture(index), QSize(m_width, m_height));
     src->setVideoFrameRate(m_frameRate);
     src->setKeepLength(ticksOf(slide->getKeepTime()));
     src->setIsUseSingeFrame(true);
@@ -932,9 +942,9 @@ IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSli
     }
     // Missing pictures are black, never the catalogue's demo pictures.
     if (a.isNull())
-        a = blackPicture();
+        a = blackPicture(m_width, m_height);
     if (b.isNull())
-        b = blackPicture();
+        b = blackPicture(m_width, m_height);
 
     std::string name;
     const char* id = slide->getTransitionID();
@@ -949,7 +959,7 @@ IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSli
         const int idx = catalogueIndexOf(id);
         name = CSegueloFactory::GetTransitionFactory()->getTransitionNameByIndex(idx >= 0 ? idx : 0);
     }
-    auto* src = new CSegueloDecode(name.c_str(), a, b);
+    auto* src = new CSegueloDecode(name.c_str(), a, b, m_width, m_height);
     src->setLength(ticksOf(slide->getTsKeepTime()));
     src->setFramerate(m_frameRate);
     return src;
@@ -971,6 +981,11 @@ void CLVSlideshow::seekLocked(int64_t t)
     m_currentTime = t;
     m_output.SetTimestamp(t);
     m_haveLastStamp = false;
+    placeAt(t);
+}
+
+void CLVSlideshow::placeAt(int64_t t)
+{
     m_nextIsTransition = false;
     m_waitFor = {};
     m_seekOffset = -1;
@@ -1014,7 +1029,7 @@ void CLVSlideshow::seekLocked(int64_t t)
 
 COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)
 {
-    COVVideoFrame black(kWidth, kHeight, OV_PIX_FMT_RGB32);
+    COVVideoFrame black(m_width, m_height, OV_PIX_FMT_RGB32);
     frame.CopyFrame(&black);
     return &frame;
 }
@@ -1093,7 +1108,7 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
         freshBlack(m_black);
         m_blackPrepared = false;
     }
-    if (m_black.IsEmpty())
+    if (m_black.IsEmpty() || m_black.GetFrameWidth() != m_width || m_black.GetFrameHeight() != m_height)
         freshBlack(m_black);
 
     if (m_index >= count && m_totalLength > m_currentTime) {

@@ -1,7 +1,8 @@
 #pragma once
 // One slideshow: a name, a thumbnail, a picture track and a music track,
 // bound to the resource library. The same object is the media source that
-// renders the slideshow at 720 x 480, 25 frames/s, 44.1 kHz stereo 16-bit.
+// renders the slideshow at the frame size its renderer sets (720 x 480 unless
+// set), 25 frames/s, 44.1 kHz stereo 16-bit.
 //
 // Threads: edits come from the main thread, pulls from the player's or a
 // converter's thread. Every pull and every edit through this class takes the
@@ -116,8 +117,11 @@ public:
     virtual void setNeedSupplementVideoFrameTime(int64_t t) { m_supplementTime = t; }
 
     // The size of the frames whoever renders this slideshow makes (the
-    // converter's output size, the preview's view size): pictures are
-    // decoded just large enough for it. 1920 x 1080 unless set.
+    // converter's output size, the preview's view size): frames are rendered
+    // at it and pictures decoded just large enough for it. Unless set, frames
+    // are 720 x 480 and pictures decoded for 1920 x 1080. A change takes
+    // effect at the next frame: the part being played is made again at the
+    // new size, the pictures ahead are dropped.
     void setFrameSize(QSize size);
     QSize getFrameSize() const;
     // Pictures of the coming slides are decoded and edited ahead on a shared
@@ -137,6 +141,8 @@ private:
     void dropInner();
     void giveBackLent();
     void seekLocked(int64_t t);
+    // Puts the next source made at show time t (no sound, no stamps).
+    void placeAt(int64_t t);
     QImage editedPicture(int index);
     // Makes sure the picture of slide `index` is made or being made; the
     // future of it, invalid for slides without a file picture.

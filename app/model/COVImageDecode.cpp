@@ -10,6 +10,16 @@ COVImageDecode::COVImageDecode(const QImage& picture)
     commonSetup();
 }
 
+COVImageDecode::COVImageDecode(const QImage& picture, QSize frame)
+    : m_picture(picture.copy())
+{
+    if (!frame.isEmpty()) {
+        m_width = frame.width();
+        m_height = frame.height();
+    }
+    commonSetup();
+}
+
 COVImageDecode::COVImageDecode(const char* path)
     : m_picture(path ? LVLoadCGImage(path) : QImage())
 {
@@ -139,5 +149,5 @@ bool COVImageDecode::SeekMediaFile(int64_t t)
 IOVDecoderInterface* COVImageDecode::Clone()
 {
     // A source without its own frame clones over its picture.
-    return new COVImageDecode(m_ownFrame ? m_ownFrame->ConvertToCGImage() : m_picture);
+    return new COVImageDecode(m_ownFrame ? m_ownFrame->ConvertToCGImage() : m_picture, QSize(m_width, m_height));
 }

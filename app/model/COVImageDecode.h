@@ -1,6 +1,6 @@
 #pragma once
-// A still picture as a media source: 720 x 480 video showing the picture
-// fitted and centred on black for a set length, plus silent 44.1 kHz stereo
+// A still picture as a media source: video frames (720 x 480 unless told)
+// showing the picture fitted and centred on black for a set length, plus silent 44.1 kHz stereo
 // audio of the same length. Every instance has its own frames, so sources on
 // different threads never share a buffer.
 #include "OVCodecs/COVOwnSource.h"
@@ -12,6 +12,8 @@
 class COVImageDecode : public COVOwnSource {
 public:
     explicit COVImageDecode(const QImage& picture);
+    // Frames of `frame`'s size; an empty size keeps 720 x 480.
+    COVImageDecode(const QImage& picture, QSize frame);
     explicit COVImageDecode(const char* path);
     ~COVImageDecode() override;
 

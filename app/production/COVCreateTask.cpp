@@ -1,5 +1,7 @@
 #include "COVCreateTask.h"
 
+#include "OVCodecs/COVDVDMuxerContext.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -22,6 +24,28 @@ public:
 private:
     COVVideoConverter m_converter;
 };
+
+// The size of the frames a converter writes for this context; empty when it
+// writes the source's own size.
+QSize outputFrameSize(const COVMuxerContext* context)
+{
+    if (!context)
+        return {};
+    const COVEncodecContext* video = context->getUsedVideoCodec();
+    if (context->getMuxerID() == OV_MUXER_ID_DVD) {
+        bool pal = false;
+        if (const auto* dvd = dynamic_cast<const COVDVDMuxerContext*>(context)) {
+            pal = dvd->getUsedNorm() == COVDVDMuxerContext::kNormPAL;
+        } else if (const OVRational* rate = video ? video->getUsedFramerate() : nullptr) {
+            pal = rate->second > 0 && rate->first == 25 * rate->second;
+        }
+        return QSize(720, pal ? 576 : 480);
+    }
+    const OVRational* r = video ? video->getUsedResolution() : nullptr;
+    if (!r || r->first <= 0 || r->second <= 0)
+        return {};
+    return QSize(r->first & ~1, r->second & ~1);
+}
 
 bool isMenuObject(int objectId)
 {
@@ -205,6 +229,9 @@ void COVCreateTask::createConverters(bool menus)
         IOVTaskConverter* converter = m_factory(&COVCreateTask::convertCallback, id, this);
         IOVDecoderInterface* source = menus ? menuDecodeInterface(i) : SlideshowDecodeInterface(i);
         COVMuxerContext* context = menus ? menuMuxerContext(i) : SlideshowMuxerContext(i);
+        // A slideshow renders at the output's size: its pictures are not scaled twice.
+        if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source))
+            show->setFrameSize(outputFrameSize(context));
         converter->setMuxerContext(context);
         converter->addMergeDecoder(source);
         converter->setOutFile(menus ? menuOutputFile(i) : SlideshowOutputFile(i));

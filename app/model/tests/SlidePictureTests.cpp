@@ -51,6 +51,18 @@ std::string writeDetailedJpeg(const std::string& folder, const std::string& name
     return path;
 }
 
+// A picture resource "id" backed by a file the picture is saved to.
+void addFileResource(SlideshowFixture& fx, const char* id, const QImage& picture, const char* fileName)
+{
+    const std::string path = fx.folder + "/" + fileName;
+    EXPECT_TRUE(picture.save(QString::fromStdString(path), nullptr, 95));
+    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    r->setID(id);
+    auto* c = new CLVPictrueRcContext;
+    c->setPath(path.c_str());
+    r->setContext(c);
+    fx.library.addResource(r);
+}
 
 TEST(SlidePictures, DecodeReductionFollowsTheFrameAndTheCrop)
 {
@@ -112,14 +124,7 @@ struct HalvesShow {
         QImage halves(4096, 3072, QImage::Format_RGB32);
         halves.fill(Qt::red);
         QPainter(&halves).fillRect(2048, 0, 2048, 3072, Qt::blue);
-        const std::string path = fx.folder + "/halves.jpg";
-        EXPECT_TRUE(halves.save(QString::fromStdString(path), "jpeg", 95));
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-        r->setID("halves");
-        auto* c = new CLVPictrueRcContext;
-        c->setPath(path.c_str());
-        r->setContext(c);
-        fx.library.addResource(r);
+        addFileResource(fx, "halves", halves, "halves.jpg");
         show.setRcLibrar(&fx.library);
         CLVPictrueSlide* slide = fx.pictureSlide("halves", 1000);
         slide->getImageContext()->push_backOrder(crop(2048, 0, 2048, 3072));
@@ -149,16 +154,20 @@ TEST(SlidePictures, StoredCropMeansTheSameAtEveryDecodeSize)
         h.show.StartDecoder();
         COVVideoFrame* f = h.show.GetNextVideoFrame();
         ASSERT_NE(f, nullptr);
-        const QImage out = f->ConvertToCGImage();
-        // The right half fills the height: 2048 x 3072 fitted is 320 x 480, from x 200 to 520.
-        for (int x : {205, 360, 515})
+        const QImage frameImage = f->ConvertToCGImage();
+        ASSERT_EQ(frameImage.size(), frame);
+        // The right half fills the height, centred; black beside it.
+        const int w = frame.height() * 2 / 3, left = (frame.width() - w) / 2, margin = std::max(3, frame.width() / 72);
+        EXPECT_EQ(frameImage.pixel(left - margin, frame.height() / 2) & 0xFFFFFF, 0u);
+        EXPECT_EQ(frameImage.pixel(left + w + margin, frame.height() / 2) & 0xFFFFFF, 0u);
+        // Compared as the 320 x 480 picture of a 720 x 480 frame.
+        const QImage out = frameImage.copy(left, 0, w, frame.height()).scaled(320, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int x : {5, 160, 315})
             EXPECT_EQ(out.pixel(x, 240) & 0xF0F0F0, 0x0000F0u) << x;
-        EXPECT_EQ(out.pixel(190, 240) & 0xFFFFFF, 0u);
-        EXPECT_EQ(out.pixel(530, 240) & 0xFFFFFF, 0u);
         int ink = 0;
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
-                ink += qGray(out.pixel(x, y)) > 200 ? 1 : 0;
+                ink += qGray(out.pixel(x, y)) > 140 ? 1 : 0; // half-way: blur keeps the area
         EXPECT_GT(ink, 100);
         if (previousInk >= 0) {
             EXPECT_NEAR(ink, previousInk, previousInk * 0.25) << "the caption keeps its size";
@@ -342,3 +351,181 @@ TEST(SlidePictures, ResourceUseGuardsTheExplorersDelete)
 }
 
 } // namespace
+
+namespace {
+
+// Mean grey-level step between neighbours in a row: high for fine detail.
+double detail(const QImage& img, const QRect& area)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x < area.right(); ++x, ++n)
+            sum += std::abs(qGray(img.pixel(x, y)) - qGray(img.pixel(x + 1, y)));
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+TEST(SlidePictures, FrameAtTheRenderersSizeKeepsDetailThatASmallFrameScaledUpLoses)
+{
+    // Grey with a 1-pixel checkerboard in the middle, the frame's own size.
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(QColor(128, 128, 128));
+    const QRect fine(860, 440, 200, 200);
+    for (int y = fine.top(); y <= fine.bottom(); ++y)
+        for (int x = fine.left(); x <= fine.right(); ++x)
+            picture.setPixel(x, y, (x + y) % 2 ? 0xFFFFFFFF : 0xFF000000);
+    SlideshowFixture fx;
+    addFileResource(fx, "fine", picture, "fine.png");
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("fine", 400), LV_TRACK_VIDEO);
+
+    show.StartDecoder();
+    COVVideoFrame* f = show.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    const QImage small = f->ConvertToCGImage();
+    EXPECT_EQ(small.size(), QSize(720, 480)) << "unless set";
+
+    show.setFrameSize(QSize(1920, 1080));
+    EXPECT_EQ(show.GetVideoCodecWidth(), 1920);
+    EXPECT_EQ(show.GetVideoCodecHeight(), 1080);
+    show.StartDecoder();
+    f = show.GetNextVideoFrame();
+    ASSERT_NE(f, nullptr);
+    const QImage hd = f->ConvertToCGImage();
+    ASSERT_EQ(hd.size(), QSize(1920, 1080));
+
+    const QImage direct = picture.scaled(1920, 1080, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage scaledUp = small.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(detail(direct, fine), 200.0);
+    EXPECT_GT(detail(hd, fine), 0.95 * detail(direct, fine));
+    EXPECT_LT(detail(scaledUp, fine), 0.2 * detail(direct, fine));
+    EXPECT_LT(zido::test::meanPixelDifference(hd, direct), 1.0);
+}
+
+namespace {
+
+// Red colour slide, a cross-fade, a blue 4:3 picture; music beyond them.
+struct FadeShow {
+    FadeShow()
+    {
+        fx.addPicture("blue", Qt::blue);
+        fx.addMusic("song", 1.6, 1000);
+        show.setRcLibrar(&fx.library);
+        auto* colour = new CLVColorSlide;
+        colour->setKeepTime(LVTime(400));
+        colour->setColor(Qt::red);
+        colour->setTransitionID("1001");
+        colour->setTsKeepTime(LVTime(320));
+        show.addSlide(colour, LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("blue", 400), LV_TRACK_VIDEO);
+        show.addSlide(fx.musicSlide("song", 0, 1600), LV_TRACK_AUDIO);
+    }
+    SlideshowFixture fx;
+    CLVSlideshow show;
+};
+
+struct Seen {
+    QSize size;
+    int64_t stamp;
+    QColor centre, corner; // corner: 5 pixels in from the upper left
+};
+
+Seen seen(COVVideoFrame* f)
+{
+    const QImage img = f->ConvertToCGImage();
+    return {img.size(), f->GetTimestamp(), img.pixelColor(img.width() / 2, img.height() / 2), img.pixelColor(5, 5)};
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST(SlidePictures, ColourSlidesAndCrossFadesFillTheFrameAtEverySize)
+{
+    std::vector<int64_t> firstStamps;
+    for (QSize size : {QSize(), QSize(1920, 1080), QSize(1280, 720), QSize(720, 576)}) {
+        SCOPED_TRACE(size.width());
+        FadeShow s;
+        if (!size.isEmpty())
+            s.show.setFrameSize(size);
+        const QSize expected = size.isEmpty() ? QSize(720, 480) : size;
+        s.show.StartDecoder();
+        std::vector<int64_t> stamps;
+        int red = 0, blue = 0, mixed = 0, black = 0;
+        while (COVVideoFrame* f = s.show.GetNextVideoFrame()) {
+            const Seen v = seen(f);
+            ASSERT_EQ(v.size, expected);
+            ASSERT_LT(stamps.size(), 100u);
+            stamps.push_back(v.stamp);
+            if (near(v.centre, Qt::red)) {
+                ++red;
+                EXPECT_TRUE(near(v.corner, Qt::red)) << "the colour fills the frame";
+            } else if (near(v.centre, Qt::blue)) {
+                ++blue;
+                EXPECT_TRUE(near(v.corner, Qt::black)) << "the 4:3 picture stands between bars";
+            } else if (near(v.centre, Qt::black)) {
+                ++black;
+            } else {
+                ++mixed;
+                // Red fades out everywhere, blue in where the picture is.
+                EXPECT_EQ(v.centre.green(), 0);
+                EXPECT_NEAR(v.centre.red() + v.centre.blue(), 255, 4);
+                EXPECT_NEAR(v.corner.red(), v.centre.red(), 3);
+                EXPECT_EQ(v.corner.blue(), 0);
+            }
+        }
+        EXPECT_GE(red, 8);
+        EXPECT_GE(mixed, 5);
+        EXPECT_GE(blue, 8);
+        EXPECT_GE(black, 5) << "the black tail while the music lasts";
+        if (firstStamps.empty())
+            firstStamps = stamps;
+        EXPECT_EQ(stamps, firstStamps) << "the same frames at every size";
+    }
+}
+
+TEST(SlidePictures, SizeSetAfterFramesWerePulledTakesEffectAtTheNextFrame)
+{
+    std::vector<Seen> reference;
+    {
+        FadeShow s;
+        s.show.setFrameSize(QSize(1280, 720));
+        s.show.StartDecoder();
+        while (COVVideoFrame* f = s.show.GetNextVideoFrame()) {
+            reference.push_back(seen(f));
+            ASSERT_LT(reference.size(), 100u);
+        }
+    }
+    ASSERT_GT(reference.size(), 35u);
+    // In the colour slide, in the cross-fade, in the picture, in the black tail.
+    for (size_t k : {size_t(3), size_t(12), size_t(14), size_t(22), reference.size() - 3}) {
+        SCOPED_TRACE(k);
+        FadeShow s;
+        s.show.StartDecoder();
+        size_t i = 0;
+        for (; i < k; ++i) {
+            COVVideoFrame* f = s.show.GetNextVideoFrame();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(seen(f).size, QSize(720, 480));
+            EXPECT_EQ(f->GetTimestamp(), reference[i].stamp);
+        }
+        s.show.setFrameSize(QSize(1280, 720));
+        while (COVVideoFrame* f = s.show.GetNextVideoFrame()) {
+            ASSERT_LT(i, reference.size());
+            const Seen v = seen(f);
+            EXPECT_EQ(v.size, QSize(1280, 720)) << i;
+            EXPECT_EQ(v.stamp, reference[i].stamp) << i;
+            EXPECT_TRUE(near(v.centre, reference[i].centre)) << i;
+            EXPECT_TRUE(near(v.corner, reference[i].corner)) << i;
+            ++i;
+        }
+        EXPECT_EQ(i, reference.size()) << "no frame lost or repeated";
+    }
+}

@@ -85,3 +85,49 @@ TEST(ExportTask, TwoSlideshowsOfAProjectAtOnce)
     EXPECT_TRUE(convfix::near(second.pictures.front().left, QColor(Qt::blue), 40));
     task.StopTask();
 }
+
+TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
+{
+    struct Row {
+        const char* name;
+        std::unique_ptr<COVMuxerContext> context;
+        QSize frame; // the slideshow's frames
+        QSize file;
+    };
+    Row rows[] = {
+        {"dvd-pal", convfix::dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9), {720, 576}, {720, 576}},
+        {"dvd-ntsc", convfix::dvdContext(COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3), {720, 480}, {720, 480}},
+        {"hd", convfix::mpeg2Context(1280, 720, 25, 1), {1280, 720}, {1280, 720}},
+        {"as-the-source", convfix::mpeg2Context(), {720, 480}, {720, 480}},
+    };
+    const std::string folder = zido::test::makeTempFolder("export-size");
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        modeltest::SlideshowFixture fx;
+        fx.addPicture("red", Qt::red, 320, 240);
+        CLVSlideshowManager project;
+        project.setResourceLibrary(&fx.library);
+        auto* show = new CLVSlideshow;
+        project.addSlideshow(show);
+        show->addSlide(fx.pictureSlide("red", 400), LV_TRACK_VIDEO);
+        Recorded recorded;
+        COVCreateTask task(&Recorded::callback, &recorded);
+        task.setLVSlideshowManager(&project);
+        task.setSlideshowMuxerContext(row.context.get());
+        task.setRecordIndexVector(0);
+        const std::string out = folder + "/" + row.name + ".mpg";
+        task.setSlideshowOutputFile(out.c_str());
+        ASSERT_TRUE(task.StartTask());
+        for (int i = 0; i < 600 && task.IsRunning(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(task.IsRunning());
+        EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
+        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), row.frame);
+        const convfix::MediaInfo media = convfix::readMedia(out);
+        ASSERT_TRUE(media.ok) << media.error;
+        EXPECT_EQ(QSize(media.width, media.height), row.file);
+        if (std::string(row.name) == "hd")
+            EXPECT_NEAR(media.displayAspect, 16.0 / 9.0, 0.01) << "square pixels, not a 3:2 frame stretched";
+        task.StopTask();
+    }
+}

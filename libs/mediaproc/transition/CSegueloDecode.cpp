@@ -39,6 +39,17 @@ CSegueloDecode::CSegueloDecode(const char* name, const QImage& a, const QImage& 
     setImageAB(a, b);
 }
 
+CSegueloDecode::CSegueloDecode(const char* name, const QImage& a, const QImage& b, int width, int height)
+{
+    init();
+    if (width > 0 && height > 0) {
+        m_codecWidth = width;
+        m_codecHeight = height;
+    }
+    m_transition = CSegueloFactory::GetTransitionFactory()->allocTransition(name);
+    setImageAB(a, b);
+}
+
 CSegueloDecode::CSegueloDecode(int index, const QImage& a, const QImage& b)
 {
     init();

@@ -1,7 +1,7 @@
 #pragma once
 // One catalogue transition as a media source: plays the transition between
 // two pictures (or, without pictures, between the library's demo pictures)
-// as 720 x 480 video frames, with silent audio.
+// as video frames (720 x 480 unless told), with silent audio.
 //
 // Owns its transition, its copies of the pictures, its output frame and its
 // silent audio frame; a frame it returns stays valid until the next pull of
@@ -22,6 +22,9 @@ class SEGUELO_EXPORT CSegueloDecode : public COVOwnSource {
 public:
     CSegueloDecode(const char* name, const QImage& a, const QImage& b);
     CSegueloDecode(int index, const QImage& a, const QImage& b);
+    // Frames of width x height, the pictures fitted to them; a size that is
+    // not positive keeps 720 x 480.
+    CSegueloDecode(const char* name, const QImage& a, const QImage& b, int width, int height);
     explicit CSegueloDecode(const char* name);
     explicit CSegueloDecode(int index);
     CSegueloDecode(const CSegueloDecode& other); // same transition, length and rate; demo pictures
