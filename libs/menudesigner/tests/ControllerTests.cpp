@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
@@ -461,6 +462,51 @@ TEST(PallenorMusic, PanelOffersTheMusicTypesInBothCases)
         EXPECT_TRUE(filter.contains(QStringLiteral("*.%1").arg(QString(type).toUpper()))) << type;
     }
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
+}
+
+TEST(PallenorMusic, ThePanelOpensInTheMusicFolderFirstAndAddsTheChosenFile)
+{
+    ScopedDataHome data;
+    Designer d(3);
+    const std::string folder = zido::test::makeTempFolder("music");
+    writeWav(folder + "/tune.wav", 1.0);
+    auto* panel = qobject_cast<QFileDialog*>(d.control->musicPanel());
+    ASSERT_NE(panel, nullptr);
+    // A home of the test's own, with its Music folder.
+    const std::string home = zido::test::makeTempFolder("home");
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    char music[4096] = {0};
+    const bool haveMusic = COVFileManager::GetUserMusicPath(music, sizeof music);
+    QDir().mkpath(QString::fromUtf8(music));
+    EXPECT_TRUE(PallenorState::shared().firstTime);
+    d.control->addMusic();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(haveMusic);
+    EXPECT_EQ(QString::fromUtf8(music), QString::fromStdString(home + "/Music"));
+    EXPECT_FALSE(PallenorState::shared().firstTime);
+    EXPECT_EQ(panel->directory().absolutePath(), QDir(QString::fromUtf8(music)).absolutePath());
+
+    // Cancelled: nothing happens.
+    panel->reject();
+    ovtest::processEvents();
+    EXPECT_STREQ(d.page(0)->getAudioName(), "");
+
+    // Later uses keep the panel's own folder; the chosen file goes to the page.
+    panel->setDirectory(QString::fromStdString(folder));
+    d.control->addMusic();
+    EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString(folder));
+    auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("tune.wav"); // as typed by the user
+    static_cast<QDialog*>(panel)->accept(); // the panel checks the chosen file as a click on Open would
+    ovtest::processEvents();
+    EXPECT_STREQ(d.page(0)->getAudioName(), (data.resource() + "/tune.wav").c_str());
+    EXPECT_EQ(d.control->musicPath()->text(), "tune.wav");
 }
 
 // ---- Added frames ----
