@@ -97,6 +97,18 @@ void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* dele
     const QString folder = qEnvironmentVariable("ZIDORAZI_TEST_SNAPSHOT_DIR");
     if (!folder.isEmpty())
         qApp->installEventFilter(new SnapshotFilter(folder, control));
+    // Opens a small window once the main window is up, for its picture.
+    const QString open = qEnvironmentVariable("ZIDORAZI_TEST_OPEN");
+    if (open == QLatin1String("about") || open == QLatin1String("thumbnails")) {
+        QObject::connect(control, &LVVozudodivControl::mainWindowShown, control, [control, open] {
+            QTimer::singleShot(300, control, [control, open] {
+                if (open == QLatin1String("about"))
+                    control->clickAbout(nullptr);
+                else
+                    control->OVTablabelControlDoubleClickThumbImage();
+            });
+        });
+    }
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter >= 0) {

@@ -5,6 +5,8 @@
 // ZIDORAZI_TEST_QUIT_AFTER_MS: a quit request that many milliseconds after
 //   the main window is shown, or a press of the start-up window's Quit
 //   that many milliseconds after that window is shown.
+// ZIDORAZI_TEST_OPEN: "about" or "thumbnails" opens the About window or the
+//   thumbnail chooser shortly after the main window is shown.
 // Without the variables nothing is installed.
 class LVVozudodivControl;
 class Lumi_VistaAppDelegate;

@@ -38,7 +38,7 @@ QStringList logLines()
 
 // Runs the application with the snapshot and quit hooks; its exit code, or
 // -1 when it did not end normally.
-int runApplication(const QString& shots, const QStringList& arguments)
+int runApplication(const QString& shots, const QStringList& arguments, const QString& open = QString())
 {
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
     if (!exe)
@@ -50,6 +50,8 @@ int runApplication(const QString& shots, const QStringList& arguments)
     env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "2500");
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("ZIDORAZI_RESOURCES");
+    if (!open.isEmpty())
+        env.insert("ZIDORAZI_TEST_OPEN", open);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QString::fromLocal8Bit(exe), arguments);
@@ -115,4 +117,28 @@ TEST(MainWindowXvfb, StartWindowQuitEndsTheRun)
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
+}
+
+// The About window and the thumbnail chooser, opened in the running
+// application over a project, reach the screen and close with the quit.
+TEST(MainWindowXvfb, AboutAndThumbnailChooserShow)
+{
+    const std::string project = zido::test::makeTempFolder("small") + "/Three Shows.lvk";
+    ASSERT_TRUE(shelltest::writeColourProject(project, 3));
+    struct Case {
+        const char* open;
+        const char* picture;
+        QSize size;
+    };
+    const Case cases[] = {{"about", "LVAboutWindow.png", QSize(380, 250)},
+                          {"thumbnails", "LVThumbnailSelectWindow.png", QSize(640, 420)}};
+    for (const Case& c : cases) {
+        const QString shots = outputFolder(QStringLiteral("SmallWindowsXvfb-%1").arg(c.open));
+        ASSERT_EQ(runApplication(shots, {QString::fromStdString(project)}, c.open), 0) << c.open;
+        const QImage shot(QDir(shots).filePath(c.picture));
+        ASSERT_FALSE(shot.isNull()) << c.picture;
+        EXPECT_EQ(shot.size(), c.size) << c.open;
+        // The solid grey 0.2 background in a corner.
+        EXPECT_TRUE(isGrey(shot.pixel(3, shot.height() - 3), 51, 1)) << c.open << std::hex << shot.pixel(3, shot.height() - 3);
+    }
 }

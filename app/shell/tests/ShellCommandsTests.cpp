@@ -23,13 +23,6 @@ using namespace shelltest;
 
 namespace {
 
-QMessageBox* openSheet()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
-    return nullptr;
-}
 
 struct Project : Started {
     // count colour slideshows, plus an empty one when asked.

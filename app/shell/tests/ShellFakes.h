@@ -15,6 +15,8 @@
 #include "Lumi_VistaAppDelegate.h"
 #include "OVUITestSupport.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <atomic>
@@ -274,6 +276,15 @@ public:
     std::atomic<FakeDVDWizard*> dvd{nullptr};
     FakeThumbnailChooser* thumbnail = nullptr;
 };
+
+// The first message box that is up, or null.
+inline QMessageBox* openSheet()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
 
 // A controller built as main() builds it, with the fakes; the launch
 // document (if any) reaches the delegate before the event loop turns.

@@ -23,13 +23,6 @@ using namespace shelltest;
 
 namespace {
 
-QMessageBox* openSheet()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
-    return nullptr;
-}
 
 // A private runtime folder for one test.
 QString runtimeFolder()

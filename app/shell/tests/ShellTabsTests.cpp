@@ -43,14 +43,6 @@ struct WithShows : Started {
 };
 
 // The warning sheet open on the main window, if any.
-QMessageBox* openSheet()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
-    return nullptr;
-}
-
 void answer(QMessageBox* box, const QString& button)
 {
     for (QAbstractButton* b : box->buttons())
