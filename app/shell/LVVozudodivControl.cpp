@@ -234,6 +234,7 @@ void LVVozudodivControl::createBigObj()
             wizard->moveToThread(QCoreApplication::instance()->thread());
         wizard->setTarget(this);
         wizard->setAction([this](QObject*) { endBurnDVD(); });
+        wizard->queueMainThreadStep();
     }
     m_DVDCreatorControl.store(wizard);
     m_createBigObjMark.store(true);

@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -185,7 +186,8 @@ private:
     void changeEditBgScale();
 
     std::shared_ptr<PallenorModel> m_model;
-    QWidget* m_view = nullptr;
+    // Embedded by the wizard in its own window, which may delete it first.
+    QPointer<QWidget> m_view;
     QWidget* m_window = nullptr;
     OVMenuWindowView* m_canvas = nullptr;
     QLabel* m_tips = nullptr;

@@ -1,0 +1,411 @@
+#include "WizardTestSupport.h"
+
+#include "COVCreateTaskImp.h"
+#include "COVMenuControl.h"
+#include "CPressora.h"
+#include "LVResourceSupport.h"
+#include "ZKLevelIndicator.h"
+
+#include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVDVDAuthor/OVDVDAuthor.h>
+#include <OVUI/OVOpener.h>
+#include <OVUITestSupport.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using wizardtest::Wizard;
+
+namespace {
+
+DiscoraMedium disc(const char* profile, bool blank, bool erasable, int64_t freeBytes)
+{
+    DiscoraMedium m;
+    m.present = true;
+    m.profile = profile;
+    m.blank = blank;
+    m.erasable = erasable;
+    m.freeBytes = freeBytes;
+    return m;
+}
+
+int64_t needed(Wizard& w)
+{
+    return w.project.manager.getCreateDVDFileSize() + static_cast<int64_t>(w.wizard->menuControl()->getMenuSize());
+}
+
+QString onlyAlertText(Wizard& w, QWidget* on)
+{
+    const auto list = w.alerts(on);
+    return list.size() == 1 ? list.front()->text() : QStringLiteral("<%1 alerts>").arg(list.size());
+}
+
+QString key(const char* k)
+{
+    return QString::fromUtf8(OVLocalizedString(k));
+}
+
+} // namespace
+
+TEST(DVDWizardConstruction, NoWidgetOffTheMainThreadAndForwardersWaitForTheDesigner)
+{
+    dvdtest::Project project(5, 2.0);
+    DVDCreatorControl* made = nullptr;
+    const int before = QApplication::allWidgets().size();
+    std::thread([&] {
+        made = new DVDCreatorControl(&project.manager);
+        // Before the main-thread step the forwarders do nothing.
+        made->addZORObject(2);
+        made->deleteZORObject(0);
+        made->deleteZORObject(0, 1);
+        made->updateZORTitle("x", 0);
+        made->resetMenuTempLate();
+        made->moveToThread(QCoreApplication::instance()->thread());
+    }).join();
+    std::unique_ptr<DVDCreatorControl> wizard(made);
+    EXPECT_EQ(QApplication::allWidgets().size(), before);
+    EXPECT_FALSE(wizard->hasDesigner());
+    wizard->queueMainThreadStep();
+    ovtest::processEvents();
+    ASSERT_TRUE(wizard->hasDesigner());
+    EXPECT_NE(wizard->sheet(), nullptr);
+}
+
+TEST(DVDWizardConstruction, AddedSlideshowsBecomeTheLastTitles)
+{
+    Wizard w(3);
+    COVMenuControl* designer = w.wizard->menuControl();
+    auto titles = [&] {
+        int n = 0;
+        for (int p = 0; p < designer->getMenuCount(); ++p)
+            n += designer->getBtnCount(p, 0);
+        return n;
+    };
+    ASSERT_EQ(titles(), 3);
+    for (int i = 3; i < 5; ++i) {
+        auto* show = new CLVSlideshow;
+        show->setName(("Show " + std::to_string(i)).c_str());
+        w.project.manager.addSlideshow(show);
+    }
+    w.wizard->addZORObject(2);
+    EXPECT_EQ(titles(), 5);
+}
+
+TEST(DVDWizardSettings, FormatFileSize)
+{
+    const struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0.0M"}, {1023, "0.0M"}, {1048575, "1.0M"}, {1048576, "1.0M"}, {1572864, "1.5M"}, {4697620480LL, "4480.0M"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DVDCreatorControl::formatFileSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}
+
+TEST(DVDWizardSettings, DiscTypeMovesTheBarThresholdsAndRewritesTheTotal)
+{
+    Wizard w(3);
+    w.showOutputPage();
+    ZKLevelIndicator* bar = w.wizard->usageBar();
+    EXPECT_EQ(bar->maxValue(), 4697620480.0);
+    EXPECT_EQ(bar->warningValue(), 2818572288.0);
+    EXPECT_EQ(bar->criticalValue(), 3758096384.0);
+    EXPECT_EQ(bar->doubleValue(), static_cast<double>(needed(w)));
+    EXPECT_TRUE(w.wizard->totalSizeLabel()->text().endsWith(QStringLiteral(")/Total Storage(4.7G)")));
+    EXPECT_TRUE(w.wizard->totalSizeLabel()->text().contains(DVDCreatorControl::formatFileSize(needed(w))));
+    w.wizard->discTypeBox()->setCurrentIndex(1);
+    w.wizard->changeDiscType();
+    EXPECT_EQ(bar->maxValue(), 8912896000.0);
+    EXPECT_EQ(bar->warningValue(), 5347737600.0);
+    EXPECT_EQ(bar->criticalValue(), 7130316800.0);
+    EXPECT_TRUE(w.wizard->totalSizeLabel()->text().endsWith(QStringLiteral(")/Total Storage(8.5G)")));
+}
+
+TEST(DVDWizardSettings, DriveBox)
+{
+    {
+        Wizard w(1, 0);
+        ASSERT_EQ(w.wizard->driveBox()->count(), 1);
+        EXPECT_EQ(w.wizard->driveBox()->currentText(), QStringLiteral("No Available Burner"));
+        EXPECT_TRUE(w.drive->grabbed.empty());
+    }
+    {
+        Wizard w(1, 2);
+        EXPECT_EQ(w.wizard->driveBox()->count(), 2);
+        EXPECT_EQ(w.wizard->driveBox()->currentIndex(), 0);
+        ASSERT_EQ(w.drive->grabbed.size(), 1u);
+        EXPECT_EQ(w.drive->grabbed.front(), "scripted:0");
+    }
+}
+
+TEST(DVDWizardSettings, FolderDefaultsPerButton)
+{
+    LVUserDefaultRemoveValue("lv_outdvdfolder_path", nullptr);
+    LVUserDefaultSetValue("lv_outiso_path", "/tmp/isos", nullptr);
+    Wizard w(1);
+    EXPECT_EQ(w.wizard->isoPathButton()->text(), QStringLiteral("/tmp/isos"));
+    EXPECT_EQ(w.wizard->dvdFolderPathButton()->text(),
+              QString::fromUtf8(CLVSlideshowManager::getAppOutPutDirectory()));
+    LVUserDefaultRemoveValue("lv_outiso_path", nullptr);
+}
+
+TEST(DVDWizardSettings, ShowingAgainAfterAFolderRunStartsAtPageZeroWithTheBurnKind)
+{
+    Wizard w(2);
+    QTemporaryDir out;
+    w.showOutputPage();
+    w.wizard->dvdFolderPathButton()->setText(out.path());
+    w.wizard->dvdFolder();
+    w.wizard->OK();
+    EXPECT_EQ(w.starts, 1);
+    w.event(OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100);
+    w.answerAlerts(w.window.get());
+    w.wizard->resetWindow();
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    EXPECT_EQ(w.wizard->currentPage(), 0);
+    EXPECT_EQ(w.wizard->outputKind(), 0);
+    EXPECT_EQ(w.wizard->task()->getAuhtorType(), OV_AUTHOR_BURN);
+}
+
+TEST(DVDWizardRun, DiscChecksBeforeABurn)
+{
+    struct Case {
+        const char* name;
+        const char* profile; // null: no disc
+        bool blank, erasable;
+        int64_t freeDelta; // free bytes relative to what the DVD needs
+        const char* message; // null: the run starts
+        bool eraseQuestion;
+    } cases[] = {
+        {"one byte short", "DVD-R sequential recording", true, false, -1, "LV_D_TP_DISC_IS_INSUFFICIENT", false},
+        {"exactly enough", "DVD-R sequential recording", true, false, 0, nullptr, false},
+        {"no disc", nullptr, false, false, 0, "LV_D_TP_NO_BLANK_DISC", false},
+        {"a CD", "CD-R", true, false, 0, "LV_D_TP_NO_DVD_DETECTED", false},
+        {"drive cannot write it", "DVD+R DL", true, false, 0, "LV_D_TP_CANNOT_BURNT", false},
+        {"rewritable with data", "DVD-R sequential recording", false, true, 0, nullptr, true},
+        {"not erasable", "DVD-R sequential recording", false, false, 0, "LV_D_TP_INSERT_REWRITABLE_DISC", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard w(2);
+        w.showOutputPage();
+        if (c.profile)
+            w.insert(disc(c.profile, c.blank, c.erasable, needed(w) + c.freeDelta));
+        else
+            w.insert(DiscoraMedium{});
+        w.wizard->OK();
+        ovtest::processEvents();
+        if (c.message) {
+            EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key(c.message));
+            EXPECT_EQ(w.starts, 0);
+            EXPECT_EQ(w.wizard->currentPage(), 1);
+        } else if (c.eraseQuestion) {
+            EXPECT_EQ(w.starts, 0);
+            EXPECT_TRUE(w.wizard->outputPage()->isVisible());
+            EXPECT_FALSE(w.wizard->progressPage()->isVisible());
+            EXPECT_TRUE(w.wizard->eraseQuestion()->isVisible());
+        } else {
+            EXPECT_TRUE(w.alerts(w.wizard->sheet()).empty());
+            EXPECT_EQ(w.starts, 1);
+            EXPECT_EQ(w.wizard->currentPage(), 2);
+        }
+    }
+}
+
+TEST(DVDWizardRun, EraseThenASecondOKStarts)
+{
+    Wizard w(2);
+    w.showOutputPage();
+    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
+    w.wizard->OK();
+    ovtest::processEvents();
+    ASSERT_TRUE(w.wizard->eraseQuestion()->isVisible());
+    w.wizard->OKEraseBtn();
+    ovtest::processEvents();
+    EXPECT_FALSE(w.wizard->eraseQuestion()->isVisible());
+    EXPECT_TRUE(w.wizard->eraseProgress()->isVisible());
+    EXPECT_EQ(w.drive->erases, 1);
+    w.event(OV_TASK_DISC_ERASE, DISCORA_PROGRESS, 50);
+    w.event(OV_TASK_DISC_ERASE, DISCORA_FINISHED, 1);
+    EXPECT_FALSE(w.wizard->eraseProgress()->isVisible());
+    const auto done = w.alerts(w.wizard->sheet());
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done.front()->windowTitle(), key("LV_D_TP_ERASE_SUCCESS"));
+    w.answerAlerts(w.wizard->sheet());
+    w.insert(disc("DVD-R sequential recording", true, true, needed(w)));
+    w.wizard->OK();
+    EXPECT_EQ(w.starts, 1);
+    EXPECT_EQ(w.wizard->currentPage(), 2);
+}
+
+TEST(DVDWizardRun, EndsOfTheRunAndTheirSheets)
+{
+    QList<QUrl> opened;
+    OVSetURLOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    QTemporaryDir out;
+    struct Case {
+        const char* name;
+        int kind;
+        int type, action, value;
+        const char* message; // on the parent window; null: none
+        bool opens;
+    } cases[] = {
+        {"folder written", 1, OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100, "LV_D_TP_DVD_FOLDER_CREATED", true},
+        {"image written", 2, OV_TASK_ISO, PRESSORA_ACTION_FINISHED, PRESSORA_SUCCESS, "LV_D_TP_ISO_CREATE_SUCCESS",
+         true},
+        {"image failed", 2, OV_TASK_ISO, PRESSORA_ACTION_FINISHED, PRESSORA_FAILURE, "LV_D_TP_ISO_CREATE_FAILED",
+         false},
+        {"image cancelled", 2, OV_TASK_ISO, PRESSORA_ACTION_FINISHED, PRESSORA_CANCELLED, nullptr, false},
+        {"authoring failed", 1, OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_FAILED, 0, "LV_D_TP_CREATE_FAILED", false},
+        {"faulty input", 2, OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_FAULTY_INPUT, 0, "LV_D_TP_MPGFILE_ERR", false},
+        {"title conversion failed", 1, OV_TASK_SLIDESHOW, OV_ACTION_FAILED, 0, "LV_D_TP_CONVERT_FAILED", false},
+        {"page conversion failed", 2, OV_TASK_MENU, OV_ACTION_FAILED, 0, "LV_D_TP_CONVERT_FAILED", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        Wizard w(2);
+        w.showOutputPage();
+        w.wizard->dvdFolderPathButton()->setText(out.path());
+        w.wizard->isoPathButton()->setText(out.path());
+        c.kind == 1 ? w.wizard->dvdFolder() : w.wizard->isoSetting();
+        w.wizard->OK();
+        ASSERT_EQ(w.starts, 1);
+        ASSERT_TRUE(w.wizard->isRunning());
+        w.event(c.type, c.action, c.value);
+        EXPECT_FALSE(w.wizard->isRunning());
+        EXPECT_FALSE(w.wizard->sheet()->isVisible());
+        EXPECT_GE(w.stops, 1);
+        EXPECT_GE(w.targetCalls, 1);
+        EXPECT_EQ(onlyAlertText(w, w.window.get()), c.message ? key(c.message) : QStringLiteral("<0 alerts>"));
+        w.answerAlerts(w.window.get());
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened.front(), QUrl::fromLocalFile(out.path()));
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+        }
+    }
+    OVSetURLOpener({});
+}
+
+TEST(DVDWizardRun, BurnFailureShowsTheBurnersTextAndLeavesNoRun)
+{
+    Wizard w(2);
+    w.showOutputPage();
+    w.insert(disc("DVD-R sequential recording", true, false, needed(w)));
+    w.wizard->OK();
+    ASSERT_EQ(w.starts, 1);
+    w.burner->setErroInf("The drive refused the disc");
+    w.event(OV_TASK_DISC_BURN, DISCORA_PROGRESS, 40);
+    w.event(OV_TASK_DISC_BURN, DISCORA_FINISHED, 0);
+    EXPECT_FALSE(w.wizard->isRunning());
+    const auto list = w.alerts(w.window.get());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front()->text(), QStringLiteral("The drive refused the disc"));
+    EXPECT_GE(w.stops, 2);
+}
+
+TEST(DVDWizardRun, EventsOfAnEarlierRunAndDriveEventsOutsideTheBurnKindChangeNothing)
+{
+    Wizard w(2);
+    QTemporaryDir out;
+    w.showOutputPage();
+    w.wizard->isoPathButton()->setText(out.path());
+    w.wizard->isoSetting();
+    w.wizard->OK();
+    w.event(OV_TASK_ISO, PRESSORA_ACTION_FINISHED, PRESSORA_CANCELLED);
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    w.wizard->next();
+    w.wizard->isoSetting();
+    w.wizard->OK();
+    ASSERT_EQ(w.starts, 2);
+    const int stops = w.stops;
+    DVDTaskEvent late;
+    late.runId = w.wizard->runId() - 1;
+    late.type = OV_TASK_ISO;
+    late.action = PRESSORA_ACTION_FINISHED;
+    late.percent = PRESSORA_CANCELLED;
+    w.wizard->statusChangeNotification(late);
+    ovtest::processEvents();
+    EXPECT_TRUE(w.wizard->isRunning());
+    EXPECT_TRUE(w.wizard->sheet()->isVisible());
+    EXPECT_EQ(w.stops, stops);
+
+    // A drive event while the image kind is chosen runs no disc check.
+    w.insert(disc("CD-R", true, false, 0));
+    w.event(OV_TASK_DRIVE_STATUS, DISCORA_STARTED);
+    EXPECT_TRUE(w.wizard->lastDiscMessage().isEmpty());
+}
+
+TEST(DVDWizardRun, RefusalsBeforeTheStart)
+{
+    QTemporaryDir out;
+    {
+        Wizard w(1);
+        w.showOutputPage();
+        w.wizard->isoPathButton()->setText(out.path());
+        w.wizard->isoSetting();
+        w.wizard->isoNameField()->setText(QStringLiteral("../escape"));
+        w.wizard->OK();
+        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_ISO_NAME_INVALID"));
+        EXPECT_EQ(w.starts, 0);
+    }
+    {
+        Wizard w(1);
+        QDir(out.path()).mkdir(QStringLiteral("VIDEO_TS"));
+        w.showOutputPage();
+        w.wizard->dvdFolderPathButton()->setText(out.path());
+        w.wizard->dvdFolder();
+        w.wizard->OK();
+        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_FOLDER_HAS_DVD"));
+        EXPECT_EQ(w.starts, 0);
+    }
+    {
+        Wizard w(1);
+        for (int i = 1; i < 100; ++i)
+            w.project.manager.addSlideshow(new CLVSlideshow);
+        w.showOutputPage();
+        w.wizard->dvdFolderPathButton()->setText(out.path() + QStringLiteral("/empty"));
+        w.wizard->dvdFolder();
+        w.wizard->OK();
+        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_TOO_MANY_TITLES"));
+        EXPECT_EQ(w.starts, 0);
+    }
+}
+
+TEST(DVDWizardPages, PageSizesKeepTheTopEdgeAndTheCentre)
+{
+    Wizard w(3);
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    ovtest::processEvents();
+    QDialog* sheet = w.wizard->sheet();
+    EXPECT_EQ(sheet->size(), QSize(1023, 568));
+    const QRect first = sheet->geometry();
+    ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page0");
+    w.wizard->next();
+    EXPECT_EQ(sheet->size(), QSize(634, 429));
+    EXPECT_EQ(sheet->geometry().top(), first.top());
+    EXPECT_LE(std::abs(sheet->geometry().center().x() - first.center().x()), 1);
+    ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page1-burn");
+    w.wizard->dvdFolder();
+    ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page1-folder");
+    w.wizard->isoSetting();
+    ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page1-iso");
+    w.wizard->updateWindowForPagerIndex(2);
+    EXPECT_EQ(sheet->size(), QSize(511, 311));
+    EXPECT_EQ(sheet->geometry().top(), first.top());
+    ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page2");
+}

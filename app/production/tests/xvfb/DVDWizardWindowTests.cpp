@@ -1,0 +1,95 @@
+// The DVD wizard on a real window under a real X server, with a project of
+// three slideshows: page 0 with the designer, page 1 for each output kind,
+// then a real DVD-folder run (page 2 while it runs) ending with the
+// folder-written sheet, and the folder read back with libdvdread.
+#include "WizardTestSupport.h"
+
+#include "DvdFixture.h"
+
+#include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVUITestSupport.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+void grab(QWidget* window, const char* name)
+{
+    pump(300);
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    EXPECT_FALSE(shot.isNull()) << name;
+    ovtest::saveRendering(shot, QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(DVDWizardWindow, PagesAndARealFolderRun)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    wizardtest::Wizard w(3, 1, 2.0);
+    w.wizard->setStartTask({}); // the real task
+    w.wizard->setStopTask({});
+    w.window->setWindowTitle(QStringLiteral("Zidorazi"));
+    w.window->setStyleSheet(QStringLiteral("background: rgb(51,51,51);"));
+    w.window->resize(1152, 765);
+    w.window->show();
+    pump(300);
+
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    QDialog* sheet = w.wizard->sheet();
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }, 5000));
+    grab(sheet, "dvd-wizard-window-page0");
+
+    w.wizard->next();
+    grab(sheet, "dvd-wizard-window-page1-burn");
+    w.wizard->isoSetting();
+    grab(sheet, "dvd-wizard-window-page1-iso");
+    QTemporaryDir out;
+    w.wizard->dvdFolderPathButton()->setText(out.path());
+    w.wizard->dvdFolder();
+    grab(sheet, "dvd-wizard-window-page1-folder");
+
+    w.wizard->OK();
+    ASSERT_EQ(w.wizard->currentPage(), 2);
+    grab(sheet, "dvd-wizard-window-page2-running");
+
+    auto finished = [&] {
+        for (QMessageBox* box : w.alerts(w.window.get()))
+            if (box->text() == QString::fromUtf8(OVLocalizedString("LV_D_TP_DVD_FOLDER_CREATED")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(finished, 240000)) << "the folder run did not end with its sheet";
+    EXPECT_FALSE(w.wizard->isRunning());
+    EXPECT_FALSE(sheet->isVisible());
+    grab(w.window.get(), "dvd-wizard-window-folder-written");
+    w.answerAlerts(w.window.get());
+
+    const dvdfix::DvdInfo dvd = dvdfix::readDvd(out.path().toStdString());
+    EXPECT_TRUE(dvd.ok) << dvd.error;
+    EXPECT_EQ(dvd.titles, 3);
+}
