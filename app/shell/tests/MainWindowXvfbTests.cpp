@@ -60,6 +60,14 @@ int runApplication(const QString& shots, const QStringList& arguments, const QSt
     return app.exitCode();
 }
 
+// An error line other than those of a machine without a disc burner, which
+// the DVD wizard's burner logs at start-up by design.
+bool isUnexpectedError(const QString& line)
+{
+    return line.contains("[error]") && !line.contains("no Available Burn Devices") &&
+           !line.contains("No Available Burner");
+}
+
 bool isGrey(QRgb c, int level, int tolerance)
 {
     return std::abs(qRed(c) - level) <= tolerance && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
@@ -95,7 +103,7 @@ TEST(MainWindowXvfb, StartsWithAProjectAndQuitsCleanly)
     EXPECT_EQ(QColor(thumb).rgb(), shelltest::colourOf(2).rgb()) << std::hex << thumb;
 
     for (const QString& line : logLines())
-        EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
+        EXPECT_FALSE(isUnexpectedError(line)) << line.toStdString();
 }
 
 // Without a document the start-up window comes first; its Quit ends the run
@@ -116,7 +124,7 @@ TEST(MainWindowXvfb, StartWindowQuitEndsTheRun)
     QDirIterator it(qEnvironmentVariable("HOME"), {"*.lvk", "*.LVK"}, QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
     for (const QString& line : logLines())
-        EXPECT_FALSE(line.contains("[error]")) << line.toStdString();
+        EXPECT_FALSE(isUnexpectedError(line)) << line.toStdString();
 }
 
 // The About window and the thumbnail chooser, opened in the running
