@@ -1,0 +1,419 @@
+// The export wizard over a project, with a task that converts nothing: the
+// test plays the converter threads' events. One real export at the end.
+#include "ConverterFixtures.h"
+#include "LVExportVideoCtrl.h"
+#include "LVExportVideoRules.h"
+#include "SlideshowFixture.h"
+#include "TestSupport.h"
+
+#include "CLVSlideshow.h"
+#include "CLVSlideshowManager.h"
+#include "LVAddressButtonCell.h"
+#include "LVResourceSupport.h"
+#include "LVTableView.h"
+#include "OVFormatContext.h"
+
+#include <OVCodecs/COVEncodecContext.h>
+#include <OVCodecs/COVMuxerContext.h>
+#include <OVUI/OVOpener.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Starts nothing; the test sends the events a run would send.
+class IdleTask : public COVCreateTask {
+public:
+    using COVCreateTask::COVCreateTask;
+    bool StartTask() override
+    {
+        ++starts;
+        return true;
+    }
+    int starts = 0;
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// The alerts now open on window.
+std::vector<QMessageBox*> alertsOn(QWidget* window)
+{
+    std::vector<QMessageBox*> shown;
+    if (!window)
+        return shown;
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            shown.push_back(box);
+    return shown;
+}
+
+void closeAlerts(QWidget* window)
+{
+    for (QMessageBox* box : alertsOn(window))
+        box->done(0);
+    settle();
+}
+
+struct World {
+    World()
+    {
+        OVInitFormatContext();
+        OVSetURLOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        LVUserDefaultRemoveValue("lv_outvideo_path", nullptr);
+        host.resize(900, 600);
+    }
+    ~World() { OVSetURLOpener({}); }
+
+    void addShows(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            auto* show = new CLVSlideshow;
+            show->setName(name);
+            project.addSlideshow(show);
+        }
+    }
+    // A wizard whose tasks are idle ones.
+    std::unique_ptr<LVExportVideoCtrl> wizard()
+    {
+        auto w = std::make_unique<LVExportVideoCtrl>(&project);
+        w->setTaskFactory([this](OVTaskCallback cb, void* user) {
+            auto* t = new IdleTask(cb, user);
+            tasks.push_back(t);
+            return t;
+        });
+        w->setTarget(&host);
+        w->setAction([this](QObject*) { ++told; });
+        return w;
+    }
+    static void send(LVExportVideoCtrl* w, OVActionType action, int item, int percent = 100)
+    {
+        LVExportVideoCtrl::setSlideshowConvtInfoCallBack(OV_TASK_SLIDESHOW, action, percent, item, w, 0);
+        settle();
+    }
+
+    CLVSlideshowManager project;
+    QWidget host;
+    std::vector<IdleTask*> tasks;
+    std::vector<QUrl> opened;
+    int told = 0;
+};
+
+IdleTask* idle(LVExportVideoCtrl& w)
+{
+    return static_cast<IdleTask*>(w.task());
+}
+
+std::vector<std::string> outputFiles(COVCreateTask* task)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < task->SlideshowCount(); ++i)
+        files.push_back(task->SlideshowOutputFile(i));
+    return files;
+}
+
+TEST(ExportWizardRules, OutputNamesAndPaths)
+{
+    struct NameCase {
+        QString name;
+        bool safe;
+    };
+    const NameCase names[] = {
+        {"Holiday", true},       {"Été 2024", true},   {"a.b", true},        {"", false},
+        {".", false},            {"..", false},        {"a/b", false},       {"../x", false},
+        {QString("x") + QChar(0), false}, {"tab\there", false}, {"new\nline", false},
+    };
+    for (const NameCase& c : names)
+        EXPECT_EQ(lvexport::isSafeOutputName(c.name), c.safe) << c.name.toStdString();
+
+    struct PathCase {
+        const char* shown;
+        const char* name;
+        const char* ext;
+        const char* path;
+    };
+    const PathCase paths[] = {
+        {"/home/a/Videos/Out", "Holiday", ".mp4", "/home/a/Videos/Out/Holiday.mp4"},
+        {"/home/a/Videos/Out/", "Holiday", ".mp4", "/home/a/Videos/Out/Holiday.mp4"},
+        {"~/Videos/Vozuvad Zidorazi", "Trip", ".mpg", "/home/a/Videos/Vozuvad Zidorazi/Trip.mpg"},
+    };
+    for (const PathCase& c : paths) {
+        const QString folder = lvexport::outputFolder(c.shown, "~/Videos/Vozuvad Zidorazi",
+                                                      "/home/a/Videos/Vozuvad Zidorazi");
+        EXPECT_EQ(lvexport::outputPath(folder, c.name, c.ext).toStdString(), c.path);
+    }
+}
+
+TEST(ExportWizard, OneSlideshowOpensOnTheFormatPageAndExportsIt)
+{
+    World world;
+    world.addShows({"Only"});
+    auto w = world.wizard();
+    w->showWindow(&world.host);
+    settle();
+    EXPECT_FALSE(w->firstPage()->isVisible());
+    EXPECT_TRUE(w->configPage()->isVisible());
+    EXPECT_FALSE(w->previousButton()->isVisible());
+    EXPECT_EQ(w->secondCancelButton()->pos(), w->previousButton()->pos());
+    EXPECT_EQ(w->task()->getrecordIndexVector(), std::vector<int> {0});
+    EXPECT_EQ(w->progressBars().size(), 1u);
+    // The preselected format is the H.264 MP4 one.
+    ASSERT_NE(w->muxerContext(), nullptr);
+    EXPECT_EQ(w->muxerContext()->getFormatID(), 7u);
+    EXPECT_EQ(w->extension(), ".mp4");
+
+    const std::string folder = zido::test::makeTempFolder("out");
+    w->setOutputFolder(QString::fromStdString(folder));
+    w->secondPageStart();
+    EXPECT_TRUE(w->convertPage()->isVisible());
+    EXPECT_EQ(idle(*w)->starts, 1);
+    EXPECT_EQ(outputFiles(w->task()), std::vector<std::string> {folder + "/Only.mp4"});
+    EXPECT_EQ(LVUserDefaultCopyValue("lv_outvideo_path", nullptr).value_or(""), folder);
+}
+
+TEST(ExportWizard, FirstPageTicksAndNames)
+{
+    World world;
+    world.addShows({"Alps", "Beach", "City"});
+    auto w = world.wizard();
+    w->showWindow(&world.host);
+    settle();
+    EXPECT_TRUE(w->firstPage()->isVisible());
+    EXPECT_TRUE(w->previousButton()->isVisibleTo(w->configPage()));
+
+    // Its own name again: refused with the duplicate alert; the name stays.
+    QAbstractItemModel* model = w->slideshowTable()->model();
+    EXPECT_FALSE(model->setData(model->index(1, 2), "Beach", Qt::EditRole));
+    ASSERT_EQ(alertsOn(w->sheet()).size(), 1u);
+    EXPECT_NE(alertsOn(w->sheet())[0]->text().indexOf("already"), -1);
+    closeAlerts(w->sheet());
+    EXPECT_EQ(w->outputNames().at(1), "Beach");
+    // Names that would leave the folder: refused with their own alert.
+    for (const QString bad : {QString("a/b"), QString(".."), QString("x") + QChar(0)}) {
+        EXPECT_FALSE(model->setData(model->index(0, 2), bad, Qt::EditRole)) << bad.toStdString();
+        ASSERT_EQ(alertsOn(w->sheet()).size(), 1u);
+        EXPECT_NE(alertsOn(w->sheet())[0]->text().indexOf("cannot"), -1);
+        closeAlerts(w->sheet());
+        EXPECT_EQ(w->outputNames().at(0), "Alps");
+    }
+    EXPECT_TRUE(model->setData(model->index(0, 2), "Mountains", Qt::EditRole));
+    EXPECT_EQ(w->outputNames().at(0), "Mountains");
+
+    // Unticking every row disables Next; one tick enables it.
+    for (int row = 0; row < 3; ++row)
+        model->setData(model->index(row, 1), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_FALSE(w->nextButton()->isEnabled());
+    EXPECT_FALSE(w->checkAllBox()->isChecked());
+    model->setData(model->index(2, 1), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_TRUE(w->nextButton()->isEnabled());
+    w->checkAllBox()->click();
+    EXPECT_TRUE(w->checkAllBox()->isChecked());
+    EXPECT_EQ(model->data(model->index(0, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST(ExportWizard, TwoTickedItemsThroughNextPreviousNextEndInOneSuccess)
+{
+    World world;
+    world.addShows({"Alps", "Beach", "City"});
+    auto w = world.wizard();
+    w->showWindow(&world.host);
+    settle();
+    QAbstractItemModel* model = w->slideshowTable()->model();
+    model->setData(model->index(1, 1), Qt::Unchecked, Qt::CheckStateRole);
+    w->nextButton()->click();
+    w->previousButton()->click();
+    EXPECT_TRUE(w->firstPage()->isVisible());
+    w->nextButton()->click();
+    EXPECT_EQ(w->task()->getrecordIndexVector(), (std::vector<int> {0, 2}));
+    ASSERT_EQ(w->progressBars().size(), 2u);
+
+    // The "~" form of the default folder becomes the full folder.
+    w->outputFolderButton()->setText(CLVSlideshowManager::getAppOutPutDirectorySimple());
+    w->startButton()->click();
+    const std::string full = CLVSlideshowManager::getAppOutPutDirectory();
+    EXPECT_EQ(outputFiles(w->task()), (std::vector<std::string> {full + "/Alps.mp4", full + "/City.mp4"}));
+    EXPECT_EQ(w->convertTable()->model()->rowCount(), 2);
+
+    World::send(w.get(), OV_ACTION_PROGRESS, 1, 40);
+    EXPECT_EQ(w->progressBars()[1]->value(), 40);
+    World::send(w.get(), OV_ACTION_COMPLETE, 0);
+    EXPECT_TRUE(alertsOn(&world.host).empty());
+    EXPECT_NE(w->task(), nullptr);
+    World::send(w.get(), OV_ACTION_COMPLETE, 1);
+    EXPECT_EQ(w->task(), nullptr);
+    EXPECT_EQ(world.told, 1);
+    ASSERT_EQ(alertsOn(&world.host).size(), 1u);
+    EXPECT_NE(alertsOn(&world.host)[0]->text().indexOf(QString::fromStdString(full)), -1);
+    EXPECT_TRUE(world.opened.empty());
+    closeAlerts(&world.host);
+    ASSERT_EQ(world.opened.size(), 1u);
+    EXPECT_EQ(world.opened[0].toLocalFile().toStdString(), full);
+}
+
+TEST(ExportWizard, CancelFailuresAndStrayEventsNeverShowSuccess)
+{
+    World world;
+    world.addShows({"Alps", "Beach"});
+    auto w = world.wizard();
+
+    // Cancel, then a late complete of that run.
+    w->showWindow(&world.host);
+    settle();
+    w->nextButton()->click();
+    w->startButton()->click();
+    World::send(w.get(), OV_ACTION_COMPLETE, 0);
+    w->progressBars()[1]->setValue(30);
+    // A late event queued before the cancel arrives after it.
+    LVExportVideoCtrl::setSlideshowConvtInfoCallBack(OV_TASK_SLIDESHOW, OV_ACTION_COMPLETE, 100, 1, w.get(), 0);
+    ASSERT_EQ(w->pauseAllButton()->text(), "Pause");
+    w->pauseAllButton()->click();
+    EXPECT_EQ(w->pauseAllButton()->text(), "Start");
+    // Cancel of page 3.
+    for (QPushButton* b : w->convertPage()->findChildren<QPushButton*>())
+        if (b != w->pauseAllButton())
+            b->click();
+    settle();
+    EXPECT_EQ(w->task(), nullptr);
+    EXPECT_EQ(w->progressBars()[0]->value(), 100);
+    EXPECT_EQ(w->progressBars()[1]->value(), 0);
+    EXPECT_TRUE(alertsOn(&world.host).empty());
+    EXPECT_EQ(world.told, 1);
+
+    // A failed item: the failure alert names it, no folder opens.
+    w->showWindow(&world.host);
+    settle();
+    w->nextButton()->click();
+    w->startButton()->click();
+    World::send(w.get(), OV_ACTION_PROGRESS, 0, 20);
+    World::send(w.get(), OV_ACTION_FAILED, 0, 20);
+    World::send(w.get(), OV_ACTION_COMPLETE, 7); // no such bar
+    EXPECT_TRUE(alertsOn(&world.host).empty());
+    EXPECT_EQ(w->progressBars()[0]->value(), 20);
+    World::send(w.get(), OV_ACTION_COMPLETE, 1);
+    ASSERT_EQ(alertsOn(&world.host).size(), 1u);
+    const QString message = alertsOn(&world.host)[0]->text();
+    EXPECT_NE(message.indexOf("Alps"), -1);
+    EXPECT_EQ(message.indexOf("Beach"), -1);
+    closeAlerts(&world.host);
+    EXPECT_TRUE(world.opened.empty());
+    EXPECT_EQ(world.told, 2);
+}
+
+TEST(ExportWizard, AnUnsafeNameFromTheProjectIsRefusedAtStart)
+{
+    World world;
+    world.addShows({"../../escape", "Fine"});
+    auto w = world.wizard();
+    w->showWindow(&world.host);
+    settle();
+    w->nextButton()->click();
+    w->startButton()->click();
+    EXPECT_EQ(idle(*w)->starts, 0);
+    EXPECT_TRUE(w->configPage()->isVisible());
+    ASSERT_EQ(alertsOn(w->sheet()).size(), 1u);
+    closeAlerts(w->sheet());
+    // Renamed, it goes.
+    QAbstractItemModel* model = w->slideshowTable()->model();
+    ASSERT_TRUE(model->setData(model->index(0, 2), "Escape", Qt::EditRole));
+    w->startButton()->click();
+    EXPECT_EQ(idle(*w)->starts, 1);
+}
+
+TEST(ExportWizard, QualityAndBitrateBoxesFollowEachOther)
+{
+    World world;
+    world.addShows({"Alps", "Beach"});
+    auto w = world.wizard();
+    w->showWindow(&world.host);
+    settle();
+    COVMuxerContext* muxer = w->muxerContext();
+    ASSERT_NE(muxer, nullptr);
+    for (const bool video : {true, false}) {
+        SCOPED_TRACE(video ? "video" : "audio");
+        COVEncodecContext* encoder = video ? muxer->getUsedVideoCodec() : muxer->getUsedAudioCodec();
+        ASSERT_NE(encoder, nullptr);
+        QComboBox* quality = video ? w->videoBox(LVExportVideoCtrl::kQuality) : w->audioBox(LVExportVideoCtrl::kQuality);
+        QComboBox* bitrate = video ? w->videoBox(LVExportVideoCtrl::kVideoBitrate)
+                                   : w->audioBox(LVExportVideoCtrl::kAudioBitrate);
+        ASSERT_GT(bitrate->count(), 1);
+        EXPECT_EQ(quality->count(), 5);
+        EXPECT_TRUE(quality->isEnabled());
+        EXPECT_EQ(bitrate->currentIndex(), encoder->getUsedBitrateIndex());
+        quality->setCurrentIndex(0);
+        emit quality->activated(0);
+        EXPECT_EQ(encoder->getCodecQuality(), 0);
+        EXPECT_EQ(bitrate->currentIndex(), encoder->getUsedBitrateIndex());
+        const int top = bitrate->count() - 1;
+        const int before = quality->currentIndex();
+        bitrate->setCurrentIndex(top);
+        emit bitrate->activated(top);
+        EXPECT_EQ(encoder->getUsedBitrateIndex(), top);
+        EXPECT_EQ(quality->currentIndex(), encoder->getCodecQuality());
+        EXPECT_NE(quality->currentIndex(), before);
+    }
+    // The catalogue's own context is untouched: the wizard works on a copy.
+    COVMuxerContext* original = OVGetMuxerContext(OVGetFormatContext(1, 7));
+    ASSERT_NE(original, nullptr);
+    EXPECT_NE(original->getUsedVideoCodec()->getCodecQuality(), 0);
+    delete original;
+}
+
+TEST(ExportWizard, RealExportOfASlideshowToH264InMp4)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    fx.addPicture("red", Qt::red, 320, 240);
+    fx.addPicture("blue", Qt::blue, 320, 240);
+    fx.addMusic("tone", 6.0, 4000);
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    show->setName("Six Seconds");
+    world.project.addSlideshow(show);
+    show->addSlide(fx.pictureSlide("red", 3000), LV_TRACK_VIDEO);
+    show->addSlide(fx.pictureSlide("blue", 3000), LV_TRACK_VIDEO);
+    show->addSlide(fx.musicSlide("tone", 0, 6000), LV_TRACK_AUDIO);
+
+    auto w = std::make_unique<LVExportVideoCtrl>(&world.project);
+    w->setTarget(&world.host);
+    w->setAction([&](QObject*) { ++world.told; });
+    const std::string folder = zido::test::makeTempFolder("real");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        w->showWindow(&world.host);
+        settle();
+        w->setOutputFolder(QString::fromStdString(folder));
+        w->startButton()->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (alertsOn(&world.host).empty() && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(alertsOn(&world.host).size(), 1u);
+        EXPECT_NE(alertsOn(&world.host)[0]->text().indexOf("saved"), -1);
+        closeAlerts(&world.host);
+    }
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Six Seconds.mp4");
+    ASSERT_TRUE(media.ok) << media.error;
+    EXPECT_EQ(media.videoCodec, "h264");
+    EXPECT_NEAR(media.videoDuration, 6.0, 0.2);
+    EXPECT_TRUE(media.hasAudio);
+    EXPECT_EQ(world.told, 2);
+    w.reset(); // after two runs: nothing left running or dangling
+}
+
+} // namespace
