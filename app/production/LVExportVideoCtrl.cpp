@@ -83,6 +83,7 @@ void skinTable(LVTableView* table)
     table->verticalHeader()->hide();
     table->setShowGrid(false);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette p = table->palette();
     p.setColor(QPalette::Base, grey(40));
     p.setColor(QPalette::AlternateBase, grey(46));
@@ -366,7 +367,7 @@ void LVExportVideoCtrl::buildConvertPage()
     m_convtSlide->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_convtSlide->setColumnWidth(0, 34);
     m_convtSlide->setColumnWidth(1, 200);
-    m_convtSlide->setColumnWidth(2, 280);
+    m_convtSlide->setColumnWidth(2, 270);
     m_convtSlide->horizontalHeader()->setStretchLastSection(true);
     m_convtSlide->verticalHeader()->setDefaultSectionSize(30);
 

@@ -114,6 +114,15 @@ struct World {
     int told = 0;
 };
 
+// Shows the wizard, keeps page 1 as it is and starts the run.
+void showNextStart(World& world, LVExportVideoCtrl* w)
+{
+    w->showWindow(&world.host);
+    settle();
+    w->nextButton()->click();
+    w->startButton()->click();
+}
+
 IdleTask* idle(LVExportVideoCtrl& w)
 {
     return static_cast<IdleTask*>(w.task());
@@ -272,12 +281,9 @@ TEST(ExportWizard, CancelFailuresAndStrayEventsNeverShowSuccess)
     auto w = world.wizard();
 
     // Cancel, then a late complete of that run.
-    w->showWindow(&world.host);
-    settle();
-    w->nextButton()->click();
-    w->startButton()->click();
+    showNextStart(world, w.get());
     World::send(w.get(), OV_ACTION_COMPLETE, 0);
-    w->progressBars()[1]->setValue(30);
+    World::send(w.get(), OV_ACTION_PROGRESS, 1, 30);
     // A late event queued before the cancel arrives after it.
     LVExportVideoCtrl::setSlideshowConvtInfoCallBack(OV_TASK_SLIDESHOW, OV_ACTION_COMPLETE, 100, 1, w.get(), 0);
     ASSERT_EQ(w->pauseAllButton()->text(), "Pause");
@@ -295,10 +301,7 @@ TEST(ExportWizard, CancelFailuresAndStrayEventsNeverShowSuccess)
     EXPECT_EQ(world.told, 1);
 
     // A failed item: the failure alert names it, no folder opens.
-    w->showWindow(&world.host);
-    settle();
-    w->nextButton()->click();
-    w->startButton()->click();
+    showNextStart(world, w.get());
     World::send(w.get(), OV_ACTION_PROGRESS, 0, 20);
     World::send(w.get(), OV_ACTION_FAILED, 0, 20);
     World::send(w.get(), OV_ACTION_COMPLETE, 7); // no such bar
@@ -319,10 +322,7 @@ TEST(ExportWizard, AnUnsafeNameFromTheProjectIsRefusedAtStart)
     World world;
     world.addShows({"../../escape", "Fine"});
     auto w = world.wizard();
-    w->showWindow(&world.host);
-    settle();
-    w->nextButton()->click();
-    w->startButton()->click();
+    showNextStart(world, w.get());
     EXPECT_EQ(idle(*w)->starts, 0);
     EXPECT_TRUE(w->configPage()->isVisible());
     ASSERT_EQ(alertsOn(w->sheet()).size(), 1u);

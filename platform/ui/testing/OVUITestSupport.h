@@ -8,6 +8,8 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
 class QWidget;
 
 namespace ovtest {
@@ -24,6 +26,10 @@ QString saveRendering(const QImage& image, const QString& name);
 
 // Runs the posted events, so queued set-up steps and relayouts happen.
 void processEvents();
+// Runs the event loop until done() is true (true) or ms have passed (false).
+bool waitUntil(const std::function<bool()>& done, int ms);
+// Runs the event loop for ms, so a real window server catches up.
+void settle(int ms);
 
 void mousePress(QWidget* w, QPointF pos, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton);
 void mouseRelease(QWidget* w, QPointF pos, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton);

@@ -20,26 +20,6 @@
 
 namespace {
 
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 void typeText(QWidget* target, const QString& text)
 {
     for (const QChar c : text) {
@@ -67,14 +47,14 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
     layout->addWidget(button);
     layout->addStretch();
     host.show();
-    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow() || host.isVisible(); }, 5000));
-    settle(300);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return host.isActiveWindow() || host.isVisible(); }, 5000));
+    ovtest::settle(300);
 
     // A real pop-up with its grab, under the button.
     QMenu* menu = chooser.getMenu();
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 5000));
-    settle(300);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return menu->isVisible(); }, 5000));
+    ovtest::settle(300);
     EXPECT_EQ(QApplication::activePopupWidget(), menu);
 
     chooser.searchTxt->setFocus();
@@ -82,7 +62,7 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
     typeText(chooser.searchTxt, "h.264");
     EXPECT_EQ(chooser.searchTxt->text(), "h.264");
     ASSERT_GT(chooser.tableViewer->rowCount(), 0);
-    settle(300);
+    ovtest::settle(300);
     QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_TRUE(screen->grabWindow(0).save(ovtest::testOutputFolder() + "/export-format-popup-search.png"));
 
@@ -90,8 +70,8 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
     const QPoint at = chooser.tableViewer->visualRect(chooser.tableViewer->model()->index(0, 0)).center();
     ovtest::click(viewport, QPointF(at));
 
-    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }, 5000)) << "the pop-up closes after a choice";
-    settle(300);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !menu->isVisible(); }, 5000)) << "the pop-up closes after a choice";
+    ovtest::settle(300);
     EXPECT_TRUE(screen->grabWindow(0).save(ovtest::testOutputFolder() + "/export-format-after-choice.png"));
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_NE(QString::fromStdString(recorder.calls[0][0]).toLower().indexOf("h.264"), -1);
