@@ -25,9 +25,9 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
 void downRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out, int64_t length, int64_t pos, int y0,
               int y1);
 
-// One row of the cross-fade with 16-bit weights of A and B (bytes only; the
-// caller makes the pixels opaque). Every kernel this processor can run, the
-// one used first; all give the same bytes.
+// One row of the cross-fade with 16-bit weights of A and B, byte 3 of every
+// pixel made 255 (bytes is a multiple of 4). Every kernel this processor can
+// run, the one used first; all give the same bytes.
 using FadeRowFunction = void (*)(const unsigned char* a, const unsigned char* b, unsigned char* out, int bytes,
                                  uint16_t weightA, uint16_t weightB);
 struct FadeRowKernel {

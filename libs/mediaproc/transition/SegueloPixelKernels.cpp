@@ -79,6 +79,13 @@ void spreadWeights(const float* amount, uint16_t* weights, int pixels)
 
 namespace {
 
+SEGUELO_VECTOR_CLONES
+void opaqueRow(Pixel32* o, int pixels)
+{
+    for (int x = 0; x < pixels; ++x)
+        o[x] |= 0xff000000u;
+}
+
 // One row of the cross-fade with 16-bit weights: exact for D = L - 1 <= 256.
 // For each byte, with lo/hi the smaller/larger of A and B,
 // out = lo + floor((hi - lo) x w / 65536), w the weight of the larger side
@@ -95,6 +102,7 @@ void fadeRow16(const unsigned char* a, const unsigned char* b, unsigned char* ou
         const uint16_t w = av < bv ? wb : wa;
         out[i] = static_cast<unsigned char>(lo + static_cast<unsigned char>((static_cast<uint32_t>(d) * w) >> 16));
     }
+    opaqueRow(reinterpret_cast<Pixel32*>(out), n / 4);
 }
 
 #ifdef SEGUELO_FADE_INTRINSICS
@@ -108,6 +116,7 @@ __attribute__((target("avx2"))) void fadeRow16Avx2(const unsigned char* a, const
     const __m256i weightA = _mm256_set1_epi16(static_cast<short>(wa));
     const __m256i weightB = _mm256_set1_epi16(static_cast<short>(wb));
     const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
@@ -122,7 +131,8 @@ __attribute__((target("avx2"))) void fadeRow16Avx2(const unsigned char* a, const
                                             _mm256_slli_epi16(_mm256_mulhi_epu16(odd, weightA), 8));
         const __m256i byB = _mm256_or_si256(_mm256_mulhi_epu16(even, weightB),
                                             _mm256_slli_epi16(_mm256_mulhi_epu16(odd, weightB), 8));
-        const __m256i mixed = _mm256_add_epi8(lo, _mm256_blendv_epi8(byA, byB, bLarger));
+        const __m256i mixed =
+            _mm256_or_si256(_mm256_add_epi8(lo, _mm256_blendv_epi8(byA, byB, bLarger)), opaque);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), mixed);
     }
     if (i < n)
@@ -136,6 +146,7 @@ __attribute__((target("avx512f,avx512bw"))) void fadeRow16Avx512(const unsigned 
     const __m512i weightA = _mm512_set1_epi16(static_cast<short>(wa));
     const __m512i weightB = _mm512_set1_epi16(static_cast<short>(wb));
     const __m512i lowBytes = _mm512_set1_epi16(0x00ff);
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m512i va = _mm512_loadu_si512(a + i);
@@ -150,7 +161,8 @@ __attribute__((target("avx512f,avx512bw"))) void fadeRow16Avx512(const unsigned 
                                             _mm512_slli_epi16(_mm512_mulhi_epu16(odd, weightA), 8));
         const __m512i byB = _mm512_or_si512(_mm512_mulhi_epu16(even, weightB),
                                             _mm512_slli_epi16(_mm512_mulhi_epu16(odd, weightB), 8));
-        const __m512i mixed = _mm512_add_epi8(lo, _mm512_mask_blend_epi8(bLarger, byA, byB));
+        const __m512i mixed =
+            _mm512_or_si512(_mm512_add_epi8(lo, _mm512_mask_blend_epi8(bLarger, byA, byB)), opaque);
         _mm512_storeu_si512(out + i, mixed);
     }
     if (i < n)
@@ -174,12 +186,6 @@ std::vector<FadeRowKernel> availableFadeRows()
 
 const FadeRowFunction fadeRowBest = availableFadeRows().front().row;
 
-SEGUELO_VECTOR_CLONES
-void opaqueRow(Pixel32* o, int pixels)
-{
-    for (int x = 0; x < pixels; ++x)
-        o[x] |= 0xff000000u;
-}
 
 void fadeRowExact(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, int64_t d, int64_t q)
 {
@@ -211,11 +217,14 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
             std::memcpy(o, rowOf(b, y), static_cast<size_t>(n)); // shorter than two frames: B
         else if (q == 0)
             std::memcpy(o, rowOf(a, y), static_cast<size_t>(n));
-        else if (d <= 256)
+        else if (d <= 256) {
+            // The kernels make the pixels opaque in the same pass.
             fadeRowBest(rowOf(a, y), rowOf(b, y), o, n, static_cast<uint16_t>(weightUp(d - q, d, 16)),
-                      static_cast<uint16_t>(weightUp(q, d, 16)));
-        else
+                        static_cast<uint16_t>(weightUp(q, d, 16)));
+            continue;
+        } else {
             fadeRowExact(rowOf(a, y), rowOf(b, y), o, n, d, q);
+        }
         // Whole pixels at once: a byte-strided loop here cost more than the fade.
         opaqueRow(reinterpret_cast<Pixel32*>(o), n / 4);
     }
