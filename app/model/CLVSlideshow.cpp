@@ -740,12 +740,23 @@ void CLVSlideshow::setFrameSize(QSize size)
     LOCKED;
     if (!size.isValid() || size.isEmpty())
         return;
-    const bool newFrames = size.width() != m_width || size.height() != m_height;
-    if (!newFrames && size == m_frameSize)
+    applyFrameSizeLocked(size, size);
+}
+
+void CLVSlideshow::resetFrameSize()
+{
+    LOCKED;
+    applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
+}
+
+void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render)
+{
+    const bool newFrames = render.width() != m_width || render.height() != m_height;
+    if (!newFrames && decode == m_frameSize)
         return;
-    m_frameSize = size;
-    m_width = size.width();
-    m_height = size.height();
+    m_frameSize = decode;
+    m_width = render.width();
+    m_height = render.height();
     m_ahead.clear();
     if (newFrames && m_inner) {
         // The part being played is made again at the new size, from the

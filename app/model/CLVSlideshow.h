@@ -123,6 +123,8 @@ public:
     // effect at the next frame: the part being played is made again at the
     // new size, the pictures ahead are dropped.
     void setFrameSize(QSize size);
+    // Back to the size of a slideshow nobody set one on.
+    void resetFrameSize();
     QSize getFrameSize() const;
     // Pictures of the coming slides are decoded and edited ahead on a shared
     // pool of workers; a pull that needs one still being made waits for it
@@ -164,6 +166,7 @@ private:
     std::string m_name;
     std::string m_thumbnailID;
     CLVRcLibrary* m_library = nullptr;
+    void applyFrameSizeLocked(QSize decode, QSize render);
     int m_height = 480;
     int m_width = 720;
     int m_sampleFormat = OV_SAMPLE_FMT_S16;

@@ -230,8 +230,14 @@ void COVCreateTask::createConverters(bool menus)
         IOVDecoderInterface* source = menus ? menuDecodeInterface(i) : SlideshowDecodeInterface(i);
         COVMuxerContext* context = menus ? menuMuxerContext(i) : SlideshowMuxerContext(i);
         // A slideshow renders at the output's size: its pictures are not scaled twice.
-        if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source))
-            show->setFrameSize(outputFrameSize(context));
+        if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source)) {
+            const QSize size = outputFrameSize(context);
+            if (size.isValid() && !size.isEmpty()) {
+                show->setFrameSize(size);
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_sizedShows.push_back(show);
+            }
+        }
         converter->setMuxerContext(context);
         converter->addMergeDecoder(source);
         converter->setOutFile(menus ? menuOutputFile(i) : SlideshowOutputFile(i));
@@ -287,6 +293,19 @@ void COVCreateTask::StopTask()
     }
     deleteConverters(slideshows);
     deleteConverters(menus);
+    // Nothing renders for the converters any more: the preview gets the
+    // project's slideshows back at their own size, not at the export's.
+    std::vector<CLVSlideshow*> sized;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        sized.swap(m_sizedShows);
+    }
+    // Only slideshows the project still holds: one may have been deleted since.
+    for (int i = 0; m_slideshowManager && i < m_slideshowManager->getCount(); ++i) {
+        CLVSlideshow* show = m_slideshowManager->getSlideshowByIndex(i);
+        if (std::find(sized.begin(), sized.end(), show) != sized.end())
+            show->resetFrameSize();
+    }
 }
 
 // ---- control ---------------------------------------------------------------

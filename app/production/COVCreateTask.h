@@ -146,6 +146,7 @@ private:
     int m_finishedCount = 0;
     Converters m_menuConverters;
     Converters m_slideshowConverters;
+    std::vector<CLVSlideshow*> m_sizedShows; // set to an export's size by this run
     std::vector<int> m_recordIndex;
     std::vector<std::string> m_outputFiles;
     OVEventHandle m_event = nullptr;

@@ -129,5 +129,8 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         if (std::string(row.name) == "hd")
             EXPECT_NEAR(media.displayAspect, 16.0 / 9.0, 0.01) << "square pixels, not a 3:2 frame stretched";
         task.StopTask();
+        // The preview gets the slideshow back at its own size, not the export's.
+        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(720, 480));
+        EXPECT_EQ(show->getFrameSize(), QSize(1920, 1080));
     }
 }
