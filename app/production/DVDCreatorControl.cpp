@@ -7,6 +7,7 @@
 #include "COVMenuControl.h"
 #include "DVDMenuZORInfo.h"
 #include "LVResourceSupport.h"
+#include "LVThumbnailSetControl.h"
 #include "ZKLevelIndicator.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
@@ -90,6 +91,7 @@ DVDCreatorControl::~DVDCreatorControl()
     // The task first: it stops and joins everything that reads the project
     // and the designer.
     m_createTaskImp.reset();
+    m_lvThumbnail.reset();
     m_menuControl.reset();
     delete m_DVDCreatorWindow.data();
     m_DVDMenuZORInfo.reset();
@@ -184,6 +186,9 @@ void DVDCreatorControl::buildWidgets()
     m_nextBtn = new QPushButton(text("LV_D_NEXT"), m_mainView);
     m_nextBtn->setObjectName(QStringLiteral("DVDNextButton"));
     connect(m_nextBtn, &QPushButton::clicked, this, [this] { next(); });
+    m_thumbnailBtn = new QPushButton(text("LV_D_CHANGE_THUMBNAIL"), m_mainView);
+    m_thumbnailBtn->setObjectName(QStringLiteral("DVDThumbnailButton"));
+    connect(m_thumbnailBtn, &QPushButton::clicked, this, [this] { changeThumbnailBtn(); });
     m_completeBtn = new QPushButton(text("LV_D_COMPLETE"), sheet);
     m_completeBtn->setObjectName(QStringLiteral("DVDCompleteButton"));
     connect(m_completeBtn, &QPushButton::clicked, this, [this] { windowClose(); });
@@ -469,6 +474,7 @@ void DVDCreatorControl::updateWindowForPagerIndex(int page)
         m_progressView->hide();
         m_mainView->show();
         m_nextBtn->setGeometry(size.width() - 110, size.height() - 44, 96, 30);
+        m_thumbnailBtn->setGeometry(14, size.height() - 44, 160, 30);
         m_completeBtn->setGeometry(m_nextBtn->x() - 7 - 96, m_nextBtn->y(), 96, 30);
         m_needBurnDVD = true;
         m_bHaveLoadMainView = false;
@@ -609,6 +615,25 @@ void DVDCreatorControl::changeDiscType()
     m_sldDVDTotalSize->setWarningValue(big ? k85Warning : k47Warning);
     m_sldDVDTotalSize->setCriticalValue(big ? k85Critical : k47Critical);
     refreshTotalSize();
+}
+
+void DVDCreatorControl::changeThumbnailBtn()
+{
+    if (!m_slideShowManager)
+        return;
+    m_lvThumbnail = std::make_unique<LVThumbnailSetControl>(m_slideShowManager);
+    m_lvThumbnail->setTarget(this);
+    m_lvThumbnail->setAction([this](QObject*) { updateThumbnailView(); });
+    m_lvThumbnail->showWindow(m_DVDCreatorWindow);
+}
+
+void DVDCreatorControl::updateThumbnailView()
+{
+    if (!m_menuControl)
+        return;
+    m_menuControl->UpDateViewFace();
+    if (QWidget* view = m_menuControl->GetMenuView())
+        view->update();
 }
 
 void DVDCreatorControl::dataSourceDidChange()

@@ -30,6 +30,7 @@ class CLVSlideshowManager;
 class COVCreateTaskImp;
 class COVMenuControl;
 class DVDMenuZORInfo;
+class LVThumbnailSetControl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -89,7 +90,10 @@ public:
     void questionMarkClicked();
     void setCountryTVStandard(int country);
     void setTVStandard(int norm);
-    void changeThumbnailBtn() {}
+    void changeThumbnailBtn();
+    // The chooser's action: the designer shows the new title pictures.
+    void updateThumbnailView();
+    LVThumbnailSetControl* thumbnailChooser() const { return m_lvThumbnail.get(); }
     Q_INVOKABLE void dataSourceDidChange();
     void refreshTotalSize();
     static QString formatFileSize(int64_t bytes);
@@ -191,6 +195,7 @@ private:
     QPushButton* m_btnCancel = nullptr;
     QPushButton* m_btnPrevous = nullptr;
     QPushButton* m_nextBtn = nullptr;
+    QPushButton* m_thumbnailBtn = nullptr;
     QPushButton* m_completeBtn = nullptr;
     QPushButton* m_progressCancel = nullptr;
     QPushButton* m_dvdSetBtn = nullptr;
@@ -219,6 +224,7 @@ private:
     QDialog* m_wndEraseWaring = nullptr;
     QDialog* m_wndEraseProgress = nullptr;
 
+    std::unique_ptr<LVThumbnailSetControl> m_lvThumbnail;
     QString m_errBurnDisc;
     bool m_needCreateISO = true;
     bool m_needBurnDVD = true;

@@ -3,6 +3,7 @@
 #include "COVCreateTaskImp.h"
 #include "COVMenuControl.h"
 #include "CPressora.h"
+#include "LVThumbnailSetControl.h"
 #include "LVResourceSupport.h"
 #include "ZKLevelIndicator.h"
 
@@ -408,4 +409,22 @@ TEST(DVDWizardPages, PageSizesKeepTheTopEdgeAndTheCentre)
     EXPECT_EQ(sheet->size(), QSize(511, 311));
     EXPECT_EQ(sheet->geometry().top(), first.top());
     ovtest::saveRendering(ovtest::renderWidget(sheet), "dvd-wizard-page2");
+}
+
+TEST(DVDWizardPages, ChangeThumbnailsOpensTheChooserOnTheWizard)
+{
+    Wizard w(3);
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    ovtest::processEvents();
+    auto* button = w.wizard->sheet()->findChild<QPushButton*>(QStringLiteral("DVDThumbnailButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ovtest::processEvents();
+    ASSERT_NE(w.wizard->thumbnailChooser(), nullptr);
+    bool shown = false;
+    for (QDialog* d : w.wizard->sheet()->findChildren<QDialog*>())
+        shown |= d->isVisible();
+    EXPECT_TRUE(shown);
+    w.wizard->thumbnailChooser()->clickOk(nullptr);
+    ovtest::processEvents();
 }
