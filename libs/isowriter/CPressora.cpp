@@ -706,40 +706,44 @@ int CPressora::writeWithGenisoimage(int fd)
     }
     COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
     runner.setArguments(genisoimageArguments(list));
+    // Whole blocks go to the file straight from the program's output, one
+    // write per piece it hands over; only a block split across two pieces is
+    // gathered first. Progress and cancel still go block by block.
     std::vector<unsigned char> block;
     block.reserve(kBlock);
-    std::vector<unsigned char> pending;
-    pending.reserve(1u << 20);
     int64_t written = 0;
     bool writeFailed = false;
-    auto flush = [&] {
-        const bool ok = pending.empty() || COVFileManager::WriteAll(fd, pending.data(), pending.size());
-        pending.clear();
-        writeFailed = writeFailed || !ok;
-        return ok;
-    };
-    auto writeBlock = [&](const unsigned char* data, size_t size) {
-        pending.insert(pending.end(), data, data + size);
-        if (pending.size() >= (1u << 20) && !flush())
+    auto writeBlocks = [&](const unsigned char* data, size_t size) {
+        if (!COVFileManager::WriteAll(fd, data, size)) {
+            writeFailed = true;
             return false;
-        written += static_cast<int64_t>(size);
-        notifyMessage(PRESSORA_ACTION_PROGRESS, static_cast<int>(written * 100 / total), written);
-        return m_state.load() != kCancelRequested;
+        }
+        for (size_t at = 0; at < size; at += kBlock) {
+            written += static_cast<int64_t>(std::min(size - at, static_cast<size_t>(kBlock)));
+            notifyMessage(PRESSORA_ACTION_PROGRESS, static_cast<int>(written * 100 / total), written);
+            if (m_state.load() == kCancelRequested)
+                return false;
+        }
+        return true;
     };
     runner.setOutputHandler([&](const char* data, size_t size) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        while (size > 0) {
+        if (!block.empty()) {
             const size_t take = std::min(size, static_cast<size_t>(kBlock) - block.size());
             block.insert(block.end(), bytes, bytes + take);
             bytes += take;
             size -= take;
-            if (block.size() == static_cast<size_t>(kBlock)) {
-                const bool go = writeBlock(block.data(), block.size());
-                block.clear();
-                if (!go)
-                    return false;
-            }
+            if (block.size() < static_cast<size_t>(kBlock))
+                return true;
+            const bool go = writeBlocks(block.data(), block.size());
+            block.clear();
+            if (!go)
+                return false;
         }
+        const size_t whole = size - size % kBlock;
+        if (whole > 0 && !writeBlocks(bytes, whole))
+            return false;
+        block.assign(bytes + whole, bytes + size);
         return true;
     });
     {
@@ -767,7 +771,7 @@ int CPressora::writeWithGenisoimage(int fd)
         COVObject::LogMessage(1, "Create iso image failed\n");
         return PRESSORA_FAILURE;
     }
-    if ((!block.empty() && !writeBlock(block.data(), block.size())) || !flush()) {
+    if (!block.empty() && !writeBlocks(block.data(), block.size())) {
         COVObject::LogMessage(1, "Write data is failed\n");
         return PRESSORA_FAILURE;
     }
