@@ -811,6 +811,8 @@ void LVExportVideoCtrl::statusChangeNotification(const TaskEvent& event)
         break;
     case OV_ACTION_FAILED:
         // The bar stays where it stopped, drawn in red.
+        if (m_failed.size() < processIndicator.size())
+            m_failed.resize(processIndicator.size(), false); // bars made after the run's start
         m_failed[static_cast<size_t>(event.item)] = true;
         bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(200, 40, 40); }"));
         ++complete;
