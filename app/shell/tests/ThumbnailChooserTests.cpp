@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 using namespace modeltest;
@@ -202,11 +204,18 @@ TEST(ThumbnailChooser, PicturesComeFromTheServiceAndPaintingNeverDecodes)
 {
     std::atomic<int> decodesOnMain{0};
     std::atomic<int> decodes{0};
+    // The worker's decode waits until the first answer is taken, so that
+    // answer is the placeholder however fast the machine is.
+    std::atomic<bool> released{false};
     QThread* main = QThread::currentThread();
     LVThumbnailService::setDecodeObserver([&](const std::string&) {
         ++decodes;
-        if (QThread::currentThread() == main)
+        if (QThread::currentThread() == main) {
             ++decodesOnMain;
+            return;
+        }
+        for (int i = 0; i < 5000 && !released.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     LVThumbnailService::shared().clearMemory();
     Chooser c;
@@ -219,6 +228,7 @@ TEST(ThumbnailChooser, PicturesComeFromTheServiceAndPaintingNeverDecodes)
     const QImage first = c.chooser->OVILV_DataSource_SourceImageAtIndex(0, c.chooser->slideList());
     EXPECT_TRUE(LVThumbnailService::shared().isPlaceholder(first));
     ovtest::renderWidget(c.chooser->window());
+    released = true;
     LVThumbnailService::shared().waitForIdle();
     ovtest::processEvents();
     const QImage later = c.chooser->OVILV_DataSource_SourceImageAtIndex(0, c.chooser->slideList());
