@@ -24,6 +24,7 @@
 #include "OVVideoConverter/OVVideoConverter.h"
 
 #include "BenchPhotoShow.h"
+#include "BenchMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,22 +52,6 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-void resetPeakMemory()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long peakMemoryMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return -1;
 }
 
 // A 16-bit stereo 44.1 kHz WAV of two quiet tones.
@@ -172,7 +157,7 @@ struct Events {
 double produce(CLVSlideshowManager& project, COVMenuControl* menu, AuthorType kind, const std::string& save,
                const std::string& disc, long* peakMb)
 {
-    resetPeakMemory();
+    bench::resetPeakMemory();
     Events events;
     COVCreateTaskImp task(&Events::callback, &events, menu);
     task.setLVSlideshowManager(&project);
@@ -200,7 +185,7 @@ double produce(CLVSlideshowManager& project, COVMenuControl* menu, AuthorType ki
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double seconds = since(t0);
-    *peakMb = peakMemoryMb();
+    *peakMb = bench::peakMemoryMb();
     task.stopTask();
     return end > 0 ? seconds : -1;
 }
@@ -305,14 +290,14 @@ int main(int argc, char** argv)
     context.setUsedNorm(OV_NORM_PAL);
     context.setUsedPixAspect(OV_PIX_ASPECT_16X9);
     context.setUsedAudioCodecs(0);
-    resetPeakMemory();
+    bench::resetPeakMemory();
     const auto t0 = Clock::now();
     if (!convertAlone(project, page, &context, folder)) {
         std::fprintf(stderr, "dvd: the conversions failed\n");
         return 1;
     }
     const double alone = since(t0);
-    const long alonePeak = peakMemoryMb();
+    const long alonePeak = bench::peakMemoryMb();
     std::printf("dvd: (a) converter alone %.1f s, peak %ld MB\n", alone, alonePeak);
     std::fflush(stdout);
     for (const std::string name : {"alone0.mpg", "alone1.mpg", "alone2.mpg", "alone3.mpg"})

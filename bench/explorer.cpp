@@ -3,6 +3,7 @@
 // thumbnail has arrived from the thumbnail service (cold, then warm from its
 // disk cache), one scroll through the category, and the peak memory.
 // Usage: bench_explorer [count]
+#include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "LVExplorerModel.h"
 #include "LVThumbnailService.h"
@@ -18,16 +19,6 @@
 #include <string>
 
 namespace {
-
-long peakMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6) / 1024;
-    return -1;
-}
 
 bool shown(OVImageListView& list, int64_t i)
 {
@@ -137,7 +128,7 @@ int main(int argc, char** argv)
     std::printf("first paint, warm (disk cache):      %.1f ms\n", firstPaintWarm);
     std::printf("visible thumbnails arrived, warm:    %.0f ms\n", warm);
     std::printf("one scroll through (a paint a row):  %.0f ms\n", scroll);
-    std::printf("peak resident memory:                %ld MB\n", peakMb());
+    std::printf("peak resident memory:                %ld MB\n", bench::peakMemoryMb());
     // Work still queued reports to the main loop: finish it while the application exists.
     LVThumbnailService::shared().waitForIdle();
     return 0;

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
 
@@ -87,21 +88,6 @@ double runProgram(const std::vector<std::string>& args, long* peakMb)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Peak resident memory of this process since the last reset.
-void resetPeakMemory()
-{
-    malloc_trim(0); // what the set-up freed is not the export's
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-long peakMemoryMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
 
 struct Waiter {
     std::mutex lock;
@@ -120,7 +106,7 @@ struct Waiter {
 
 double runOurs(CLVSlideshow& show, const COVMuxerContext* context, const std::string& path, long* peakMb)
 {
-    resetPeakMemory();
+    bench::resetPeakMemory();
     Waiter waiter;
     const auto t0 = Clock::now();
     {
@@ -133,7 +119,7 @@ double runOurs(CLVSlideshow& show, const COVMuxerContext* context, const std::st
         waiter.wake.wait(lock, [&] { return waiter.end != 0; });
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    *peakMb = peakMemoryMb();
+    *peakMb = bench::peakMemoryMb();
     return waiter.end == OV_CONVERTER_MSG_COMPLETE ? seconds : -1;
 }
 
