@@ -48,13 +48,18 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
 int LVApplicationMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    return LVApplicationRun(QCoreApplication::arguments());
+}
+
+int LVApplicationRun(const QStringList& arguments)
+{
     QCoreApplication::setOrganizationName(QStringLiteral("Vozuvad Zidorazi"));
     QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
 
     // One instance per user: a later start hands its document over and ends.
     LVSingleInstance instance;
     if (!instance.elect()) {
-        if (instance.forward(LVSingleInstance::messageForArguments(QCoreApplication::arguments())))
+        if (instance.forward(LVSingleInstance::messageForArguments(arguments)))
             return 0;
         std::fprintf(stderr, "Zidorazi is already running but does not answer.\n");
         return 1;
@@ -69,7 +74,7 @@ int LVApplicationMain(int argc, char** argv)
     OVInitializePlayer();
     OVInitFormatContext();
 
-    const int result = LVRunApplication(QCoreApplication::arguments(), nullptr, &instance);
+    const int result = LVRunApplication(arguments, nullptr, &instance);
 
     OVDeinitFormatContext();
     OVDeinitializePlayer();

@@ -15,3 +15,6 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory = nul
 // The whole program: application object, log and libraries up, the run,
 // libraries and log down (always, the log last).
 int LVApplicationMain(int argc, char** argv);
+// The same under an application object that already exists (the journey
+// test's); arguments as QCoreApplication::arguments() gives them.
+int LVApplicationRun(const QStringList& arguments);

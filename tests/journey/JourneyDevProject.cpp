@@ -1,0 +1,11 @@
+#include "JourneyDriver.h"
+
+namespace journey {
+
+bool writeDevProject(JourneyState& s)
+{
+    (void)s;
+    return false;
+}
+
+} // namespace journey

@@ -1,0 +1,506 @@
+#include "JourneyDriver.h"
+
+#include "OVUITestSupport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace journey {
+
+namespace {
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+// The visible widgets named name, the active modal window's and the active
+// window's first, then the most recently made window's.
+QWidget* findVisible(QWidget* root, const QString& name)
+{
+    QList<QWidget*> roots;
+    if (root) {
+        roots << root;
+    } else {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            roots << modal;
+        if (QWidget* active = QApplication::activeWindow())
+            roots << active;
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+            if ((*it)->isVisible())
+                roots << *it;
+    }
+    for (QWidget* r : roots) {
+        if (!r->isVisible())
+            continue;
+        if (r->objectName() == name)
+            return r;
+        const QList<QWidget*> found = r->findChildren<QWidget*>(name);
+        for (QWidget* w : found)
+            if (w->isVisible())
+                return w;
+    }
+    return nullptr;
+}
+
+template <class W>
+W* visibleWindowOf()
+{
+    if (auto* modal = qobject_cast<W*>(QApplication::activeModalWidget()); modal && modal->isVisible())
+        return modal;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (auto* w = qobject_cast<W*>(*it); w && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QPoint centreOr(QWidget* w, QPoint pos)
+{
+    return pos.x() < 0 ? w->rect().center() : pos;
+}
+
+} // namespace
+
+// The X server connection for pointer input, opened by the script thread.
+struct Driver::XInput {
+    Display* display = nullptr;
+};
+
+Driver::Driver() : m_x(new XInput) {}
+
+Driver::~Driver()
+{
+    if (m_x->display)
+        XCloseDisplay(m_x->display);
+    delete m_x;
+}
+
+void Driver::gui(const std::function<void()>& fn)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+void Driver::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
+
+bool Driver::waitFor(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (get<bool>(done))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        sleepMs(25);
+    }
+}
+
+void Driver::pause(int ms)
+{
+    sleepMs(ms);
+}
+
+QPointer<QWidget> Driver::find(const QString& name, int ms)
+{
+    return findIn(QPointer<QWidget>(), name, ms);
+}
+
+QPointer<QWidget> Driver::findIn(const QPointer<QWidget>& root, const QString& name, int ms)
+{
+    const bool rooted = !root.isNull();
+    QPointer<QWidget> found;
+    waitFor(
+        [&] {
+            if (rooted && !root)
+                return true;
+            found = findVisible(root.data(), name);
+            return !found.isNull();
+        },
+        ms);
+    return found;
+}
+
+QPointer<QWidget> Driver::modalWindow(int ms)
+{
+    QPointer<QWidget> found;
+    waitFor(
+        [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            found = w && w->isVisible() ? w : nullptr;
+            return !found.isNull();
+        },
+        ms);
+    return found;
+}
+
+void Driver::click(const QPointer<QWidget>& w, QPoint pos, Qt::KeyboardModifiers mods)
+{
+    post([w, pos, mods] {
+        if (w)
+            ovtest::click(w, centreOr(w, pos), mods);
+    });
+}
+
+void Driver::click(const QString& name)
+{
+    QPointer<QWidget> w = find(name);
+    EXPECT_TRUE(w) << "no visible widget \"" << name.toStdString() << "\"";
+    click(w);
+}
+
+void Driver::doubleClick(const QPointer<QWidget>& w, QPoint pos)
+{
+    post([w, pos] {
+        if (w)
+            ovtest::doubleClick(w, centreOr(w, pos));
+    });
+}
+
+void Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    post([w, key, mods] {
+        if (!w)
+            return;
+        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        QTest::keyClick(target, key, mods);
+    });
+}
+
+void Driver::type(const QPointer<QWidget>& w, const QString& text)
+{
+    post([w, text] {
+        if (!w)
+            return;
+        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        QTest::keyClicks(target, text);
+    });
+    // Lets the keys arrive before the script goes on.
+    gui([] {});
+}
+
+void Driver::replaceText(const QPointer<QWidget>& w, const QString& text)
+{
+    post([w, text] {
+        if (!w)
+            return;
+        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, text);
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    gui([] {});
+}
+
+void Driver::choose(const QPointer<QWidget>& comboBox, const QString& text)
+{
+    auto* box = get<QComboBox*>([&] { return qobject_cast<QComboBox*>(comboBox.data()); });
+    ASSERT_TRUE(box) << "not a combo box";
+    const int index = get<int>([&] { return box->findText(text); });
+    ASSERT_GE(index, 0) << "no entry \"" << text.toStdString() << "\"";
+    click(comboBox);
+    QPointer<QListView> list;
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = qobject_cast<QListView*>(box->view());
+        list = view && view->isVisible() ? view : nullptr;
+        return !list.isNull();
+    })) << "the combo box's list did not open";
+    post([list, box, index] {
+        if (!list || !box)
+            return;
+        const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+        list->scrollTo(item);
+        const QPoint at = list->visualRect(item).center();
+        ovtest::click(list->viewport(), at);
+    });
+    EXPECT_TRUE(waitFor([&] { return box->currentIndex() == index && !box->view()->isVisible(); }))
+        << "the entry was not chosen";
+}
+
+void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<QWidget>& to, QPoint toPos)
+{
+    QPoint start, end;
+    gui([&] {
+        if (from)
+            start = from->mapToGlobal(centreOr(from, fromPos));
+        if (to)
+            end = to->mapToGlobal(centreOr(to, toPos));
+    });
+    ASSERT_TRUE(from && to) << "drag: a widget went away";
+    if (!m_x->display)
+        m_x->display = XOpenDisplay(nullptr);
+    Display* dpy = m_x->display;
+    ASSERT_NE(dpy, nullptr) << "no X display for the pointer";
+    auto moveTo = [&](QPoint p) {
+        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
+        XFlush(dpy);
+    };
+    moveTo(start);
+    sleepMs(150);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XFlush(dpy);
+    sleepMs(150);
+    // Past the start distance in small moves, then across, then a little
+    // wiggle over the target so it sees the drag move.
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = start + (end - start) * i / steps;
+        moveTo(p);
+        sleepMs(i < 4 ? 80 : 30);
+    }
+    for (int i = 0; i < 4; ++i) {
+        moveTo(end + QPoint(i % 2, 1 - i % 2));
+        sleepMs(60);
+    }
+    moveTo(end);
+    sleepMs(200);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    sleepMs(300);
+    // Moves the pointer out of the way, so hover effects stay out of shots.
+    moveTo(QPoint(1430, 890));
+    gui([] {});
+}
+
+void Driver::menu(const QString& menuName, const QString& itemName)
+{
+    QPointer<QMenuBar> bar;
+    QPointer<QMenu> popup;
+    QAction* item = nullptr;
+    QRect at;
+    ASSERT_TRUE(waitFor([&] {
+        auto* window = visibleWindowOf<QMainWindow>();
+        bar = window ? window->menuBar() : nullptr;
+        if (!bar)
+            return false;
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->menu()->objectName() == menuName) {
+                popup = a->menu();
+                at = bar->actionGeometry(a);
+                return true;
+            }
+        return false;
+    })) << "no menu \"" << menuName.toStdString() << "\"";
+    post([bar, at] {
+        if (bar)
+            ovtest::click(bar, at.center());
+    });
+    ASSERT_TRUE(waitFor([&] {
+        if (!popup || !popup->isVisible())
+            return false;
+        for (QAction* a : popup->actions())
+            if (a->objectName() == itemName) {
+                item = a;
+                at = popup->actionGeometry(a);
+                return true;
+            }
+        return false;
+    })) << "no item \"" << itemName.toStdString() << "\" in menu \"" << menuName.toStdString() << "\"";
+    EXPECT_TRUE(get<bool>([&] { return item->isEnabled(); }))
+        << "\"" << menuName.toStdString() << " > " << itemName.toStdString() << "\" is disabled";
+    post([popup, at] {
+        if (!popup)
+            return;
+        // A menu triggers on a release that follows its own press.
+        ovtest::mouseMove(popup, at.center());
+        ovtest::click(popup, at.center());
+    });
+    waitFor([&] { return !popup || !popup->isVisible(); }, 5000);
+}
+
+QString Driver::alertText(int ms)
+{
+    QString text;
+    waitFor(
+        [&] {
+            QMessageBox* box = visibleWindowOf<QMessageBox>();
+            if (box)
+                text = box->text() + (box->informativeText().isEmpty() ? QString() : "\n" + box->informativeText());
+            return box != nullptr;
+        },
+        ms);
+    return text;
+}
+
+void Driver::answerAlert(const QString& buttonText, int ms)
+{
+    QPointer<QAbstractButton> button;
+    QStringList offered;
+    const bool shown = waitFor(
+        [&] {
+            QMessageBox* box = visibleWindowOf<QMessageBox>();
+            if (!box)
+                return false;
+            offered.clear();
+            for (QAbstractButton* b : box->buttons()) {
+                offered << plain(b->text());
+                if (plain(b->text()) == buttonText)
+                    button = b;
+            }
+            return true;
+        },
+        ms);
+    ASSERT_TRUE(shown) << "no message box shown";
+    ASSERT_TRUE(button) << "no button \"" << buttonText.toStdString() << "\" among "
+                        << offered.join(", ").toStdString();
+    QPointer<QWidget> w = get<QWidget*>([&] { return static_cast<QWidget*>(button.data()); });
+    click(w);
+    waitFor([&] { return !w || !w->isVisible(); }, 10000);
+}
+
+void Driver::answerFileDialog(const QStringList& paths, int ms)
+{
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            dialog = visibleWindowOf<QFileDialog>();
+            return !dialog.isNull();
+        },
+        ms))
+        << "no file dialog shown";
+    QPointer<QLineEdit> field = get<QLineEdit*>([&] { return dialog->findChild<QLineEdit*>("fileNameEdit"); });
+    ASSERT_TRUE(field) << "the file dialog has no name field";
+    QString text;
+    if (paths.size() == 1) {
+        text = paths.first();
+    } else {
+        for (const QString& p : paths)
+            text += QStringLiteral("\"%1\" ").arg(p);
+    }
+    // Typed at once (a path a character at a time would make the completer
+    // chase every prefix), then Return as a user presses it.
+    post([field, text] {
+        if (!field)
+            return;
+        field->setFocus(Qt::OtherFocusReason);
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_TRUE(waitFor([&] { return !dialog || !dialog->isVisible(); }, 15000))
+        << "the file dialog did not take \"" << text.toStdString() << "\"";
+}
+
+QImage Driver::grab(const QPointer<QWidget>& w)
+{
+    return get<QImage>([&] {
+        if (!w)
+            return QImage();
+        QScreen* screen = w->screen();
+        const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+        return screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    });
+}
+
+QImage Driver::shot(const QPointer<QWidget>& w, const QString& name)
+{
+    // The window manager-less server paints a window a moment after it maps.
+    pause(300);
+    QPointer<QWidget> window = get<QWidget*>([&] { return w ? w->window() : nullptr; });
+    const QImage image = grab(window);
+    EXPECT_FALSE(image.isNull()) << "no picture of \"" << name.toStdString() << "\"";
+    const QString file = QStringLiteral("%1-%2").arg(++m_shotNumber, 2, 10, QLatin1Char('0')).arg(name);
+    const QString folder = QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("Journey"));
+    QDir().mkpath(folder);
+    if (!image.isNull())
+        image.save(QDir(folder).filePath(file + QStringLiteral(".png")));
+    return image;
+}
+
+QString Driver::describeWindows()
+{
+    return get<QString>([] {
+        QString out;
+        std::function<void(QWidget*, int)> walk = [&](QWidget* w, int depth) {
+            if (!w->isVisible())
+                return;
+            if (!w->objectName().isEmpty() || depth == 0) {
+                out += QString(depth * 2, QLatin1Char(' ')) +
+                       QStringLiteral("%1 \"%2\" [%3] %4,%5 %6x%7\n")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->accessibleName())
+                           .arg(w->x())
+                           .arg(w->y())
+                           .arg(w->width())
+                           .arg(w->height());
+            }
+            for (QObject* c : w->children())
+                if (c->isWidgetType())
+                    walk(static_cast<QWidget*>(c), depth + 1);
+        };
+        for (QWidget* top : QApplication::topLevelWidgets())
+            walk(top, 0);
+        return out;
+    });
+}
+
+bool Driver::applicationEnded() const
+{
+    return m_endedRuns > m_restarts;
+}
+
+int Driver::exitCode() const
+{
+    return m_exitCode;
+}
+
+bool Driver::waitForApplicationEnd(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!applicationEnded()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        sleepMs(25);
+    }
+    return true;
+}
+
+bool Driver::runEnded(int exitCode)
+{
+    m_exitCode = exitCode;
+    // The restart is counted first, so the script never sees an ended run
+    // that is about to start again as the application's end.
+    const bool again = m_restart.exchange(false);
+    if (again)
+        ++m_restarts;
+    ++m_endedRuns;
+    return again;
+}
+
+} // namespace journey

@@ -1,0 +1,155 @@
+#pragma once
+// Drives the real application as a user does. The application runs its event
+// loop on the main thread; the journey's script runs on a thread of its own,
+// so a click that opens a modal window (exec()) never blocks the script.
+// Every widget is found by its objectName and touched only on the GUI thread:
+// pointers handed to the script are QPointers, read inside gui() calls.
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+
+namespace journey {
+
+// What the steps made and what later steps check against.
+struct JourneyState {
+    QString root;        // the test's own folder (media, outputs, project)
+    int photoCount = 12; // pictures to make and import (the bench asks more)
+    QString projectPath; // the project's .lvk
+    QStringList photos;  // the imported pictures
+    QStringList music;   // the imported music files
+    QByteArray firstSave; // the project's bytes after the first save
+    // Filled by the steps that make them; later steps check against them.
+    QString editedPhoto;          // the photo changed in the photo editor
+    QColor colourSlideColour;     // the colour slide's colour
+    double colourSlideStart = -1; // its start in the show, seconds
+    double showDuration = 0;      // the slideshow's length, seconds
+};
+
+class Driver {
+public:
+    Driver();
+    ~Driver();
+
+    // Runs fn on the GUI thread and waits until it has run.
+    void gui(const std::function<void()>& fn);
+    template <class T>
+    T get(const std::function<T()>& fn)
+    {
+        T value{};
+        gui([&] { value = fn(); });
+        return value;
+    }
+    // Queues fn on the GUI thread and returns at once: for an action that
+    // may open a modal window, whose exec() would hold the script.
+    void post(std::function<void()> fn);
+    // Checks done on the GUI thread every 25 ms until it is true (true) or
+    // ms have passed (false).
+    bool waitFor(const std::function<bool()>& done, int ms = 30000);
+    // Lets the application run for ms (the script sleeps).
+    void pause(int ms);
+
+    // The visible widget named name, in any window (or under root), waited
+    // for up to ms; null when none appeared. The last one shown wins when
+    // several windows have one of that name.
+    QPointer<QWidget> find(const QString& name, int ms = 30000);
+    QPointer<QWidget> findIn(const QPointer<QWidget>& root, const QString& name, int ms = 30000);
+    template <class W>
+    QPointer<W> find(const QString& name, int ms = 30000)
+    {
+        QPointer<QWidget> w = find(name, ms);
+        return QPointer<W>(get<W*>([&]() -> W* { return qobject_cast<W*>(w.data()); }));
+    }
+    // The active modal window (a dialog opened with exec() or a sheet), or
+    // null; waited for up to ms.
+    QPointer<QWidget> modalWindow(int ms = 30000);
+
+    // A user's input, posted to the GUI thread (it never waits for a modal
+    // window that the input opens). pos defaults to the widget's centre.
+    void click(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1), Qt::KeyboardModifiers mods = {});
+    void click(const QString& name);
+    void doubleClick(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1));
+    void key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods = {});
+    // Types text character by character into the focused child of w (or w).
+    void type(const QPointer<QWidget>& w, const QString& text);
+    // Selects everything in a line edit, types text and presses Return.
+    void replaceText(const QPointer<QWidget>& w, const QString& text);
+    // Chooses the entry of a combo box whose text is text, by its popup.
+    void choose(const QPointer<QWidget>& comboBox, const QString& text);
+    // A real pointer drag through the X server (XTest): press on from at
+    // fromPos, move in steps, release over to at toPos. Qt's own drag and
+    // drop runs, as with a mouse.
+    void drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<QWidget>& to, QPoint toPos);
+    // Runs a menu bar item by clicking its menu, then the item; both are
+    // named by their objectNames (e.g. "LV_M_CT_MENU_FILE", "LV_M_CT_ITEM_SAVE").
+    void menu(const QString& menuName, const QString& itemName);
+
+    // Waits for a shown message box; returns its text (and informative text).
+    QString alertText(int ms = 30000);
+    // Clicks the button whose text is buttonText in the shown message box.
+    void answerAlert(const QString& buttonText, int ms = 30000);
+    // Waits for a shown file dialog, types the names (absolute paths, or
+    // names in its folder) into its name field and accepts it.
+    void answerFileDialog(const QStringList& paths, int ms = 30000);
+    void answerFileDialog(const QString& path, int ms = 30000) { answerFileDialog(QStringList{path}, ms); }
+
+    // The window holding w as the screen shows it, kept in the tour as
+    // "NN-name.png" (NN counts up from 01) in the test output; returned.
+    QImage shot(const QPointer<QWidget>& w, const QString& name);
+    // The widget's own pixels as the screen shows them.
+    QImage grab(const QPointer<QWidget>& w);
+
+    // The widget tree of every visible window, for a failure's message.
+    QString describeWindows();
+
+    // Whether the application's run has ended and is not started again,
+    // and the last run's result.
+    bool applicationEnded() const;
+    int exitCode() const;
+    // Waits up to ms for the application's run to end for good.
+    bool waitForApplicationEnd(int ms = 30000);
+    // Runs ended so far (a restart starts another).
+    int endedRuns() const { return m_endedRuns; }
+    // Asks the test to start the application again when its run ends, as a
+    // user starts it again after closing it.
+    void requestRestart() { m_restart = true; }
+
+    // For the test's main thread: a run ended with exitCode; true when it
+    // is to be started again.
+    bool runEnded(int exitCode);
+
+private:
+    struct XInput;
+    XInput* m_x = nullptr;
+    int m_shotNumber = 0;
+    std::atomic<int> m_endedRuns{0};
+    std::atomic<int> m_restarts{0};
+    std::atomic<bool> m_restart{false};
+    std::atomic<int> m_exitCode{-1};
+};
+
+// The steps, in journey order; each starts where the one before ended.
+void makeJourneyMedia(JourneyState& s);                     // photos and music on disk
+void startAndCreateProject(Driver& d, JourneyState& s);    // 1: start-up window, new project
+void importThroughExplorer(Driver& d, JourneyState& s);    // 2: photos and music imported
+void buildStoryboard(Driver& d, JourneyState& s);          // 3: slides, colour slide, transition, music
+void editPhotoAndMusic(Driver& d, JourneyState& s);        // 3: photo editor, audio clip dialog
+void previewPlayAndSeek(Driver& d, JourneyState& s);       // 4: preview
+void saveCloseAndReopen(Driver& d, JourneyState& s);       // 5: save, close, reopen from the recent list
+void exportVideoFiles(Driver& d, JourneyState& s);         // 6: export wizard
+void authorDvd(Driver& d, JourneyState& s);                // 7: DVD wizard, menu designer, folder, ISO, burn
+void quitWithSaveQuestion(Driver& d, JourneyState& s);     // 8: quit
+
+// For working on a later step alone (ZIDO_JOURNEY_DEV_PROJECT=1): writes a
+// small project of photos, a colour slide and music through the model and
+// sets projectPath; the start step then opens it from the start-up window.
+// CI never takes this way.
+bool writeDevProject(JourneyState& s);
+
+} // namespace journey
