@@ -51,9 +51,11 @@ LVAboutControl::LVAboutControl(QObject* parent) : QObject(parent)
     _productText = makeLabel(content, "LVAboutNotice", QRect(20, 110, 340, 60), 10, 155);
     m_moreInfoBtn = new QPushButton(text("LV_M_CT_MORE_INFO"), content);
     m_moreInfoBtn->setObjectName(QStringLiteral("LVAboutMoreInfoButton"));
+    m_moreInfoBtn->setAccessibleName(text("LV_M_CT_MORE_INFO"));
     m_moreInfoBtn->setGeometry(70, 195, 110, 30);
     m_aboutCloseBtn = new QPushButton(text("LV_C_CLOSE"), content);
     m_aboutCloseBtn->setObjectName(QStringLiteral("LVAboutCloseButton"));
+    m_aboutCloseBtn->setAccessibleName(text("LV_C_CLOSE"));
     m_aboutCloseBtn->setGeometry(200, 195, 110, 30);
     m_aboutCloseBtn->setDefault(true);
     connect(m_moreInfoBtn, &QPushButton::clicked, this, [this] { clickMoreInfo(m_moreInfoBtn); });

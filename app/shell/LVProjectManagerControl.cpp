@@ -74,6 +74,7 @@ LVProjectManagerControl::LVProjectManagerControl(QObject* parent) : QObject(pare
     m_openBtn->setGeometry(270, 12, 230, 40);
     m_recentProjectListView = new LVInforListView(content);
     m_recentProjectListView->setObjectName(QStringLiteral("LVRecentProjectList"));
+    m_recentProjectListView->setAccessibleName(text("LV_A_RECENT_PROJECTS"));
     m_recentProjectListView->scrollView()->setGeometry(20, 84, 520, 133);
     m_quitBtn = new LVHideBotton(content);
     m_quitBtn->setObjectName(QStringLiteral("LVProjectQuitButton"));
@@ -114,6 +115,7 @@ void LVProjectManagerControl::performInit()
     };
     for (const Look& l : looks) {
         l.button->setTitle(text(l.title));
+        l.button->setAccessibleName(text(l.title));
         l.button->setImage(LVNamedImage(QString::fromLatin1(l.image)));
         // The size is checked against the border space: set that first.
         l.button->setborderSpace(l.border);

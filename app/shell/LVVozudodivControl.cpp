@@ -73,8 +73,10 @@ LVVozudodivControl::LVVozudodivControl(LVShellFactory* factory, QObject* parent)
     exportLayout->setSpacing(4);
     auto* createVideo = new QPushButton(text("LV_M_CT_ITEM_CREATE_VIDEO_BUTTON"), m_exportView);
     createVideo->setObjectName(QStringLiteral("LVCreateVideoButton"));
+    createVideo->setAccessibleName(text("LV_M_CT_ITEM_CREATE_VIDEO_BUTTON"));
     auto* burnDVD = new QPushButton(text("LV_M_CT_ITEM_BURN_DVD_BUTTON"), m_exportView);
     burnDVD->setObjectName(QStringLiteral("LVBurnDVDButton"));
+    burnDVD->setAccessibleName(text("LV_M_CT_ITEM_BURN_DVD_BUTTON"));
     exportLayout->addWidget(createVideo);
     exportLayout->addWidget(burnDVD);
     connect(createVideo, &QPushButton::clicked, this, [this] { clickCreateVideoFile(nullptr); });

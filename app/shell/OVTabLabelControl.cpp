@@ -5,6 +5,7 @@
 #include "LVNamedImage.h"
 #include "OVTabLabelGeometry.h"
 
+#include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QEvent>
@@ -46,10 +47,12 @@ QRect inStrip(const COVRectEx& r)
                  int(std::lround(f.height())));
 }
 
-QToolButton* makeButton(QWidget* parent, const char* name, const char* image, double width, double height)
+QToolButton* makeButton(QWidget* parent, const char* name, const char* spoken, const char* image, double width,
+                        double height)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(QString::fromUtf8(OVLocalizedString(spoken)));
     b->setAutoRaise(true);
     b->resize(int(width), int(height));
     b->setIconSize(QSize(int(width), int(height)));
@@ -64,9 +67,9 @@ OVTabLabelControl::OVTabLabelControl(QObject* parent) : QObject(parent)
 {
     auto* view = new OVTabLabelView(this);
     m_tablabel = view;
-    m_addBtn = makeButton(view, "OVTabAddButton", "pic_tab_add", kAddWidth, kAddHeight);
-    m_leftBtn = makeButton(view, "OVTabLeftButton", "pic_tab_left", kArrowWidth, kArrowHeight);
-    m_rightBtn = makeButton(view, "OVTabRightButton", "pic_tab_right", kArrowWidth, kArrowHeight);
+    m_addBtn = makeButton(view, "OVTabAddButton", "LV_M_CT_ITEM_ADD_SLIDESHOW", "pic_tab_add", kAddWidth, kAddHeight);
+    m_leftBtn = makeButton(view, "OVTabLeftButton", "LV_A_EARLIER_SLIDESHOWS", "pic_tab_left", kArrowWidth, kArrowHeight);
+    m_rightBtn = makeButton(view, "OVTabRightButton", "LV_A_LATER_SLIDESHOWS", "pic_tab_right", kArrowWidth, kArrowHeight);
     connect(m_addBtn, &QToolButton::clicked, this, [this] { testAddChildTabItem(); });
     connect(m_leftBtn, &QToolButton::clicked, this, [this] { tabItemLeftTo(); });
     connect(m_rightBtn, &QToolButton::clicked, this, [this] { tabItemRightTo(); });

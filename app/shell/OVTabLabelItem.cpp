@@ -22,6 +22,7 @@ OVTextAttributes titleAttributes(bool highlighted)
 
 OVTabLabelItem::OVTabLabelItem(QWidget* parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("OVTabItem"));
     setFixedSize(int(OVTabLabelGeometry::kTabWidth), int(OVTabLabelGeometry::kTabHeight));
 }
 
@@ -30,6 +31,7 @@ OVTabLabelItem::~OVTabLabelItem() = default;
 void OVTabLabelItem::setItemString(const QString& name)
 {
     m_itemName = name;
+    setAccessibleName(name);
     update();
 }
 

@@ -5,6 +5,7 @@
 #include "LVNamedImage.h"
 #include "OVTabLabelGeometry.h"
 
+#include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QPixmap>
@@ -27,6 +28,7 @@ OVTablabelItemControl::OVTablabelItemControl(QObject* parent) : QObject(parent)
     m_thumbImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mDeleteBtn = new QToolButton(m_itemView);
     m_mDeleteBtn->setObjectName(QStringLiteral("OVTabDeleteButton"));
+    m_mDeleteBtn->setAccessibleName(QString::fromUtf8(OVLocalizedString("LV_A_DELETE_SLIDESHOW")));
     m_mDeleteBtn->setAutoRaise(true);
     m_mDeleteBtn->setGeometry(inTab(OVTabLabelGeometry::kDeleteRect));
     m_mDeleteBtn->setIconSize(m_mDeleteBtn->size());
@@ -34,6 +36,8 @@ OVTablabelItemControl::OVTablabelItemControl(QObject* parent) : QObject(parent)
     m_mDeleteBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_mDeleteBtn, &QToolButton::clicked, this, [this] { deleteItem(); });
     m_editField = new LVInlineEditField(m_itemView);
+    m_editField->setObjectName(QStringLiteral("OVTabNameField"));
+    m_editField->setAccessibleName(QString::fromUtf8(OVLocalizedString("LV_A_SLIDESHOW_NAME")));
     m_editField->setGeometry(inTab(OVTabLabelGeometry::kTitleRect).adjusted(-2, -2, 2, 2));
     m_editField->setOnEndEditing([this] {
         editItem();

@@ -84,6 +84,24 @@ W* visibleWindowOf()
     return nullptr;
 }
 
+// A control the user acts on carries a spoken name: the widget itself, or
+// the nearest named widget above an unnamed inner part (a list's viewport).
+// Qt's own dialogs (file dialog, message box) name their parts themselves.
+void expectSpoken(QWidget* w)
+{
+    if (!w || qobject_cast<QFileDialog*>(w->window()) || qobject_cast<QMessageBox*>(w->window()))
+        return;
+    QWidget* named = w;
+    while (named && (named->objectName().isEmpty() || named->objectName().startsWith(QLatin1String("qt_"))) &&
+           !named->isWindow())
+        named = named->parentWidget();
+    if (!named)
+        return;
+    EXPECT_FALSE(named->accessibleName().isEmpty())
+        << "the control \"" << named->objectName().toStdString() << "\" (" << named->metaObject()->className()
+        << ") has no accessible name";
+}
+
 QPoint centreOr(QWidget* w, QPoint pos)
 {
     return pos.x() < 0 ? w->rect().center() : pos;
@@ -171,6 +189,7 @@ QPointer<QWidget> Driver::modalWindow(int ms)
 
 void Driver::click(const QPointer<QWidget>& w, QPoint pos, Qt::KeyboardModifiers mods)
 {
+    gui([&] { expectSpoken(w); });
     post([w, pos, mods] {
         if (w)
             ovtest::click(w, centreOr(w, pos), mods);
@@ -186,6 +205,7 @@ void Driver::click(const QString& name)
 
 void Driver::doubleClick(const QPointer<QWidget>& w, QPoint pos)
 {
+    gui([&] { expectSpoken(w); });
     post([w, pos] {
         if (w)
             ovtest::doubleClick(w, centreOr(w, pos));
@@ -194,6 +214,7 @@ void Driver::doubleClick(const QPointer<QWidget>& w, QPoint pos)
 
 void Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods)
 {
+    gui([&] { expectSpoken(w); });
     post([w, key, mods] {
         if (!w)
             return;
@@ -204,6 +225,7 @@ void Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers 
 
 void Driver::type(const QPointer<QWidget>& w, const QString& text)
 {
+    gui([&] { expectSpoken(w); });
     post([w, text] {
         if (!w)
             return;
@@ -216,6 +238,7 @@ void Driver::type(const QPointer<QWidget>& w, const QString& text)
 
 void Driver::replaceText(const QPointer<QWidget>& w, const QString& text)
 {
+    gui([&] { expectSpoken(w); });
     post([w, text] {
         if (!w)
             return;
@@ -232,6 +255,7 @@ void Driver::choose(const QPointer<QWidget>& comboBox, const QString& text)
 {
     auto* box = get<QComboBox*>([&] { return qobject_cast<QComboBox*>(comboBox.data()); });
     ASSERT_TRUE(box) << "not a combo box";
+    gui([&] { expectSpoken(box); });
     const int index = get<int>([&] { return box->findText(text); });
     ASSERT_GE(index, 0) << "no entry \"" << text.toStdString() << "\"";
     click(comboBox);
@@ -263,6 +287,10 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
             end = to->mapToGlobal(centreOr(to, toPos));
     });
     ASSERT_TRUE(from && to) << "drag: a widget went away";
+    gui([&] {
+        expectSpoken(from);
+        expectSpoken(to);
+    });
     if (!m_x->display)
         m_x->display = XOpenDisplay(nullptr);
     Display* dpy = m_x->display;

@@ -3,6 +3,7 @@
 #include "LVApplicationMain.h"
 #include "LVHideBotton.h"
 #include "LVProjectManagerControl.h"
+#include "OVTabLabelControl.h"
 #include "ShellFakes.h"
 #include "ShellProjectFixture.h"
 #include "TestSupport.h"
@@ -250,4 +251,49 @@ TEST(StartWindow, NewLeadsToTheMainWindow)
     EXPECT_TRUE(shown);
     EXPECT_EQ(OVRecentDocuments::list().value(0), path);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// What a screen reader announces for each control of the start-up window and
+// the tab strip: the user's word, never an internal name.
+TEST(StartWindow, ControlsCarryTheirSpokenNames)
+{
+    const auto spoken = [](const char* key) { return QString::fromUtf8(OVLocalizedString(key)); };
+    LVProjectManagerControl pm;
+    Project p;
+    runWindow(pm, &p.project, [&] {
+        struct Case {
+            const char* objectName;
+            const char* key;
+        };
+        const Case cases[] = {{"LVProjectNewButton", "LV_M_CT_CREATE_PROJECT"},
+                              {"LVProjectOpenButton", "LV_M_CT_OPEN_PROJECT"},
+                              {"LVProjectQuitButton", "LV_M_CT_QUIT"},
+                              {"LVRecentProjectList", "LV_A_RECENT_PROJECTS"}};
+        for (const Case& c : cases) {
+            auto* w = pm.window()->findChild<QWidget*>(c.objectName);
+            ASSERT_NE(w, nullptr) << c.objectName;
+            EXPECT_EQ(w->accessibleName(), spoken(c.key)) << c.objectName;
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << c.objectName;
+        }
+        pm.closeWindow();
+    });
+
+    OVTabLabelControl strip;
+    strip.addChildTablabelItem();
+    strip.setTabItemNameByIndex(QStringLiteral("Holiday"), 1);
+    struct Case2 {
+        const char* objectName;
+        QString spoken;
+    };
+    const Case2 tabs[] = {{"OVTabAddButton", spoken("LV_M_CT_ITEM_ADD_SLIDESHOW")},
+                          {"OVTabLeftButton", spoken("LV_A_EARLIER_SLIDESHOWS")},
+                          {"OVTabRightButton", spoken("LV_A_LATER_SLIDESHOWS")},
+                          {"OVTabDeleteButton", spoken("LV_A_DELETE_SLIDESHOW")},
+                          {"OVTabNameField", spoken("LV_A_SLIDESHOW_NAME")},
+                          {"OVTabItem", QStringLiteral("Holiday")}};
+    for (const Case2& c : tabs) {
+        auto* w = strip.tabLabelView()->findChild<QWidget*>(c.objectName);
+        ASSERT_NE(w, nullptr) << c.objectName;
+        EXPECT_EQ(w->accessibleName(), c.spoken) << c.objectName;
+    }
 }
