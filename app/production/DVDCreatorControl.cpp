@@ -44,6 +44,24 @@ QString text(const char* key)
     return QString::fromUtf8(OVLocalizedString(key));
 }
 
+// What a screen reader says for a control: its visible text or its label's,
+// without the label's colon or a trailing ellipsis.
+QString spoken(const char* key)
+{
+    QString s = text(key).remove(QLatin1Char('&')).trimmed();
+    while (s.endsWith(QLatin1Char(':')) || s.endsWith(QChar(0x2026)) || s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s.trimmed();
+}
+
+template <class W>
+W* named(W* widget, const char* objectName, const QString& accessibleName)
+{
+    widget->setObjectName(QString::fromLatin1(objectName));
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
+
 constexpr double k47Max = 4697620480.0, k47Warning = 2818572288.0, k47Critical = 3758096384.0;
 constexpr double k85Max = 8912896000.0, k85Warning = 5347737600.0, k85Critical = 7130316800.0;
 constexpr int kMaxTitles = 99;
@@ -61,6 +79,7 @@ QPushButton* kindButton(const QString& title, QWidget* parent, const char* name)
 {
     auto* b = new QPushButton(title, parent);
     b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(title);
     b->setCheckable(true);
     return b;
 }
@@ -184,13 +203,13 @@ void DVDCreatorControl::buildWidgets()
         m_DVDMenuZORInfo->setThumbnailView(designer);
     }
     m_nextBtn = new QPushButton(text("LV_D_NEXT"), m_mainView);
-    m_nextBtn->setObjectName(QStringLiteral("DVDNextButton"));
+    named(m_nextBtn, "DVDNextButton", spoken("LV_D_NEXT"));
     connect(m_nextBtn, &QPushButton::clicked, this, [this] { next(); });
     m_thumbnailBtn = new QPushButton(text("LV_D_CHANGE_THUMBNAIL"), m_mainView);
-    m_thumbnailBtn->setObjectName(QStringLiteral("DVDThumbnailButton"));
+    named(m_thumbnailBtn, "DVDThumbnailButton", spoken("LV_D_CHANGE_THUMBNAIL"));
     connect(m_thumbnailBtn, &QPushButton::clicked, this, [this] { changeThumbnailBtn(); });
     m_completeBtn = new QPushButton(text("LV_D_COMPLETE"), sheet);
-    m_completeBtn->setObjectName(QStringLiteral("DVDCompleteButton"));
+    named(m_completeBtn, "DVDCompleteButton", spoken("LV_D_COMPLETE"));
     connect(m_completeBtn, &QPushButton::clicked, this, [this] { windowClose(); });
 
     // Page 1: output kind and settings.
@@ -212,15 +231,15 @@ void DVDCreatorControl::buildWidgets()
     m_dvdSetView = new QWidget(m_DVDBurnView);
     auto* burnGrid = new QGridLayout(m_dvdSetView);
     m_dvdDiscFileNameText = new QLineEdit(m_dvdSetView);
-    m_dvdDiscFileNameText->setObjectName(QStringLiteral("DVDDiscName"));
+    named(m_dvdDiscFileNameText, "DVDDiscName", spoken("LV_D_DISC_NAME"));
     m_cmbBurnTo = new QComboBox(m_dvdSetView);
-    m_cmbBurnTo->setObjectName(QStringLiteral("DVDDriveBox"));
+    named(m_cmbBurnTo, "DVDDriveBox", spoken("LV_D_BURN_TO"));
     connect(m_cmbBurnTo, &QComboBox::activated, this, [this](int row) {
         if (m_Discora && m_Discora->getDevicesCount() > row)
             m_Discora->setDevice(row);
     });
     m_btnDVDType = new QComboBox(m_dvdSetView);
-    m_btnDVDType->setObjectName(QStringLiteral("DVDDiscTypeBox"));
+    named(m_btnDVDType, "DVDDiscTypeBox", spoken("LV_D_DISC_TYPE"));
     m_btnDVDType->addItems({QStringLiteral("DVD 4.7G"), QStringLiteral("DVD 8.5G")});
     connect(m_btnDVDType, &QComboBox::activated, this, [this] { changeDiscType(); });
     burnGrid->addWidget(new QLabel(text("LV_D_DISC_NAME"), m_dvdSetView), 0, 0);
@@ -233,7 +252,7 @@ void DVDCreatorControl::buildWidgets()
     m_dvdFolderView = new QWidget(m_DVDBurnView);
     auto* folderGrid = new QGridLayout(m_dvdFolderView);
     m_dvdFolderPathBtn = new QPushButton(m_dvdFolderView);
-    m_dvdFolderPathBtn->setObjectName(QStringLiteral("DVDFolderPathButton"));
+    named(m_dvdFolderPathBtn, "DVDFolderPathButton", spoken("LV_D_SAVE_TO"));
     connect(m_dvdFolderPathBtn, &QPushButton::clicked, this, [this] { dvdFolderPath(); });
     folderGrid->addWidget(new QLabel(text("LV_D_SAVE_TO"), m_dvdFolderView), 0, 0);
     folderGrid->addWidget(m_dvdFolderPathBtn, 0, 1);
@@ -241,9 +260,9 @@ void DVDCreatorControl::buildWidgets()
     m_isoSetView = new QWidget(m_DVDBurnView);
     auto* isoGrid = new QGridLayout(m_isoSetView);
     m_isoFileNameText = new QLineEdit(m_isoSetView);
-    m_isoFileNameText->setObjectName(QStringLiteral("DVDIsoName"));
+    named(m_isoFileNameText, "DVDIsoName", spoken("LV_D_ISO_NAME"));
     m_isoPathBtn = new QPushButton(m_isoSetView);
-    m_isoPathBtn->setObjectName(QStringLiteral("DVDIsoPathButton"));
+    named(m_isoPathBtn, "DVDIsoPathButton", spoken("LV_D_SAVE_TO"));
     connect(m_isoPathBtn, &QPushButton::clicked, this, [this] { isoPath(); });
     isoGrid->addWidget(new QLabel(text("LV_D_ISO_NAME"), m_isoSetView), 0, 0);
     isoGrid->addWidget(m_isoFileNameText, 0, 1);
@@ -257,22 +276,23 @@ void DVDCreatorControl::buildWidgets()
 
     auto* common = new QGridLayout;
     m_cmbZORLanguage = new QComboBox(m_DVDBurnView);
-    m_cmbZORLanguage->setObjectName(QStringLiteral("DVDLanguageBox"));
+    named(m_cmbZORLanguage, "DVDLanguageBox", spoken("LV_D_LANGUAGE"));
     connect(m_cmbZORLanguage, &QComboBox::activated, this, [this] { zorLanguageCmb(); });
     m_cmbTVStandard = new QComboBox(m_DVDBurnView);
-    m_cmbTVStandard->setObjectName(QStringLiteral("DVDTVStandardBox"));
+    named(m_cmbTVStandard, "DVDTVStandardBox", spoken("LV_D_TV_STANDARD"));
     m_cmbTVStandard->addItems({QStringLiteral("NTSC"), QStringLiteral("PAL")});
     connect(m_cmbTVStandard, &QComboBox::activated, this, [this] { TvStandardCmb(); });
     m_helpBtn = new QToolButton(m_DVDBurnView);
-    m_helpBtn->setObjectName(QStringLiteral("DVDTVStandardHelp"));
+    named(m_helpBtn, "DVDTVStandardHelp", spoken("LV_D_TV_STANDARD_BY_COUNTRY"));
+    m_helpBtn->setToolTip(text("LV_D_TV_STANDARD_BY_COUNTRY"));
     m_helpBtn->setText(QStringLiteral("?"));
     connect(m_helpBtn, &QToolButton::clicked, this, [this] { questionMarkClicked(); });
     m_cmbFileRatio = new QComboBox(m_DVDBurnView);
-    m_cmbFileRatio->setObjectName(QStringLiteral("DVDAspectBox"));
+    named(m_cmbFileRatio, "DVDAspectBox", spoken("LV_D_ASPECT"));
     m_cmbFileRatio->addItems({QStringLiteral("4:3"), QStringLiteral("16:9")});
     connect(m_cmbFileRatio, &QComboBox::activated, this, [this] { filmRatioCmb(); });
     m_cmbAudio = new QComboBox(m_DVDBurnView);
-    m_cmbAudio->setObjectName(QStringLiteral("DVDAudioBox"));
+    named(m_cmbAudio, "DVDAudioBox", spoken("LV_D_AUDIO"));
     m_cmbAudio->addItem(QStringLiteral("AC3"));
     common->addWidget(new QLabel(text("LV_D_LANGUAGE"), m_DVDBurnView), 0, 0);
     common->addWidget(m_cmbZORLanguage, 0, 1, 1, 2);
@@ -294,11 +314,11 @@ void DVDCreatorControl::buildWidgets()
     out->addStretch(1);
     auto* buttons = new QHBoxLayout;
     m_btnPrevous = new QPushButton(text("LV_D_PREVIOUS"), m_DVDBurnView);
-    m_btnPrevous->setObjectName(QStringLiteral("DVDPreviousButton"));
+    named(m_btnPrevous, "DVDPreviousButton", spoken("LV_D_PREVIOUS"));
     m_btnCancel = new QPushButton(text("LV_C_CANCEL"), m_DVDBurnView);
-    m_btnCancel->setObjectName(QStringLiteral("DVDCancelButton"));
+    named(m_btnCancel, "DVDCancelButton", spoken("LV_C_CANCEL"));
     m_btnOk = new QPushButton(text("LV_C_OK"), m_DVDBurnView);
-    m_btnOk->setObjectName(QStringLiteral("DVDOKButton"));
+    named(m_btnOk, "DVDOKButton", spoken("LV_C_OK"));
     connect(m_btnPrevous, &QPushButton::clicked, this, [this] { previous(); });
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_btnOk, &QPushButton::clicked, this, [this] { OK(); });
@@ -326,24 +346,25 @@ void DVDCreatorControl::buildWidgets()
     prog->addWidget(m_isoCreatorLabel, 3, 0);
     prog->addWidget(m_prgISOCreator, 3, 1);
     m_progressCancel = new QPushButton(text("LV_C_CANCEL"), m_progressView);
-    m_progressCancel->setObjectName(QStringLiteral("DVDProgressCancel"));
+    named(m_progressCancel, "DVDProgressCancel", spoken("LV_C_CANCEL"));
     connect(m_progressCancel, &QPushButton::clicked, this, [this] { cancel(); });
     prog->addWidget(m_progressCancel, 4, 1, Qt::AlignRight);
     prog->setRowStretch(5, 1);
 
     m_TVStandardsInf = new QMenu(sheet);
-    m_TVStandardsInf->setObjectName(QStringLiteral("DVDCountryMenu"));
+    named(m_TVStandardsInf, "DVDCountryMenu", spoken("LV_D_TV_STANDARD_BY_COUNTRY"));
 
     // The erase question and the erase progress, sheets on the wizard.
     m_wndEraseWaring = new QDialog(sheet);
     m_wndEraseWaring->setObjectName(QStringLiteral("DVDEraseQuestion"));
+    m_wndEraseWaring->setWindowTitle(text("LV_D_TITLE"));
     auto* q = new QVBoxLayout(m_wndEraseWaring);
     q->addWidget(new QLabel(text("LV_D_ERASE_QUESTION"), m_wndEraseWaring));
     auto* qButtons = new QHBoxLayout;
     auto* eraseCancel = new QPushButton(text("LV_C_CANCEL"), m_wndEraseWaring);
     auto* eraseOk = new QPushButton(text("LV_D_ERASE"), m_wndEraseWaring);
-    eraseOk->setObjectName(QStringLiteral("DVDEraseOK"));
-    eraseCancel->setObjectName(QStringLiteral("DVDEraseCancel"));
+    named(eraseOk, "DVDEraseOK", spoken("LV_D_ERASE"));
+    named(eraseCancel, "DVDEraseCancel", spoken("LV_C_CANCEL"));
     connect(eraseOk, &QPushButton::clicked, this, [this] { OKEraseBtn(); });
     connect(eraseCancel, &QPushButton::clicked, this, [this] { cancelEraseBtn(); });
     qButtons->addStretch(1);
@@ -352,6 +373,7 @@ void DVDCreatorControl::buildWidgets()
     q->addLayout(qButtons);
     m_wndEraseProgress = new QDialog(sheet);
     m_wndEraseProgress->setObjectName(QStringLiteral("DVDEraseProgress"));
+    m_wndEraseProgress->setWindowTitle(text("LV_D_TITLE"));
     auto* e = new QVBoxLayout(m_wndEraseProgress);
     e->addWidget(new QLabel(text("LV_D_ERASING"), m_wndEraseProgress));
     m_prgEraseDisc = bar(m_wndEraseProgress, "DVDEraseBar");
@@ -559,7 +581,7 @@ void DVDCreatorControl::isoPath()
 void DVDCreatorControl::chooseFolder(bool iso)
 {
     QPushButton* button = iso ? m_isoPathBtn : m_dvdFolderPathBtn;
-    auto* panel = new QFileDialog(m_DVDCreatorWindow, QString(), folderOf(button));
+    auto* panel = new QFileDialog(m_DVDCreatorWindow, spoken("LV_D_SAVE_TO"), folderOf(button));
     panel->setObjectName(QStringLiteral("DVDFolderPanel"));
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly, true);
@@ -743,7 +765,9 @@ int DVDCreatorControl::initDiscInfo()
         m_errBurnDisc = text("LV_D_TP_NO_BLANK_DISC");
         return -1;
     }
-    if (!QString::fromUtf8(media).contains(QStringLiteral("DVD"), Qt::CaseInsensitive)) {
+    // A pseudo drive's file (libburn's "stdio file") takes a DVD image as a disc does.
+    const QString kind = QString::fromUtf8(media);
+    if (!kind.contains(QStringLiteral("DVD"), Qt::CaseInsensitive) && kind != QLatin1String("stdio file")) {
         m_errBurnDisc = text("LV_D_TP_NO_DVD_DETECTED");
         return -1;
     }

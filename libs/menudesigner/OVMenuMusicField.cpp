@@ -24,6 +24,9 @@ void OVMenuMusicField::awakeFromNib()
     if (m_delBtn)
         return;
     m_delBtn = new QToolButton(this);
+    m_delBtn->setObjectName(QStringLiteral("DVDMenuMusicDelete"));
+    m_delBtn->setAccessibleName(QStringLiteral("Remove Music"));
+    m_delBtn->setToolTip(QStringLiteral("Remove Music"));
     m_delBtn->setAutoRaise(true);
     m_delBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_delBtn->setCursor(Qt::ArrowCursor);

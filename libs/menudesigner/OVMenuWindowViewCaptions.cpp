@@ -215,6 +215,7 @@ void OVMenuWindowView::showFontPanel()
     const COVFont font = captionFont(title, f);
     if (!m_fontPanel) {
         m_fontPanel = new QFontDialog(this);
+        m_fontPanel->setObjectName(QStringLiteral("DVDMenuFontPanel"));
         m_fontPanel->setWindowFlag(Qt::Tool);
         m_fontPanel->setOption(QFontDialog::NoButtons);
         m_fontPanel->setModal(false);
@@ -253,6 +254,7 @@ void OVMenuWindowView::_showColorPanel()
 {
     if (!m_colorPanel) {
         m_colorPanel = new QColorDialog(this);
+        m_colorPanel->setObjectName(QStringLiteral("DVDMenuColourPanel"));
         m_colorPanel->setWindowFlag(Qt::Tool);
         m_colorPanel->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons);
         m_colorPanel->setModal(false);

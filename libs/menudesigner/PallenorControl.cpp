@@ -93,6 +93,22 @@ void PallenorControl::buildView()
     m_templateBtn = new QPushButton(QStringLiteral("Templates"), m_view);
     m_elementBtn = new QPushButton(QStringLiteral("Elements"), m_view);
     m_addMusic = new QPushButton(QStringLiteral("Music..."), m_view);
+    // Names for tests and screen readers: the visible text, or the word for an icon.
+    const std::pair<QWidget*, std::pair<const char*, const char*>> names[] = {
+        {m_canvas, {"DVDMenuCanvas", "Menu Page"}},
+        {m_previous, {"DVDMenuPreviousPage", "Previous Page"}},
+        {m_next, {"DVDMenuNextPage", "Next Page"}},
+        {m_addFrame, {"DVDMenuAddFrame", "Add Frame"}},
+        {m_scaleTo4x3, {"DVDMenu4x3Button", "4:3"}},
+        {m_scaleTo16x9, {"DVDMenu16x9Button", "16:9"}},
+        {m_templateBtn, {"DVDMenuTemplatesButton", "Templates"}},
+        {m_elementBtn, {"DVDMenuElementsButton", "Elements"}},
+        {m_addMusic, {"DVDMenuMusicButton", "Music"}},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setObjectName(QString::fromLatin1(name.first));
+        widget->setAccessibleName(QString::fromLatin1(name.second));
+    }
     m_scaleTo4x3->setProperty("tag", 0);
     m_scaleTo16x9->setProperty("tag", 1);
     m_templateBtn->setProperty("tag", 0);
@@ -110,8 +126,12 @@ void PallenorControl::buildView()
 
     m_musicPath = new OVMenuMusicField(m_view);
     m_musicPath->setFixedSize(160, 22);
+    m_musicPath->setObjectName(QStringLiteral("DVDMenuMusicField"));
+    m_musicPath->setAccessibleName(QStringLiteral("Menu Music"));
 
     m_selectNewElement = new QComboBox(m_view);
+    m_selectNewElement->setObjectName(QStringLiteral("DVDMenuCategoryBox"));
+    m_selectNewElement->setAccessibleName(QStringLiteral("Category"));
     m_popUpSkin = new PallenorPopUpButtonCell;
     m_popUpSkin->setParent(m_selectNewElement);
     m_popUpSkin->awakeFromNib();
@@ -119,6 +139,8 @@ void PallenorControl::buildView()
     connect(m_selectNewElement, &QComboBox::activated, this, [this] { selectedNewElementItem(); });
 
     m_comboBox = new QComboBox(m_view);
+    m_comboBox->setObjectName(QStringLiteral("DVDMenuLibraryKindBox"));
+    m_comboBox->setAccessibleName(QStringLiteral("Library Kind"));
     m_comboBox->addItems({"Template", "Background", "Frame", "Button", "Others"});
     m_comboBox->hide();
     connect(m_comboBox, &QComboBox::activated, this, [this] { comboBoxSelectionDidChange(); });
@@ -126,6 +148,8 @@ void PallenorControl::buildView()
     m_templateScrollView = new ZKScrollView(m_view);
     m_templateScrollView->setSupportScrollKind(1);
     m_templateList = new ZKImageListView;
+    m_templateList->setObjectName(QStringLiteral("DVDMenuLibraryList"));
+    m_templateList->setAccessibleName(QStringLiteral("Library"));
 
     const int listWidth = 240;
     auto* switchRow = new QHBoxLayout;

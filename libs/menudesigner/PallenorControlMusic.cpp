@@ -139,6 +139,8 @@ QDialog* PallenorControl::musicPanel()
     if (!m_musicPanel) {
         auto* panel = new QFileDialog(m_view ? m_view->window() : nullptr);
         panel->setOption(QFileDialog::DontUseNativeDialog);
+        panel->setObjectName(QStringLiteral("DVDMenuMusicPanel"));
+        panel->setWindowTitle(QStringLiteral("Menu Music"));
         panel->setFileMode(QFileDialog::ExistingFile);
         panel->setAcceptMode(QFileDialog::AcceptOpen);
         QStringList patterns;

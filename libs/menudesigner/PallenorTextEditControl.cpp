@@ -74,6 +74,21 @@ PallenorTextEditControl::PallenorTextEditControl(QWidget* parent)
     m_colorToAll = new QPushButton(QStringLiteral("Colour to All"), m_view);
     m_allToAll = new QPushButton(QStringLiteral("Apply to All"), m_view);
 
+    const std::pair<QWidget*, std::pair<const char*, const char*>> names[] = {
+        {m_textInput, {"DVDMenuCaptionField", "Caption"}},
+        {m_sizePopUp, {"DVDMenuCaptionSize", "Size"}},
+        {m_fontButton, {"DVDMenuFontButton", "Font"}},
+        {m_fontColor, {"DVDMenuColourButton", "Colour"}},
+        {m_color, {"DVDMenuColourWell", "Caption Colour"}},
+        {m_sizeToAll, {"DVDMenuSizeToAll", "Size to All"}},
+        {m_colorToAll, {"DVDMenuColourToAll", "Colour to All"}},
+        {m_allToAll, {"DVDMenuApplyToAll", "Apply to All"}},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setObjectName(QString::fromLatin1(name.first));
+        widget->setAccessibleName(QString::fromLatin1(name.second));
+    }
+
     auto* grid = new QGridLayout(m_view);
     grid->setContentsMargins(6, 6, 6, 6);
     grid->setSpacing(4);

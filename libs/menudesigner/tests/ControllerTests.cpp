@@ -797,3 +797,41 @@ TEST(OVMenuMusicField, DeleteButtonFollowsThePointerAndTheValue)
 }
 
 } // namespace
+
+TEST(PallenorControl, ControlsCarryANameAndTheUsersWord)
+{
+    Designer d(4);
+    QWidget* view = d.control->dvdMenuView();
+    const std::pair<const char*, const char*> expected[] = {
+        {"DVDMenuCanvas", "Menu Page"},
+        {"DVDMenuPreviousPage", "Previous Page"},
+        {"DVDMenuNextPage", "Next Page"},
+        {"DVDMenuAddFrame", "Add Frame"},
+        {"DVDMenu4x3Button", "4:3"},
+        {"DVDMenu16x9Button", "16:9"},
+        {"DVDMenuTemplatesButton", "Templates"},
+        {"DVDMenuElementsButton", "Elements"},
+        {"DVDMenuMusicButton", "Music"},
+        {"DVDMenuMusicField", "Menu Music"},
+        {"DVDMenuMusicDelete", "Remove Music"},
+        {"DVDMenuCategoryBox", "Category"},
+        {"DVDMenuLibraryKindBox", "Library Kind"},
+        {"DVDMenuLibraryList", "Library"},
+        {"DVDMenuCaptionField", "Caption"},
+        {"DVDMenuCaptionSize", "Size"},
+        {"DVDMenuFontButton", "Font"},
+        {"DVDMenuColourButton", "Colour"},
+        {"DVDMenuColourWell", "Caption Colour"},
+        {"DVDMenuSizeToAll", "Size to All"},
+        {"DVDMenuColourToAll", "Colour to All"},
+        {"DVDMenuApplyToAll", "Apply to All"},
+    };
+    for (const auto& [name, word] : expected) {
+        SCOPED_TRACE(name);
+        const QList<QWidget*> found = view->findChildren<QWidget*>(QString::fromLatin1(name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.front()->accessibleName(), QString::fromLatin1(word));
+    }
+    // The panels the designer opens are found by name too.
+    EXPECT_EQ(d.control->musicPanel()->objectName(), QStringLiteral("DVDMenuMusicPanel"));
+}

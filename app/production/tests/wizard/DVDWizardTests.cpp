@@ -12,6 +12,7 @@
 #include <OVUI/OVOpener.h>
 #include <OVUITestSupport.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -186,6 +187,7 @@ TEST(DVDWizardRun, DiscChecksBeforeABurn)
         int64_t freeDelta; // free bytes relative to what the DVD needs
         const char* message; // null: the run starts
         bool eraseQuestion;
+        const char* writable = "DVD-R sequential recording"; // what the drive can write
     } cases[] = {
         {"one byte short", "DVD-R sequential recording", true, false, -1, "LV_D_TP_DISC_IS_INSUFFICIENT", false},
         {"exactly enough", "DVD-R sequential recording", true, false, 0, nullptr, false},
@@ -194,10 +196,12 @@ TEST(DVDWizardRun, DiscChecksBeforeABurn)
         {"drive cannot write it", "DVD+R DL", true, false, 0, "LV_D_TP_CANNOT_BURNT", false},
         {"rewritable with data", "DVD-R sequential recording", false, true, 0, nullptr, true},
         {"not erasable", "DVD-R sequential recording", false, false, 0, "LV_D_TP_INSERT_REWRITABLE_DISC", false},
+        {"a pseudo drive's empty file", "stdio file", true, false, 0, nullptr, false, "stdio file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Wizard w(2);
+        w.drive->writable = c.writable;
         w.showOutputPage();
         if (c.profile)
             w.insert(disc(c.profile, c.blank, c.erasable, needed(w) + c.freeDelta));
@@ -427,4 +431,60 @@ TEST(DVDWizardPages, ChangeThumbnailsOpensTheChooserOnTheWizard)
     EXPECT_TRUE(shown);
     w.wizard->thumbnailChooser()->clickOk(nullptr);
     ovtest::processEvents();
+}
+
+TEST(DVDWizardNames, EveryControlHasANameAndTheUsersWord)
+{
+    Wizard w(2);
+    w.showOutputPage();
+    QDialog* sheet = w.wizard->sheet();
+    // Only the kind rows are checked here; the designer has its own names' test.
+    const std::pair<const char*, const char*> expected[] = {
+        {"DVDNextButton", "LV_D_NEXT"},
+        {"DVDThumbnailButton", "Change Thumbnails"},
+        {"DVDCompleteButton", "LV_D_COMPLETE"},
+        {"DVDBurnKindButton", "LV_D_KIND_BURN"},
+        {"DVDFolderKindButton", "LV_D_KIND_FOLDER"},
+        {"DVDIsoKindButton", "LV_D_KIND_ISO"},
+        {"DVDDiscName", "Disc name"},
+        {"DVDDriveBox", "Burner"},
+        {"DVDDiscTypeBox", "Disc type"},
+        {"DVDFolderPathButton", "Save to"},
+        {"DVDIsoName", "Image name"},
+        {"DVDIsoPathButton", "Save to"},
+        {"DVDLanguageBox", "DVD language"},
+        {"DVDTVStandardBox", "TV standard"},
+        {"DVDTVStandardHelp", "LV_D_TV_STANDARD_BY_COUNTRY"},
+        {"DVDAspectBox", "Aspect ratio"},
+        {"DVDAudioBox", "Audio"},
+        {"DVDPreviousButton", "LV_D_PREVIOUS"},
+        {"DVDCancelButton", "LV_C_CANCEL"},
+        {"DVDOKButton", "LV_C_OK"},
+        {"DVDProgressCancel", "LV_C_CANCEL"},
+        {"DVDEraseOK", "LV_D_ERASE"},
+        {"DVDEraseCancel", "LV_C_CANCEL"},
+    };
+    for (const auto& [name, word] : expected) {
+        SCOPED_TRACE(name);
+        const QList<QWidget*> found = sheet->findChildren<QWidget*>(QString::fromLatin1(name));
+        ASSERT_EQ(found.size(), 1);
+        // A strings key stands for its text; anything else is the text itself.
+        const QString text = QString::fromLatin1(word).startsWith(QLatin1String("LV_")) ? key(word)
+                                                                                        : QString::fromLatin1(word);
+        EXPECT_EQ(found.front()->accessibleName(), text);
+    }
+
+    // Every control of the sheet, the embedded designer's too, is named.
+    int controls = 0;
+    for (QWidget* widget : sheet->findChildren<QWidget*>()) {
+        const bool control = (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                              qobject_cast<QLineEdit*>(widget)) &&
+                             !qobject_cast<QComboBox*>(widget->parentWidget());
+        if (!control)
+            continue;
+        ++controls;
+        EXPECT_FALSE(widget->objectName().isEmpty()) << widget->metaObject()->className();
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_GT(controls, 30);
 }
