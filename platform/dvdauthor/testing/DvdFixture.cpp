@@ -159,8 +159,13 @@ DvdInfo readDvd(const std::string& path)
     if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0) {
         // dvdauthor adds an empty PGC of its own for the chapter-menu entry.
         const pgcit_t* menus = vts->pgci_ut->lu[0].pgcit;
-        for (int i = 0; i < menus->nr_of_pgci_srp; ++i)
-            info.menuPgcs += menus->pgci_srp[i].pgc && menus->pgci_srp[i].pgc->nr_of_cells > 0;
+        for (int i = 0; i < menus->nr_of_pgci_srp; ++i) {
+            const pgc_t* menu = menus->pgci_srp[i].pgc;
+            if (!menu || menu->nr_of_cells == 0)
+                continue;
+            ++info.menuPgcs;
+            info.menuSeconds.push_back(seconds(menu->playback_time));
+        }
     }
     if (vts->vts_pgcit) {
         for (int i = 0; i < vts->vts_pgcit->nr_of_pgci_srp; ++i)

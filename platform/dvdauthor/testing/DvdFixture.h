@@ -46,6 +46,7 @@ struct DvdInfo {
     int videoFormat = -1;  // of title set 1: 0 NTSC, 1 PAL
     int aspect = -1;       // of title set 1: 0 4:3, 3 16:9
     int menuPgcs = 0;      // title set 1's menu PGCs holding video (first language unit)
+    std::vector<double> menuSeconds;  // playback time of each of those menu PGCs
     std::vector<double> titleSeconds; // playback time of each title PGC
     std::vector<Box> buttons;         // in the first NAV pack of title set 1's menu VOB
 };
