@@ -67,6 +67,7 @@ constexpr double k85Max = 8912896000.0, k85Warning = 5347737600.0, k85Critical =
 constexpr int kMaxTitles = 99;
 
 const QSize kPageSize[3] = {{1023, 568}, {634, 429}, {511, 311}};
+constexpr int kCompleteWidth = 96, kCompleteGap = 7;
 
 QString defaultFolder(const char* key)
 {
@@ -313,6 +314,8 @@ void DVDCreatorControl::buildWidgets()
     out->addWidget(m_lbDVDTotalSize);
     out->addStretch(1);
     auto* buttons = new QHBoxLayout;
+    // Room for the Done button, which a finished run shows left of Previous.
+    buttons->addSpacing(kCompleteWidth + kCompleteGap);
     m_btnPrevous = new QPushButton(text("LV_D_PREVIOUS"), m_DVDBurnView);
     named(m_btnPrevous, "DVDPreviousButton", spoken("LV_D_PREVIOUS"));
     m_btnCancel = new QPushButton(text("LV_C_CANCEL"), m_DVDBurnView);
@@ -508,7 +511,10 @@ void DVDCreatorControl::updateWindowForPagerIndex(int page)
         m_bHaveLoadMainView = true;
         m_cmbFileRatio->setCurrentIndex(m_menuControl->getPixAspect());
         showKind(0);
-        m_completeBtn->setGeometry(7, size.height() - 44, 96, 30);
+        m_DVDBurnView->layout()->activate();
+        const QRect previous(m_btnPrevous->mapTo(m_DVDCreatorWindow.data(), QPoint()), m_btnPrevous->size());
+        m_completeBtn->setGeometry(previous.x() - kCompleteGap - kCompleteWidth, previous.y(), kCompleteWidth,
+                                   previous.height());
     } else {
         m_completeBtn->hide();
         m_DVDBurnView->hide();

@@ -41,6 +41,9 @@ TEST(Journey, PhotosAndMusicInAVideoFileAndADvdOut)
     using namespace journey;
     JourneyState state;
     state.root = QString::fromStdString(zido::test::makeTempFolder("journey"));
+    // The DVD step burns into this file through the burner's pseudo drive;
+    // the burner scans its drives when the application starts.
+    qputenv("ZIDORAZI_BURN_EXTRA_DRIVES", ("stdio:" + state.root + "/burnt-disc.iso").toLocal8Bit());
     const bool devProject = qEnvironmentVariable("ZIDO_JOURNEY_DEV_PROJECT") == QLatin1String("1");
 
     const std::vector<NamedStep> steps = {

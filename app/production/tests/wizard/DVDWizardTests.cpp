@@ -178,6 +178,33 @@ TEST(DVDWizardSettings, ShowingAgainAfterAFolderRunStartsAtPageZeroWithTheBurnKi
     EXPECT_EQ(w.wizard->task()->getAuhtorType(), OV_AUTHOR_BURN);
 }
 
+TEST(DVDWizardSettings, AfterARunDoneSitsBesidePreviousNotOverIt)
+{
+    Wizard w(2);
+    QTemporaryDir out;
+    w.showOutputPage();
+    w.wizard->dvdFolderPathButton()->setText(out.path());
+    w.wizard->dvdFolder();
+    w.wizard->OK();
+    w.event(OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100);
+    w.answerAlerts(w.window.get());
+    w.wizard->resetWindow();
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    w.wizard->next();
+    ovtest::processEvents();
+    QDialog* sheet = w.wizard->sheet();
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("DVDCompleteButton"));
+    auto* previous = sheet->findChild<QPushButton*>(QStringLiteral("DVDPreviousButton"));
+    ASSERT_TRUE(done && previous);
+    ASSERT_TRUE(done->isVisible());
+    const QRect doneAt(done->mapTo(sheet, QPoint()), done->size());
+    const QRect previousAt(previous->mapTo(sheet, QPoint()), previous->size());
+    EXPECT_FALSE(doneAt.intersects(previousAt));
+    EXPECT_EQ(previousAt.left() - doneAt.right() - 1, 7);
+    EXPECT_GE(doneAt.left(), 0);
+    EXPECT_EQ(doneAt.top(), previousAt.top());
+}
+
 TEST(DVDWizardRun, DiscChecksBeforeABurn)
 {
     struct Case {
