@@ -101,6 +101,15 @@ QString buttonText(Driver& d, const QPointer<QWidget>& w)
     });
 }
 
+// A user's new text for a field: clicked, all of it selected, typed over.
+void typeInto(Driver& d, const QPointer<QWidget>& field, const QString& typed)
+{
+    d.click(field);
+    d.key(field, Qt::Key_A, Qt::ControlModifier);
+    d.type(field, typed);
+    EXPECT_EQ(lineText(d, field), typed);
+}
+
 // Folders the success sheets asked the desktop to show.
 struct OpenedFolders {
     QList<QUrl> urls; // touched on the GUI thread only
@@ -327,9 +336,7 @@ void DvdStep::writeImage()
     d.answerFileDialog(folder);
     EXPECT_TRUE(d.waitFor([&] { return buttonText(d, where) == folder; }, 10000));
     QPointer<QWidget> name = d.findIn(m_sheet, QStringLiteral("DVDIsoName"));
-    d.click(name);
-    d.key(name, Qt::Key_A, Qt::ControlModifier);
-    d.type(name, QStringLiteral("Journey"));
+    typeInto(d, name, QStringLiteral("Journey"));
     d.shot(m_sheet, QStringLiteral("dvd-wizard-image-settings"));
     ASSERT_TRUE(produce(QStringLiteral("image"), text("LV_D_TP_ISO_CREATE_SUCCESS")));
     const QString image = folder + QStringLiteral("/Journey.iso");
@@ -358,9 +365,7 @@ void DvdStep::burnDisc()
         d.choose(drives, drive);
     EXPECT_EQ(shownDrive(), drive);
     QPointer<QWidget> name = d.findIn(m_sheet, QStringLiteral("DVDDiscName"));
-    d.click(name);
-    d.key(name, Qt::Key_A, Qt::ControlModifier);
-    d.type(name, QStringLiteral("JOURNEY"));
+    typeInto(d, name, QStringLiteral("JOURNEY"));
     d.shot(m_sheet, QStringLiteral("dvd-wizard-burn-to-drive"));
     ASSERT_TRUE(produce(QStringLiteral("burn"), text("LV_D_TP_DVD_CREATE_SUCCESS")));
     expectDvd(disc.toStdString(), "burnt disc");

@@ -57,6 +57,17 @@ QString key(const char* k)
     return QString::fromUtf8(OVLocalizedString(k));
 }
 
+// A DVD-folder run into folder, from OK to its end's sheet answered.
+void endAFolderRun(Wizard& w, const QString& folder)
+{
+    w.showOutputPage();
+    w.wizard->dvdFolderPathButton()->setText(folder);
+    w.wizard->dvdFolder();
+    w.wizard->OK();
+    w.event(OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100);
+    w.answerAlerts(w.window.get());
+}
+
 } // namespace
 
 TEST(DVDWizardConstruction, NoWidgetOffTheMainThreadAndForwardersWaitForTheDesigner)
@@ -164,13 +175,8 @@ TEST(DVDWizardSettings, ShowingAgainAfterAFolderRunStartsAtPageZeroWithTheBurnKi
 {
     Wizard w(2);
     QTemporaryDir out;
-    w.showOutputPage();
-    w.wizard->dvdFolderPathButton()->setText(out.path());
-    w.wizard->dvdFolder();
-    w.wizard->OK();
+    endAFolderRun(w, out.path());
     EXPECT_EQ(w.starts, 1);
-    w.event(OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100);
-    w.answerAlerts(w.window.get());
     w.wizard->resetWindow();
     w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
     EXPECT_EQ(w.wizard->currentPage(), 0);
@@ -182,12 +188,7 @@ TEST(DVDWizardSettings, AfterARunDoneSitsBesidePreviousNotOverIt)
 {
     Wizard w(2);
     QTemporaryDir out;
-    w.showOutputPage();
-    w.wizard->dvdFolderPathButton()->setText(out.path());
-    w.wizard->dvdFolder();
-    w.wizard->OK();
-    w.event(OV_TASK_DVD_AUTHOR, OV_DVDAUTHOR_COMPLETE, 100);
-    w.answerAlerts(w.window.get());
+    endAFolderRun(w, out.path());
     w.wizard->resetWindow();
     w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
     w.wizard->next();
