@@ -92,6 +92,13 @@ void skinTable(LVTableView* table)
     table->setAlternatingRowColors(true);
 }
 
+// The name tests and the journey find the control by, and the word a screen reader says.
+void nameControl(QWidget* w, const QString& objectName, const QString& accessibleName)
+{
+    w->setObjectName(objectName);
+    w->setAccessibleName(accessibleName);
+}
+
 QPushButton* pageButton(const QString& title, QWidget* parent)
 {
     auto* b = new QPushButton(title, parent);
@@ -243,6 +250,7 @@ void LVExportVideoCtrl::awakeFromNib()
     m_muxerCtx = nullptr;
     m_exportVideoWnd = new QDialog;
     m_exportVideoWnd->setObjectName(QStringLiteral("LVExportVideoSheet"));
+    m_exportVideoWnd->setWindowTitle(text("LV_M_CT_ITEM_CREATE_VIDEO").remove(QChar(0x2026)).trimmed());
     m_exportVideoWnd->setFixedSize(640, 460);
     m_viewBack = new LVView(m_exportVideoWnd);
     m_viewBack->setLVViewType(LVView::kTypeSolid);
@@ -261,6 +269,7 @@ void LVExportVideoCtrl::awakeFromNib()
 void LVExportVideoCtrl::buildFirstPage()
 {
     m_firstPageView = new QWidget(m_viewBack);
+    m_firstPageView->setObjectName(QStringLiteral("LVExportSlideshowsPage"));
     m_firstPageView->setGeometry(0, 0, 640, 460);
     m_viewFirst = new LVView(m_firstPageView);
     m_viewFirst->setLVViewType(LVView::kTypeSolid);
@@ -270,6 +279,7 @@ void LVExportVideoCtrl::buildFirstPage()
         ->setGeometry(20, 14, 600, 20);
 
     m_showSlide = new LVTableView(m_firstPageView);
+    nameControl(m_showSlide, "LVExportSlideshowTable", QStringLiteral("Slideshows"));
     m_showSlide->setGeometry(20, 42, 600, 350);
     m_showModel = new LVExportSlideshowModel(this, &slideshowNewName, &m_slideshowNewName, &slideshowState);
     m_showModel->setParent(m_showSlide);
@@ -284,13 +294,16 @@ void LVExportVideoCtrl::buildFirstPage()
 
     m_checkBtn = new QCheckBox(QStringLiteral("Select All"), m_firstPageView);
     darkText(m_checkBtn);
+    nameControl(m_checkBtn, "LVExportSelectAllBox", m_checkBtn->text());
     m_checkBtn->setGeometry(20, 410, 200, 24);
     QObject::connect(m_checkBtn, &QCheckBox::clicked, this, [this] { checkAll(); });
     m_btnCancel1 = pageButton(text("LV_C_CANCEL"), m_firstPageView);
     m_btnCancel1->setGeometry(420, 406, 95, 30);
+    nameControl(m_btnCancel1, "LVExportSlideshowsCancelButton", text("LV_C_CANCEL"));
     QObject::connect(m_btnCancel1, &QPushButton::clicked, this, [this] { windowClose(); });
     m_firstNextBtn = pageButton(QStringLiteral("Next"), m_firstPageView);
     m_firstNextBtn->setGeometry(525, 406, 95, 30);
+    nameControl(m_firstNextBtn, "LVExportNextButton", m_firstNextBtn->text());
     m_firstNextBtn->setDefault(true);
     QObject::connect(m_firstNextBtn, &QPushButton::clicked, this, [this] { firstPageNext(); });
 }
@@ -298,10 +311,12 @@ void LVExportVideoCtrl::buildFirstPage()
 void LVExportVideoCtrl::buildConfigPage()
 {
     m_configView = new QWidget(m_viewBack);
+    m_configView->setObjectName(QStringLiteral("LVExportSettingsPage"));
     m_configView->setGeometry(0, 0, 640, 460);
     label(QStringLiteral("Format:"), m_configView)->setGeometry(20, 20, 110, 26);
     m_popUpButton = new QToolButton(m_configView);
     m_popUpButton->setGeometry(130, 18, 490, 30);
+    nameControl(m_popUpButton, "LVExportFormatButton", QStringLiteral("Format"));
     m_popBtnCell = std::make_unique<LVPopUpButtonCell>();
     m_popBtnCell->awakeFromNib();
     m_popBtnCell->attachTo(m_popUpButton); // pulls down its menu at once
@@ -314,15 +329,24 @@ void LVExportVideoCtrl::buildConfigPage()
 
     const char* videoTitles[5] = {"Quality:", "Codec:", "Resolution:", "Bitrate:", "Frame rate:"};
     const char* audioTitles[5] = {"Quality:", "Codec:", "Sample rate:", "Bitrate:", "Channels:"};
+    const char* videoNames[5] = {"LVExportVideoQualityBox", "LVExportVideoCodecBox", "LVExportVideoResolutionBox",
+                                 "LVExportVideoBitrateBox", "LVExportVideoFrameRateBox"};
+    const char* audioNames[5] = {"LVExportAudioQualityBox", "LVExportAudioCodecBox", "LVExportAudioSampleRateBox",
+                                 "LVExportAudioBitrateBox", "LVExportAudioChannelsBox"};
+    // The boxes' own titles, with the column's heading where both columns have one.
+    const char* videoWords[5] = {"Video Quality", "Video Codec", "Resolution", "Video Bitrate", "Frame Rate"};
+    const char* audioWords[5] = {"Audio Quality", "Audio Codec", "Sample Rate", "Audio Bitrate", "Channels"};
     label(QStringLiteral("Video"), m_configView)->setGeometry(20, 64, 280, 20);
     label(QStringLiteral("Audio"), m_configView)->setGeometry(330, 64, 280, 20);
     for (int i = 0; i < 5; ++i) {
         label(QString::fromLatin1(videoTitles[i]), m_configView)->setGeometry(20, 92 + i * 36, 100, 26);
         m_videoBoxes[i] = new QComboBox(m_configView);
         m_videoBoxes[i]->setGeometry(120, 92 + i * 36, 180, 26);
+        nameControl(m_videoBoxes[i], videoNames[i], QString::fromLatin1(videoWords[i]));
         label(QString::fromLatin1(audioTitles[i]), m_configView)->setGeometry(330, 92 + i * 36, 100, 26);
         m_audioBoxes[i] = new QComboBox(m_configView);
         m_audioBoxes[i]->setGeometry(440, 92 + i * 36, 180, 26);
+        nameControl(m_audioBoxes[i], audioNames[i], QString::fromLatin1(audioWords[i]));
     }
     QObject::connect(m_videoBoxes[kQuality], &QComboBox::activated, this, [this] { videoQualityChange(); });
     QObject::connect(m_videoBoxes[kVideoBitrate], &QComboBox::activated, this, [this] { videoBitrateChange(); });
@@ -332,6 +356,7 @@ void LVExportVideoCtrl::buildConfigPage()
     label(QStringLiteral("Save to:"), m_configView)->setGeometry(20, 290, 100, 28);
     m_btnOutPath = new LVAddressButtonCell(m_configView);
     m_btnOutPath->setGeometry(120, 290, 500, 28);
+    nameControl(m_btnOutPath, "LVExportFolderButton", QStringLiteral("Save to"));
     m_btnOutPath->setBorderWidth(1);
     m_btnOutPath->setBackColor(grey(64));
     m_btnOutPath->setTitleColor(grey(155));
@@ -339,21 +364,26 @@ void LVExportVideoCtrl::buildConfigPage()
 
     m_secondCancelBtn = pageButton(text("LV_C_CANCEL"), m_configView);
     m_secondCancelBtn->setGeometry(315, 406, 95, 30);
+    nameControl(m_secondCancelBtn, "LVExportSettingsCancelButton", text("LV_C_CANCEL"));
     QObject::connect(m_secondCancelBtn, &QPushButton::clicked, this, [this] { windowClose(); });
     m_secondPreBtn = pageButton(QStringLiteral("Previous"), m_configView);
     m_secondPreBtn->setGeometry(420, 406, 95, 30);
+    nameControl(m_secondPreBtn, "LVExportPreviousButton", m_secondPreBtn->text());
     QObject::connect(m_secondPreBtn, &QPushButton::clicked, this, [this] { secondPagePre(); });
     m_btnStart = pageButton(QStringLiteral("Start"), m_configView);
     m_btnStart->setGeometry(525, 406, 95, 30);
+    nameControl(m_btnStart, "LVExportStartButton", m_btnStart->text());
     QObject::connect(m_btnStart, &QPushButton::clicked, this, [this] { secondPageStart(); });
 }
 
 void LVExportVideoCtrl::buildConvertPage()
 {
     m_convtView = new QWidget(m_viewBack);
+    m_convtView->setObjectName(QStringLiteral("LVExportProgressPage"));
     m_convtView->setGeometry(0, 0, 640, 460);
     label(QStringLiteral("Exporting the video files."), m_convtView)->setGeometry(20, 14, 600, 20);
     m_convtSlide = new LVTableView(m_convtView);
+    nameControl(m_convtSlide, "LVExportProgressTable", QStringLiteral("Progress"));
     m_convtSlide->setGeometry(20, 42, 600, 350);
     m_convtModel = new LVExportConvertModel(
         [this] { return m_createTask ? static_cast<int>(m_createTask->getrecordIndexVector().size()) : 0; },
@@ -373,9 +403,11 @@ void LVExportVideoCtrl::buildConvertPage()
 
     m_thridCancelBtn = pageButton(text("LV_C_CANCEL"), m_convtView);
     m_thridCancelBtn->setGeometry(420, 406, 95, 30);
+    nameControl(m_thridCancelBtn, "LVExportProgressCancelButton", text("LV_C_CANCEL"));
     QObject::connect(m_thridCancelBtn, &QPushButton::clicked, this, [this] { convtCancel(); });
     m_btnPauseAll = pageButton(QStringLiteral("Pause"), m_convtView);
     m_btnPauseAll->setGeometry(525, 406, 95, 30);
+    nameControl(m_btnPauseAll, "LVExportPauseAllButton", m_btnPauseAll->text());
     QObject::connect(m_btnPauseAll, &QPushButton::clicked, this, [this] { convtPause(); });
 }
 
@@ -406,6 +438,7 @@ void LVExportVideoCtrl::setDefaultData()
     // 2
     m_btnPauseAll->setEnabled(true);
     m_btnPauseAll->setText(QStringLiteral("Pause"));
+    m_btnPauseAll->setAccessibleName(m_btnPauseAll->text());
     complete = 0;
     thirdIsCancel = false;
     std::fill(std::begin(ClickCount), std::end(ClickCount), 0);
@@ -713,10 +746,14 @@ void LVExportVideoCtrl::secondPageStart()
     m_convtModel->reload();
     for (int row = 0; row < static_cast<int>(processIndicator.size()); ++row) {
         QProgressBar* bar = processIndicator[static_cast<size_t>(row)];
+        bar->setObjectName(QStringLiteral("LVExportProgressBar%1").arg(row + 1));
         m_convtSlide->setIndexWidget(m_convtModel->index(row, 2), bar);
         auto* pause = new QToolButton;
         pause->setText(QStringLiteral("Pause"));
         pause->setCheckable(true);
+        // The item's pause, said with its output name.
+        nameControl(pause, QStringLiteral("LVExportPauseButton%1").arg(row + 1),
+                    QStringLiteral("Pause %1").arg(m_convtModel->data(m_convtModel->index(row, 1), Qt::DisplayRole).toString()));
         QObject::connect(pause, &QToolButton::clicked, this, [this, row] { ClickPause(row); });
         m_convtSlide->setIndexWidget(m_convtModel->index(row, 3), pause);
     }
@@ -866,6 +903,7 @@ void LVExportVideoCtrl::convtPause()
         m_createTask->startAllVConverter();
         m_btnPauseAll->setText(QStringLiteral("Pause"));
     }
+    m_btnPauseAll->setAccessibleName(m_btnPauseAll->text());
     setButtonColor(m_btnPauseAll, grey(155), true);
 }
 

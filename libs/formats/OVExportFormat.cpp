@@ -73,6 +73,8 @@ OVExportFormat::OVExportFormat()
     buildPanel();
     // The menu "Custom" with one item whose view is the panel.
     popuMenu = new QMenu(QStringLiteral("Custom"));
+    popuMenu->setObjectName(QStringLiteral("OVExportFormatMenu"));
+    popuMenu->setAccessibleName(QStringLiteral("Formats"));
     auto* item = new QWidgetAction(popuMenu);
     item->setDefaultWidget(menuView); // the action owns the panel from now on
     popuMenu->addAction(item);
@@ -92,6 +94,8 @@ void OVExportFormat::buildPanel()
     searchTxt = new QLineEdit(menuView);
     searchTxt->setPlaceholderText(QStringLiteral("Search"));
     searchTxt->setClearButtonEnabled(true);
+    searchTxt->setObjectName(QStringLiteral("OVExportFormatSearchField"));
+    searchTxt->setAccessibleName(searchTxt->placeholderText());
 
     leftview = new QWidget(menuView);
     leftview->setFixedWidth(200);
@@ -100,6 +104,8 @@ void OVExportFormat::buildPanel()
     outlineView->setColumnCount(1);
     outlineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     outlineView->setSelectionMode(QAbstractItemView::SingleSelection);
+    outlineView->setObjectName(QStringLiteral("OVExportFormatOutline"));
+    outlineView->setAccessibleName(QStringLiteral("Categories"));
     auto* leftLayout = new QVBoxLayout(leftview);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(outlineView);
@@ -115,6 +121,8 @@ void OVExportFormat::buildPanel()
     tableViewer->setSelectionMode(QAbstractItemView::SingleSelection);
     tableViewer->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableViewer->setItemDelegate(new OVExportFormatCell(tableViewer));
+    tableViewer->setObjectName(QStringLiteral("OVExportFormatTable"));
+    tableViewer->setAccessibleName(QStringLiteral("File Formats"));
     auto* rightLayout = new QVBoxLayout(rightview);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(tableViewer);

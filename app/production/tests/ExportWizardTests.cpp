@@ -334,6 +334,54 @@ TEST(ExportWizard, AnUnsafeNameFromTheProjectIsRefusedAtStart)
     EXPECT_EQ(idle(*w)->starts, 1);
 }
 
+TEST(ExportWizard, ControlsCarryTheNamesTheyAreFoundAndAnnouncedBy)
+{
+    World world;
+    world.addShows({"Alps", "Beach"});
+    auto w = world.wizard();
+    showNextStart(world, w.get());
+    struct Named {
+        const char* objectName;
+        const char* accessibleName;
+    };
+    const Named controls[] = {
+        {"LVExportSlideshowTable", "Slideshows"},
+        {"LVExportSelectAllBox", "Select All"},
+        {"LVExportSlideshowsCancelButton", "Cancel"},
+        {"LVExportNextButton", "Next"},
+        {"LVExportFormatButton", "Format"},
+        {"LVExportVideoQualityBox", "Video Quality"},
+        {"LVExportVideoCodecBox", "Video Codec"},
+        {"LVExportVideoResolutionBox", "Resolution"},
+        {"LVExportVideoBitrateBox", "Video Bitrate"},
+        {"LVExportVideoFrameRateBox", "Frame Rate"},
+        {"LVExportAudioQualityBox", "Audio Quality"},
+        {"LVExportAudioCodecBox", "Audio Codec"},
+        {"LVExportAudioSampleRateBox", "Sample Rate"},
+        {"LVExportAudioBitrateBox", "Audio Bitrate"},
+        {"LVExportAudioChannelsBox", "Channels"},
+        {"LVExportFolderButton", "Save to"},
+        {"LVExportSettingsCancelButton", "Cancel"},
+        {"LVExportPreviousButton", "Previous"},
+        {"LVExportStartButton", "Start"},
+        {"LVExportProgressTable", "Progress"},
+        {"LVExportProgressCancelButton", "Cancel"},
+        {"LVExportPauseAllButton", "Pause"},
+        // Made for each item of a run, said with its output name.
+        {"LVExportPauseButton1", "Pause Alps"},
+        {"LVExportPauseButton2", "Pause Beach"},
+    };
+    for (const Named& c : controls) {
+        const QList<QWidget*> found = w->sheet()->findChildren<QWidget*>(c.objectName);
+        ASSERT_EQ(found.size(), 1) << c.objectName << " is one control of the sheet";
+        EXPECT_EQ(found[0]->accessibleName(), c.accessibleName) << c.objectName;
+    }
+    EXPECT_FALSE(w->sheet()->windowTitle().isEmpty());
+    // The pause-all button says what it does now.
+    w->pauseAllButton()->click();
+    EXPECT_EQ(w->pauseAllButton()->accessibleName(), "Start");
+}
+
 TEST(ExportWizard, QualityAndBitrateBoxesFollowEachOther)
 {
     World world;

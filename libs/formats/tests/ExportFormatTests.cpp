@@ -355,4 +355,25 @@ TEST(ExportFormat, TheChooserAndTheCatalogueModelReadOneFileAlike)
     }
 }
 
+TEST(ExportFormat, ControlsCarryTheNamesTheyAreFoundAndAnnouncedBy)
+{
+    OVExportFormat chooser;
+    struct Named {
+        const char* objectName;
+        const char* accessibleName;
+    };
+    const Named controls[] = {
+        {"OVExportFormatSearchField", "Search"},
+        {"OVExportFormatOutline", "Categories"},
+        {"OVExportFormatTable", "File Formats"},
+    };
+    for (const Named& c : controls) {
+        const QWidget* w = chooser.menuView->findChild<QWidget*>(c.objectName);
+        ASSERT_NE(w, nullptr) << c.objectName;
+        EXPECT_EQ(w->accessibleName(), c.accessibleName) << c.objectName;
+    }
+    EXPECT_EQ(chooser.getMenu()->objectName(), "OVExportFormatMenu");
+    EXPECT_EQ(chooser.getMenu()->accessibleName(), "Formats");
+}
+
 } // namespace
