@@ -102,6 +102,10 @@ void nameControl(QWidget* w, const QString& objectName, const QString& accessibl
 QPushButton* pageButton(const QString& title, QWidget* parent)
 {
     auto* b = new QPushButton(title, parent);
+    // A dark face, as the pages are: the light title reads on it.
+    QPalette p = b->palette();
+    p.setColor(QPalette::Button, grey(72));
+    b->setPalette(p);
     setButtonColor(b, grey(155), true);
     return b;
 }

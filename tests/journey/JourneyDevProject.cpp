@@ -1,11 +1,156 @@
+// A small project written through the model, for working on a later step of
+// the journey without the earlier ones: photos and music on disk, the user's
+// resource library file that the application reads at start, and the project
+// document itself.
 #include "JourneyDriver.h"
+
+#include "CLVColorSlide.h"
+#include "CLVMusicRcContext.h"
+#include "CLVPictrueRcContext.h"
+#include "CLVRcLibrary.h"
+#include "CLVSlideshowManager.h"
+#include "SlideshowFixture.h"
+
+#include "OVCoreLib/COVFileManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <string>
 
 namespace journey {
 
+namespace {
+
+constexpr int kPhotos = 4;
+constexpr int64_t kSlideMs = 2000;
+constexpr int64_t kFadeMs = 1000;
+// The catalogue's cross-fade.
+constexpr const char* kCrossFade = "1001";
+
+// A photo-like picture: a gradient and shapes in colours of its own.
+bool writePhoto(const QString& path, int seed)
+{
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    QPainter p(&photo);
+    QLinearGradient g(0, 0, photo.width(), photo.height());
+    g.setColorAt(0, QColor::fromHsv((seed * 83) % 360, 170, 220));
+    g.setColorAt(1, QColor::fromHsv((seed * 83 + 140) % 360, 120, 80));
+    p.fillRect(photo.rect(), g);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(QColor::fromHsv((i * 53 + seed * 29) % 360, 200, 230));
+        p.drawEllipse((i * 137 + seed * 41) % 1000, (i * 71 + seed * 23) % 700, 120 + (i * 31) % 160,
+                      100 + (i * 17) % 140);
+    }
+    p.end();
+    return photo.save(path, "JPEG", 90);
+}
+
+// A user's resource as an import leaves it: the file copied into the
+// resource folder, which its stored name is relative to.
+CLVResource* userResource(LVResourceType type, const std::string& id, const QString& path, const QDir& resourceDir)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile::remove(resourceDir.filePath(name));
+    if (!QFile::copy(path, resourceDir.filePath(name)))
+        return nullptr;
+    auto* r = new CLVResource(LV_STATE_USER, type);
+    r->setID(id.c_str());
+    // The application's own "My Pictures" and "My Music" categories.
+    r->setCategoryID(type == LV_RESOURCE_PICTURE ? "1" : "2");
+    CLVRcContext* context = type == LV_RESOURCE_PICTURE ? static_cast<CLVRcContext*>(new CLVPictrueRcContext)
+                                                        : new CLVMusicRcContext;
+    context->setPath(name.toUtf8().constData());
+    context->setName(QFileInfo(path).completeBaseName().toUtf8().constData());
+    r->setContext(context);
+    return r;
+}
+
+} // namespace
+
 bool writeDevProject(JourneyState& s)
 {
-    (void)s;
-    return false;
+    const QDir media(s.root + QStringLiteral("/dev-media"));
+    if (!QDir().mkpath(media.path()))
+        return false;
+    s.photos.clear();
+    s.music.clear();
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString path = media.filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
+        if (!writePhoto(path, i))
+            return false;
+        s.photos << path;
+    }
+    const double musicSeconds = 20;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = media.filePath(QStringLiteral("music%1.wav").arg(i + 1));
+        if (!modeltest::writeConstantWav(path.toStdString(), musicSeconds, static_cast<int16_t>(3000 + i * 2000)))
+            return false;
+        s.music << path;
+    }
+
+    // The library the application reads at start, where it keeps the user's imports.
+    char support[1024] = {};
+    if (!COVFileManager::GetApplicationSupportPath(support, sizeof support))
+        return false;
+    const QDir resourceDir(QString::fromUtf8(support) + QStringLiteral("/Vozuvad Zidorazi/Resource"));
+    if (!QDir().mkpath(resourceDir.path()))
+        return false;
+    CLVRcLibrary library;
+    for (int i = 0; i < kPhotos + 2; ++i) {
+        const bool photo = i < kPhotos;
+        const std::string id = photo ? "journey-photo-" + std::to_string(i + 1) : "journey-music-" + std::to_string(i - kPhotos + 1);
+        CLVResource* r = userResource(photo ? LV_RESOURCE_PICTURE : LV_RESOURCE_MUSIC, id,
+                                      photo ? s.photos[i] : s.music[i - kPhotos], resourceDir);
+        if (!r || !library.addResource(r))
+            return false;
+    }
+    if (!library.saveXml(resourceDir.path().toUtf8().constData()))
+        return false;
+
+    // Two photos joined by a cross-fade, the colour slide, two more photos;
+    // the first music file under all of it.
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    auto* show = new CLVSlideshow;
+    show->setName("Journey");
+    project.addSlideshow(show);
+    auto photoSlide = [](int i) {
+        auto* slide = new CLVPictrueSlide;
+        slide->setID(("journey-photo-" + std::to_string(i + 1)).c_str());
+        slide->setKeepTime(LVTime(kSlideMs));
+        return slide;
+    };
+    CLVPictrueSlide* first = photoSlide(0);
+    first->setTransitionID(kCrossFade);
+    first->setTsKeepTime(LVTime(kFadeMs));
+    show->addSlide(first, LV_TRACK_VIDEO);
+    show->addSlide(photoSlide(1), LV_TRACK_VIDEO);
+    auto* colour = new CLVColorSlide;
+    s.colourSlideColour = QColor(40, 170, 90);
+    colour->setColorComponents(s.colourSlideColour.redF(), s.colourSlideColour.greenF(),
+                               s.colourSlideColour.blueF(), 1.0);
+    colour->setKeepTime(LVTime(kSlideMs));
+    show->addSlide(colour, LV_TRACK_VIDEO);
+    show->addSlide(photoSlide(2), LV_TRACK_VIDEO);
+    show->addSlide(photoSlide(3), LV_TRACK_VIDEO);
+    show->resetVideoStartTime();
+    const int64_t videoMs = show->getTrackKeepTime(LV_TRACK_VIDEO).getTime();
+    auto* music = new CLVMusicSlide;
+    music->setID("journey-music-1");
+    music->setBeginTime(LVTime(0));
+    music->setKeepTime(LVTime(videoMs));
+    show->addSlide(music, LV_TRACK_AUDIO);
+
+    s.colourSlideStart = colour->getBeginTime().getTime() / 1000.0;
+    s.showDuration = videoMs / 1000.0;
+    s.projectPath = s.root + QStringLiteral("/Journey.lvk");
+    return project.saveToXml(s.projectPath.toUtf8().constData());
 }
 
 } // namespace journey

@@ -1,13 +1,300 @@
+// Exporting the slideshow as a user does: the export wizard from the main
+// window, the format chosen in the format chooser, the folder in the folder
+// panel, the run to its end; then each file read back with FFmpeg.
 #include "JourneyDriver.h"
+
+#include "ConverterFixtures.h"
+
+#include <OVUI/OVOpener.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QImageReader>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace journey {
+
+namespace {
+
+// Runs long enough for 12-megapixel photos on a loaded machine.
+constexpr int kExportMs = 240000;
+
+// The mean colour of a square of side 2r around (x, y).
+QColor meanAround(const QImage& image, int x, int y, int r = 6)
+{
+    long sum[3] = {0, 0, 0};
+    long n = 0;
+    for (int py = std::max(0, y - r); py < std::min(image.height(), y + r); ++py)
+        for (int px = std::max(0, x - r); px < std::min(image.width(), x + r); ++px) {
+            const QRgb c = image.pixel(px, py);
+            sum[0] += qRed(c);
+            sum[1] += qGreen(c);
+            sum[2] += qBlue(c);
+            ++n;
+        }
+    return n ? QColor(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)) : QColor();
+}
+
+// How far a picture is from what a frame shows, as the slideshow places a
+// picture: fitted whole into the frame, centred. The mean of the colour
+// distances over a grid of spots inside the picture's area.
+double distanceFromFitted(const QImage& frame, const QImage& picture)
+{
+    if (frame.isNull() || picture.isNull())
+        return 1e9;
+    const QSize fitted = picture.size().scaled(frame.size(), Qt::KeepAspectRatio);
+    const QRect area(QPoint((frame.width() - fitted.width()) / 2, (frame.height() - fitted.height()) / 2), fitted);
+    const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double total = 0;
+    int spots = 0;
+    for (int gy = 1; gy <= 5; ++gy)
+        for (int gx = 1; gx <= 7; ++gx) {
+            const int x = area.width() * gx / 8, y = area.height() * gy / 6;
+            const QColor a = meanAround(frame, area.x() + x, area.y() + y);
+            const QColor b = meanAround(scaled, x, y);
+            total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            ++spots;
+        }
+    return total / (3.0 * spots);
+}
+
+QImage readPicture(const QString& path, QSize within)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > within.width() * 2 || size.height() > within.height() * 2))
+        reader.setScaledSize(size.scaled(within * 2, Qt::KeepAspectRatio));
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the program asked the desktop to show (the folder after a success).
+struct OpenedUrls {
+    std::mutex lock;
+    std::vector<QUrl> urls;
+};
+
+QPointer<QWidget> viewportOf(Driver& d, const QPointer<QWidget>& view)
+{
+    return QPointer<QWidget>(d.get<QWidget*>([&]() -> QWidget* {
+        auto* area = qobject_cast<QAbstractItemView*>(view.data());
+        return area ? area->viewport() : nullptr;
+    }));
+}
+
+// Clicks the row of the chooser's format table whose text is name.
+bool clickFormatRow(Driver& d, const QString& name)
+{
+    const QPointer<QWidget> table = d.find(QStringLiteral("OVExportFormatTable"));
+    if (!table)
+        return false;
+    const QPoint at = d.get<QPoint>([&] {
+        auto* t = qobject_cast<QTableWidget*>(table.data());
+        for (int row = 0; t && row < t->rowCount(); ++row)
+            if (t->item(row, 0) && t->item(row, 0)->text() == name) {
+                t->scrollToItem(t->item(row, 0));
+                return t->visualItemRect(t->item(row, 0)).center();
+            }
+        return QPoint(-1, -1);
+    });
+    if (at.x() < 0)
+        return false;
+    d.click(viewportOf(d, table), at);
+    return true;
+}
+
+// Clicks the chooser's outline row whose text is name.
+bool clickOutlineRow(Driver& d, const QString& name)
+{
+    const QPointer<QWidget> outline = d.find(QStringLiteral("OVExportFormatOutline"));
+    if (!outline)
+        return false;
+    const QPoint at = d.get<QPoint>([&] {
+        auto* tree = qobject_cast<QTreeWidget*>(outline.data());
+        const QList<QTreeWidgetItem*> items = tree ? tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive)
+                                                   : QList<QTreeWidgetItem*>();
+        if (items.isEmpty())
+            return QPoint(-1, -1);
+        tree->scrollToItem(items.front());
+        return tree->visualItemRect(items.front()).center();
+    });
+    if (at.x() < 0)
+        return false;
+    d.click(viewportOf(d, outline), at);
+    return true;
+}
+
+// Waits until the button named name shows text.
+bool waitForButtonText(Driver& d, const QString& name, const QString& text)
+{
+    const QPointer<QWidget> w = d.find(name);
+    return d.waitFor([&] {
+        auto* b = qobject_cast<QAbstractButton*>(w.data());
+        return b && b->text() == text;
+    });
+}
+
+// Waits until the chooser's table lists the format name.
+bool waitForFormatRow(Driver& d, const QString& name)
+{
+    const QPointer<QWidget> table = d.find(QStringLiteral("OVExportFormatTable"));
+    return d.waitFor([&] {
+        auto* t = qobject_cast<QTableWidget*>(table.data());
+        return t && !t->findItems(name, Qt::MatchExactly).isEmpty();
+    });
+}
+
+// The export run from the open wizard's settings page: started, pictured
+// while it goes, its success alert read, pictured and answered.
+void runToSuccess(Driver& d, const QString& folder, const QString& shotName)
+{
+    d.click(QStringLiteral("LVExportStartButton"));
+    const QPointer<QWidget> page = d.find(QStringLiteral("LVExportProgressPage"));
+    ASSERT_TRUE(page) << "the progress page shows";
+    const QPointer<QWidget> bar = d.find(QStringLiteral("LVExportProgressBar1"));
+    ASSERT_TRUE(bar);
+    // The bar moving, pictured if the run is still going when it has.
+    const bool moving = d.waitFor(
+        [&] {
+            auto* b = qobject_cast<QProgressBar*>(bar.data());
+            return !b || !b->isVisible() || b->value() > 0;
+        },
+        kExportMs);
+    EXPECT_TRUE(moving) << "the progress bar moves";
+    const bool stillGoing = d.get<bool>([&] {
+        auto* b = qobject_cast<QProgressBar*>(bar.data());
+        return b && b->isVisible() && b->value() < 100;
+    });
+    if (stillGoing)
+        d.shot(page, shotName);
+    const QString message = d.alertText(kExportMs);
+    EXPECT_TRUE(message.contains(folder)) << "the success alert names the folder: " << message.toStdString();
+    d.shot(d.modalWindow(), shotName + QStringLiteral("-done"));
+    d.answerAlert(QStringLiteral("OK"));
+}
+
+// The slideshow's one file of extension ext in folder, or empty.
+QString exportedFile(const QString& folder, const QString& ext)
+{
+    const QStringList found = QDir(folder).entryList({QStringLiteral("*.") + ext}, QDir::Files);
+    return found.size() == 1 ? QDir(folder).filePath(found.front()) : QString();
+}
+
+// Reads the file back: its length and frames against the slideshow's, the
+// colour slide and a photo where they stand, and a sound track.
+void checkExportedFile(const JourneyState& s, const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_FALSE(path.isEmpty()) << "one exported file";
+    const double colourAt = s.colourSlideStart + 0.5;
+    const double photoAt = 0.5;
+    const convfix::MediaInfo info = convfix::readMedia(path.toStdString(), {colourAt, photoAt});
+    ASSERT_TRUE(info.ok) << info.error;
+    ASSERT_TRUE(info.hasVideo);
+    EXPECT_TRUE(info.hasAudio) << "the music is in the file";
+    ASSERT_GT(info.frameRate, 0);
+    EXPECT_NEAR(info.videoDuration, s.showDuration, 0.25);
+    EXPECT_NEAR(info.frames, s.showDuration * info.frameRate, 0.25 * info.frameRate);
+    EXPECT_NEAR(info.audioDuration, s.showDuration, 0.5);
+
+    if (s.colourSlideStart >= 0) {
+        const QImage& frame = info.shownAt[0];
+        ASSERT_FALSE(frame.isNull()) << "a picture at " << colourAt << " s";
+        const QColor shown = meanAround(frame, frame.width() / 2, frame.height() / 2, 20);
+        EXPECT_TRUE(convfix::near(shown, s.colourSlideColour))
+            << "the colour slide at " << colourAt << " s shows " << shown.name().toStdString() << ", not "
+            << s.colourSlideColour.name().toStdString();
+    }
+
+    // The first slide is one of the photos: the nearest of them, fitted as
+    // the slideshow fits it, is close to the frame.
+    const QImage& frame = info.shownAt[1];
+    ASSERT_FALSE(frame.isNull());
+    double best = 1e9;
+    for (const QString& photo : s.photos)
+        best = std::min(best, distanceFromFitted(frame, readPicture(photo, frame.size())));
+    EXPECT_LT(best, 24.0) << "the first slide at " << photoAt << " s shows one of the photos";
+}
+
+} // namespace
 
 void exportVideoFiles(Driver& d, JourneyState& s)
 {
-    (void)d;
-    (void)s;
+    const QString folder = s.root + QStringLiteral("/exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // The desktop's file manager is not ours: what the program asks it to show is kept.
+    auto opened = std::make_shared<OpenedUrls>();
+    d.gui([opened] {
+        OVSetURLOpener([opened](const QUrl& url) {
+            std::lock_guard<std::mutex> guard(opened->lock);
+            opened->urls.push_back(url);
+            return true;
+        });
+    });
+    struct Restore {
+        Driver& d;
+        ~Restore() { d.gui([] { OVSetURLOpener({}); }); }
+    } restore{d};
+
+    // H.264 MP4, found by a search in the chooser, into a folder from the panel.
+    d.click(QStringLiteral("LVCreateVideoButton"));
+    const QPointer<QWidget> settings = d.find(QStringLiteral("LVExportSettingsPage"));
+    ASSERT_TRUE(settings) << "the export wizard opens on its settings page for a one-slideshow project";
+    d.shot(settings, QStringLiteral("export-wizard-settings"));
+
+    d.click(QStringLiteral("LVExportFormatButton"));
+    const QPointer<QWidget> search = d.find(QStringLiteral("OVExportFormatSearchField"));
+    ASSERT_TRUE(search) << "the format chooser pops up";
+    d.type(search, QStringLiteral("H.264 MP4"));
+    const QString h264 = QStringLiteral("H.264 MP4 Video (*.mp4)");
+    ASSERT_TRUE(waitForFormatRow(d, h264)) << "the search finds the format";
+    d.shot(d.find(QStringLiteral("OVExportFormatMenu")), QStringLiteral("export-format-chooser-search"));
+    ASSERT_TRUE(clickFormatRow(d, h264));
+    EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFormatButton"), h264))
+        << "the format button shows the choice";
+
+    d.click(QStringLiteral("LVExportFolderButton"));
+    d.shot(d.modalWindow(), QStringLiteral("export-folder-panel"));
+    d.answerFileDialog(folder);
+    EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFolderButton"), folder))
+        << "the folder button shows the chosen folder";
+    d.shot(settings, QStringLiteral("export-wizard-h264"));
+    runToSuccess(d, folder, QStringLiteral("export-progress-h264"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(opened->lock);
+        ASSERT_EQ(opened->urls.size(), 1u) << "the folder is shown after the success";
+        EXPECT_EQ(opened->urls[0].toLocalFile(), folder);
+    }
+    checkExportedFile(s, exportedFile(folder, QStringLiteral("mp4")));
+
+    // MPEG-2 for TV, found through the chooser's outline, from the Produce
+    // menu; the folder is remembered.
+    d.menu(QStringLiteral("LV_M_CT_MENU_PRODUCE"), QStringLiteral("LV_M_CT_ITEM_CREATE_VIDEO"));
+    ASSERT_TRUE(d.find(QStringLiteral("LVExportSettingsPage")));
+    EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFolderButton"), folder)) << "the folder is remembered";
+    d.click(QStringLiteral("LVExportFormatButton"));
+    ASSERT_TRUE(clickOutlineRow(d, QStringLiteral("TV and Disc Players")));
+    const QString tv = QStringLiteral("MPEG-2 for TV (*.mpg)");
+    ASSERT_TRUE(waitForFormatRow(d, tv)) << "the category lists the format";
+    d.shot(d.find(QStringLiteral("OVExportFormatMenu")), QStringLiteral("export-format-chooser-outline"));
+    ASSERT_TRUE(clickFormatRow(d, tv));
+    EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFormatButton"), tv));
+    runToSuccess(d, folder, QStringLiteral("export-progress-mpeg2"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+    checkExportedFile(s, exportedFile(folder, QStringLiteral("mpg")));
 }
 
 } // namespace journey

@@ -59,11 +59,13 @@ TEST(Journey, PhotosAndMusicInAVideoFileAndADvdOut)
         {"quit", quitWithSaveQuestion},
     };
 
+    // Before the application starts: it reads the resource library at start.
+    if (devProject && !writeDevProject(state))
+        ADD_FAILURE() << "the development project could not be written";
+
     Driver driver;
     std::atomic<bool> scriptDone{false};
     std::thread script([&] {
-        if (devProject && !writeDevProject(state))
-            ADD_FAILURE() << "the development project could not be written";
         for (const NamedStep& step : steps) {
             if (::testing::Test::HasFailure())
                 break;

@@ -280,8 +280,12 @@ struct Reader {
     int64_t audioSamples = 0;
     bool below = false;
     long crossings = 0;
+    std::vector<double> keepAt;
 
-    explicit Reader(MediaInfo& out) : info(out) {}
+    explicit Reader(MediaInfo& out, std::vector<double> times) : info(out), keepAt(std::move(times))
+    {
+        info.shownAt.assign(keepAt.size(), QImage());
+    }
     ~Reader()
     {
         sws_freeContext(scaler);
@@ -307,6 +311,10 @@ struct Reader {
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, stride);
         p.left = meanColor(rgb.data(), stride[0], frame->width / 4, frame->height / 2);
         p.right = meanColor(rgb.data(), stride[0], frame->width * 3 / 4, frame->height / 2);
+        // The picture shown at t is the last one that starts at or before it.
+        for (size_t i = 0; i < keepAt.size(); ++i)
+            if (p.time <= keepAt[i] + 1e-6)
+                info.shownAt[i] = QImage(rgb.data(), frame->width, frame->height, stride[0], QImage::Format_RGB888).copy();
         if (p.key) {
             info.longestGop = std::max(info.longestGop, sinceKey);
             sinceKey = 0;
@@ -413,10 +421,10 @@ struct Reader {
 
 } // namespace
 
-MediaInfo readMedia(const std::string& path)
+MediaInfo readMedia(const std::string& path, const std::vector<double>& keepPicturesAt)
 {
     MediaInfo info;
-    Reader reader(info);
+    Reader reader(info, keepPicturesAt);
     reader.run(path);
     return info;
 }

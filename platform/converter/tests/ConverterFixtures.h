@@ -7,6 +7,7 @@
 #include "testing/OVFakeSource.h"
 
 #include <QColor>
+#include <QImage>
 
 #include <atomic>
 #include <chrono>
@@ -127,8 +128,11 @@ struct MediaInfo {
     int sampleRate = 0, channels = 0;
     double audioDuration = 0;   // decoded samples / rate
     double toneHz = 0;          // from the left channel's rising zero crossings
+    // The whole picture shown at each time asked of readMedia (null when none is).
+    std::vector<QImage> shownAt;
 };
-MediaInfo readMedia(const std::string& path);
+// keepPicturesAt: times (seconds from the first picture) whose pictures are kept whole.
+MediaInfo readMedia(const std::string& path, const std::vector<double>& keepPicturesAt = {});
 
 bool near(const QColor& a, const QColor& b, int tolerance = 24);
 std::vector<std::string> folderEntries(const std::string& folder);
