@@ -30,6 +30,9 @@ struct JourneyState {
     QColor colourSlideColour;     // the colour slide's colour
     double colourSlideStart = -1; // its start in the show, seconds
     double showDuration = 0;      // the slideshow's length, seconds
+    // The DVD step: the folder alone when asked (the benchmark times it), and its time from OK to its end's sheet.
+    bool dvdFolderOnly = false;
+    double dvdFolderSeconds = 0;
 };
 
 class Driver {

@@ -19,6 +19,7 @@ extern "C" {
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -130,7 +131,7 @@ private:
     QPointer<QWidget> outputPage();
     // OK, the progress page, the end's sheet answered; false when the run
     // did not end with sheetText.
-    bool produce(const QString& name, const QString& sheetText);
+    bool produce(const QString& name, const QString& sheetText, double* seconds = nullptr);
     void writeFolder();
     void writeImage();
     void burnDisc();
@@ -249,8 +250,10 @@ QPointer<QWidget> DvdStep::outputPage()
     return page;
 }
 
-bool DvdStep::produce(const QString& name, const QString& sheetText)
+bool DvdStep::produce(const QString& name, const QString& sheetText, double* seconds)
 {
+    QElapsedTimer clock;
+    clock.start();
     d.click(d.findIn(m_sheet, QStringLiteral("DVDOKButton")));
     QPointer<QWidget> progress = d.findIn(m_sheet, QStringLiteral("DVDProgressPage"), 10000);
     EXPECT_TRUE(progress) << "OK did not start the " << name.toStdString();
@@ -265,6 +268,8 @@ bool DvdStep::produce(const QString& name, const QString& sheetText)
     d.shot(progress, QStringLiteral("dvd-progress-%1").arg(name));
 
     const QString shown = d.alertText(180000);
+    if (seconds)
+        *seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     EXPECT_EQ(shown, sheetText) << "the " << name.toStdString() << " ended otherwise";
     QPointer<QWidget> sheet = d.modalWindow(5000);
     if (sheet)
@@ -317,7 +322,7 @@ void DvdStep::writeFolder()
     EXPECT_TRUE(d.waitFor([&] { return buttonText(d, where) == folder; }, 10000))
         << "the folder button shows \"" << buttonText(d, where).toStdString() << "\"";
     d.shot(m_sheet, QStringLiteral("dvd-wizard-folder-settings"));
-    ASSERT_TRUE(produce(QStringLiteral("folder"), text("LV_D_TP_DVD_FOLDER_CREATED")));
+    ASSERT_TRUE(produce(QStringLiteral("folder"), text("LV_D_TP_DVD_FOLDER_CREATED"), &s.dvdFolderSeconds));
     EXPECT_TRUE(d.waitFor([&] { return m_opened->urls.contains(QUrl::fromLocalFile(folder)); }, 5000))
         << "the folder was not shown";
     expectDvd(folder.toStdString(), "DVD folder");
@@ -389,7 +394,7 @@ void DvdStep::run()
     if (::testing::Test::HasFailure())
         return;
     writeFolder();
-    if (::testing::Test::HasFailure())
+    if (::testing::Test::HasFailure() || s.dvdFolderOnly)
         return;
     writeImage();
     if (::testing::Test::HasFailure())
