@@ -411,6 +411,14 @@ void authorDvd(Driver& d, JourneyState& s)
     DvdStep step(d, s);
     step.run();
     d.gui([] { OVSetURLOpener({}); });
+    // No window manager runs under Xvfb to hand activation back to the main
+    // window when the last sheet closes; a user would click it.
+    const QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+    d.gui([&] {
+        if (main)
+            main->activateWindow();
+    });
+    EXPECT_TRUE(d.waitFor([&] { return main && main->isActiveWindow(); }, 5000));
 }
 
 } // namespace journey
