@@ -69,6 +69,7 @@ RetouvoCtrl::~RetouvoCtrl()
 void RetouvoCtrl::loadWindow()
 {
     auto* window = new RetouvoWindow(this);
+    window->setObjectName(QStringLiteral("RetouvoWindow"));
     window->setWindowTitle(QStringLiteral("Photo editor"));
     // Modality only takes effect when the window is shown, and begin() shows it before the loop runs.
     window->setWindowModality(Qt::ApplicationModal);
@@ -88,13 +89,19 @@ void RetouvoCtrl::loadWindow()
     m_mainMenuView->setFixedHeight(49);
     auto* strip = new QHBoxLayout(m_mainMenuView);
     strip->setContentsMargins(12, 8, 12, 8);
-    const auto button = [&](const QString& title) { return retouvoStripButton(m_mainMenuView, strip, title); };
-    connect(button(QStringLiteral("Crop")), &QPushButton::clicked, this, [this] { setImageCrop(); });
-    connect(button(QStringLiteral("Rotate")), &QPushButton::clicked, this, [this] { loadRotateView(); });
-    connect(button(QStringLiteral("Text")), &QPushButton::clicked, this, [this] { setImageText(); });
-    connect(button(QStringLiteral("Effects")), &QPushButton::clicked, this, [this] { setImageEffect(); });
+    const auto button = [&](const QString& title, const char* name) {
+        return retouvoStripButton(m_mainMenuView, strip, title, name);
+    };
+    connect(button(QStringLiteral("Crop"), "RetouvoCropButton"), &QPushButton::clicked, this,
+            [this] { setImageCrop(); });
+    connect(button(QStringLiteral("Rotate"), "RetouvoRotateButton"), &QPushButton::clicked, this,
+            [this] { loadRotateView(); });
+    connect(button(QStringLiteral("Text"), "RetouvoTextButton"), &QPushButton::clicked, this,
+            [this] { setImageText(); });
+    connect(button(QStringLiteral("Effects"), "RetouvoEffectsButton"), &QPushButton::clicked, this,
+            [this] { setImageEffect(); });
     strip->addStretch();
-    m_saveBtn = button(QStringLiteral("Save"));
+    m_saveBtn = button(QStringLiteral("Save"), "RetouvoSaveButton");
     connect(m_saveBtn, &QPushButton::clicked, this, [this] { saveImageContext(); });
     column->addWidget(m_mainMenuView);
 
@@ -111,30 +118,35 @@ void RetouvoCtrl::loadWindow()
     const auto stripButton = retouvoStripButton;
     QHBoxLayout* cropRow = nullptr;
     m_cropView = toolStrip(cropRow);
+    const char* const cropFieldNames[4] = {"RetouvoCropX", "RetouvoCropY", "RetouvoCropWidth", "RetouvoCropHeight"};
     for (int i = 0; i < 4; ++i) {
-        retouvoStripLabel(m_cropView, cropRow, QStringList{"X", "Y", "Width", "Height"}[i]);
+        const QString title = QStringList{"X", "Y", "Width", "Height"}[i];
+        retouvoStripLabel(m_cropView, cropRow, title);
         m_cropFields[i] = retouvoStripLabel(m_cropView, cropRow, QStringLiteral("0"));
         m_cropFields[i]->setMinimumWidth(48);
+        retouvoName(m_cropFields[i], cropFieldNames[i], title);
     }
     cropRow->addStretch();
-    connect(stripButton(m_cropView, cropRow, QStringLiteral("Cancel")), &QPushButton::clicked, this,
-            [this] { cropClickCancel(); });
-    connect(stripButton(m_cropView, cropRow, QStringLiteral("OK")), &QPushButton::clicked, this,
-            [this] { cropClickOk(); });
+    connect(stripButton(m_cropView, cropRow, QStringLiteral("Cancel"), "RetouvoCropCancelButton"),
+            &QPushButton::clicked, this, [this] { cropClickCancel(); });
+    connect(stripButton(m_cropView, cropRow, QStringLiteral("OK"), "RetouvoCropOkButton"), &QPushButton::clicked,
+            this, [this] { cropClickOk(); });
 
     QHBoxLayout* rotateRow = nullptr;
     m_rotateView = toolStrip(rotateRow);
     const QStringList turns{"Turn right", "Turn left", "Flip across", "Flip upside down"};
+    const char* const turnNames[4] = {"RetouvoTurnRightButton", "RetouvoTurnLeftButton", "RetouvoFlipAcrossButton",
+                                      "RetouvoFlipUpsideDownButton"};
     for (int tag = 0; tag < 4; ++tag) {
-        QPushButton* b = stripButton(m_rotateView, rotateRow, turns[tag]);
+        QPushButton* b = stripButton(m_rotateView, rotateRow, turns[tag], turnNames[tag]);
         b->setProperty("tag", tag);
         connect(b, &QPushButton::clicked, this, [this, tag] { tag < 2 ? setImagerotate(tag) : setImageFlip(tag); });
     }
     rotateRow->addStretch();
-    m_rotateResetBtn = stripButton(m_rotateView, rotateRow, QStringLiteral("Reset"));
+    m_rotateResetBtn = stripButton(m_rotateView, rotateRow, QStringLiteral("Reset"), "RetouvoRotateResetButton");
     connect(m_rotateResetBtn, &QPushButton::clicked, this, [this] { rotateReset(); });
-    connect(stripButton(m_rotateView, rotateRow, QStringLiteral("OK")), &QPushButton::clicked, this,
-            [this] { rotateOk(); });
+    connect(stripButton(m_rotateView, rotateRow, QStringLiteral("OK"), "RetouvoRotateOkButton"),
+            &QPushButton::clicked, this, [this] { rotateOk(); });
 
     QHBoxLayout* textRow = nullptr;
     m_textView = toolStrip(textRow);
@@ -155,10 +167,12 @@ void RetouvoCtrl::loadWindow()
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editView = new RetouvoView;
+    retouvoName(m_editView, "RetouvoCanvas", QStringLiteral("Picture"));
     m_editView->setDelegate(this);
     m_scrollView->setWidget(m_editView);
     // The text field and the caption preview lie on the canvas.
     m_textField = new QLineEdit(m_editView);
+    retouvoName(m_textField, "RetouvoTextField", QStringLiteral("Caption"));
     m_textField->setFrame(false);
     m_textField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_textField->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -171,6 +185,7 @@ void RetouvoCtrl::loadWindow()
     m_textField->hide();
     m_editView->installEventFilter(this);
     m_moveTextView = new OVImageView(m_editView);
+    retouvoName(m_moveTextView, "RetouvoCaptionView", QStringLiteral("Caption"));
     m_moveTextView->setDelegate(this);
     m_moveTextView->hide();
     m_defaultFamily = QStringLiteral("DejaVu Sans");
@@ -180,6 +195,7 @@ void RetouvoCtrl::loadWindow()
     column->addWidget(m_scrollView, 1);
     // The effect list takes the canvas's place while the panel is open.
     m_imageListView = std::make_unique<RetouvoEffectList>(this, m_content);
+    retouvoName(m_imageListView->view(), "RetouvoEffectList", QStringLiteral("Effect list"));
     effectList()->hide();
     column->addWidget(effectList(), 1);
     m_window = window;

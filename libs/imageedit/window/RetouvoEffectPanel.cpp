@@ -154,11 +154,15 @@ void RetouvoCtrl::buildEffectStrip(QWidget* strip, QHBoxLayout* row)
     m_slider = slider();
     m_effectScdParam = label();
     m_effectScdSlider = slider();
+    // Renamed after the shown effect's setting when it is chosen.
+    retouvoName(m_slider, "RetouvoEffectSlider", QStringLiteral("Amount"));
+    retouvoName(m_effectScdSlider, "RetouvoEffectSecondSlider", QStringLiteral("Second amount"));
     connect(m_slider, &QSlider::valueChanged, this, [this] { effectSliderShow(); });
     connect(m_effectScdSlider, &QSlider::valueChanged, this, [this] { effectScdSlider(); });
     row->addStretch();
     for (const bool ok : {false, true}) {
-        QPushButton* b = retouvoStripButton(strip, row, ok ? QStringLiteral("OK") : QStringLiteral("Cancel"));
+        QPushButton* b = retouvoStripButton(strip, row, ok ? QStringLiteral("OK") : QStringLiteral("Cancel"),
+                                            ok ? "RetouvoEffectOkButton" : "RetouvoEffectCancelButton");
         connect(b, &QPushButton::clicked, this, [this, ok] { ok ? effectViewClickOK() : effectViewClickCancel(); });
     }
 }
@@ -243,6 +247,7 @@ void RetouvoCtrl::setEffectItemValue(int slot)
     const auto show = [&](QLabel* name, QSlider* slider, int param) {
         const auto [low, high] = sliderRange(effect->getEffectID(), param);
         name->setText(QString::fromUtf8(effect->getEffectParamName(param)));
+        slider->setAccessibleName(name->text());
         const QSignalBlocker quiet(slider);
         slider->setRange(low, high);
         slider->setValue(effect->getEffectParamValue(param));

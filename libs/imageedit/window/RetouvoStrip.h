@@ -12,9 +12,20 @@ inline QColor retouvoStripGrey()
     return QColor(155, 155, 155);
 }
 
-inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const QString& title)
+// Names a control for tests and screen readers: the accessible name is the
+// user's word for it.
+inline void retouvoName(QWidget* w, const char* objectName, const QString& accessibleName)
+{
+    w->setObjectName(QString::fromLatin1(objectName));
+    w->setAccessibleName(accessibleName);
+}
+
+inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const QString& title,
+                                       const char* objectName = nullptr)
 {
     auto* b = new QPushButton(title, strip);
+    if (objectName)
+        retouvoName(b, objectName, title);
     b->setFlat(true);
     // Return belongs to the text field: no strip button is the dialog's default.
     b->setAutoDefault(false);

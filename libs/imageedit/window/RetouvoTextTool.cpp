@@ -45,9 +45,13 @@ QColor colourOf(unsigned word)
 
 void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
 {
-    const auto stripButton = [&](const QString& title) { return retouvoStripButton(strip, row, title); };
-    connect(stripButton(QStringLiteral("Add")), &QPushButton::clicked, this, [this] { addText(); });
+    const auto stripButton = [&](const QString& title, const char* name) {
+        return retouvoStripButton(strip, row, title, name);
+    };
+    connect(stripButton(QStringLiteral("Add"), "RetouvoAddTextButton"), &QPushButton::clicked, this,
+            [this] { addText(); });
     m_fontName = new QComboBox(strip);
+    retouvoName(m_fontName, "RetouvoFontBox", QStringLiteral("Font"));
     m_fontName->setEditable(false);
     // Every family the system offers except its private ones (which are not for users).
     for (const QString& family : QFontDatabase::families())
@@ -56,6 +60,7 @@ void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
     m_fontName->setCurrentText(QStringLiteral("DejaVu Sans"));
     row->addWidget(m_fontName);
     m_fontSize = new QComboBox(strip);
+    retouvoName(m_fontSize, "RetouvoSizeBox", QStringLiteral("Size"));
     m_fontSize->setEditable(false);
     for (int size = 1; size <= 200; ++size)
         m_fontSize->addItem(QString::number(size));
@@ -63,17 +68,19 @@ void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
     row->addWidget(m_fontSize);
     connect(m_fontName, &QComboBox::activated, this, [this] { textFontChange(); });
     connect(m_fontSize, &QComboBox::activated, this, [this] { textSizeChange(); });
-    m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"));
+    m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"), "RetouvoBoldButton");
     m_fontStyleBoldBtn->setProperty("tag", 1);
-    m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"));
+    m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"), "RetouvoItalicButton");
     m_fontStyleItalicBtn->setProperty("tag", 2);
     connect(m_fontStyleBoldBtn, &QPushButton::clicked, this, [this] { setTextStyle(1); });
     connect(m_fontStyleItalicBtn, &QPushButton::clicked, this, [this] { setTextStyle(2); });
-    connect(stripButton(QStringLiteral("Colour")), &QPushButton::clicked, this, [this] { textColor(); });
-    m_deleteTextBtn = stripButton(QStringLiteral("Delete text"));
+    connect(stripButton(QStringLiteral("Colour"), "RetouvoColourButton"), &QPushButton::clicked, this,
+            [this] { textColor(); });
+    m_deleteTextBtn = stripButton(QStringLiteral("Delete text"), "RetouvoDeleteTextButton");
     connect(m_deleteTextBtn, &QPushButton::clicked, this, [this] { deleteText(); });
     row->addStretch();
-    connect(stripButton(QStringLiteral("OK")), &QPushButton::clicked, this, [this] { addTextClickOk(); });
+    connect(stripButton(QStringLiteral("OK"), "RetouvoTextOkButton"), &QPushButton::clicked, this,
+            [this] { addTextClickOk(); });
     m_fontStyleBoldBtn->setEnabled(false);
     m_fontStyleItalicBtn->setEnabled(false);
     m_deleteTextBtn->setEnabled(false);

@@ -8,7 +8,11 @@
 
 #include "OVUITestSupport.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QSlider>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -157,5 +161,59 @@ TEST(RetouvoCtrl, RendersAtThePictureScaleItWasGiven)
     ASSERT_TRUE(ctrl.begin(half, &ctx, 0.5));
     EXPECT_EQ(ctrl.pictureScale(), 0.5);
     EXPECT_EQ(ctrl.image(), Retouvo_CreateImageByContext(half, &ctx, nullptr, 0.5));
+    ctrl.windowShouldClose();
+}
+
+// Tests and screen readers find the window's controls by their names.
+TEST(RetouvoCtrl, EveryControlIsNamedForTestsAndScreenReaders)
+{
+    ScriptedCtrl ctrl;
+    CRetouvoContext ctx;
+    ASSERT_TRUE(ctrl.begin(marked(400, 300), &ctx));
+    QWidget* window = ctrl.window();
+    const std::pair<const char*, const char*> expected[] = {
+        {"RetouvoCropButton", "Crop"},
+        {"RetouvoRotateButton", "Rotate"},
+        {"RetouvoTextButton", "Text"},
+        {"RetouvoEffectsButton", "Effects"},
+        {"RetouvoSaveButton", "Save"},
+        {"RetouvoCropOkButton", "OK"},
+        {"RetouvoCropCancelButton", "Cancel"},
+        {"RetouvoCropWidth", "Width"},
+        {"RetouvoTurnLeftButton", "Turn left"},
+        {"RetouvoTurnRightButton", "Turn right"},
+        {"RetouvoRotateResetButton", "Reset"},
+        {"RetouvoRotateOkButton", "OK"},
+        {"RetouvoAddTextButton", "Add"},
+        {"RetouvoFontBox", "Font"},
+        {"RetouvoSizeBox", "Size"},
+        {"RetouvoDeleteTextButton", "Delete text"},
+        {"RetouvoTextOkButton", "OK"},
+        {"RetouvoEffectOkButton", "OK"},
+        {"RetouvoEffectSlider", "Amount"},
+        {"RetouvoCanvas", "Picture"},
+        {"RetouvoTextField", "Caption"},
+        {"RetouvoEffectList", "Effect list"},
+    };
+    for (const auto& [name, accessible] : expected) {
+        const QList<QWidget*> found = window->findChildren<QWidget*>(QString::fromLatin1(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_EQ(found.front()->accessibleName(), QString::fromLatin1(accessible)) << name;
+    }
+    // No control is left without names, and no name is used twice (the
+    // effect list's own parts belong to the list).
+    QWidget* list = window->findChild<QWidget*>(QStringLiteral("RetouvoEffectList"));
+    QStringList names;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (list->isAncestorOf(w))
+            continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QSlider*>(w) &&
+            !qobject_cast<QLineEdit*>(w))
+            continue;
+        EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        EXPECT_FALSE(names.contains(w->objectName())) << w->objectName().toStdString();
+        names << w->objectName();
+    }
     ctrl.windowShouldClose();
 }
