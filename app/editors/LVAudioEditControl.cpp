@@ -27,6 +27,14 @@ QString tr8(const char* key)
     return QString::fromUtf8(OVLocalizedString(key));
 }
 
+// Tests and screen readers find a control by these; the accessible name is
+// the user's word for it (a button's own text without its mnemonic).
+void name(QWidget* w, const char* objectName, const QString& accessibleName)
+{
+    w->setObjectName(QString::fromLatin1(objectName));
+    w->setAccessibleName(QString(accessibleName).remove(QLatin1Char('&')));
+}
+
 } // namespace
 
 LVAudioEditControl::LVAudioEditControl(QWidget* parent, PlayerCreator creator)
@@ -61,6 +69,7 @@ LVAudioEditControl::~LVAudioEditControl()
 
 void LVAudioEditControl::buildWindow()
 {
+    setObjectName(QStringLiteral("LVAudioEditWindow"));
     setWindowTitle(tr("Edit Music"));
     setModal(true);
     setWindowModality(Qt::ApplicationModal);
@@ -81,6 +90,7 @@ void LVAudioEditControl::buildWindow()
     };
 
     m_slideEditor = new OVSliderEdt(this);
+    name(m_slideEditor, "LVAudioEditSlider", tr("Position and cut"));
     m_slideEditor->setFixedHeight(28);
 
     m_allTime = label(ConvertTimeToString(0));
@@ -92,7 +102,10 @@ void LVAudioEditControl::buildWindow()
     times->setHorizontalSpacing(14);
     const QString titles[5] = {tr("Length"), tr("Start"), tr("End"), tr("Cut"), tr("Position")};
     QLabel* values[5] = {m_allTime, m_startTime, m_endTime, m_lengthTime, m_curTime};
+    const char* const valueNames[5] = {"LVAudioEditLengthText", "LVAudioEditStartText", "LVAudioEditEndText",
+                                       "LVAudioEditCutText", "LVAudioEditPositionText"};
     for (int i = 0; i < 5; ++i) {
+        name(values[i], valueNames[i], titles[i]);
         times->addWidget(label(titles[i]), 0, i);
         times->addWidget(values[i], 1, i);
     }
@@ -105,11 +118,17 @@ void LVAudioEditControl::buildWindow()
     m_palyBtn = button(tr("Play"));
     m_pauseBtn = button(tr("Pause"));
     m_stopBtn = button(tr("Stop"));
+    name(m_palyBtn, "LVAudioEditPlayButton", m_palyBtn->text());
+    name(m_pauseBtn, "LVAudioEditPauseButton", m_pauseBtn->text());
+    name(m_stopBtn, "LVAudioEditStopButton", m_stopBtn->text());
     for (QPushButton* b : {m_palyBtn, m_pauseBtn, m_stopBtn})
         b->setCheckable(true);
     QPushButton* left = button(tr("Set Start"));
     QPushButton* right = button(tr("Set End"));
     QPushButton* whole = button(tr("Whole"));
+    name(left, "LVAudioEditSetStartButton", left->text());
+    name(right, "LVAudioEditSetEndButton", right->text());
+    name(whole, "LVAudioEditWholeButton", whole->text());
     connect(m_palyBtn, &QPushButton::clicked, this, [this] { clickPlay(); });
     connect(m_pauseBtn, &QPushButton::clicked, this, [this] { clickPause(); });
     connect(m_stopBtn, &QPushButton::clicked, this, [this] { clickStop(); });
@@ -127,6 +146,7 @@ void LVAudioEditControl::buildWindow()
     transport->addStretch(1);
 
     m_cheekFade = new QCheckBox(tr("Fade in and out"), this);
+    name(m_cheekFade, "LVAudioEditFadeCheck", m_cheekFade->text());
     setButtonColor(m_cheekFade, grey155, false);
     connect(m_cheekFade, &QCheckBox::clicked, this, [this] { clickCheckFade(); });
     auto field = [this] {
@@ -147,6 +167,8 @@ void LVAudioEditControl::buildWindow()
     };
     m_fadeInText = field();
     m_fadeOutText = field();
+    name(m_fadeInText, "LVAudioEditFadeInField", tr("Fade in seconds"));
+    name(m_fadeOutText, "LVAudioEditFadeOutField", tr("Fade out seconds"));
     auto* fades = new QHBoxLayout;
     fades->addWidget(m_cheekFade);
     fades->addSpacing(12);
@@ -171,6 +193,8 @@ void LVAudioEditControl::buildWindow()
 
     m_btnOk = button(tr8("LV_C_OK"));
     m_btnCancel = button(tr8("LV_C_CANCEL"));
+    name(m_btnOk, "LVAudioEditOkButton", m_btnOk->text());
+    name(m_btnCancel, "LVAudioEditCancelButton", m_btnCancel->text());
     m_btnOk->setDefault(true);
     setButtonColor(m_btnOk, grey155, true);
     setButtonColor(m_btnCancel, grey155, true);

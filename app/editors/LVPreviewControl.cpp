@@ -63,12 +63,15 @@ void LVPreviewControl::buildPane()
     m_pane->setMinimumSize(240, 200);
 
     m_viewShow = new LVPreview(m_pane);
+    m_viewShow->setObjectName(QStringLiteral("LVPreviewPicture"));
+    m_viewShow->setAccessibleName(tr("Preview"));
     m_viewShow->setMinimumSize(160, 120);
 
     auto makeButton = [this](QStyle::StandardPixmap icon, const QString& tip) {
         auto* b = new QToolButton(m_pane);
         b->setIcon(m_pane->style()->standardIcon(icon));
         b->setToolTip(tip);
+        b->setAccessibleName(tip);
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFixedSize(28, 24);
@@ -77,14 +80,21 @@ void LVPreviewControl::buildPane()
     m_palyBtn = makeButton(QStyle::SP_MediaPlay, tr("Play"));
     m_pauseBtn = makeButton(QStyle::SP_MediaPause, tr("Pause"));
     m_stopBtn = makeButton(QStyle::SP_MediaStop, tr("Stop"));
+    m_palyBtn->setObjectName(QStringLiteral("LVPreviewPlayButton"));
+    m_pauseBtn->setObjectName(QStringLiteral("LVPreviewPauseButton"));
+    m_stopBtn->setObjectName(QStringLiteral("LVPreviewStopButton"));
     connect(m_palyBtn, &QAbstractButton::clicked, this, [this] { clickPlay(); });
     connect(m_pauseBtn, &QAbstractButton::clicked, this, [this] { clickPause(); });
     connect(m_stopBtn, &QAbstractButton::clicked, this, [this] { clickStop(); });
 
     m_playerSlide = new OVSliderEdt(m_pane);
+    m_playerSlide->setObjectName(QStringLiteral("LVPreviewSlider"));
+    m_playerSlide->setAccessibleName(tr("Position"));
     m_playerSlide->setFixedHeight(20);
     m_playerSlide->setMinimumWidth(60);
     m_textShow = new QLabel(m_pane);
+    m_textShow->setObjectName(QStringLiteral("LVPreviewTimeText"));
+    m_textShow->setAccessibleName(tr("Time"));
     m_textShow->setText(timeConverterString(0) + QStringLiteral(" / ") + timeConverterString(0));
 
     auto* bar = new QHBoxLayout;

@@ -28,6 +28,7 @@ COVPlayerView::COVPlayerView(QWidget* parent)
     , m_slot(std::make_shared<FrameSlot>())
 {
     setObjectName(QStringLiteral("OVPlayerView"));
+    setAccessibleName(QStringLiteral("Picture"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     m_slot->m_view = this;

@@ -65,6 +65,38 @@ bool sameSettings(const COVAudioEditContext& a, const COVAudioEditContext& b)
 
 } // namespace
 
+// Tests and screen readers find the dialog's controls by their names; none is left unnamed.
+TEST(LVAudioEditControl, ControlsAreNamedForTestsAndScreenReaders)
+{
+    Dialog d;
+    EXPECT_EQ(d->objectName(), QStringLiteral("LVAudioEditWindow"));
+    const std::pair<const char*, QString> expected[] = {
+        {"LVAudioEditSlider", "Position and cut"},
+        {"LVAudioEditPlayButton", "Play"},
+        {"LVAudioEditStopButton", "Stop"},
+        {"LVAudioEditSetStartButton", "Set Start"},
+        {"LVAudioEditSetEndButton", "Set End"},
+        {"LVAudioEditWholeButton", "Whole"},
+        {"LVAudioEditFadeCheck", "Fade in and out"},
+        {"LVAudioEditFadeInField", "Fade in seconds"},
+        {"LVAudioEditFadeOutField", "Fade out seconds"},
+        {"LVAudioEditCutText", "Cut"},
+        {"LVAudioEditOkButton", QString::fromUtf8(OVLocalizedString("LV_C_OK")).remove('&')},
+        {"LVAudioEditCancelButton", QString::fromUtf8(OVLocalizedString("LV_C_CANCEL")).remove('&')},
+    };
+    for (const auto& [name, accessible] : expected) {
+        const QList<QWidget*> found = d->findChildren<QWidget*>(QString::fromLatin1(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_FALSE(accessible.isEmpty()) << name;
+        EXPECT_EQ(found.front()->accessibleName(), accessible) << name;
+    }
+    for (QWidget* w : d->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<OVSliderEdt*>(w)) {
+            EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+}
+
 TEST(LVAudioEditControl, OpeningShowsTheClipsOwnCut)
 {
     auto source = sourceOf(60 * kSecond);

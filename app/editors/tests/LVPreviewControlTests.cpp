@@ -57,6 +57,21 @@ OVFakeSource* sourceOf(int64_t ticks)
 
 } // namespace
 
+// Tests and screen readers find the pane's controls by their names.
+TEST(LVPreviewControl, ControlsAreNamedForTestsAndScreenReaders)
+{
+    Fixture f;
+    const std::pair<const char*, const char*> expected[] = {
+        {"LVPreviewPicture", "Preview"}, {"LVPreviewPlayButton", "Play"}, {"LVPreviewPauseButton", "Pause"},
+        {"LVPreviewStopButton", "Stop"}, {"LVPreviewSlider", "Position"}, {"LVPreviewTimeText", "Time"},
+    };
+    for (const auto& [name, accessible] : expected) {
+        const QList<QWidget*> found = f.control->m_viewPreview()->findChildren<QWidget*>(QString::fromLatin1(name));
+        ASSERT_EQ(found.size(), 1) << name;
+        EXPECT_EQ(found.front()->accessibleName(), QString::fromLatin1(accessible)) << name;
+    }
+}
+
 TEST(LVPreviewControl, ButtonTableFollowsTheStates)
 {
     Fixture f;

@@ -546,6 +546,7 @@ TEST_F(PlayerTest, PicturesFitTheRectangleAndEmptyFramesShowBlack)
     auto player = MakePlayer(true, true, COVRect(0, 0, 200, 100));
     auto* view = window.findChild<QWidget*>(QStringLiteral("OVPlayerView"));
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("Picture"));
     EXPECT_EQ(view->geometry(), QRect(0, 140, 200, 100));
     player->SetPlaySource(&source, nullptr);
     player->Seek(5 * 400000);
