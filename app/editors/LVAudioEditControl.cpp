@@ -71,6 +71,7 @@ void LVAudioEditControl::buildWindow()
 {
     setObjectName(QStringLiteral("LVAudioEditWindow"));
     setWindowTitle(tr("Edit Music"));
+    setAccessibleName(windowTitle());
     setModal(true);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(560, 250);

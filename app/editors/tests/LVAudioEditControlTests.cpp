@@ -70,6 +70,7 @@ TEST(LVAudioEditControl, ControlsAreNamedForTestsAndScreenReaders)
 {
     Dialog d;
     EXPECT_EQ(d->objectName(), QStringLiteral("LVAudioEditWindow"));
+    EXPECT_EQ(d->accessibleName(), d->windowTitle());
     const std::pair<const char*, QString> expected[] = {
         {"LVAudioEditSlider", "Position and cut"},
         {"LVAudioEditPlayButton", "Play"},

@@ -71,6 +71,7 @@ void RetouvoCtrl::loadWindow()
     auto* window = new RetouvoWindow(this);
     window->setObjectName(QStringLiteral("RetouvoWindow"));
     window->setWindowTitle(QStringLiteral("Photo editor"));
+    window->setAccessibleName(window->windowTitle());
     // Modality only takes effect when the window is shown, and begin() shows it before the loop runs.
     window->setWindowModality(Qt::ApplicationModal);
     window->resize(960, 720);

@@ -171,6 +171,8 @@ TEST(RetouvoCtrl, EveryControlIsNamedForTestsAndScreenReaders)
     CRetouvoContext ctx;
     ASSERT_TRUE(ctrl.begin(marked(400, 300), &ctx));
     QWidget* window = ctrl.window();
+    EXPECT_EQ(window->objectName(), QStringLiteral("RetouvoWindow"));
+    EXPECT_EQ(window->accessibleName(), QStringLiteral("Photo editor"));
     const std::pair<const char*, const char*> expected[] = {
         {"RetouvoCropButton", "Crop"},
         {"RetouvoRotateButton", "Rotate"},
