@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +34,13 @@ struct JourneyState {
     // The DVD step: the folder alone when asked (the benchmark times it), and its time from OK to its end's sheet.
     bool dvdFolderOnly = false;
     double dvdFolderSeconds = 0;
+    // The edited photo as later steps check it: its slide's start in the show
+    // (seconds), how it should look (cropped and turned, made from its file)
+    // and where on that the caption lies (fractions; left out of checks).
+    double editedPhotoStart = -1;
+    QImage editedPhotoLook;
+    QRectF editedPhotoCaptionArea;
+    double musicClipLength = 0; // the music clip's length after its cut, seconds
 };
 
 class Driver {
