@@ -3,14 +3,19 @@
 #include "LVEditGuard.h"
 #include "LVPreview.h"
 
+#include "CLVSlideshow.h"
+
 #include <OVUI/OVMainThread.h>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -158,6 +163,7 @@ void LVPreviewControl::initPlayerWindow(QWidget*)
     param.progress = &LVPreviewControl::fnPlayerProgress;
     param.user = this;
     m_pPlayerControl = m_creator ? m_creator(param) : nullptr;
+    watchPlayerView();
 }
 
 void LVPreviewControl::resetPlayerFrameView()
@@ -196,6 +202,7 @@ void LVPreviewControl::setDecode(IOVDecoderInterface* source)
     if (m_pPlayerControl)
         m_pPlayerControl->UnLoad();
     ++m_loadCount; // reports of the unloaded source are stale from here on
+    sizeSlideshowToView(source);
     if (m_pPlayerControl) {
         m_pPlayerControl->SetPlaySource(source, nullptr);
         m_pPlayerControl->Seek(0);
@@ -351,4 +358,54 @@ void LVPreviewControl::fnPlayerProgress(OVPlayerMessage* message, void* user)
         OVPerformOnMainThread(control, [control, stamp] { control->endPlay(stamp); });
     else if (message->code == OV_PLAYER_MSG_POSITION)
         control->setSlider(message->value, stamp);
+}
+
+QSize LVPreviewControl::frameSizeForView(QSize view, qreal devicePixelRatio)
+{
+    if (view.isEmpty() || !(devicePixelRatio > 0))
+        return QSize();
+    // The show keeps the shape of its 720 x 480 frame, as the view draws it.
+    const double width = view.width() * devicePixelRatio;
+    const double height = view.height() * devicePixelRatio;
+    const double w = std::min(width, height * 3.0 / 2.0);
+    const QSize size(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(w * 2.0 / 3.0)));
+    return size.isEmpty() ? QSize() : size;
+}
+
+QWidget* LVPreviewControl::playerView() const
+{
+    return m_viewShow->findChild<QWidget*>(QStringLiteral("OVPlayerView"), Qt::FindDirectChildrenOnly);
+}
+
+void LVPreviewControl::watchPlayerView()
+{
+    QWidget* view = playerView();
+    if (!view)
+        return;
+    if (!m_viewSizeTimer) {
+        m_viewSizeTimer = new QTimer(this);
+        m_viewSizeTimer->setSingleShot(true);
+        m_viewSizeTimer->setInterval(150);
+        connect(m_viewSizeTimer, &QTimer::timeout, this, [this] { sizeSlideshowToView(m_decode); });
+    }
+    view->installEventFilter(this);
+}
+
+bool LVPreviewControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_viewSizeTimer && watched == playerView()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::ScreenChangeInternal))
+        m_viewSizeTimer->start();
+    return QObject::eventFilter(watched, event);
+}
+
+void LVPreviewControl::sizeSlideshowToView(IOVDecoderInterface* source)
+{
+    auto* show = dynamic_cast<CLVSlideshow*>(source);
+    const QWidget* view = playerView();
+    if (!show || !view)
+        return;
+    const QSize size = frameSizeForView(view->size(), view->devicePixelRatio());
+    if (size.isValid())
+        show->setViewFrameSize(size);
 }

@@ -27,6 +27,7 @@
 class LVPreview;
 class QAbstractButton;
 class QLabel;
+class QTimer;
 class QWidget;
 
 class LVPreviewControl : public QObject, public ILVPreview, public OVSliderMouseEvent {
@@ -100,6 +101,12 @@ public:
     // own lower-left coordinates, as the player takes them.
     static COVRect creationRect(int width, int height);
     static COVRect placementRect(int width, int height);
+    // The frames a slideshow is rendered at for a player view of that size:
+    // its 3:2 picture as the view shows it, in device pixels.
+    static QSize frameSizeForView(QSize view, qreal devicePixelRatio);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
@@ -110,6 +117,9 @@ private:
     int playerState() const;
     void setButtons(bool play, bool pause, bool stop);
     void setButton(QAbstractButton* button, bool on);
+    QWidget* playerView() const;
+    void watchPlayerView();
+    void sizeSlideshowToView(IOVDecoderInterface* source);
 
     QPointer<QWidget> m_pane;
     LVPreview* m_viewShow = nullptr;
@@ -127,4 +137,7 @@ private:
     int64_t m_processTime = 0; // ms
     std::atomic<bool> m_isDown{false};
     std::atomic<uint64_t> m_loadCount{0};
+    // Resizes come in bursts while the window is dragged: the slideshow
+    // gets the size the view settles at.
+    QTimer* m_viewSizeTimer = nullptr;
 };

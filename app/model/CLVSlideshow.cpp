@@ -740,13 +740,33 @@ void CLVSlideshow::setFrameSize(QSize size)
     LOCKED;
     if (!size.isValid() || size.isEmpty())
         return;
+    m_exportSized = true;
     applyFrameSizeLocked(size, size);
+}
+
+void CLVSlideshow::setStandardFrameSize()
+{
+    LOCKED;
+    m_exportSized = true;
+    applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
+}
+
+void CLVSlideshow::setViewFrameSize(QSize size)
+{
+    LOCKED;
+    m_viewSize = size.isValid() && !size.isEmpty() ? size : QSize();
+    if (!m_exportSized)
+        resetFrameSize();
 }
 
 void CLVSlideshow::resetFrameSize()
 {
     LOCKED;
-    applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
+    m_exportSized = false;
+    if (m_viewSize.isValid())
+        applyFrameSizeLocked(m_viewSize, m_viewSize);
+    else
+        applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
 }
 
 void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render)

@@ -123,7 +123,15 @@ public:
     // effect at the next frame: the part being played is made again at the
     // new size, the pictures ahead are dropped.
     void setFrameSize(QSize size);
-    // Back to the size of a slideshow nobody set one on.
+    // The export's frames for an output "as the source": 720 x 480 with
+    // pictures decoded for 1920 x 1080, whatever view the preview has.
+    void setStandardFrameSize();
+    // The preview's view size: frames have it whenever no export has set a
+    // size; an empty size forgets it. Set during an export, it waits for
+    // resetFrameSize.
+    void setViewFrameSize(QSize size);
+    // The export is done: back to the view size, or to 720 x 480 frames with
+    // pictures decoded for 1920 x 1080 when the preview never set one.
     void resetFrameSize();
     QSize getFrameSize() const;
     // Pictures of the coming slides are decoded and edited ahead on a shared
@@ -206,6 +214,9 @@ private:
     };
     std::map<const CLVSlide*, Ahead> m_ahead;
     QSize m_frameSize{1920, 1080};
+    QSize m_viewSize;
+    // An export's size holds until resetFrameSize.
+    bool m_exportSized = false;
     // Set when the next source to make is the transition out of m_index.
     bool m_nextIsTransition = false;
     // Where a seek puts the next source made, or -1.

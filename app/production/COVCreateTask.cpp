@@ -232,11 +232,13 @@ void COVCreateTask::createConverters(bool menus)
         // A slideshow renders at the output's size: its pictures are not scaled twice.
         if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source)) {
             const QSize size = outputFrameSize(context);
-            if (size.isValid() && !size.isEmpty()) {
+            // "As the source" is the show's own 720 x 480, never the preview's view.
+            if (size.isValid() && !size.isEmpty())
                 show->setFrameSize(size);
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_sizedShows.push_back(show);
-            }
+            else
+                show->setStandardFrameSize();
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_sizedShows.push_back(show);
         }
         converter->setMuxerContext(context);
         converter->addMergeDecoder(source);

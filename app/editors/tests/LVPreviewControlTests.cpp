@@ -4,6 +4,7 @@
 #include "LVPreviewControl.h"
 
 #include "OVUITestSupport.h"
+#include "SlideshowFixture.h"
 #include "testing/OVFakeSource.h"
 
 #include <QAbstractButton>
@@ -294,6 +295,72 @@ TEST(LVPreviewControl, PlacesThePictureInItsRegion)
     EXPECT_EQ(f.player->lastRect, COVRect(1, 0, 304, 240));
     f.control->setZoomWindowToHidePalyer(true);
     EXPECT_EQ(f.player->log.last(), "Hide");
+}
+
+TEST(LVPreviewControl, SlideshowsRenderAtThePlayerViewsSizeInDevicePixels)
+{
+    struct Row {
+        QSize view;
+        qreal ratio;
+        QSize frames;
+    };
+    const Row rows[] = {
+        {{400, 300}, 1.0, {400, 267}}, // wider than tall: bars above and below
+        {{600, 300}, 1.0, {450, 300}}, // bars beside
+        {{384, 300}, 2.0, {768, 512}},
+        {{300, 200}, 1.5, {450, 300}},
+        {{0, 300}, 1.0, {}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(LVPreviewControl::frameSizeForView(r.view, r.ratio), r.frames) << r.view.width() << "x" << r.view.height();
+
+    modeltest::SlideshowFixture fx;
+    fx.addPicture("red", Qt::red, 96, 64);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("red", 1000), LV_TRACK_VIDEO);
+    LVPreviewControl preview;
+    preview.setPlayerCreator([](const OVPlayerParam& param) {
+        OVPlayerOptions options;
+        options.silentOutput = true;
+        return COVPlayerControlFactory::GetPlayerControlFactory()->CreatePlayerControl(&param, options);
+    });
+    preview.m_viewPreview()->resize(500, 400);
+    preview.m_viewPreview()->show();
+    ovtest::processEvents();
+    preview.initPlayerWindow();
+    auto* view = preview.viewShow()->findChild<QWidget*>("OVPlayerView");
+    ASSERT_NE(view, nullptr);
+    auto frames = [&] { return QSize(show.GetVideoCodecWidth(), show.GetVideoCodecHeight()); };
+    auto expected = [&] { return LVPreviewControl::frameSizeForView(view->size(), view->devicePixelRatio()); };
+
+    preview.setDecode(&show);
+    EXPECT_EQ(frames(), expected()) << "set on loading";
+    EXPECT_NE(frames(), QSize(720, 480));
+    const QSize before = frames();
+    preview.m_viewPreview()->resize(800, 500);
+    EXPECT_TRUE(ovtest::waitUntil([&] { return frames() != before; }, 5000));
+    EXPECT_EQ(frames(), expected()) << "follows the view";
+    EXPECT_EQ(frames().height(), view->height());
+
+    // An export sizes the show meanwhile; the view's size comes back after it.
+    preview.clearDecode();
+    show.setFrameSize(QSize(1280, 720));
+    preview.m_viewPreview()->resize(640, 480);
+    ovtest::settle(300);
+    EXPECT_EQ(frames(), QSize(1280, 720)) << "an unloaded show is left alone";
+    show.resetFrameSize();
+    preview.setDecode(&show);
+    EXPECT_EQ(frames(), expected());
+
+    // Other sources are shown as they are; the show, not loaded, keeps its size.
+    const QSize kept = frames();
+    std::unique_ptr<OVFakeSource> other(sourceOf(10000000));
+    preview.setDecode(other.get());
+    preview.m_viewPreview()->resize(500, 400);
+    ovtest::settle(300);
+    EXPECT_EQ(frames(), kept);
+    preview.clearDecode();
 }
 
 TEST(LVPreviewControlDeathTest, OperationUnderAnEditGuardAborts)

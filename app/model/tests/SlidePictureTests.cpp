@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -527,5 +528,36 @@ TEST(SlidePictures, SizeSetAfterFramesWerePulledTakesEffectAtTheNextFrame)
             ++i;
         }
         EXPECT_EQ(i, reference.size()) << "no frame lost or repeated";
+    }
+}
+
+TEST(SlidePictures, AnExportsSizeHoldsUntilResetThenThePreviewsViewSizeComesBack)
+{
+    FadeShow s;
+    s.show.StartDecoder();
+    struct Step {
+        const char* name;
+        std::function<void(CLVSlideshow&)> act;
+        QSize frames, decodeFor;
+    };
+    const Step steps[] = {
+        {"nothing set", [](CLVSlideshow&) {}, {720, 480}, {1920, 1080}},
+        {"the preview's view", [](CLVSlideshow& s) { s.setViewFrameSize({900, 600}); }, {900, 600}, {900, 600}},
+        {"an export", [](CLVSlideshow& s) { s.setFrameSize({1280, 720}); }, {1280, 720}, {1280, 720}},
+        {"the view resized during the export",
+         [](CLVSlideshow& s) { s.setViewFrameSize({600, 400}); }, {1280, 720}, {1280, 720}},
+        {"the export done", [](CLVSlideshow& s) { s.resetFrameSize(); }, {600, 400}, {600, 400}},
+        {"an export as the source", [](CLVSlideshow& s) { s.setStandardFrameSize(); }, {720, 480}, {1920, 1080}},
+        {"that export done", [](CLVSlideshow& s) { s.resetFrameSize(); }, {600, 400}, {600, 400}},
+        {"the view forgotten", [](CLVSlideshow& s) { s.setViewFrameSize({}); }, {720, 480}, {1920, 1080}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(s.show);
+        EXPECT_EQ(QSize(s.show.GetVideoCodecWidth(), s.show.GetVideoCodecHeight()), step.frames);
+        EXPECT_EQ(s.show.getFrameSize(), step.decodeFor);
+        COVVideoFrame* f = s.show.GetNextVideoFrame();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(seen(f).size, step.frames) << "at the next frame";
     }
 }

@@ -110,6 +110,8 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         auto* show = new CLVSlideshow;
         project.addSlideshow(show);
         show->addSlide(fx.pictureSlide("red", 400), LV_TRACK_VIDEO);
+        // Shown in the preview before: the export's size wins, the view's comes back.
+        show->setViewFrameSize(QSize(600, 400));
         Recorded recorded;
         COVCreateTask task(&Recorded::callback, &recorded);
         task.setLVSlideshowManager(&project);
@@ -129,8 +131,8 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         if (std::string(row.name) == "hd")
             EXPECT_NEAR(media.displayAspect, 16.0 / 9.0, 0.01) << "square pixels, not a 3:2 frame stretched";
         task.StopTask();
-        // The preview gets the slideshow back at its own size, not the export's.
-        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(720, 480));
-        EXPECT_EQ(show->getFrameSize(), QSize(1920, 1080));
+        // The preview gets the slideshow back at its view's size, not the export's.
+        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(600, 400));
+        EXPECT_EQ(show->getFrameSize(), QSize(600, 400));
     }
 }
