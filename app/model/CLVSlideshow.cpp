@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <sys/stat.h>
@@ -735,13 +736,26 @@ bool CLVSlideshow::StartDecoder()
     return true;
 }
 
-void CLVSlideshow::setFrameSize(QSize size)
+void CLVSlideshow::setFrameSize(QSize size, double displayAspect)
 {
     LOCKED;
     if (!size.isValid() || size.isEmpty())
         return;
+    double pixelAspect = 1.0;
+    if (displayAspect > 0 && std::isfinite(displayAspect)) {
+        pixelAspect = displayAspect * size.height() / size.width();
+        // A display shape that is the frame's own: square pixels, exactly.
+        if (std::abs(pixelAspect - 1.0) < 1e-6)
+            pixelAspect = 1.0;
+    }
     m_exportSized = true;
-    applyFrameSizeLocked(size, size);
+    applyFrameSizeLocked(size, size, pixelAspect);
+}
+
+double CLVSlideshow::getPixelAspect() const
+{
+    LOCKED;
+    return m_pixelAspect;
 }
 
 void CLVSlideshow::setStandardFrameSize()
@@ -769,12 +783,13 @@ void CLVSlideshow::resetFrameSize()
         applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
 }
 
-void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render)
+void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render, double pixelAspect)
 {
-    const bool newFrames = render.width() != m_width || render.height() != m_height;
+    const bool newFrames = render.width() != m_width || render.height() != m_height || pixelAspect != m_pixelAspect;
     if (!newFrames && decode == m_frameSize)
         return;
     m_frameSize = decode;
+    m_pixelAspect = pixelAspect;
     m_width = render.width();
     m_height = render.height();
     m_ahead.clear();
@@ -825,7 +840,7 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
     const std::string path = dynamic_cast<CLVPictrueRcContext*>(ctx) ? ctx->fullPath() : std::string();
     std::string key = path + '\n' + std::to_string(fileTime(path)) + '\n' + std::to_string(m_frameSize.width()) + 'x'
         + std::to_string(m_frameSize.height()) + '\n' + std::to_string(m_width) + 'x' + std::to_string(m_height) + '\n'
-        + edits;
+        + std::to_string(m_pixelAspect) + '\n' + edits;
     if (path.empty())
         key += "\n" + std::to_string(reinterpret_cast<uintptr_t>(ctx));
     auto found = m_ahead.find(slide);
@@ -837,15 +852,14 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
         // A picture that is no file (a built-in one): edited here, it is small.
         double scale = 1.0;
         const QImage source = ctx->getThumbnail(&scale);
-        QImage edited = source.isNull() ? QImage() : Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr, scale);
-        if (!edited.isNull() && (edited.width() > output.width() || edited.height() > output.height()))
-            edited = edited.scaled(output, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage edited = source.isNull() ? QImage() : Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr, scale);
         std::promise<QImage> done;
-        done.set_value(edited);
+        done.set_value(LVFitPictureToFrame(edited, output, m_pixelAspect));
         picture = done.get_future().share();
     } else {
         // The worker gets copies of everything: the edit history as its XML.
-        auto task = std::make_shared<std::packaged_task<QImage()>>([path, edits, frame = m_frameSize, output] {
+        auto task = std::make_shared<std::packaged_task<QImage()>>([path, edits, frame = m_frameSize, output,
+                                                                    pixelAspect = m_pixelAspect] {
             std::function<void(const std::string&)> hook;
             {
                 std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -856,7 +870,7 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
             CRetouvoContext history;
             if (!LVEditHistoryFromXml(edits, &history))
                 return QImage();
-            return LVRenderEditedPicture(path, &history, frame, output);
+            return LVRenderEditedPicture(path, &history, frame, output, pixelAspect);
         });
         picture = task->get_future().share();
         aheadPool().start([task] { (*task)(); });

@@ -121,8 +121,13 @@ public:
     // at it and pictures decoded just large enough for it. Unless set, frames
     // are 720 x 480 and pictures decoded for 1920 x 1080. A change takes
     // effect at the next frame: the part being played is made again at the
-    // new size, the pictures ahead are dropped.
-    void setFrameSize(QSize size);
+    // new size, the pictures ahead are dropped. displayAspect: the shape the
+    // frames are shown at when their pixels are not square (a DVD's 720 x 576
+    // at 16/9.); pictures are fitted by it, so they keep their shape on the
+    // screen. 0: square pixels.
+    void setFrameSize(QSize size, double displayAspect = 0.0);
+    // The width of one frame pixel over its height as the frames are shown.
+    double getPixelAspect() const;
     // The export's frames for an output "as the source": 720 x 480 with
     // pictures decoded for 1920 x 1080, whatever view the preview has.
     void setStandardFrameSize();
@@ -174,7 +179,7 @@ private:
     std::string m_name;
     std::string m_thumbnailID;
     CLVRcLibrary* m_library = nullptr;
-    void applyFrameSizeLocked(QSize decode, QSize render);
+    void applyFrameSizeLocked(QSize decode, QSize render, double pixelAspect = 1.0);
     int m_height = 480;
     int m_width = 720;
     int m_sampleFormat = OV_SAMPLE_FMT_S16;
@@ -214,6 +219,7 @@ private:
     };
     std::map<const CLVSlide*, Ahead> m_ahead;
     QSize m_frameSize{1920, 1080};
+    double m_pixelAspect = 1.0;
     QSize m_viewSize;
     // An export's size holds until resetFrameSize.
     bool m_exportSized = false;

@@ -458,8 +458,34 @@ QImage loadRegion(const char* path, QRect region)
 
 } // namespace
 
-QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo)
+QImage LVFitPictureToFrame(const QImage& picture, QSize fitTo, double pixelAspect)
 {
+    if (picture.isNull() || !fitTo.isValid())
+        return picture;
+    if (pixelAspect == 1.0) {
+        if (picture.width() > fitTo.width() || picture.height() > fitTo.height())
+            return picture.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return picture;
+    }
+    // One resampling, straight to the size it is drawn at: a small picture
+    // made larger later would magnify the rounding of its shape.
+    QSizeF shape(picture.width() / pixelAspect, picture.height());
+    shape.scale(QSizeF(fitTo), Qt::KeepAspectRatio);
+    const QSize size(std::max(1, int(std::lround(shape.width()))), std::max(1, int(std::lround(shape.height()))));
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo,
+                             double pixelAspect)
+{
+    if (!(pixelAspect > 0) || !std::isfinite(pixelAspect))
+        pixelAspect = 1.0;
+    // The frame as shown, at the finer of its two pixel pitches: what the
+    // picture must have pixels for.
+    if (pixelAspect > 1.0)
+        frame.setWidth(int(std::ceil(frame.width() * pixelAspect)));
+    else if (pixelAspect < 1.0)
+        frame.setHeight(int(std::ceil(frame.height() / pixelAspect)));
     const QSize full = LVPictureFileSize(path.c_str());
     const int reduction = full.isValid() ? LVReductionForFrame(full, edits, frame) : 1;
     int cropIndex = -1;
@@ -471,10 +497,7 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
         CRetouvoContext rest;
         if (!part.isNull() && LVEditHistoryFromXml(LVEditHistoryXml(edits), &rest)) {
             rest.deleteOrderByIndex(cropIndex);
-            QImage edited = Retouvo_CreateImageByContext(part, &rest, nullptr, 1.0);
-            if (!edited.isNull() && fitTo.isValid() && (edited.width() > fitTo.width() || edited.height() > fitTo.height()))
-                edited = edited.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            return edited;
+            return LVFitPictureToFrame(Retouvo_CreateImageByContext(part, &rest, nullptr, 1.0), fitTo, pixelAspect);
         }
     }
     QSize decodedFrom;
@@ -482,10 +505,7 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
     if (picture.isNull())
         return QImage();
     const double scale = decodedFrom.width() > 0 ? double(picture.width()) / decodedFrom.width() : 1.0;
-    QImage edited = Retouvo_CreateImageByContext(picture, edits, nullptr, scale);
-    if (!edited.isNull() && fitTo.isValid() && (edited.width() > fitTo.width() || edited.height() > fitTo.height()))
-        edited = edited.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return edited;
+    return LVFitPictureToFrame(Retouvo_CreateImageByContext(picture, edits, nullptr, scale), fitTo, pixelAspect);
 }
 
 int LVTransitionCatalogueIndex(const char* id)

@@ -59,7 +59,15 @@ bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits);
 // the orders replayed at that scale, then fitted within fitTo (never
 // enlarged; an invalid fitTo keeps the edited size). Null, logged, when the
 // file cannot be read. Any thread; reads only the file and `edits`.
-QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo);
+// pixelAspect: the width of one frame pixel over its height as the frame is
+// shown (a DVD's 720 x 576 shown at 16:9: 64/45); the picture then comes in
+// the frame's pixels, so it keeps its shape on the screen.
+QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo,
+                             double pixelAspect = 1.0);
+// A picture of square pixels as it is drawn in a frame of that pixel aspect:
+// with square pixels made smaller to fit within fitTo when larger, otherwise
+// at the size it is drawn at, its shape on the screen kept.
+QImage LVFitPictureToFrame(const QImage& picture, QSize fitTo, double pixelAspect);
 // The transition catalogue index of a resource ID "1001".."1012", or -1.
 int LVTransitionCatalogueIndex(const char* id);
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type);

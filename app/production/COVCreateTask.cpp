@@ -25,26 +25,34 @@ private:
     COVVideoConverter m_converter;
 };
 
-// The size of the frames a converter writes for this context; empty when it
-// writes the source's own size.
-QSize outputFrameSize(const COVMuxerContext* context)
+// The frames a converter writes for this context: their size (empty when it
+// writes the source's own size) and the shape they are shown at (0: square
+// pixels; a DVD is shown at 4:3 or 16:9 whatever its size).
+struct OutputFrames {
+    QSize size;
+    double displayAspect = 0.0;
+};
+
+OutputFrames outputFrames(const COVMuxerContext* context)
 {
     if (!context)
         return {};
     const COVEncodecContext* video = context->getUsedVideoCodec();
     if (context->getMuxerID() == OV_MUXER_ID_DVD) {
         bool pal = false;
+        bool wide = false; // a plain context naming the DVD container is 4:3, as the converter writes it
         if (const auto* dvd = dynamic_cast<const COVDVDMuxerContext*>(context)) {
             pal = dvd->getUsedNorm() == COVDVDMuxerContext::kNormPAL;
+            wide = dvd->getUsedPixAspect() == COVDVDMuxerContext::kAspect16x9;
         } else if (const OVRational* rate = video ? video->getUsedFramerate() : nullptr) {
             pal = rate->second > 0 && rate->first == 25 * rate->second;
         }
-        return QSize(720, pal ? 576 : 480);
+        return {QSize(720, pal ? 576 : 480), wide ? 16.0 / 9.0 : 4.0 / 3.0};
     }
     const OVRational* r = video ? video->getUsedResolution() : nullptr;
     if (!r || r->first <= 0 || r->second <= 0)
         return {};
-    return QSize(r->first & ~1, r->second & ~1);
+    return {QSize(r->first & ~1, r->second & ~1), 0.0};
 }
 
 bool isMenuObject(int objectId)
@@ -231,10 +239,10 @@ void COVCreateTask::createConverters(bool menus)
         COVMuxerContext* context = menus ? menuMuxerContext(i) : SlideshowMuxerContext(i);
         // A slideshow renders at the output's size: its pictures are not scaled twice.
         if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source)) {
-            const QSize size = outputFrameSize(context);
+            const OutputFrames frames = outputFrames(context);
             // "As the source" is the show's own 720 x 480, never the preview's view.
-            if (size.isValid() && !size.isEmpty())
-                show->setFrameSize(size);
+            if (frames.size.isValid() && !frames.size.isEmpty())
+                show->setFrameSize(frames.size, frames.displayAspect);
             else
                 show->setStandardFrameSize();
             std::lock_guard<std::mutex> hold(m_lock);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace modeltest;
 
@@ -559,5 +560,85 @@ TEST(SlidePictures, AnExportsSizeHoldsUntilResetThenThePreviewsViewSizeComesBack
         COVVideoFrame* f = s.show.GetNextVideoFrame();
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(seen(f).size, step.frames) << "at the next frame";
+    }
+}
+
+namespace {
+
+// The box of the bright pixels of a frame (pictures are white on black).
+QRect brightBox(const QImage& frame)
+{
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (qRed(frame.pixel(x, y)) > 127)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+TEST(SlidePictures, PicturesAreFittedByTheShapeTheFrameIsShownAt)
+{
+    // A 3:2 photo cross-fading into another 3:2 one (a small picture, made
+    // larger), then a 4:3 photo.
+    SlideshowFixture fx;
+    QImage wide(1500, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    addFileResource(fx, "wide", wide, "wide.png");
+    fx.addPicture("small", Qt::white, 96, 64);
+    QImage narrow(1600, 1200, QImage::Format_RGB32);
+    narrow.fill(Qt::white);
+    addFileResource(fx, "narrow", narrow, "narrow.png");
+
+    struct Row {
+        QSize frame;
+        double displayAspect; // 0: square pixels
+        QSizeF wide, narrow;  // the fitted pictures in frame pixels
+    };
+    const Row rows[] = {
+        {{720, 480}, 0, {720, 480}, {640, 480}},
+        {{1280, 720}, 0, {1080, 720}, {960, 720}},
+        {{1920, 1080}, 16.0 / 9.0, {1620, 1080}, {1440, 1080}},
+        {{720, 480}, 4.0 / 3.0, {720, 426.7}, {720, 480}},  // NTSC 4:3: pixels 8/9 wide
+        {{720, 480}, 16.0 / 9.0, {607.5, 480}, {540, 480}}, // NTSC 16:9: 32/27
+        {{720, 576}, 4.0 / 3.0, {720, 512}, {720, 576}},    // PAL 4:3: 16/15
+        {{720, 576}, 16.0 / 9.0, {607.5, 576}, {540, 576}}, // PAL 16:9: 64/45
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.frame.width() << "x" << r.frame.height() << " shown at " << r.displayAspect);
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("wide", 400, "1001", 200), LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("small", 400), LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("narrow", 400), LV_TRACK_VIDEO);
+        show.setFrameSize(r.frame, r.displayAspect);
+        const int64_t fadeMiddle = (static_cast<CLVPictrueSlide*>(show.getSlideByIndex(0, LV_TRACK_VIDEO))->getTsBeginTime().getTime() + 100) * 10000;
+        const int64_t narrowFrom = show.getSlideByIndex(2, LV_TRACK_VIDEO)->getBeginTime().getTime() * 10000;
+        show.StartDecoder();
+        QRect first, fade, last;
+        int64_t fadeStamp = -1;
+        while (COVVideoFrame* f = show.GetNextVideoFrame()) {
+            const int64_t t = f->GetTimestamp();
+            const bool inFade = fadeStamp < 0 && t >= fadeMiddle;
+            if (t == 0 || inFade || t >= narrowFrom) {
+                const QImage image = f->ConvertToCGImage();
+                ASSERT_EQ(image.size(), r.frame);
+                const QRect box = brightBox(image);
+                if (t == 0)
+                    first = box;
+                else if (inFade)
+                    fade = box, fadeStamp = t;
+                else
+                    last = box; // the show ends on the 4:3 photo
+            }
+        }
+        for (const auto& [name, box, expected] : {std::tuple{"3:2 photo", first, r.wide},
+                                                  std::tuple{"in the cross-fade", fade, r.wide},
+                                                  std::tuple{"4:3 photo", last, r.narrow}}) {
+            EXPECT_NEAR(box.width(), expected.width(), 1.5) << name;
+            EXPECT_NEAR(box.height(), expected.height(), 1.5) << name;
+            EXPECT_NEAR(box.center().x(), r.frame.width() / 2.0, 1.5) << name << ": centred";
+        }
     }
 }

@@ -3,6 +3,10 @@
 #include "ConverterFixtures.h"
 #include "SlideshowFixture.h"
 
+#include "OVCodecs/COVDecoder.h"
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,12 +97,15 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         std::unique_ptr<COVMuxerContext> context;
         QSize frame; // the slideshow's frames
         QSize file;
+        double pixelAspect; // square pixels exactly 1: their frames are as before
     };
     Row rows[] = {
-        {"dvd-pal", convfix::dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9), {720, 576}, {720, 576}},
-        {"dvd-ntsc", convfix::dvdContext(COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3), {720, 480}, {720, 480}},
-        {"hd", convfix::mpeg2Context(1280, 720, 25, 1), {1280, 720}, {1280, 720}},
-        {"as-the-source", convfix::mpeg2Context(), {720, 480}, {720, 480}},
+        {"dvd-pal", convfix::dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9), {720, 576}, {720, 576},
+         16.0 / 9.0 * 576 / 720},
+        {"dvd-ntsc", convfix::dvdContext(COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3), {720, 480}, {720, 480},
+         4.0 / 3.0 * 480 / 720},
+        {"hd", convfix::mpeg2Context(1280, 720, 25, 1), {1280, 720}, {1280, 720}, 1.0},
+        {"as-the-source", convfix::mpeg2Context(), {720, 480}, {720, 480}, 1.0},
     };
     const std::string folder = zido::test::makeTempFolder("export-size");
     for (Row& row : rows) {
@@ -125,6 +132,7 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         ASSERT_FALSE(task.IsRunning());
         EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
         EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), row.frame);
+        EXPECT_EQ(show->getPixelAspect(), row.pixelAspect) << "pictures fitted by the shape the file is shown at";
         const convfix::MediaInfo media = convfix::readMedia(out);
         ASSERT_TRUE(media.ok) << media.error;
         EXPECT_EQ(QSize(media.width, media.height), row.file);
@@ -134,5 +142,72 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         // The preview gets the slideshow back at its view's size, not the export's.
         EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(600, 400));
         EXPECT_EQ(show->getFrameSize(), QSize(600, 400));
+    }
+}
+
+TEST(ExportTask, DvdPicturesKeepTheirShapeOnTheScreen)
+{
+    // A circle photo, exported to DVDs whose pixels are not square.
+    modeltest::SlideshowFixture fx;
+    QImage circle(1200, 800, QImage::Format_RGB32);
+    circle.fill(Qt::black);
+    {
+        QPainter p(&circle);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(600, 400), 350, 350);
+    }
+    const std::string folder = zido::test::makeTempFolder("export-shape");
+    ASSERT_TRUE(circle.save(QString::fromStdString(folder + "/circle.png")));
+    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    resource->setID("circle");
+    auto* picture = new CLVPictrueRcContext;
+    picture->setPath((folder + "/circle.png").c_str());
+    resource->setContext(picture);
+    fx.library.addResource(resource);
+
+    struct Row {
+        const char* name;
+        int norm, aspect;
+    };
+    for (const Row& row : {Row{"pal-16x9", COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9},
+                           Row{"ntsc-4x3", COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3}}) {
+        SCOPED_TRACE(row.name);
+        CLVSlideshowManager project;
+        project.setResourceLibrary(&fx.library);
+        auto* show = new CLVSlideshow;
+        project.addSlideshow(show);
+        show->addSlide(fx.pictureSlide("circle", 400), LV_TRACK_VIDEO);
+        auto context = convfix::dvdContext(row.norm, row.aspect);
+        Recorded recorded;
+        COVCreateTask task(&Recorded::callback, &recorded);
+        task.setLVSlideshowManager(&project);
+        task.setSlideshowMuxerContext(context.get());
+        task.setRecordIndexVector(0);
+        const std::string out = folder + "/" + row.name + ".mpg";
+        task.setSlideshowOutputFile(out.c_str());
+        ASSERT_TRUE(task.StartTask());
+        for (int i = 0; i < 600 && task.IsRunning(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(task.IsRunning());
+        ASSERT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
+        task.StopTask();
+
+        COVDecoder file(out.c_str());
+        ASSERT_TRUE(file.StartDecoder());
+        const double pixelAspect = double(file.GetVideoDisplayWidth()) / file.GetVideoCodecWidth();
+        COVVideoFrame* frame = file.GetNextVideoFrame();
+        ASSERT_NE(frame, nullptr);
+        const QImage image = frame->ConvertToCGImage();
+        QRect disc;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 127)
+                    disc |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(disc.isEmpty());
+        // Measured as the TV shows it: each pixel pixelAspect wide.
+        EXPECT_NEAR(disc.width() * pixelAspect / disc.height(), 1.0, 0.03)
+            << disc.width() << " x " << disc.height() << " pixels, each " << pixelAspect << " wide";
     }
 }
