@@ -642,3 +642,46 @@ TEST(SlidePictures, PicturesAreFittedByTheShapeTheFrameIsShownAt)
         }
     }
 }
+
+TEST(SlidePictures, SquarePixelsGiveTheSameFramesWhateverShapeTheyAreSaidToBeShownAt)
+{
+    // A cropped, captioned photo cross-fading into a picture made larger.
+    SlideshowFixture fx;
+    QImage wide(1500, 1000, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    QPainter(&wide).fillRect(100, 100, 600, 300, Qt::magenta);
+    addFileResource(fx, "wide", wide, "wide.png");
+    fx.addPicture("small", Qt::yellow, 96, 64);
+    auto frames = [&](QSize size, double displayAspect) {
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        CLVPictrueSlide* first = fx.pictureSlide("wide", 400, "1001", 200);
+        first->getImageContext()->push_backOrder(crop(50, 50, 900, 700));
+        auto* text = new CRetouvoTextOrder;
+        CMyOVFont font;
+        font.font.setName("Helvetica");
+        font.font.color = 0xFFFFFFFF;
+        font.pointSize = 80;
+        text->setTextFont(font);
+        text->setTextLocation({100, 100, 700, 200}, 3);
+        text->setTextStr("Hello");
+        first->getImageContext()->push_backOrder(text);
+        show.addSlide(first, LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("small", 400), LV_TRACK_VIDEO);
+        show.setFrameSize(size, displayAspect);
+        show.StartDecoder();
+        std::vector<QImage> out;
+        while (COVVideoFrame* f = show.GetNextVideoFrame())
+            out.push_back(f->ConvertToCGImage());
+        return out;
+    };
+    for (const auto& [size, shape] : {std::pair{QSize(1280, 720), 16.0 / 9.0}, std::pair{QSize(640, 480), 4.0 / 3.0}}) {
+        SCOPED_TRACE(size.width());
+        const std::vector<QImage> square = frames(size, 0.0);
+        const std::vector<QImage> said = frames(size, shape);
+        ASSERT_EQ(said.size(), square.size());
+        ASSERT_GT(square.size(), 20u);
+        for (size_t i = 0; i < square.size(); ++i)
+            ASSERT_TRUE(said[i] == square[i]) << "frame " << i;
+    }
+}
