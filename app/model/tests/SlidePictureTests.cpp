@@ -34,6 +34,20 @@ CRetouvoClipingOrder* crop(double x, double y, double w, double h)
     return c;
 }
 
+// A white Helvetica caption.
+CRetouvoTextOrder* caption(const char* text, int pointSize, COVRectEx where)
+{
+    auto* order = new CRetouvoTextOrder;
+    CMyOVFont font;
+    font.font.setName("Helvetica");
+    font.font.color = 0xFFFFFFFF;
+    font.pointSize = pointSize;
+    order->setTextFont(font);
+    order->setTextLocation(where, 3);
+    order->setTextStr(text);
+    return order;
+}
+
 // A JPEG with detail everywhere (noise over colour bands), as a camera writes.
 std::string writeDetailedJpeg(const std::string& folder, const std::string& name, int w, int h)
 {
@@ -131,15 +145,7 @@ struct HalvesShow {
         CLVPictrueSlide* slide = fx.pictureSlide("halves", 1000);
         slide->getImageContext()->push_backOrder(crop(2048, 0, 2048, 3072));
         // A caption as tall as a tenth of the whole picture.
-        auto* text = new CRetouvoTextOrder;
-        CMyOVFont font;
-        font.font.setName("Helvetica");
-        font.font.color = 0xFFFFFFFF;
-        font.pointSize = 300;
-        text->setTextFont(font);
-        text->setTextLocation({100, 100, 1500, 400}, 3);
-        text->setTextStr("I");
-        slide->getImageContext()->push_backOrder(text);
+        slide->getImageContext()->push_backOrder(caption("I", 300, {100, 100, 1500, 400}));
         show.addSlide(slide, LV_TRACK_VIDEO);
     }
     SlideshowFixture fx;
@@ -657,15 +663,7 @@ TEST(SlidePictures, SquarePixelsGiveTheSameFramesWhateverShapeTheyAreSaidToBeSho
         show.setRcLibrar(&fx.library);
         CLVPictrueSlide* first = fx.pictureSlide("wide", 400, "1001", 200);
         first->getImageContext()->push_backOrder(crop(50, 50, 900, 700));
-        auto* text = new CRetouvoTextOrder;
-        CMyOVFont font;
-        font.font.setName("Helvetica");
-        font.font.color = 0xFFFFFFFF;
-        font.pointSize = 80;
-        text->setTextFont(font);
-        text->setTextLocation({100, 100, 700, 200}, 3);
-        text->setTextStr("Hello");
-        first->getImageContext()->push_backOrder(text);
+        first->getImageContext()->push_backOrder(caption("Hello", 80, {100, 100, 700, 200}));
         show.addSlide(first, LV_TRACK_VIDEO);
         show.addSlide(fx.pictureSlide("small", 400), LV_TRACK_VIDEO);
         show.setFrameSize(size, displayAspect);

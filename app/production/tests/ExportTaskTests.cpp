@@ -35,6 +35,20 @@ struct Recorded {
     }
 };
 
+// Exports the project's first slideshow and waits until the task has run.
+void exportFirst(COVCreateTask& task, CLVSlideshowManager& project, COVMuxerContext* context,
+                 const std::string& out)
+{
+    task.setLVSlideshowManager(&project);
+    task.setSlideshowMuxerContext(context);
+    task.setRecordIndexVector(0);
+    task.setSlideshowOutputFile(out.c_str());
+    ASSERT_TRUE(task.StartTask());
+    for (int i = 0; i < 600 && task.IsRunning(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(task.IsRunning());
+}
+
 } // namespace
 
 TEST(ExportTask, TwoSlideshowsOfAProjectAtOnce)
@@ -121,15 +135,8 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         show->setViewFrameSize(QSize(600, 400));
         Recorded recorded;
         COVCreateTask task(&Recorded::callback, &recorded);
-        task.setLVSlideshowManager(&project);
-        task.setSlideshowMuxerContext(row.context.get());
-        task.setRecordIndexVector(0);
         const std::string out = folder + "/" + row.name + ".mpg";
-        task.setSlideshowOutputFile(out.c_str());
-        ASSERT_TRUE(task.StartTask());
-        for (int i = 0; i < 600 && task.IsRunning(); ++i)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(task.IsRunning());
+        ASSERT_NO_FATAL_FAILURE(exportFirst(task, project, row.context.get(), out));
         EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
         EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), row.frame);
         EXPECT_EQ(show->getPixelAspect(), row.pixelAspect) << "pictures fitted by the shape the file is shown at";
@@ -182,15 +189,8 @@ TEST(ExportTask, DvdPicturesKeepTheirShapeOnTheScreen)
         auto context = convfix::dvdContext(row.norm, row.aspect);
         Recorded recorded;
         COVCreateTask task(&Recorded::callback, &recorded);
-        task.setLVSlideshowManager(&project);
-        task.setSlideshowMuxerContext(context.get());
-        task.setRecordIndexVector(0);
         const std::string out = folder + "/" + row.name + ".mpg";
-        task.setSlideshowOutputFile(out.c_str());
-        ASSERT_TRUE(task.StartTask());
-        for (int i = 0; i < 600 && task.IsRunning(); ++i)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_FALSE(task.IsRunning());
+        ASSERT_NO_FATAL_FAILURE(exportFirst(task, project, context.get(), out));
         ASSERT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
         task.StopTask();
 
