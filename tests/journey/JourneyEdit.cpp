@@ -202,7 +202,15 @@ void editMusic(Driver& d, JourneyState& s)
         before = view->model()->index(0, 6).data().toString();
     });
     ASSERT_TRUE(rows) << "the music list has no clip";
-    d.doubleClick(rows, row);
+    const int64_t beforeMs = msOf(before);
+
+    // The clip as the timeline draws it, and the dialog opened there.
+    d.click(d.find(QStringLiteral("LVStoryboardTimelineButton")));
+    QPointer<QWidget> timeline = d.find(QStringLiteral("LVTimeLineView"));
+    QPointer<QWidget> clip = d.findIn(timeline, QStringLiteral("LVTimeLineMusic1"));
+    ASSERT_TRUE(clip) << "the timeline shows no music clip";
+    const QSize drawn = d.get<QSize>([&] { return clip->size(); });
+    d.doubleClick(clip, QPoint(std::min(40, drawn.width() / 2), drawn.height() / 2));
 
     QPointer<QWidget> dialog = d.find(QStringLiteral("LVAudioEditWindow"));
     ASSERT_TRUE(dialog) << "the audio clip dialog did not open";
@@ -242,8 +250,23 @@ void editMusic(Driver& d, JourneyState& s)
     ASSERT_TRUE(d.waitFor([&] { return !dialog || !dialog->isVisible(); }, 10000))
         << "the audio clip dialog stayed open";
 
-    // The music list shows the clip's new length.
+    // The timeline draws the clip at its new length.
     const int64_t expectedMs = (cutEnd - cutStart) / 10000;
+    const int expectedWidth = int(std::lround(double(drawn.width()) * double(expectedMs) / double(beforeMs)));
+    int width = 0;
+    EXPECT_TRUE(d.waitFor(
+        [&] {
+            QWidget* shown = timeline ? timeline->findChild<QWidget*>(QStringLiteral("LVTimeLineMusic1")) : nullptr;
+            width = shown ? shown->width() : 0;
+            return std::abs(width - expectedWidth) <= 3;
+        },
+        10000))
+        << "the timeline draws the cut clip " << width << " wide, not " << expectedWidth << " (" << drawn.width()
+        << " before)";
+    d.shot(timeline, "timeline-music-cut");
+    d.click(d.find(QStringLiteral("LVStoryboardTimelineButton")));
+
+    // The storyboard's music list shows the new length.
     QString after;
     const bool changed = d.waitFor([&] {
         auto* view = qobject_cast<QAbstractItemView*>(list.data());
