@@ -21,9 +21,10 @@ namespace journey {
 
 namespace {
 
-// The storyboard cell edited: a JPEG photo in the journey and in the
-// development project alike.
-constexpr int kEditedSlide = 2;
+// The storyboard cell edited: the photo stored on its side (its orientation
+// tag makes it upright), so its turn is checked through the editor, the
+// preview and the export.
+constexpr int kEditedSlide = 3;
 // The crop drawn on the picture, in fractions of it.
 const QRectF kCrop(QPointF(0.15, 0.2), QPointF(0.75, 0.85));
 // Where the caption is clicked in, in fractions of the turned picture.
