@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "BenchConvert.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
@@ -49,12 +50,10 @@ extern "C" {
 #include <cmath>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <memory>
-#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -88,40 +87,6 @@ double runProgram(const std::vector<std::string>& args, long* peakMb)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-
-struct Waiter {
-    std::mutex lock;
-    std::condition_variable wake;
-    int end = 0;
-    static void callback(int message, int, int64_t, int, void* user)
-    {
-        auto* w = static_cast<Waiter*>(user);
-        if (message == OV_CONVERTER_MSG_COMPLETE || message == OV_CONVERTER_MSG_FAILED) {
-            std::lock_guard<std::mutex> guard(w->lock);
-            w->end = message;
-            w->wake.notify_all();
-        }
-    }
-};
-
-double runOurs(CLVSlideshow& show, const COVMuxerContext* context, const std::string& path, long* peakMb)
-{
-    bench::resetPeakMemory();
-    Waiter waiter;
-    const auto t0 = Clock::now();
-    {
-        COVVideoConverter converter(&Waiter::callback, 0, &waiter);
-        converter.setMuxerContext(context);
-        converter.addMergeDecoder(&show);
-        converter.setOutFile(path.c_str());
-        converter.startConverter();
-        std::unique_lock<std::mutex> lock(waiter.lock);
-        waiter.wake.wait(lock, [&] { return waiter.end != 0; });
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    *peakMb = bench::peakMemoryMb();
-    return waiter.end == OV_CONVERTER_MSG_COMPLETE ? seconds : -1;
-}
 
 std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitrate)
 {
@@ -306,7 +271,7 @@ int runOne(const Output& output, int count)
                 std::thread::hardware_concurrency());
     std::fflush(stdout);
     long ourPeak = 0;
-    const double ours = runOurs(show, context, folder + "/ours" + suffix, &ourPeak);
+    const double ours = bench::convertShow(show, context, folder + "/ours" + suffix, &ourPeak);
     if (ours < 0) {
         std::fprintf(stderr, "export: our %s export failed\n", output.name.c_str());
         return 1;

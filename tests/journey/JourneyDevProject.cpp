@@ -2,7 +2,7 @@
 // the journey without the earlier ones: photos and music on disk, the user's
 // resource library file that the application reads at start, and the project
 // document itself.
-#include "JourneyDriver.h"
+#include "JourneyDevProject.h"
 
 #include "CLVColorSlide.h"
 #include "CLVMusicRcContext.h"
@@ -73,23 +73,54 @@ CLVResource* userResource(LVResourceType type, const std::string& id, const QStr
 
 } // namespace
 
-bool writeDevProject(JourneyState& s)
+bool writeDevProjectWith(JourneyState& s, const QStringList& photos)
 {
+    if (photos.size() < 2)
+        return false;
     const QDir media(s.root + QStringLiteral("/dev-media"));
     if (!QDir().mkpath(media.path()))
         return false;
-    s.photos.clear();
+    s.photos = photos;
     s.music.clear();
-    for (int i = 0; i < kPhotos; ++i) {
-        const QString path = media.filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
-        if (!writePhoto(path, i))
-            return false;
-        s.photos << path;
+
+    // The photos joined by cross-fades, the colour slide after the second;
+    // the first music file under all of it.
+    CLVRcLibrary library;
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    auto* show = new CLVSlideshow;
+    show->setName("Journey");
+    project.addSlideshow(show);
+    auto* colour = new CLVColorSlide;
+    for (int i = 0; i < photos.size(); ++i) {
+        auto* slide = new CLVPictrueSlide;
+        slide->setID(("journey-photo-" + std::to_string(i + 1)).c_str());
+        slide->setKeepTime(LVTime(kSlideMs));
+        if (i + 1 < photos.size()) {
+            slide->setTransitionID(kCrossFade);
+            slide->setTsKeepTime(LVTime(kFadeMs));
+        }
+        show->addSlide(slide, LV_TRACK_VIDEO);
+        if (i == 1)
+            show->addSlide(colour, LV_TRACK_VIDEO);
     }
-    const double musicSeconds = 20;
+    s.colourSlideColour = QColor(40, 170, 90);
+    colour->setColorComponents(s.colourSlideColour.redF(), s.colourSlideColour.greenF(),
+                               s.colourSlideColour.blueF(), 1.0);
+    colour->setKeepTime(LVTime(kSlideMs));
+    show->resetVideoStartTime();
+    const int64_t videoMs = show->getTrackKeepTime(LV_TRACK_VIDEO).getTime();
+    auto* music = new CLVMusicSlide;
+    music->setID("journey-music-1");
+    music->setBeginTime(LVTime(0));
+    music->setKeepTime(LVTime(videoMs));
+    show->addSlide(music, LV_TRACK_AUDIO);
+    s.colourSlideStart = colour->getBeginTime().getTime() / 1000.0;
+    s.showDuration = videoMs / 1000.0;
+
     for (int i = 0; i < 2; ++i) {
         const QString path = media.filePath(QStringLiteral("music%1.wav").arg(i + 1));
-        if (!modeltest::writeConstantWav(path.toStdString(), musicSeconds, static_cast<int16_t>(3000 + i * 2000)))
+        if (!modeltest::writeConstantWav(path.toStdString(), s.showDuration + 1, static_cast<int16_t>(3000 + i * 2000)))
             return false;
         s.music << path;
     }
@@ -101,56 +132,35 @@ bool writeDevProject(JourneyState& s)
     const QDir resourceDir(QString::fromUtf8(support) + QStringLiteral("/Vozuvad Zidorazi/Resource"));
     if (!QDir().mkpath(resourceDir.path()))
         return false;
-    CLVRcLibrary library;
-    for (int i = 0; i < kPhotos + 2; ++i) {
-        const bool photo = i < kPhotos;
-        const std::string id = photo ? "journey-photo-" + std::to_string(i + 1) : "journey-music-" + std::to_string(i - kPhotos + 1);
+    const int count = int(photos.size());
+    for (int i = 0; i < count + 2; ++i) {
+        const bool photo = i < count;
+        const std::string id = photo ? "journey-photo-" + std::to_string(i + 1)
+                                     : "journey-music-" + std::to_string(i - count + 1);
         CLVResource* r = userResource(photo ? LV_RESOURCE_PICTURE : LV_RESOURCE_MUSIC, id,
-                                      photo ? s.photos[i] : s.music[i - kPhotos], resourceDir);
+                                      photo ? photos[i] : s.music[i - count], resourceDir);
         if (!r || !library.addResource(r))
             return false;
     }
     if (!library.saveXml(resourceDir.path().toUtf8().constData()))
         return false;
-
-    // Two photos joined by a cross-fade, the colour slide, two more photos;
-    // the first music file under all of it.
-    CLVSlideshowManager project;
-    project.setResourceLibrary(&library);
-    auto* show = new CLVSlideshow;
-    show->setName("Journey");
-    project.addSlideshow(show);
-    auto photoSlide = [](int i) {
-        auto* slide = new CLVPictrueSlide;
-        slide->setID(("journey-photo-" + std::to_string(i + 1)).c_str());
-        slide->setKeepTime(LVTime(kSlideMs));
-        return slide;
-    };
-    CLVPictrueSlide* first = photoSlide(0);
-    first->setTransitionID(kCrossFade);
-    first->setTsKeepTime(LVTime(kFadeMs));
-    show->addSlide(first, LV_TRACK_VIDEO);
-    show->addSlide(photoSlide(1), LV_TRACK_VIDEO);
-    auto* colour = new CLVColorSlide;
-    s.colourSlideColour = QColor(40, 170, 90);
-    colour->setColorComponents(s.colourSlideColour.redF(), s.colourSlideColour.greenF(),
-                               s.colourSlideColour.blueF(), 1.0);
-    colour->setKeepTime(LVTime(kSlideMs));
-    show->addSlide(colour, LV_TRACK_VIDEO);
-    show->addSlide(photoSlide(2), LV_TRACK_VIDEO);
-    show->addSlide(photoSlide(3), LV_TRACK_VIDEO);
-    show->resetVideoStartTime();
-    const int64_t videoMs = show->getTrackKeepTime(LV_TRACK_VIDEO).getTime();
-    auto* music = new CLVMusicSlide;
-    music->setID("journey-music-1");
-    music->setBeginTime(LVTime(0));
-    music->setKeepTime(LVTime(videoMs));
-    show->addSlide(music, LV_TRACK_AUDIO);
-
-    s.colourSlideStart = colour->getBeginTime().getTime() / 1000.0;
-    s.showDuration = videoMs / 1000.0;
     s.projectPath = s.root + QStringLiteral("/Journey.lvk");
     return project.saveToXml(s.projectPath.toUtf8().constData());
+}
+
+bool writeDevProject(JourneyState& s)
+{
+    const QDir media(s.root + QStringLiteral("/dev-media"));
+    if (!QDir().mkpath(media.path()))
+        return false;
+    QStringList photos;
+    for (int i = 0; i < kPhotos; ++i) {
+        const QString path = media.filePath(QStringLiteral("photo%1.jpg").arg(i + 1));
+        if (!writePhoto(path, i))
+            return false;
+        photos << path;
+    }
+    return writeDevProjectWith(s, photos);
 }
 
 } // namespace journey

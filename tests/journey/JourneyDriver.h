@@ -41,6 +41,10 @@ struct JourneyState {
     QImage editedPhotoLook;
     QRectF editedPhotoCaptionArea;
     double musicClipLength = 0; // the music clip's length after its cut, seconds
+    // Seconds bench_journey reports, filled by the steps that time them
+    // (0: the bench reports the whole step).
+    double importSeconds = 0; // the import, until every thumbnail shows
+    double exportSeconds = 0; // the H.264 export: Start to the success alert
 };
 
 class Driver {
@@ -162,5 +166,11 @@ void quitWithSaveQuestion(Driver& d, JourneyState& s);     // 8: quit
 // sets projectPath; the start step then opens it from the start-up window.
 // CI never takes this way.
 bool writeDevProject(JourneyState& s);
+
+// Runs the application on this (the main) thread, again whenever a step
+// asks for a restart, while script runs on a thread of its own; when the
+// script returns and the application still runs, it is ended with the
+// script's result. The last run's result.
+int runJourney(Driver& d, const std::function<int()>& script);
 
 } // namespace journey

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -156,9 +157,11 @@ bool waitForFormatRow(Driver& d, const QString& name)
 }
 
 // The export run from the open wizard's settings page: started, pictured
-// while it goes, its success alert read, pictured and answered.
-void runToSuccess(Driver& d, const QString& folder, const QString& shotName)
+// while it goes, its success alert read, pictured and answered. seconds:
+// from the click on Start to the alert.
+void runToSuccess(Driver& d, const QString& folder, const QString& shotName, double* seconds = nullptr)
 {
+    const auto started = std::chrono::steady_clock::now();
     d.click(QStringLiteral("LVExportStartButton"));
     const QPointer<QWidget> page = d.find(QStringLiteral("LVExportProgressPage"));
     ASSERT_TRUE(page) << "the progress page shows";
@@ -179,6 +182,8 @@ void runToSuccess(Driver& d, const QString& folder, const QString& shotName)
     if (stillGoing)
         d.shot(page, shotName);
     const QString message = d.alertText(kExportMs);
+    if (seconds)
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(message.contains(folder)) << "the success alert names the folder: " << message.toStdString();
     d.shot(d.modalWindow(), shotName + QStringLiteral("-done"));
     d.answerAlert(QStringLiteral("OK"));
@@ -276,7 +281,7 @@ void exportVideoFiles(Driver& d, JourneyState& s)
     EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFolderButton"), folder))
         << "the folder button shows the chosen folder";
     d.shot(settings, QStringLiteral("export-wizard-h264"));
-    runToSuccess(d, folder, QStringLiteral("export-progress-h264"));
+    runToSuccess(d, folder, QStringLiteral("export-progress-h264"), &s.exportSeconds);
     if (::testing::Test::HasFatalFailure())
         return;
     {

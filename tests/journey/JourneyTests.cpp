@@ -4,17 +4,12 @@
 #include "JourneyDriver.h"
 #include "TestSupport.h"
 
-#include "LVApplicationMain.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QString>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -64,8 +59,7 @@ TEST(Journey, PhotosAndMusicInAVideoFileAndADvdOut)
         ADD_FAILURE() << "the development project could not be written";
 
     Driver driver;
-    std::atomic<bool> scriptDone{false};
-    std::thread script([&] {
+    const int result = runJourney(driver, [&] {
         for (const NamedStep& step : steps) {
             if (::testing::Test::HasFailure())
                 break;
@@ -82,19 +76,7 @@ TEST(Journey, PhotosAndMusicInAVideoFileAndADvdOut)
         }
         // A journey cut short (a failure, or only some steps run) ends the
         // application itself; a whole one has quit it in its last step.
-        if (!driver.applicationEnded())
-            driver.post([code = ::testing::Test::HasFailure() ? 3 : 0] { QCoreApplication::exit(code); });
-        scriptDone = true;
+        return ::testing::Test::HasFailure() ? 3 : 0;
     });
-
-    int result = 0;
-    do
-        result = LVApplicationRun(QStringList{QStringLiteral("Zidorazi")});
-    while (driver.runEnded(result));
-    // The script's last checks may still ask the GUI thread for answers.
-    while (!scriptDone)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    script.join();
-    QCoreApplication::processEvents();
     EXPECT_EQ(result, 0);
 }

@@ -300,7 +300,11 @@ struct Reader {
         if (firstPts == AV_NOPTS_VALUE)
             firstPts = pts;
         Picture p;
-        p.time = pts == AV_NOPTS_VALUE ? 0.0 : (pts - firstPts) * av_q2d(stream->time_base);
+        // A picture without a stamp (MPEG-2 in a program stream leaves some) follows the one before.
+        if (pts != AV_NOPTS_VALUE)
+            p.time = (pts - firstPts) * av_q2d(stream->time_base);
+        else if (!info.pictures.empty() && info.frameRate > 0)
+            p.time = info.pictures.back().time + 1.0 / info.frameRate;
         p.key = frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I;
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                       frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr,
