@@ -119,6 +119,7 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
     s.root = QString::fromStdString(zido::test::makeTempFolder("bench-journey"));
     const int asked = qEnvironmentVariableIntValue("ZIDO_BENCH_PHOTOS");
     s.photoCount = asked >= 2 ? asked : 60;
+    s.dvdFolderOnly = true;
 
     makeJourneyMedia(s);
     const bool imported = !s.photos.isEmpty();

@@ -4,12 +4,12 @@
 #include "JourneyDriver.h"
 
 #include "ConverterFixtures.h"
+#include "JourneyPictures.h"
 
 #include <OVUI/OVOpener.h>
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QImageReader>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -30,55 +30,6 @@ namespace {
 
 // Runs long enough for 12-megapixel photos on a loaded machine.
 constexpr int kExportMs = 240000;
-
-// The mean colour of a square of side 2r around (x, y).
-QColor meanAround(const QImage& image, int x, int y, int r = 6)
-{
-    long sum[3] = {0, 0, 0};
-    long n = 0;
-    for (int py = std::max(0, y - r); py < std::min(image.height(), y + r); ++py)
-        for (int px = std::max(0, x - r); px < std::min(image.width(), x + r); ++px) {
-            const QRgb c = image.pixel(px, py);
-            sum[0] += qRed(c);
-            sum[1] += qGreen(c);
-            sum[2] += qBlue(c);
-            ++n;
-        }
-    return n ? QColor(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)) : QColor();
-}
-
-// How far a picture is from what a frame shows, as the slideshow places a
-// picture: fitted whole into the frame, centred. The mean of the colour
-// distances over a grid of spots inside the picture's area.
-double distanceFromFitted(const QImage& frame, const QImage& picture)
-{
-    if (frame.isNull() || picture.isNull())
-        return 1e9;
-    const QSize fitted = picture.size().scaled(frame.size(), Qt::KeepAspectRatio);
-    const QRect area(QPoint((frame.width() - fitted.width()) / 2, (frame.height() - fitted.height()) / 2), fitted);
-    const QImage scaled = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    double total = 0;
-    int spots = 0;
-    for (int gy = 1; gy <= 5; ++gy)
-        for (int gx = 1; gx <= 7; ++gx) {
-            const int x = area.width() * gx / 8, y = area.height() * gy / 6;
-            const QColor a = meanAround(frame, area.x() + x, area.y() + y);
-            const QColor b = meanAround(scaled, x, y);
-            total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-            ++spots;
-        }
-    return total / (3.0 * spots);
-}
-
-QImage readPicture(const QString& path, QSize within)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > within.width() * 2 || size.height() > within.height() * 2))
-        reader.setScaledSize(size.scaled(within * 2, Qt::KeepAspectRatio));
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
 
 // What the program asked the desktop to show (the folder after a success).
 struct OpenedUrls {
@@ -203,7 +154,8 @@ void checkExportedFile(const JourneyState& s, const QString& path)
     SCOPED_TRACE(path.toStdString());
     ASSERT_FALSE(path.isEmpty()) << "one exported file";
     const double colourAt = s.colourSlideStart + 0.5;
-    const double photoAt = 0.5;
+    const bool edited = s.editedPhotoStart >= 0 && !s.editedPhotoLook.isNull();
+    const double photoAt = edited ? s.editedPhotoStart + 0.5 : 0.5;
     const convfix::MediaInfo info = convfix::readMedia(path.toStdString(), {colourAt, photoAt});
     ASSERT_TRUE(info.ok) << info.error;
     ASSERT_TRUE(info.hasVideo);
@@ -216,20 +168,29 @@ void checkExportedFile(const JourneyState& s, const QString& path)
     if (s.colourSlideStart >= 0) {
         const QImage& frame = info.shownAt[0];
         ASSERT_FALSE(frame.isNull()) << "a picture at " << colourAt << " s";
-        const QColor shown = meanAround(frame, frame.width() / 2, frame.height() / 2, 20);
-        EXPECT_TRUE(convfix::near(shown, s.colourSlideColour))
-            << "the colour slide at " << colourAt << " s shows " << shown.name().toStdString() << ", not "
-            << s.colourSlideColour.name().toStdString();
+        QImage colour(16, 16, QImage::Format_RGB32);
+        colour.fill(s.colourSlideColour);
+        EXPECT_LT(lookDifference(frame, colour), kSameLook)
+            << "the colour slide at " << colourAt << " s is not " << s.colourSlideColour.name().toStdString();
     }
 
-    // The first slide is one of the photos: the nearest of them, fitted as
-    // the slideshow fits it, is close to the frame.
     const QImage& frame = info.shownAt[1];
-    ASSERT_FALSE(frame.isNull());
-    double best = 1e9;
+    ASSERT_FALSE(frame.isNull()) << "a picture at " << photoAt << " s";
+    const QImage shown = frame.copy(pictureArea(frame));
+    if (edited) {
+        // The edited photo as the editor left it: cropped, turned, captioned
+        // (the caption's band aside), and not as its file is.
+        const double toLook = lookDifference(shown, s.editedPhotoLook, s.editedPhotoCaptionArea);
+        EXPECT_LT(toLook, kSameLook) << "the edited photo at " << photoAt << " s";
+        EXPECT_LT(toLook, lookDifference(shown, uprightPicture(s.editedPhoto), s.editedPhotoCaptionArea))
+            << "the export shows the photo without its edits";
+        return;
+    }
+    // The first slide is one of the photos.
+    double best = 255;
     for (const QString& photo : s.photos)
-        best = std::min(best, distanceFromFitted(frame, readPicture(photo, frame.size())));
-    EXPECT_LT(best, 24.0) << "the first slide at " << photoAt << " s shows one of the photos";
+        best = std::min(best, lookDifference(shown, uprightPicture(photo)));
+    EXPECT_LT(best, kSameLook) << "the first slide at " << photoAt << " s shows none of the photos";
 }
 
 } // namespace
