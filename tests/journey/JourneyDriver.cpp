@@ -326,6 +326,26 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
     gui([] {});
 }
 
+bool Driver::activate(const QPointer<QWidget>& window)
+{
+    if (get<bool>([&] { return !window || window->isActiveWindow(); }))
+        return !window.isNull();
+    // Without a window manager the X server's focus goes by real input: a
+    // synthetic event carries no server time for Qt to ask for the focus with.
+    const QPoint spot = get<QPoint>([&] { return window->mapToGlobal(QPoint(window->width() - 6, 4)); });
+    if (!m_x->display)
+        m_x->display = XOpenDisplay(nullptr);
+    Display* dpy = m_x->display;
+    if (!dpy)
+        return false;
+    XTestFakeMotionEvent(dpy, -1, spot.x(), spot.y(), CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XTestFakeMotionEvent(dpy, -1, 1430, 890, CurrentTime);
+    XFlush(dpy);
+    return waitFor([&] { return window && window->isActiveWindow(); }, 5000);
+}
+
 void Driver::menu(const QString& menuName, const QString& itemName)
 {
     QPointer<QMenuBar> bar;

@@ -101,6 +101,10 @@ public:
     // fromPos, move in steps, release over to at toPos. Qt's own drag and
     // drop runs, as with a mouse.
     void drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<QWidget>& to, QPoint toPos);
+    // Makes window the active window as a user does, with a real click
+    // (XTest) on a spot of it that does nothing (the right end of its top
+    // edge); true when it became active.
+    bool activate(const QPointer<QWidget>& window);
     // Runs a menu bar item by clicking its menu, then the item; both are
     // named by their objectNames (e.g. "LV_M_CT_MENU_FILE", "LV_M_CT_ITEM_SAVE").
     void menu(const QString& menuName, const QString& itemName);

@@ -43,8 +43,13 @@ QPointer<QWidget> mainWindow(Driver& d)
 {
     QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
     EXPECT_TRUE(main) << "no main window";
-    if (main)
-        EXPECT_TRUE(d.waitFor([&] { return main && main->isActiveWindow() && main->size() == QSize(1152, 765); }, 15000))
+    if (!main)
+        return main;
+    // A window that opens as the last one closes may not get the focus on a
+    // server without a window manager; a user clicks it.
+    if (!d.waitFor([&] { return main && main->isActiveWindow(); }, 3000))
+        EXPECT_TRUE(d.activate(main)) << "the main window cannot be made active";
+    EXPECT_TRUE(d.waitFor([&] { return main && main->size() == QSize(1152, 765); }, 15000))
             << "main window at " << d.get<int>([&] { return main ? main->width() : 0; }) << " x "
             << d.get<int>([&] { return main ? main->height() : 0; });
     return main;
