@@ -107,7 +107,11 @@ void editPhoto(Driver& d, JourneyState& s)
     ASSERT_FALSE(opened.isNull()) << "the photo editor shows no picture";
     double best = 1e9;
     QImage upright;
-    for (const QString& path : s.photos) {
+    // The photo dragged to that place first: with many photos (the benchmark's) the rest are not read.
+    QStringList candidates = s.photos;
+    if (kEditedSlide <= candidates.size())
+        candidates.move(kEditedSlide - 1, 0);
+    for (const QString& path : candidates) {
         const QImage photo = uprightPicture(path);
         const double difference = lookDifference(opened, photo);
         if (difference < best) {
@@ -115,6 +119,8 @@ void editPhoto(Driver& d, JourneyState& s)
             upright = photo;
             s.editedPhoto = path;
         }
+        if (best < kSameLook / 4)
+            break;
     }
     ASSERT_LT(best, kSameLook) << "the photo editor shows none of the journey's photos";
 
