@@ -71,6 +71,15 @@ void LVTimeAxisEditorControl::buildPane()
     m_btnEdit = button(tr("Edit"));
     m_buttonZoomIn = button(tr("Zoom In"));
     m_buttonZoomOut = button(tr("Zoom Out"));
+    const auto name = [](QWidget* w, const char* objectName) {
+        w->setObjectName(QString::fromLatin1(objectName));
+        w->setAccessibleName(static_cast<QPushButton*>(w)->text());
+    };
+    name(m_btnAddColorSlide, "LVAddColourSlideButton");
+    name(m_btnchangeTimeAndScene, "LVStoryboardTimelineButton");
+    name(m_btnEdit, "LVEditSlideButton");
+    name(m_buttonZoomIn, "LVTimeLineZoomInButton");
+    name(m_buttonZoomOut, "LVTimeLineZoomOutButton");
     connect(m_btnAddColorSlide, &QPushButton::clicked, this, [this] { clickAddSlide(); });
     connect(m_btnchangeTimeAndScene, &QPushButton::clicked, this, [this] { clickChangeShow(); });
     connect(m_btnEdit, &QPushButton::clicked, this, [this] { clickEdit(); });
@@ -116,6 +125,7 @@ void LVTimeAxisEditorControl::updateShow()
     m_buttonZoomIn->setVisible(timeline);
     m_buttonZoomOut->setVisible(timeline);
     m_btnchangeTimeAndScene->setText(timeline ? tr("Storyboard") : tr("Timeline"));
+    m_btnchangeTimeAndScene->setAccessibleName(m_btnchangeTimeAndScene->text());
     refresh();
 }
 

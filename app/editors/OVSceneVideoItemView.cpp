@@ -41,11 +41,19 @@ OVSceneVideoItemView::OVSceneVideoItemView(const QRect& frame, OVSceneVideoView*
     m_editBtn = makeButton("pic_scene_seting", l.editButton);
     m_deleteBtn->setToolTip(tr("Delete"));
     m_editBtn->setToolTip(tr("Edit"));
+    m_deleteBtn->setObjectName(QStringLiteral("LVSceneSlideDeleteButton"));
+    m_deleteBtn->setAccessibleName(m_deleteBtn->toolTip());
+    m_editBtn->setObjectName(QStringLiteral("LVSceneSlideEditButton"));
+    m_editBtn->setAccessibleName(m_editBtn->toolTip());
     connect(m_deleteBtn, &QToolButton::clicked, this, [this] { clickDeleteBtn(); });
     connect(m_editBtn, &QToolButton::clicked, this, [this] { clickEditBtn(); });
 
     m_videoTimeEdit = new OVTimeEditView(OVFlipRect(l.pictureField, height()).toRect(), this);
     m_transitionTimeEdit = new OVTimeEditView(OVFlipRect(l.transitionField, height()).toRect(), this);
+    m_videoTimeEdit->setObjectName(QStringLiteral("LVSceneSlideDuration"));
+    m_videoTimeEdit->setAccessibleName(tr("Slide Duration"));
+    m_transitionTimeEdit->setObjectName(QStringLiteral("LVSceneTransitionDuration"));
+    m_transitionTimeEdit->setAccessibleName(tr("Transition Duration"));
     m_videoTimeEdit->setDelegate(this);
     m_transitionTimeEdit->setDelegate(this);
 

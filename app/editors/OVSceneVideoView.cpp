@@ -128,7 +128,11 @@ void OVSceneVideoView::relayout()
         cell->show();
         m_videoItemArray.push_back(cell);
     }
-    for (OVSceneVideoItemView* cell : m_videoItemArray) {
+    for (size_t i = 0; i < m_videoItemArray.size(); ++i) {
+        // Cells stand for their position: the name follows it.
+        OVSceneVideoItemView* cell = m_videoItemArray[i];
+        cell->setObjectName(QStringLiteral("LVSceneSlide%1").arg(i + 1));
+        cell->setAccessibleName(QObject::tr("Slide %1").arg(i + 1));
         if (cell->y() != y)
             cell->move(cell->x(), y);
         cell->refreshFields();

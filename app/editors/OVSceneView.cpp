@@ -125,9 +125,13 @@ OVSceneView::OVSceneView(QWidget* parent)
 
     m_musicImage = LVNamedImage(QStringLiteral("pic_timeLine_audioTrack"));
     m_videoView = new OVSceneVideoView(this, this);
+    m_videoView->strip()->setObjectName(QStringLiteral("LVSceneStrip"));
+    m_videoView->strip()->setAccessibleName(tr("Slides"));
 
     m_musicModel = new OVSceneMusicModel(this);
     m_musicView = new OVSceneMusicTable(this);
+    m_musicView->setObjectName(QStringLiteral("LVSceneMusicList"));
+    m_musicView->setAccessibleName(tr("Music"));
     m_musicView->setModel(m_musicModel);
     m_musicView->setHeadHeight(25);
     m_musicView->setheadGradent(QColor(36, 36, 36), QColor(44, 44, 44));
@@ -165,6 +169,10 @@ OVSceneView::OVSceneView(QWidget* parent)
     };
     m_musicEditBtn = makeButton("pic_scene_seting", tr("Edit"));
     m_musicDeleteBtn = makeButton("pic_scene_delete", tr("Delete"));
+    m_musicEditBtn->setObjectName(QStringLiteral("LVSceneMusicEditButton"));
+    m_musicEditBtn->setAccessibleName(tr("Edit Music"));
+    m_musicDeleteBtn->setObjectName(QStringLiteral("LVSceneMusicDeleteButton"));
+    m_musicDeleteBtn->setAccessibleName(tr("Delete Music"));
     connect(m_musicEditBtn, &QToolButton::clicked, this, [this] { clickMusicEdit(); });
     connect(m_musicDeleteBtn, &QToolButton::clicked, this, [this] { clickMusicDelete(); });
 

@@ -24,6 +24,8 @@ OVTimeAxisControl::OVTimeAxisControl()
     m_scrollView = new LVScrollView(m_back);
     layout->addWidget(m_scrollView);
     m_viewTimeAxis = new OVTimeAxisView;
+    m_viewTimeAxis->setObjectName(QStringLiteral("LVTimeLineView"));
+    m_viewTimeAxis->setAccessibleName(tr("Timeline"));
     m_viewTimeAxis->setDelegate(this);
     m_scrollView->setWidget(m_viewTimeAxis);
     m_viewTimeAxis->setScrollView(m_scrollView);
@@ -31,6 +33,10 @@ OVTimeAxisControl::OVTimeAxisControl()
     m_playLineView = new OVTimeAxisPlayLineView(m_viewTimeAxis);
     m_playLineView->setDelegate(this);
     m_markView = new OVTimeAxisMarkView(m_viewTimeAxis);
+    m_markView->setObjectName(QStringLiteral("LVTimeLineRuler"));
+    m_markView->setAccessibleName(tr("Time Ruler"));
+    m_playLineView->setObjectName(QStringLiteral("LVTimeLinePlayHead"));
+    m_playLineView->setAccessibleName(tr("Play Head"));
     m_markView->setDelegate(this);
     m_dragStarter = [](QWidget* source, const void* identity) {
         return OVBeginReorderDrag(source, QString::fromLatin1(OVDragTypeTimelineVideo), identity,
@@ -113,6 +119,15 @@ void OVTimeAxisControl::layoutNow()
     if (m_delegate) {
         resetVideoItem(m_delegate->OVTA_Delegate_getSourceCountForType(0, this));
         resetAudioItem(m_delegate->OVTA_Delegate_getSourceCountForType(1, this));
+    }
+    // Items stand for their index: the names follow it.
+    for (size_t i = 0; i < m_videoItems.size(); ++i) {
+        m_videoItems[i]->m_videoItemView()->setObjectName(QStringLiteral("LVTimeLineSlide%1").arg(i + 1));
+        m_videoItems[i]->m_videoItemView()->setAccessibleName(tr("Slide %1").arg(i + 1));
+    }
+    for (size_t i = 0; i < m_audioItems.size(); ++i) {
+        m_audioItems[i]->m_itemView()->setObjectName(QStringLiteral("LVTimeLineMusic%1").arg(i + 1));
+        m_audioItems[i]->m_itemView()->setAccessibleName(tr("Music %1").arg(i + 1));
     }
     placeSubViews();
     m_refreshPending = false;

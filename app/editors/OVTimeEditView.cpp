@@ -160,6 +160,9 @@ void OVTimeEditView::createTimeControl(double width, double height)
 {
     static const long long maxima[4] = {99, 59, 59, 999};
     static const int lengths[4] = {2, 2, 2, 3};
+    static const char* const names[4] = {"OVTimeEditHours", "OVTimeEditMinutes", "OVTimeEditSeconds",
+                                         "OVTimeEditMilliseconds"};
+    static const char* const words[4] = {"Hours", "Minutes", "Seconds", "Milliseconds"};
     m_unit = (width - 2) / 21;
     const std::array<COVRectEx, 4> rects = OVTimeEditLayout(width, height);
     for (int i = 0; i < 4; ++i) {
@@ -167,6 +170,8 @@ void OVTimeEditView::createTimeControl(double width, double height)
         auto* item = new OVTimeEditViewItem(r.toRect(), this);
         item->setMaxValue(maxima[i]);
         item->setvalueLength(lengths[i]);
+        item->setObjectName(QString::fromLatin1(names[i]));
+        item->setAccessibleName(QObject::tr(words[i]));
         m_itemArray[i] = item;
     }
 }

@@ -60,6 +60,8 @@ void LVAddResourceControl::awakeFromNib()
 
     m_window = new QDialog;
     m_window->setObjectName(QStringLiteral("LVFileCopyWindow"));
+    m_window->setWindowTitle(tr("Adding Files"));
+    m_window->setAccessibleName(m_window->windowTitle());
     m_window->setFixedSize(460, 300);
     m_lvView = new LVView(m_window);
     m_lvView->setLVViewType(LVView::kTypeSolid);
@@ -67,6 +69,8 @@ void LVAddResourceControl::awakeFromNib()
     m_lvView->setGeometry(0, 0, 460, 300);
 
     m_tableView = new QTableWidget(0, 3, m_lvView);
+    m_tableView->setObjectName(QStringLiteral("LVFileCopyTable"));
+    m_tableView->setAccessibleName(tr("Files"));
     m_tableView->setGeometry(14, 14, 432, 200);
     m_tableView->horizontalHeader()->hide();
     m_tableView->verticalHeader()->hide();
@@ -99,6 +103,8 @@ void LVAddResourceControl::awakeFromNib()
     m_erorView->hide();
 
     m_closeButton = new QPushButton(QString::fromUtf8(OVLocalizedString("LV_C_CLOSE")), m_lvView);
+    m_closeButton->setObjectName(QStringLiteral("LVFileCopyCloseButton"));
+    m_closeButton->setAccessibleName(m_closeButton->text());
     m_closeButton->setGeometry(360, 260, 86, 28);
     setButtonColor(m_closeButton, grey(155), true);
     m_closeButton->hide();

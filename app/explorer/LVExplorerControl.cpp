@@ -51,6 +51,20 @@ bool readOnly(const CLVResourceCategory* category)
     return category && (category->getState() == LV_STATE_TEMPORARY || category->getState() == LV_STATE_HIDDEN);
 }
 
+// The accessible name is the command's menu word without its ellipsis.
+QString menuWord(const char* key)
+{
+    QString word = tr8(key);
+    word.remove(QChar(0x2026));
+    return word.remove(QStringLiteral("...")).trimmed();
+}
+
+void nameControl(QWidget* control, const char* objectName, const QString& accessibleName)
+{
+    control->setObjectName(QString::fromLatin1(objectName));
+    control->setAccessibleName(accessibleName);
+}
+
 QPushButton* toolButton(QWidget* parent, const char* image)
 {
     auto* button = new QPushButton(parent);
@@ -126,6 +140,7 @@ void LVExplorerControl::loadNib()
     m_viewList = new QWidget(m_panel); // the tree's place
     m_viewList->hide();
     m_explorerView = new OVImageListView(m_panel);
+    nameControl(m_explorerView, "LVExplorerList", tr("Pictures and Music"));
 
     m_addView = new QWidget(m_panel);
     m_addView->setObjectName(QStringLiteral("explorerAddView"));
@@ -136,7 +151,7 @@ void LVExplorerControl::loadNib()
     m_addLabel->setStyleSheet(QStringLiteral("color: rgb(150,150,150);"));
     m_addLabel->setText(tr8("LV_E_TP_ADD_RESOURCE"));
     auto* addButton = new QPushButton(m_addView);
-    addButton->setObjectName(QStringLiteral("addViewButton"));
+    nameControl(addButton, "addViewButton", menuWord("LV_M_CT_ITEM_ADD_RESOURCES"));
     addButton->setFlat(true);
     addButton->setIcon(QIcon(QPixmap::fromImage(LVNamedImage(QStringLiteral("NSAddTemplate")))));
     addButton->setIconSize(QSize(24, 24));
@@ -152,6 +167,13 @@ void LVExplorerControl::loadNib()
     m_btnZoomIn = toolButton(m_bottomToolBarView, "pic_explorer_zoomIn");
     m_btnExpand = toolButton(m_bottomToolBarView, "pic_exportView_scale");
     m_slider = new QSlider(Qt::Horizontal, m_bottomToolBarView);
+    nameControl(m_btnAdd, "LVExplorerAddButton", menuWord("LV_M_CT_ITEM_ADD_RESOURCES"));
+    nameControl(m_btnRecord, "LVExplorerRecordButton", menuWord("LV_M_CT_ITEM_RECORD"));
+    nameControl(m_btnNewCategory, "LVExplorerNewCategoryButton", menuWord("LV_M_CT_ITEM_ADD_CATEGORY"));
+    nameControl(m_btnZoomOut, "LVExplorerZoomOutButton", tr("Smaller Thumbnails"));
+    nameControl(m_btnZoomIn, "LVExplorerZoomInButton", tr("Larger Thumbnails"));
+    nameControl(m_btnExpand, "LVExplorerFoldButton", tr("Fold Explorer"));
+    nameControl(m_slider, "LVExplorerSizeSlider", tr("Thumbnail Size"));
     m_slider->setRange(0, 100);
     m_slider->setFocusPolicy(Qt::NoFocus);
     connect(m_btnAdd, &QPushButton::clicked, this, [this] { addResourceFromFinder(); });
@@ -214,6 +236,7 @@ void LVExplorerControl::setDefaultData()
 
     m_treeListControl = new OVTreeListControl;
     QWidget* treeView = m_treeListControl->getTreeListView();
+    nameControl(treeView, "LVExplorerCategoryList", tr("Categories"));
     treeView->setParent(m_panel);
     treeView->setGeometry(m_viewList->geometry());
     treeView->show();

@@ -94,11 +94,24 @@ void OVSoundCaptureControl::loadNib()
     m_btnStartPlay = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaPlay), 230, 22);
     m_btnEndPlay = mediaButton(m_backView, style->standardIcon(QStyle::SP_MediaStop), 288, 22);
 
+    const auto name = [](QWidget* w, const char* objectName, const QString& accessibleName) {
+        w->setObjectName(QString::fromLatin1(objectName));
+        w->setAccessibleName(accessibleName);
+    };
+    name(m_btnStartCapture, "OVSoundCaptureRecordButton", tr("Record"));
+    name(m_btnPauseCapture, "OVSoundCapturePauseButton", tr("Pause"));
+    name(m_btnEndCapture, "OVSoundCaptureStopButton", tr("Stop Recording"));
+    name(m_btnStartPlay, "OVSoundCapturePlayButton", tr("Play"));
+    name(m_btnEndPlay, "OVSoundCaptureStopPlayButton", tr("Stop Playing"));
+    m_window->setAccessibleName(m_window->windowTitle().remove(QChar(0x2026)));
+
     m_btnCancel = new QPushButton(tr8("LV_C_CANCEL"), m_backView);
     m_btnCancel->setGeometry(156, 104, 90, 28);
     m_btnOk = new QPushButton(tr8("LV_C_OK"), m_backView);
     m_btnOk->setGeometry(254, 104, 90, 28);
     m_btnOk->setDefault(true);
+    name(m_btnCancel, "OVSoundCaptureCancelButton", m_btnCancel->text());
+    name(m_btnOk, "OVSoundCaptureOKButton", m_btnOk->text());
 
     connect(m_btnStartCapture, &QPushButton::clicked, this, [this] { beginRecord(); });
     connect(m_btnPauseCapture, &QPushButton::clicked, this, [this] { pauseRecord(); });

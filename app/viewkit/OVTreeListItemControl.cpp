@@ -37,9 +37,18 @@ OVTreeListItemControl::OVTreeListItemControl(QWidget* container)
     m_expandBtn = makeButton(m_itemView, QStringLiteral("NSRemoveTemplate"));
     m_deleteBtn = makeButton(m_itemView, QStringLiteral("NSStopProgressTemplate"));
     m_deleteBtn->hide();
+    // Rows share their names; a row is told apart by its title, which is
+    // also what a screen reader announces for it.
+    m_itemView->setObjectName(QStringLiteral("OVTreeListRow"));
+    m_expandBtn->setObjectName(QStringLiteral("OVTreeListExpandButton"));
+    m_expandBtn->setAccessibleName(QObject::tr("Show or Hide"));
+    m_deleteBtn->setObjectName(QStringLiteral("OVTreeListDeleteButton"));
+    m_deleteBtn->setAccessibleName(QObject::tr("Delete"));
     connect(m_expandBtn, &QToolButton::clicked, this, [this] { clickExpand(); });
     connect(m_deleteBtn, &QToolButton::clicked, this, [this] { clickDelete(); });
     m_editor = new LVInlineEditField(m_itemView);
+    m_editor->setObjectName(QStringLiteral("OVTreeListTitleField"));
+    m_editor->setAccessibleName(QObject::tr("Name"));
     m_editor->hide();
     m_editor->setOnEndEditing([this] {
         enterKeyForEdit();
@@ -111,6 +120,8 @@ void OVTreeListItemControl::resetItemFrame()
 
 void OVTreeListItemControl::flush()
 {
+    if (m_delegate)
+        m_itemView->setAccessibleName(OVTreeListItemView_Delegate_getItemTitle(m_itemView));
     resetItemFrame();
     m_deleteBtn->setVisible(hasDeleteButton());
 }

@@ -166,3 +166,64 @@ TEST(LVTimeAxisEditorControl, SwitchingSetsAndEmptiesThePreviewTarget)
     // The pane made the real audio clip dialog and lends it to both editors.
     EXPECT_NE(dynamic_cast<LVAudioEditControl*>(pane.audioEditControl()), nullptr);
 }
+
+// Screen readers and the journey test find the editors' controls by name:
+// each has an object name and the user's word for it; slides are numbered.
+TEST(LVTimeAxisEditorControl, ControlsCarryNamesAndTheUsersWords)
+{
+    edtest::Project p(2);
+    TestPane pane(&p.host);
+    QWidget* view = pane.m_viewTimeAxisEditor();
+    view->resize(900, 400);
+    view->show();
+    pane.refresh();
+    ovtest::processEvents();
+    pane.clickChangeShow(); // the timeline lays out its items too
+    ovtest::processEvents();
+    const struct {
+        const char* objectName;
+        const char* accessibleName;
+    } controls[] = {
+        {"LVAddColourSlideButton", "Add Colour Slide"},
+        {"LVStoryboardTimelineButton", "Storyboard"},
+        {"LVEditSlideButton", "Edit"},
+        {"LVTimeLineZoomInButton", "Zoom In"},
+        {"LVTimeLineZoomOutButton", "Zoom Out"},
+        {"LVSceneStrip", "Slides"},
+        {"LVSceneMusicList", "Music"},
+        {"LVSceneMusicEditButton", "Edit Music"},
+        {"LVSceneMusicDeleteButton", "Delete Music"},
+        {"LVSceneSlide1", "Slide 1"},
+        {"LVSceneSlide2", "Slide 2"},
+        {"LVTimeLineView", "Timeline"},
+        {"LVTimeLineRuler", "Time Ruler"},
+        {"LVTimeLinePlayHead", "Play Head"},
+        {"LVTimeLineSlide1", "Slide 1"},
+        {"LVTimeLineSlide2", "Slide 2"},
+    };
+    for (const auto& c : controls) {
+        const QList<QWidget*> found = view->findChildren<QWidget*>(QString::fromLatin1(c.objectName));
+        ASSERT_EQ(found.size(), 1) << c.objectName;
+        EXPECT_EQ(found.first()->accessibleName().toStdString(), c.accessibleName) << c.objectName;
+    }
+    // Inside each storyboard cell: its buttons, its two fields and their groups.
+    QWidget* cell = view->findChild<QWidget*>(QStringLiteral("LVSceneSlide2"));
+    const struct {
+        const char* objectName;
+        const char* accessibleName;
+    } parts[] = {
+        {"LVSceneSlideEditButton", "Edit"},         {"LVSceneSlideDeleteButton", "Delete"},
+        {"LVSceneSlideDuration", "Slide Duration"}, {"LVSceneTransitionDuration", "Transition Duration"},
+    };
+    for (const auto& c : parts) {
+        QWidget* w = cell->findChild<QWidget*>(QString::fromLatin1(c.objectName));
+        ASSERT_NE(w, nullptr) << c.objectName;
+        EXPECT_EQ(w->accessibleName().toStdString(), c.accessibleName) << c.objectName;
+    }
+    QWidget* field = cell->findChild<QWidget*>(QStringLiteral("LVSceneSlideDuration"));
+    for (const char* group : {"OVTimeEditHours", "OVTimeEditMinutes", "OVTimeEditSeconds", "OVTimeEditMilliseconds"}) {
+        QWidget* w = field->findChild<QWidget*>(QString::fromLatin1(group));
+        ASSERT_NE(w, nullptr) << group;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << group;
+    }
+}

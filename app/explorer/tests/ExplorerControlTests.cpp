@@ -125,6 +125,43 @@ std::string newCategoryWith(Explorer& e, ExplorerWorld& world, const std::vector
 
 } // namespace
 
+// Screen readers and the journey test find the panel's controls by name:
+// each has an object name and the user's word for it.
+TEST(LVExplorerControl, ControlsCarryNamesAndTheUsersWords)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    Explorer e(world);
+    const struct {
+        const char* objectName;
+        const char* accessibleName;
+    } controls[] = {
+        {"LVExplorerList", "Pictures and Music"},
+        {"LVExplorerCategoryList", "Categories"},
+        {"addViewButton", "Add Resources"},
+        {"LVExplorerAddButton", "Add Resources"},
+        {"LVExplorerRecordButton", "Record"},
+        {"LVExplorerNewCategoryButton", "Add Category"},
+        {"LVExplorerZoomOutButton", "Smaller Thumbnails"},
+        {"LVExplorerZoomInButton", "Larger Thumbnails"},
+        {"LVExplorerFoldButton", "Fold Explorer"},
+        {"LVExplorerSizeSlider", "Thumbnail Size"},
+    };
+    QWidget* panel = e.control.m_viewExplorer();
+    for (const auto& c : controls) {
+        const QList<QWidget*> found = panel->findChildren<QWidget*>(QString::fromLatin1(c.objectName));
+        ASSERT_EQ(found.size(), 1) << c.objectName;
+        EXPECT_EQ(found.first()->accessibleName().toStdString(), c.accessibleName) << c.objectName;
+    }
+    // The category rows carry their titles.
+    QStringList titles;
+    for (QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("OVTreeListRow")))
+        if (!row->isHidden())
+            titles << row->accessibleName();
+    EXPECT_TRUE(titles.contains(QStringLiteral("My Pictures"))) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("My Music"))) << titles.join(", ").toStdString();
+}
+
 TEST(LVExplorerControl, CategoryCommandsNameRenameAndDelete)
 {
     ExplorerWorld world;

@@ -477,3 +477,27 @@ TEST_F(TreeFixture, ScrolledListShowsItsKnobInBothLooks)
         EXPECT_NE(middle, end) << slot.isValid();
     }
 }
+
+// Rows share one object name and carry their titles as accessible names, so
+// a screen reader announces "Holiday" and a test finds the row by it; a
+// renamed item's row follows.
+TEST_F(TreeFixture, RowsCarryTheirTitlesAsAccessibleNames)
+{
+    const struct {
+        int64_t p, c;
+        const char* title;
+    } rows[] = {{0, -1, "Pictures"}, {0, 0, "Holiday"}, {0, 1, "Family"}, {1, -1, "Music"}, {1, 0, "Songs"}};
+    for (const auto& r : rows) {
+        OVTreeListItemView* view = r.c < 0 ? parentView(r.p) : childView(r.p, r.c);
+        EXPECT_EQ(view->objectName(), QStringLiteral("OVTreeListRow")) << r.title;
+        EXPECT_EQ(view->accessibleName().toStdString(), r.title);
+    }
+    for (const char* name : {"OVTreeListExpandButton", "OVTreeListDeleteButton", "OVTreeListTitleField"}) {
+        QWidget* w = parentView(0)->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << name;
+    }
+    tree.groups[0].items[0] = QStringLiteral("Summer");
+    control.flush();
+    EXPECT_EQ(childView(0, 0)->accessibleName(), QStringLiteral("Summer"));
+}
