@@ -242,10 +242,13 @@ void LVTimeAxisEditorControl::clickZoomOut()
 
 std::optional<QColor> LVTimeAxisEditorControl::askColor()
 {
-    const QColor colour = QColorDialog::getColor(Qt::white, m_view ? m_view->window() : nullptr, tr("Colour Slide"));
-    if (!colour.isValid())
+    QColorDialog panel(Qt::white, m_view ? m_view->window() : nullptr);
+    panel.setObjectName(QStringLiteral("LVColourSlidePanel"));
+    panel.setWindowTitle(tr("Colour Slide"));
+    panel.setAccessibleName(panel.windowTitle());
+    if (panel.exec() != QDialog::Accepted || !panel.selectedColor().isValid())
         return std::nullopt;
-    return colour;
+    return panel.selectedColor();
 }
 
 void LVTimeAxisEditorControl::addColorSlide()
