@@ -11,9 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
-#include <QColorDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -26,7 +24,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -304,29 +301,49 @@ bool thumbnailsShowPhotos(Driver& d, const QPointer<OVImageListView>& list, int6
     return true;
 }
 
-// Imports files through the add button's open panel into the selected
-// category; the list's count afterwards, or -1.
-int64_t importFiles(Driver& d, const QPointer<OVImageListView>& list, const QStringList& files, const QString& sheetShot)
-{
-    const int64_t before = itemCount(d, list);
-    d.click(QStringLiteral("LVExplorerAddButton"));
-    d.answerFileDialog(files);
-    // The copy sheet shows while the files are copied; it may close before
-    // it can be pictured when the disk is fast.
-    QPointer<QWidget> sheet = d.find(QStringLiteral("LVFileCopyWindow"), 5000);
-    if (sheet && d.get<bool>([&] { return sheet && sheet->isVisible(); }))
-        d.shot(sheet, sheetShot);
-    const bool done = d.waitFor([&] {
-        return (!sheet || !sheet->isVisible()) && list && list->currentLayout().count == before + files.size();
-    }, 120000);
-    return done ? itemCount(d, list) : -1;
-}
-
 QString resourceFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Vozuvad Zidorazi/Resource");
 }
+
+// Imports files through the add button's open panel into the selected
+// category; the list's count afterwards, or -1. With a broken file among
+// them, the copy sheet stays open on its failure until its Close button is
+// clicked, and is pictured then; without one it closes by itself.
+int64_t importFiles(Driver& d, const QPointer<OVImageListView>& list, const QStringList& files,
+                    const QString& broken = QString(), const QString& sheetShot = QString())
+{
+    const int64_t before = itemCount(d, list);
+    d.click(QStringLiteral("LVExplorerAddButton"));
+    d.answerFileDialog(broken.isEmpty() ? files : files + QStringList{broken});
+    if (!broken.isEmpty()) {
+        QPointer<QWidget> sheet = d.find(QStringLiteral("LVFileCopyWindow"));
+        EXPECT_TRUE(sheet) << "no copy sheet";
+        QPointer<QWidget> close = sheet ? d.findIn(sheet, QStringLiteral("LVFileCopyCloseButton"), 120000) : nullptr;
+        EXPECT_TRUE(close) << "the copy sheet does not offer Close after a failed file";
+        if (!close)
+            return -1;
+        d.shot(sheet, sheetShot);
+        d.click(close);
+        EXPECT_TRUE(d.waitFor([&] { return !sheet || !sheet->isVisible(); }, 10000)) << "Close left the sheet open";
+    }
+    const bool done = d.waitFor([&] {
+        QWidget* sheet = d.find(QStringLiteral("LVFileCopyWindow"), 0);
+        return !sheet && list && list->currentLayout().count == before + files.size();
+    }, 120000);
+    if (!done)
+        return -1;
+    // The copies lie in the resource folder, whole; nothing of the broken one.
+    for (const QString& file : files) {
+        const QFileInfo copy(resourceFolder() + u'/' + QFileInfo(file).fileName());
+        EXPECT_TRUE(copy.exists() && copy.size() == QFileInfo(file).size()) << copy.filePath().toStdString();
+    }
+    if (!broken.isEmpty())
+        EXPECT_FALSE(QFileInfo::exists(resourceFolder() + u'/' + QFileInfo(broken).fileName()));
+    return itemCount(d, list);
+}
+
 
 // ---- the storyboard ---------------------------------------------------------------
 
@@ -442,14 +459,11 @@ void importThroughExplorer(Driver& d, JourneyState& s)
     // Photos into My Pictures.
     ASSERT_TRUE(selectCategory(d, QStringLiteral("My Pictures"))) << "no My Pictures category";
     const int64_t picturesBefore = itemCount(d, list);
-    const int64_t pictures = importFiles(d, list, s.photos, QStringLiteral("import-sheet"));
+    // With them a file that only looks like a picture by its name.
+    const QString broken = s.root + QStringLiteral("/media/broken.jpg");
+    ASSERT_TRUE(writeBytes(broken, QByteArray("not a picture\n")));
+    const int64_t pictures = importFiles(d, list, s.photos, broken, QStringLiteral("import-sheet"));
     ASSERT_EQ(pictures, picturesBefore + s.photos.size()) << "the photos did not all arrive in the list";
-
-    // The copies lie in the resource folder, byte for byte.
-    for (const QString& photo : s.photos) {
-        const QFileInfo copy(resourceFolder() + u'/' + QFileInfo(photo).fileName());
-        EXPECT_TRUE(copy.exists() && copy.size() == QFileInfo(photo).size()) << copy.filePath().toStdString();
-    }
 
     // Each item shows its own photo, upright, from the thumbnail service.
     std::string why;
@@ -468,12 +482,8 @@ void importThroughExplorer(Driver& d, JourneyState& s)
     // Music into My Music.
     ASSERT_TRUE(selectCategory(d, QStringLiteral("My Music"))) << "no My Music category";
     const int64_t musicBefore = itemCount(d, list);
-    const int64_t music = importFiles(d, list, s.music, QStringLiteral("import-sheet-music"));
+    const int64_t music = importFiles(d, list, s.music);
     ASSERT_EQ(music, musicBefore + s.music.size()) << "the music did not arrive in the list";
-    for (const QString& file : s.music) {
-        const QFileInfo copy(resourceFolder() + u'/' + QFileInfo(file).fileName());
-        EXPECT_TRUE(copy.exists() && copy.size() == QFileInfo(file).size()) << copy.filePath().toStdString();
-    }
     wheelTo(d, list, music - 1);
     d.shot(QPointer<QWidget>(list.data()), QStringLiteral("explorer-music"));
 }
