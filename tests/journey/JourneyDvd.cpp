@@ -412,13 +412,8 @@ void authorDvd(Driver& d, JourneyState& s)
     step.run();
     d.gui([] { OVSetURLOpener({}); });
     // No window manager runs under Xvfb to hand activation back to the main
-    // window when the last sheet closes; a user would click it.
-    const QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
-    d.gui([&] {
-        if (main)
-            main->activateWindow();
-    });
-    EXPECT_TRUE(d.waitFor([&] { return main && main->isActiveWindow(); }, 5000));
+    // window when the last sheet closes; a user clicks it.
+    EXPECT_TRUE(d.activate(d.find(QStringLiteral("LVMainWindow"))));
 }
 
 } // namespace journey
