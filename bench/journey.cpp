@@ -3,13 +3,16 @@
 // and the DVD folder, for 60 photos of 12 MP. Beside the export, the same
 // slideshow (the project as the journey saved it) exported by the video
 // converter alone, in the same run: the windows may add at most 10 % to it.
+// When the project exists before the application starts, the converter's
+// run is timed before and after the windows' and their mean is the
+// reference, so that a change of the machine's load weighs on both sides.
 // Run it under a private X server:
 //   cmake/zido-xvfb-run build/bin/bench_journey
 // ZIDO_BENCH_PHOTOS sets the number of photos (60). While the journey's
 // media and import steps are not built, the slideshow of the photos is
 // written through the model and opened from the start-up window, and the
 // import is not timed. The figures end the output:
-//   import <seconds> | export <seconds> | converter alone <seconds>
+//   import <seconds> | export <seconds> | converter alone <seconds> (before, after)
 //   windows/converter <ratio> | dvd folder <seconds>
 #include "BenchConvert.h"
 #include "BenchPhotoShow.h"
@@ -122,6 +125,7 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
     s.dvdFolderOnly = true;
 
     makeJourneyMedia(s);
+    double aloneBefore = -1;
     const bool imported = !s.photos.isEmpty();
     if (!imported) {
         std::printf("journey: no media step yet; %d photos of 12 MP written as a project through the model\n",
@@ -133,6 +137,7 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
             photos << QString::fromStdString(p);
         ASSERT_TRUE(writeDevProjectWith(s, photos));
         qputenv("ZIDO_JOURNEY_DEV_PROJECT", "1");
+        aloneBefore = converterAlone(s);
     }
 
     std::vector<TimedStep> steps = {{"start", startAndCreateProject}};
@@ -171,13 +176,16 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
     };
     const double import = s.importSeconds > 0 ? s.importSeconds : stepSeconds("import");
     const double windows = s.exportSeconds;
-    const double alone = windows > 0 ? converterAlone(s) : -1;
+    const double aloneAfter = windows > 0 ? converterAlone(s) : -1;
+    const double alone = aloneBefore > 0 && aloneAfter > 0 ? (aloneBefore + aloneAfter) / 2 : aloneAfter;
     const double dvd = s.dvdFolderSeconds > 0 ? s.dvdFolderSeconds : stepSeconds("dvd");
 
     std::printf("journey: %d photos, slideshow %.1f s\n", s.photoCount, s.showDuration);
     report("import", import);
     report("export", windows);
     report("converter alone", alone);
+    if (aloneBefore > 0)
+        std::printf("converter alone before %.1f s, after %.1f s\n", aloneBefore, aloneAfter);
     if (windows > 0 && alone > 0)
         std::printf("windows/converter %.3f\n", windows / alone);
     report(s.dvdFolderSeconds > 0 ? "dvd folder" : "dvd step (folder, image and burn)", dvd);
