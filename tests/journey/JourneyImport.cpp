@@ -11,7 +11,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -410,6 +413,42 @@ void selectItems(Driver& d, const QPointer<OVImageListView>& list, int64_t first
     }
 }
 
+// The saved project's slides: the photos in order with the colour slide
+// 4th at colourStartMs, a transition after the first, the second 6 s long,
+// and one music slide.
+void expectSavedStoryboard(const JourneyState& s, long long colourStartMs, int photos)
+{
+    QFile file(s.projectPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QList<QXmlStreamAttributes> slides;
+    int audio = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Slide"))
+            continue;
+        if (xml.attributes().value("type") == QLatin1String("audio"))
+            ++audio;
+        else
+            slides << xml.attributes();
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_EQ(slides.size(), photos + 1);
+    EXPECT_EQ(audio, 1);
+    const QXmlStreamAttributes& colour = slides[3];
+    EXPECT_EQ(colour.value("type"), QLatin1String("color"));
+    EXPECT_EQ(colour.value("Begin_time").toLongLong(), colourStartMs);
+    EXPECT_EQ(QColor::fromRgbF(colour.value("lv_color_r_lab").toFloat(), colour.value("lv_color_g_lab").toFloat(),
+                               colour.value("lv_color_b_lab").toFloat())
+                  .name(),
+              s.colourSlideColour.name());
+    EXPECT_FALSE(slides[0].value("transitionID").isEmpty());
+    EXPECT_GT(slides[0].value("TSKeepTime").toLongLong(), 0);
+    EXPECT_EQ(slides[1].value("keep_time").toLongLong() % 60000 / 1000, 6);
+    for (int i = 0; i < slides.size(); ++i)
+        if (i != 3)
+            EXPECT_EQ(slides[i].value("type"), QLatin1String("pic")) << "slide " << i + 1;
+}
+
 } // namespace
 
 void makeJourneyMedia(JourneyState& s)
@@ -668,6 +707,14 @@ void buildStoryboard(Driver& d, JourneyState& s)
     s.colourSlideStart = start / 1000.0;
     s.showDuration = std::max(total, musicEnd) / 1000.0;
     d.shot(strip, QStringLiteral("storyboard"));
+
+    // Saved, the project holds what the storyboard shows.
+    ASSERT_FALSE(s.projectPath.isEmpty());
+    const QDateTime unsaved = QFileInfo(s.projectPath).lastModified();
+    d.menu(QStringLiteral("LV_M_CT_MENU_FILE"), QStringLiteral("LV_M_CT_ITEM_SAVE"));
+    ASSERT_TRUE(d.waitFor([&] { return QFileInfo(s.projectPath).lastModified() != unsaved; }, 10000))
+        << "Save wrote nothing to " << s.projectPath.toStdString();
+    expectSavedStoryboard(s, start, photos);
 }
 
 } // namespace journey
