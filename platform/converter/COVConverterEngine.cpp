@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <malloc.h>
 
 namespace {
 
-constexpr size_t kQueuedPictures = 4;                      // converted pictures waiting for the encoder
-constexpr int kPictureCopies = 4;                          // source pictures taken, waiting for conversion
-constexpr size_t kQueuedItems = 16;                        // pictures and output frames waiting for conversion
+constexpr size_t kQueuedPictures = 2;                      // converted pictures waiting for the encoder
+constexpr int kPicturesTaken = 2;                          // pictures taken, waiting for an output frame
+constexpr size_t kQueuedItems = 16;                        // pictures and output frames for the picture converter
 constexpr int64_t kStreamLead = OV_TICKS_PER_SECOND;       // how far one stream may run ahead of the other
 constexpr AVRational kTicks{1, static_cast<int>(OV_TICKS_PER_SECOND)};
 
@@ -347,25 +346,20 @@ bool COVConverterEngine::queueFrame(AVFrame* frame)
     return true;
 }
 
-std::unique_ptr<COVConverterEngine::PictureCopy> COVConverterEngine::takeCopy()
+bool COVConverterEngine::takePictureSlot()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait(lock, [this] { return quitting() || m_copiesOut < kPictureCopies; });
+    m_wake.wait(lock, [this] { return quitting() || m_picturesOut < kPicturesTaken; });
     if (quitting())
-        return nullptr;
-    ++m_copiesOut;
-    if (m_spareCopies.empty())
-        return std::make_unique<PictureCopy>();
-    std::unique_ptr<PictureCopy> copy = std::move(m_spareCopies.back());
-    m_spareCopies.pop_back();
-    return copy;
+        return false;
+    ++m_picturesOut;
+    return true;
 }
 
-void COVConverterEngine::recycle(std::unique_ptr<PictureCopy> copy)
+void COVConverterEngine::releasePictureSlot()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_spareCopies.push_back(std::move(copy));
-    --m_copiesOut;
+    --m_picturesOut;
     m_wake.notify_all();
 }
 
@@ -431,21 +425,28 @@ void COVConverterEngine::pullVideo()
             if (haveCurrent && pendingStamp > time + tolerance)
                 break;
             // An empty picture keeps the one before (black when there is none).
-            std::unique_ptr<PictureCopy> copy;
+            // Taken in the encoder's format: a third of the bytes of the
+            // source's frame at the same size.
+            FramePtr copy;
             if (!pending->IsEmpty()) {
-                copy = takeCopy();
-                if (!copy) {
+                if (!takePictureSlot()) {
                     quit = true;
                     break;
                 }
-                const int width = pending->GetFrameWidth();
                 const int height = pending->GetFrameHeight();
-                const size_t bytes = static_cast<size_t>(pending->GetLineSize()) * height;
-                copy->width = width;
-                copy->height = height;
-                copy->pixels.resize(bytes);
-                std::memcpy(copy->pixels.data(), pending->GetPanelData(0),
-                            std::min(bytes, static_cast<size_t>(pending->GetDataSize())));
+                const int lineSize = pending->GetLineSize();
+                std::string error;
+                if (static_cast<int64_t>(lineSize) * height <= pending->GetDataSize())
+                    copy.reset(m_video.convert(pending->GetPanelData(0), lineSize, pending->GetFrameWidth(), height,
+                                               &error));
+                else
+                    error = "unusable picture";
+                if (!copy) {
+                    releasePictureSlot();
+                    setFailed(error);
+                    quit = true;
+                    break;
+                }
             }
             lastStamp = pendingStamp;
             taken = true;
@@ -480,8 +481,8 @@ void COVConverterEngine::pullVideo()
 
 void COVConverterEngine::runPictureConverter()
 {
-    std::unique_ptr<PictureCopy> waiting; // taken, not converted yet
-    AVFrame* current = nullptr;           // what shows now
+    FramePtr waiting; // taken, not shown yet
+    FramePtr current; // what shows now
     std::string error;
     for (;;) {
         PictureItem item;
@@ -495,28 +496,23 @@ void COVConverterEngine::runPictureConverter()
             m_wake.notify_all();
         }
         if (item.picture) {
-            // Only the last picture taken before a frame is converted.
+            // Only the last picture taken before a frame shows.
             if (waiting)
-                recycle(std::move(waiting));
+                releasePictureSlot();
             waiting = std::move(item.picture);
             continue;
         }
         if (waiting) {
-            AVFrame* next = m_video.convert(waiting->pixels.data(), waiting->width * 4, waiting->width,
-                                            waiting->height, &error);
-            recycle(std::move(waiting));
-            if (!next) {
-                setFailed(error);
-                break;
-            }
-            av_frame_free(&current);
-            current = next;
+            current = std::move(waiting);
+            releasePictureSlot();
         }
-        if (!current && !(current = m_video.black(&error))) {
+        if (!current)
+            current.reset(m_video.black(&error));
+        if (!current) {
             setFailed(error);
             break;
         }
-        AVFrame* out = av_frame_clone(current);
+        AVFrame* out = av_frame_clone(current.get());
         if (!out) {
             setFailed("out of memory");
             break;
@@ -526,8 +522,7 @@ void COVConverterEngine::runPictureConverter()
             break;
     }
     if (waiting)
-        recycle(std::move(waiting));
-    av_frame_free(&current);
+        releasePictureSlot();
     std::lock_guard<std::mutex> lock(m_lock);
     m_framesDone = true;
     m_wake.notify_all();
@@ -662,7 +657,6 @@ void COVConverterEngine::finish()
             av_frame_free(&frame);
         m_frames.clear();
         m_pictureItems.clear();
-        m_spareCopies.clear();
     }
     if (m_firstPicture) {
         release(m_firstPicture);

@@ -1,11 +1,11 @@
 #pragma once
 // The working part of COVVideoConverter. Threads of one conversion:
 //  - the controller: starts the source, opens the output, pulls pictures
-//    (copying each out of the source's frame), places them on the output
-//    frame rate, and completes or discards the file;
-//  - the picture converter: turns the copies into frames of the encoder's
-//    size and format (libswscale, over every core), so the source's own
-//    work and the conversion overlap;
+//    (converting each out of the source's frame into the encoder's size and
+//    format, libswscale over every core), places them on the output frame
+//    rate, and completes or discards the file;
+//  - the picture converter: hands the picture showing at each output frame
+//    on to the encoder, so the source's own work and the encoding overlap;
 //  - the video encoder: encodes the converted frames (the encoder threads
 //    further inside);
 //  - the audio thread: pulls, resamples and encodes the sound (or silence
@@ -54,22 +54,21 @@ private:
     void pullVideo();
     void finish();
 
-    // A source picture taken out of the source's frame, for the converter.
-    struct PictureCopy {
-        std::vector<uint8_t> pixels;
-        int width = 0;
-        int height = 0;
+    struct FrameFree {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
     };
-    // From the controller to the picture converter: a picture taken (it shows
-    // from the next output frame on), or output frame pts to be shown.
+    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+    // From the controller to the picture converter: a picture taken, in the
+    // encoder's format (it shows from the next output frame on), or output
+    // frame pts to be shown.
     struct PictureItem {
-        std::unique_ptr<PictureCopy> picture;
+        FramePtr picture;
         int64_t pts = -1;
     };
 
     void runPictureConverter();
-    std::unique_ptr<PictureCopy> takeCopy();
-    void recycle(std::unique_ptr<PictureCopy> copy);
+    bool takePictureSlot();
+    void releasePictureSlot();
     bool pushItem(PictureItem item, int64_t time);
     COVVideoFrame* pullPicture(bool* quit);
     void release(COVSemaObject* frame);
@@ -120,8 +119,7 @@ private:
 
     // Between the threads, under m_lock.
     std::deque<PictureItem> m_pictureItems;
-    std::vector<std::unique_ptr<PictureCopy>> m_spareCopies;
-    int m_copiesOut = 0;
+    int m_picturesOut = 0; // taken and not shown or passed over yet
     bool m_picturesDone = false;
     std::deque<AVFrame*> m_frames;
     bool m_framesDone = false;

@@ -3,17 +3,24 @@
 
 #include "OVCodecs/OVCodecTable.h"
 
+#include <malloc.h>
 #include <mutex>
 
 namespace {
 std::mutex g_lock;
 int g_users = 0;
+constexpr int kReturnedBlockBytes = 1 << 20;
 } // namespace
 
 extern "C" bool OVInitializeConverter()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     if (g_users++ == 0) {
+        // Pictures and frames of several MB come and go on many threads while
+        // exporting. glibc would raise its mmap threshold to the largest one
+        // freed and serve the rest from per-thread arenas, which keep their
+        // pages: tens of MB more at the peak. A fixed threshold returns them.
+        mallopt(M_MMAP_THRESHOLD, kReturnedBlockBytes);
         // Say once in the log what this FFmpeg can write, for reports of failed exports.
         const int ids[] = {OV_CODEC_ID_MPEG2VIDEO, OV_CODEC_ID_H264, OV_CODEC_ID_AC3, OV_CODEC_ID_AAC};
         for (int id : ids) {
