@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <thread>
 
 #include "OVAVUtil.h"
 
@@ -78,8 +79,17 @@ bool COVVideoEncoder::open(const OVVideoPlan& plan, const OVVideoTarget& target,
     m_encoder->sample_aspect_ratio = target.sampleAspect;
     av_reduce(&m_encoder->sample_aspect_ratio.num, &m_encoder->sample_aspect_ratio.den, target.sampleAspect.num,
               target.sampleAspect.den, 255);
-    // Let the encoder use every core (slices for MPEG-2, frames for H.264).
+    // Let the encoder use every core (slices for MPEG-2, frames for H.264
+    // unless its pictures are large).
     m_encoder->thread_count = 0;
+    if (plan.encoder == "libx264") {
+        const OVH264Threading threading =
+            OVH264ThreadingFor(target.width, target.height, static_cast<int>(std::thread::hardware_concurrency()));
+        if (threading.sliced)
+            m_encoder->thread_type = FF_THREAD_SLICE;
+        if (threading.lookahead >= 0)
+            av_opt_set_int(m_encoder->priv_data, "rc-lookahead", threading.lookahead, 0);
+    }
     if (target.gopSize > 0)
         m_encoder->gop_size = target.gopSize;
     if (target.maxBFrames >= 0)

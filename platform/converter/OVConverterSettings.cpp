@@ -240,6 +240,25 @@ int OVQualityCRF(int quality)
     return kCRF[std::clamp(quality, 0, 4)];
 }
 
+OVH264Threading OVH264ThreadingFor(int width, int height, int cores)
+{
+    constexpr double kBudget = 160.0 * (1 << 20);
+    // Bytes per frame pixel, measured with libx264 (preset medium, 1080p): what
+    // any encoder holds, each picture looked ahead, each further frame thread.
+    constexpr double kFixed = 55.0, kPerAhead = 3.3, kPerThread = 11.0;
+    constexpr int kDefaultAhead = 40, kSyncAhead = 4, kLeastAhead = 8;
+    const double pixels = double(std::max(width, 0)) * std::max(height, 0);
+    const double frameThreads = std::max(1.0, 1.5 * std::max(cores, 1));
+    const double byDefault = pixels * (kFixed + kPerAhead * (kDefaultAhead + kSyncAhead) + kPerThread * (frameThreads - 1));
+    OVH264Threading threading;
+    if (pixels <= 0 || byDefault <= kBudget)
+        return threading;
+    threading.sliced = true;
+    const double ahead = (kBudget / pixels - kFixed) / kPerAhead;
+    threading.lookahead = std::clamp(static_cast<int>(ahead), kLeastAhead, kDefaultAhead);
+    return threading;
+}
+
 int64_t OVEstimateOutputBytes(const OVOutputPlan& plan, const OVSourceInfo& source)
 {
     const int64_t length = OVProgressLength(source);

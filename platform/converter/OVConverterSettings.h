@@ -99,5 +99,16 @@ int OVResolveAudioRate(const OVOutputPlan& plan);
 int OVQualityQuantiser(int quality);
 int OVQualityCRF(int quality);
 
+// How libx264 shares the work among the cores and how far it looks ahead.
+// Its own pictures grow with the frame: with its default frame threads (1.5
+// per core) and 40 pictures of look-ahead, a 1920 x 1080 encoder holds about
+// 650 MB on 8 cores. Past 160 MB it encodes one picture at a time, split in
+// slices over the cores, and looks ahead as far as that allows (8 to 40).
+struct OVH264Threading {
+    bool sliced = false; // false: the encoder's own frame threads
+    int lookahead = -1;  // pictures; -1: the encoder's default
+};
+OVH264Threading OVH264ThreadingFor(int width, int height, int cores);
+
 // Expected output bytes; 0 when the length is unknown or nothing is encoded.
 int64_t OVEstimateOutputBytes(const OVOutputPlan& plan, const OVSourceInfo& source);

@@ -60,15 +60,20 @@ std::unique_ptr<COVMuxerContext> mpeg2Context(int width, int height, int rateNum
     return context;
 }
 
-std::unique_ptr<COVMuxerContext> mp4Context()
+std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitRate)
 {
     auto context = std::make_unique<COVMuxerContext>(OV_MUXER_ID_MP4);
     auto* video = new COVEncodecContext(OV_CODEC_ID_H264);
-    video->addSupportResolution(rational(720, 480));
+    video->addSupportResolution(rational(width, height));
     video->setDefaultResolution(0);
     video->addSupportFramerate(rational(25, 1));
     video->setDefaultFramerate(0);
-    video->setCodecQuality(2); // constant quality
+    if (bitRate > 0) {
+        video->addSupportBitrate(element(bitRate));
+        video->setDefaultBitrate(0);
+    } else {
+        video->setCodecQuality(2); // constant quality
+    }
     context->addVideoEncodeContext(video);
     auto* audio = new COVEncodecContext(OV_CODEC_ID_AAC);
     audio->addSupportSamplerate(element(44100));
@@ -81,6 +86,11 @@ std::unique_ptr<COVMuxerContext> mp4Context()
     context->setDefaultVideoEncodec(0);
     context->setDefaultAudioEncodec(0);
     return context;
+}
+
+std::unique_ptr<COVMuxerContext> mp4Context()
+{
+    return h264Context(720, 480, 0);
 }
 
 std::unique_ptr<COVDVDMuxerContext> dvdContext(int norm, int aspect)
@@ -309,6 +319,10 @@ struct Reader {
         scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                       frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr,
                                       nullptr);
+        // Read with the matrix the stream says it uses (HD is BT.709).
+        const int matrix = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), frame->color_range == AVCOL_RANGE_JPEG,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         rgb.resize(static_cast<size_t>(frame->width) * frame->height * 3);
         uint8_t* dst[1] = {rgb.data()};
         const int stride[1] = {frame->width * 3};
@@ -431,6 +445,38 @@ MediaInfo readMedia(const std::string& path, const std::vector<double>& keepPict
     Reader reader(info, keepPicturesAt);
     reader.run(path);
     return info;
+}
+
+std::map<std::string, std::string> x264Options(const std::string& path)
+{
+    std::map<std::string, std::string> options;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return options;
+    // The encoder's SEI comes with the first picture, at the start of the data.
+    std::string head(4 << 20, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    std::fclose(f);
+    const size_t mark = head.find("x264 - core");
+    const size_t start = mark == std::string::npos ? mark : head.find("options: ", mark);
+    if (start == std::string::npos)
+        return options;
+    size_t end = start + 9;
+    while (end < head.size() && head[end] >= ' ' && head[end] <= '~')
+        ++end;
+    const std::string text = head.substr(start + 9, end - start - 9);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t next = text.find(' ', at);
+        if (next == std::string::npos)
+            next = text.size();
+        const std::string item = text.substr(at, next - at);
+        const size_t eq = item.find('=');
+        if (eq != std::string::npos)
+            options[item.substr(0, eq)] = item.substr(eq + 1);
+        at = next + 1;
+    }
+    return options;
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ OVElement element(int value);
 std::unique_ptr<COVMuxerContext> mpeg2Context(int width = 0, int height = 0, int rateNum = 0, int rateDen = 0);
 // H.264 with AAC in MP4, 720 x 480 at 25 frames/s.
 std::unique_ptr<COVMuxerContext> mp4Context();
+// H.264 at a bit rate (0: constant quality) with 128 kbit/s AAC in MP4, at 25 frames/s.
+std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitRate);
 std::unique_ptr<COVDVDMuxerContext> dvdContext(int norm, int aspect);
 
 // ---- sources --------------------------------------------------------------
@@ -133,6 +136,10 @@ struct MediaInfo {
 };
 // keepPicturesAt: times (seconds from the first picture) whose pictures are kept whole.
 MediaInfo readMedia(const std::string& path, const std::vector<double>& keepPicturesAt = {});
+
+// The settings libx264 opened with, as it writes them into the stream
+// ("rc_lookahead" -> "40"); empty when the file holds none.
+std::map<std::string, std::string> x264Options(const std::string& path);
 
 bool near(const QColor& a, const QColor& b, int tolerance = 24);
 std::vector<std::string> folderEntries(const std::string& folder);

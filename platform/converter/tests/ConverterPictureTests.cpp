@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 using namespace convfix;
 
@@ -260,4 +261,70 @@ TEST(ConverterSettings, EstimateFollowsBitRatesAndLength)
     plan.video.quality = 4;
     EXPECT_GT(OVEstimateOutputBytes(plan, info), low);
     EXPECT_GT(low, 0);
+}
+
+TEST(ConverterSettings, H264LooksAheadLessAndSlicesItsPicturesOnlyWhenItsFramesAreLarge)
+{
+    struct Case {
+        int width, height, cores;
+        bool sliced;
+        int lookahead;
+    };
+    // Standard definition keeps the encoder's own threads and look-ahead on
+    // common machines, so those exports are as fast as before; from 720p on,
+    // or with very many frame threads, the encoder's pictures would take
+    // hundreds of MB.
+    const Case cases[] = {
+        {720, 480, 8, false, -1},  {720, 576, 8, false, -1},  {720, 480, 32, true, 40}, {1280, 720, 8, true, 38},
+        {1920, 1080, 8, true, 8}, {1920, 1080, 1, true, 8}, {3840, 2160, 16, true, 8},
+        {0, 0, 8, false, -1},
+    };
+    for (const Case& c : cases) {
+        const OVH264Threading t = OVH264ThreadingFor(c.width, c.height, c.cores);
+        EXPECT_EQ(t.sliced, c.sliced) << c.width << "x" << c.height << " on " << c.cores;
+        EXPECT_EQ(t.lookahead, c.lookahead) << c.width << "x" << c.height << " on " << c.cores;
+    }
+}
+
+TEST(ConverterSettings, H264OpensWithTheChosenThreadingAndItsStreamDecodesToTheSource)
+{
+    struct Case {
+        int width, height, bitRate;
+    };
+    for (const Case& c : {Case{1920, 1080, 8000000}, Case{720, 480, 2500000}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::string path = zido::test::makeTempFolder("threading") + "/out.mp4";
+        OVFakeSource source(timedConfig(2.0, c.width, c.height));
+        auto context = h264Context(c.width, c.height, c.bitRate);
+        Recorder recorder;
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        ASSERT_EQ(convert(converter, recorder, &source, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
+            << converter.getLastError();
+
+        // What the encoder says it opened with, from the stream itself.
+        const std::map<std::string, std::string> opened = x264Options(path);
+        const OVH264Threading chosen =
+            OVH264ThreadingFor(c.width, c.height, static_cast<int>(std::thread::hardware_concurrency()));
+        EXPECT_EQ(opened.at("sliced_threads"), chosen.sliced ? "1" : "0");
+        EXPECT_EQ(opened.at("rc_lookahead"), std::to_string(chosen.lookahead < 0 ? 40 : chosen.lookahead));
+        // The stated settings stay: the bit rate and the encoder's usual analysis.
+        EXPECT_EQ(opened.at("bitrate"), std::to_string(c.bitRate / 1000));
+        EXPECT_EQ(opened.at("rc"), "abr");
+        EXPECT_EQ(opened.at("ref"), "3");
+        EXPECT_EQ(opened.at("bframes"), "3");
+        EXPECT_EQ(opened.at("mbtree"), "1");
+
+        const MediaInfo info = readMedia(path);
+        ASSERT_TRUE(info.ok) << info.error;
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        EXPECT_EQ(info.frames, 50);
+        for (size_t i = 0; i < info.pictures.size(); ++i) {
+            const double t = static_cast<double>(i) / 25.0;
+            if (t - std::floor(t) < 0.05 || t - std::floor(t) > 0.95)
+                continue;
+            ASSERT_TRUE(near(info.pictures[i].left, secondColor(static_cast<int>(t))))
+                << "picture " << i << " is " << info.pictures[i].left.name().toStdString();
+        }
+    }
 }
