@@ -10,8 +10,10 @@ COVImageDecode::COVImageDecode(const QImage& picture)
     commonSetup();
 }
 
+// Shares the slideshow's picture ahead (read only) instead of a second copy
+// of it for the slide's whole time.
 COVImageDecode::COVImageDecode(const QImage& picture, QSize frame)
-    : m_picture(picture.copy())
+    : m_picture(picture)
 {
     if (!frame.isEmpty()) {
         m_width = frame.width();
