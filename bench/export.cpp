@@ -8,12 +8,14 @@
 //                         crop on every second slide, to H.264 1920 x 1080.
 // Two references are timed in the same run: the ffmpeg program encoding the
 // very frames we made (written once as raw video, outside the timing) with
-// the same settings, the encoder-alone floor (for hd: a synthetic source of
-// the same length); and the ffmpeg program doing the whole job (decoding the
+// the same settings (libx264's threads and look-ahead as our file says ours
+// opened with), the encoder-alone floor (for hd: a synthetic source of the
+// same length); and the ffmpeg program doing the whole job (decoding the
 // pictures, xfade cross-fades). Each run ends with the lines
 //   <output> ours/floor <ratio>
 //   <output> ours/ffmpeg <ratio>
 //   <output> peak memory <MB>
+//   <output> floor peak memory <MB>
 // Arguments: [pictures (60)] [one output name; without it, every output].
 // The photos are kept in $TMPDIR between runs, since making them takes longer
 // than the measurement.
@@ -39,8 +41,7 @@
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
 
-using convfix::element;
-using convfix::rational;
+using convfix::h264Context;
 
 extern "C" {
 #include <libavutil/log.h>
@@ -88,29 +89,6 @@ double runProgram(const std::vector<std::string>& args, long* peakMb)
 }
 
 
-std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitrate)
-{
-    auto context = std::make_unique<COVMuxerContext>(OV_MUXER_ID_MP4);
-    auto* video = new COVEncodecContext(OV_CODEC_ID_H264);
-    video->addSupportResolution(rational(width, height));
-    video->setDefaultResolution(0);
-    video->addSupportFramerate(rational(25, 1));
-    video->setDefaultFramerate(0);
-    video->addSupportBitrate(element(bitrate));
-    video->setDefaultBitrate(0);
-    context->addVideoEncodeContext(video);
-    auto* audio = new COVEncodecContext(OV_CODEC_ID_AAC);
-    audio->addSupportSamplerate(element(44100));
-    audio->setDefaultSamplerate(0);
-    audio->addSupportChannel(element(2));
-    audio->setDefaultChannel(0);
-    audio->addSupportBitrate(element(128000));
-    audio->setDefaultBitrate(0);
-    context->addAudioEncodeContext(audio);
-    context->setDefaultVideoEncodec(0);
-    context->setDefaultAudioEncodec(0);
-    return context;
-}
 
 std::string number(double v)
 {
@@ -257,7 +235,7 @@ int runOne(const Output& output, int count)
     show.setFrameSize(output.dvd ? QSize(720, 576) : output.hd ? QSize(1920, 1080) : QSize(720, 480));
     const std::string finalFilter = output.dvd ? "scale=720:576:flags=bicubic,setsar=64/45"
                                     : output.hd ? "scale=1920:1080:flags=bicubic" : "null";
-    const std::vector<std::string> encode =
+    std::vector<std::string> encode =
         output.dvd ? std::vector<std::string>{"-c:v", "mpeg2video", "-b:v", "6000000", "-maxrate", "9000000", "-minrate",
                                              "0", "-bufsize", "1835008", "-g", "15", "-bf", "2", "-c:a", "ac3", "-b:a",
                                              "192000", "-ar", "48000", "-ac", "2", "-f", "dvd", "-packetsize", "2048",
@@ -277,6 +255,23 @@ int runOne(const Output& output, int count)
         return 1;
     }
     show.dropPicturesAhead();
+    if (!output.dvd) {
+        // The references' encoder threads and look-ahead are the ones ours opened with.
+        const auto opened = convfix::x264Options(folder + "/ours" + suffix);
+        const auto value = [&](const char* key) {
+            const auto found = opened.find(key);
+            return found == opened.end() ? std::string() : found->second;
+        };
+        if (value("threads").empty() || value("sliced_threads").empty() || value("rc_lookahead").empty()) {
+            std::fprintf(stderr, "export: our output does not say how its encoder was set up\n");
+            return 1;
+        }
+        encode.insert(encode.end(), {"-x264-params", "threads=" + value("threads") + ":sliced-threads="
+                                                             + value("sliced_threads") + ":rc-lookahead="
+                                                             + value("rc_lookahead")});
+        std::printf("%s: encoder threads %s, sliced %s, look-ahead %s\n", output.name.c_str(),
+                    value("threads").c_str(), value("sliced_threads").c_str(), value("rc_lookahead").c_str());
+    }
 
     // The floor: the same frames (or, for hd, a synthetic source) encoded alone.
     std::vector<std::string> floorJob{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
@@ -320,6 +315,7 @@ int runOne(const Output& output, int count)
     if (whole > 0)
         std::printf("%s ours/ffmpeg %.2f\n", output.name.c_str(), ours / whole);
     std::printf("%s peak memory %ld MB\n", output.name.c_str(), ourPeak);
+    std::printf("%s floor peak memory %ld MB\n", output.name.c_str(), floorPeak);
     std::fflush(stdout);
     OVDeinitializeConverter();
     return 0;
