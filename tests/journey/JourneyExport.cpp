@@ -270,12 +270,7 @@ void exportVideoFiles(Driver& d, JourneyState& s)
     checkExportedFile(s, exportedFile(folder, QStringLiteral("mpg")));
     // No window manager runs under Xvfb to hand activation back to the main
     // window when the alert closes; a user would click it.
-    const QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
-    d.gui([&] {
-        if (main)
-            main->activateWindow();
-    });
-    EXPECT_TRUE(d.waitFor([&] { return main && main->isActiveWindow(); }, 5000));
+    EXPECT_TRUE(d.activate(d.find(QStringLiteral("LVMainWindow"))));
 }
 
 } // namespace journey
