@@ -31,17 +31,25 @@ protected:
             const Qt::WindowType type = w->windowType();
             if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !m_seen.contains(w)) {
                 m_seen.insert(w);
-                QPointer<QWidget> guard(w);
-                QTimer::singleShot(kSettleMs, this, [this, guard] {
-                    if (guard && guard->isVisible())
-                        grab(guard);
-                });
+                regrab(QPointer<QWidget>(w));
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Grabbed again while it stays up, so the picture kept is the window's
+    // last settled state even when pictures arrive late on a busy machine.
+    void regrab(QPointer<QWidget> guard)
+    {
+        QTimer::singleShot(kSettleMs, this, [this, guard] {
+            if (!guard || !guard->isVisible())
+                return;
+            grab(guard);
+            regrab(guard);
+        });
+    }
+
     void grab(QWidget* w)
     {
         QString name = w->objectName();
