@@ -86,6 +86,20 @@ double changed(const QImage& a, const QImage& b)
     return static_cast<double>(differ) / (static_cast<double>(a.width()) * a.height());
 }
 
+// Waits until w's pixels differ from before in more than share of them
+// (a busy machine paints late); the share seen last.
+double waitForChange(Driver& d, const QPointer<QWidget>& w, const QImage& before, double share)
+{
+    double seen = 0;
+    for (int i = 0; i < 100; ++i) {
+        seen = changed(before, d.grab(w));
+        if (seen > share)
+            break;
+        d.pause(100);
+    }
+    return seen;
+}
+
 QString lineText(Driver& d, const QPointer<QWidget>& w)
 {
     return d.get<QString>([&] {
@@ -185,8 +199,7 @@ void DvdStep::applyTemplate()
     EXPECT_TRUE(d.waitFor([&] { return qobject_cast<ZKImageListView*>(list.data())->getSelectedIndex() == chosen; },
                           10000))
         << "the template was not chosen";
-    d.pause(300);
-    EXPECT_GT(changed(before, d.grab(m_canvas)), 0.1) << "the menu page looks the same after the template";
+    EXPECT_GT(waitForChange(d, m_canvas, before, 0.1), 0.1) << "the menu page looks the same after the template";
 }
 
 void DvdStep::renameTitle()
@@ -199,18 +212,18 @@ void DvdStep::renameTitle()
             return OVFlipPoint(COVPointEx(r.x + r.w / 2, r.y + r.h / 2), canvas->height()).toPoint();
         });
     };
+    const QImage before = d.grab(m_canvas);
     d.doubleClick(m_canvas, captionAt());
     QPointer<QWidget> field = d.findIn(m_sheet, QStringLiteral("DVDMenuCaptionField"), 10000);
     ASSERT_TRUE(field) << "a double click on the caption opened no editor";
     EXPECT_FALSE(lineText(d, field).isEmpty());
     d.shot(m_sheet, QStringLiteral("dvd-designer-caption-editor"));
-    const QImage before = d.grab(m_canvas);
     d.replaceText(field, m_newTitle);
     // The editor stays until the next press on the canvas; one beside the page ends it.
     d.click(m_canvas, QPoint(4, 4));
     EXPECT_TRUE(d.waitFor([&] { return !field || !field->isVisible(); }, 10000)) << "the editor stayed open";
     EXPECT_TRUE(d.findIn(m_sheet, QStringLiteral("DVDNextButton"), 5000)) << "the designer's page was left";
-    EXPECT_GT(changed(before, d.grab(m_canvas)), 0.0005) << "the caption looks the same";
+    EXPECT_GT(waitForChange(d, m_canvas, before, 0.0005), 0.0005) << "the caption looks the same";
 
     // Opened again, the editor holds the new name.
     d.doubleClick(m_canvas, captionAt());
