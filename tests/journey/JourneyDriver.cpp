@@ -265,6 +265,9 @@ void Driver::choose(const QPointer<QWidget>& comboBox, const QString& text)
         list = view && view->isVisible() ? view : nullptr;
         return !list.isNull();
     })) << "the combo box's list did not open";
+    // The list opens with the current entry under the pointer; a click on it
+    // within the double-click interval of the opening one is ignored.
+    pause(get<int>([] { return QApplication::doubleClickInterval(); }) + 100);
     post([list, box, index] {
         if (!list || !box)
             return;
