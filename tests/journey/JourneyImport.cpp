@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -49,7 +50,15 @@ constexpr int kPhotoWidth = 4000; // 12 MP
 constexpr int kPhotoHeight = 3000;
 constexpr int kExifIndex = 2;     // the photo stored on its side, EXIF orientation 6
 
-// Each photo as it should look upright, small: what the thumbnails are
+// The middle half of a picture at 16 x 12: what pictures are compared by.
+QImage middleOf(const QImage& image)
+{
+    const QRect r(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    return image.copy(r).scaled(16, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Each photo's middle as it should look upright: what the thumbnails are
 // compared with.
 std::mutex g_lookMutex;
 std::map<QString, QImage> g_looks;
@@ -133,7 +142,7 @@ bool writePhoto(int index, const QString& path, bool png, bool exif)
     QImage upright = landscape(index, kPhotoWidth, kPhotoHeight);
     {
         std::lock_guard<std::mutex> lock(g_lookMutex);
-        g_looks[path] = upright.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        g_looks[path] = middleOf(upright);
     }
     if (png) {
         // A vignette of alpha: opaque in the middle, clear at the corners.
@@ -181,15 +190,9 @@ bool runFfmpeg(const QStringList& arguments)
 
 // ---- looking at the explorer ----------------------------------------------------
 
-// Mean difference (0..255 a channel) of the middle halves of two pictures.
-double middleDifference(const QImage& a, const QImage& b)
+// Mean difference (0..255 a channel) of two middles (middleOf).
+double difference(const QImage& x, const QImage& y)
 {
-    const auto middle = [](const QImage& image) {
-        const QRect r(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
-        return image.copy(r).scaled(16, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const QImage x = middle(a), y = middle(b);
     double sum = 0;
     for (int j = 0; j < 12; ++j)
         for (int i = 0; i < 16; ++i) {
@@ -273,33 +276,30 @@ void wheelTo(Driver& d, const QPointer<OVImageListView>& list, int64_t index)
     }
 }
 
-// Whether every item from first on shows its own photo upright: each item
-// is brought into view and its picture compared with every photo's look.
-// The first mismatch is described in why.
-bool thumbnailsShowPhotos(Driver& d, const QPointer<OVImageListView>& list, int64_t first,
-                          const QStringList& photos, std::string* why)
+// Whether item index shows photo i of photos, upright: brought into view,
+// the middle of its picture is nearest to that photo's look of all, and
+// close to it. What it shows otherwise is described in why.
+bool itemShowsPhoto(Driver& d, const QPointer<OVImageListView>& list, int64_t index, const QStringList& photos,
+                    int i, std::string* why)
 {
-    for (int i = 0; i < photos.size(); ++i) {
-        const int64_t index = first + i;
-        wheelTo(d, list, index);
-        const QRect r = pictureRect(d, list, index, QSize(kPhotoWidth, kPhotoHeight));
-        const QImage shown = d.grab(QPointer<QWidget>(list.data()));
-        if (r.isEmpty() || !shown.rect().contains(r)) {
-            *why = "item " + std::to_string(index) + " is not drawn where it should be";
+    wheelTo(d, list, index);
+    const QRect r = pictureRect(d, list, index, QSize(kPhotoWidth, kPhotoHeight));
+    const QImage shown = d.grab(QPointer<QWidget>(list.data()));
+    if (r.isEmpty() || !shown.rect().contains(r)) {
+        *why = "item " + std::to_string(index) + " is not drawn where it should be";
+        return false;
+    }
+    const QImage middle = middleOf(shown.copy(r));
+    const double own = difference(middle, lookOf(photos[i]));
+    for (int j = 0; j < photos.size(); ++j)
+        if (j != i && difference(middle, lookOf(photos[j])) <= own) {
+            *why = "item " + std::to_string(index) + " looks more like " + photos[j].toStdString();
             return false;
         }
-        const QImage picture = shown.copy(r);
-        double own = middleDifference(picture, lookOf(photos[i]));
-        for (int j = 0; j < photos.size(); ++j)
-            if (j != i && middleDifference(picture, lookOf(photos[j])) <= own) {
-                *why = "item " + std::to_string(index) + " looks more like " + photos[j].toStdString();
-                return false;
-            }
-        if (own > 24) {
-            *why = "item " + std::to_string(index) + " (" + photos[i].toStdString() +
-                   ") is not its photo yet (difference " + std::to_string(own) + ")";
-            return false;
-        }
+    if (own > 24) {
+        *why = "item " + std::to_string(index) + " (" + photos[i].toStdString() + ") is not its photo yet (difference " +
+               std::to_string(own) + ")";
+        return false;
     }
     return true;
 }
@@ -501,18 +501,27 @@ void importThroughExplorer(Driver& d, JourneyState& s)
     // With them a file that only looks like a picture by its name.
     const QString broken = s.root + QStringLiteral("/media/broken.jpg");
     ASSERT_TRUE(writeBytes(broken, QByteArray("not a picture\n")));
+    QElapsedTimer importing;
+    importing.start();
     const int64_t pictures = importFiles(d, list, s.photos, broken, QStringLiteral("import-sheet"));
     ASSERT_EQ(pictures, picturesBefore + s.photos.size()) << "the photos did not all arrive in the list";
 
-    // Each item shows its own photo, upright, from the thumbnail service.
+    // Each item shows its own photo, upright, from the thumbnail service;
+    // each is given up to 30 s to arrive.
     std::string why;
-    bool shown = false;
-    for (int attempt = 0; attempt < 120 && !shown; ++attempt) {
-        shown = thumbnailsShowPhotos(d, list, picturesBefore, s.photos, &why);
-        if (!shown)
-            d.pause(250);
+    bool shown = true;
+    for (int i = 0; i < s.photos.size() && shown; ++i) {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!(shown = itemShowsPhoto(d, list, picturesBefore + i, s.photos, i, &why)) && waiting.elapsed() < 30000)
+            d.pause(100);
     }
     EXPECT_TRUE(shown) << why;
+    // For the benchmark: the click on the add button until every item showed
+    // its photo (the list makes pictures for what it shows, so this includes
+    // scrolling through it).
+    if (shown)
+        s.importSeconds = importing.elapsed() / 1000.0;
     wheelTo(d, list, picturesBefore);
     d.shot(QPointer<QWidget>(list.data()), QStringLiteral("explorer-pictures"));
     wheelTo(d, list, picturesBefore + s.photos.size() - 1);
@@ -548,26 +557,26 @@ void buildStoryboard(Driver& d, JourneyState& s)
         << "the dropped photos did not become slides";
     ASSERT_EQ(slideCount(d), photos);
 
-    // The slides show their photos, the one on its side upright.
-    // (those the strip shows without scrolling).
+    // The slides the strip shows without scrolling show their photos, the
+    // one stored on its side upright.
     for (int number : {1, kExifIndex + 1, photos}) {
         QPointer<QWidget> cell = slideCell(d, number);
         if (d.get<bool>([&] { return cell->visibleRegion().boundingRect() != cell->rect(); }))
             continue;
         bool same = false;
-        double difference = 0;
+        double gap = 0;
         for (int attempt = 0; attempt < 100 && !same; ++attempt) {
             const QRect r = d.get<QRect>([&] {
                 const ovscene::CellLayout l = ovscene::cellLayout(cell->width(), cell->height());
                 const COVRectEx area = ovscene::pictureArea(l.pictureBox);
                 return OVFlipRect(ovscene::fitPicture(QSizeF(photoSize), area), cell->height()).toRect();
             });
-            difference = middleDifference(d.grab(cell).copy(r), lookOf(s.photos[number - 1]));
-            same = difference < 24;
+            gap = difference(middleOf(d.grab(cell).copy(r)), lookOf(s.photos[number - 1]));
+            same = gap < 24;
             if (!same)
                 d.pause(100);
         }
-        EXPECT_TRUE(same) << "slide " << number << " does not show its photo (difference " << difference << ")";
+        EXPECT_TRUE(same) << "slide " << number << " does not show its photo (difference " << gap << ")";
     }
 
     // A colour slide before the 4th slide: the 4th selected, the button, the
