@@ -413,7 +413,7 @@ void selectItems(Driver& d, const QPointer<OVImageListView>& list, int64_t first
     }
 }
 
-// The saved project's slides: the photos in order with the colour slide
+// The saved project's slides: picture slides with the colour slide
 // 4th at colourStartMs, a transition after the first, the second 6 s long,
 // and one music slide.
 void expectSavedStoryboard(const JourneyState& s, long long colourStartMs, int photos)
