@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -260,18 +261,44 @@ void wheel(QPoint at, unsigned button)
     XFlush(display);
 }
 
-// Brings item index into the list's visible part with the mouse wheel.
+// Brings item index's picture into the list's visible part with the mouse
+// wheel (the list is hardly higher than an item, so the item's title may
+// stay out of sight).
 void wheelTo(Driver& d, const QPointer<OVImageListView>& list, int64_t index)
 {
     for (int step = 0; step < 60; ++step) {
-        const int shown = d.get<int>([&] { return list ? list->itemIsShow(index) : 0; });
-        if (shown == 0)
+        // 0 in sight, -1 further down, 1 further up.
+        const int where = d.get<int>([&] {
+            if (!list)
+                return 0;
+            const auto r = list->currentLayout().drawnImageRect(COVSizeEx(kPhotoWidth, kPhotoHeight), index,
+                                                                list->getDrawImageMode());
+            if (!r)
+                return 0;
+            const QRect picture = OVFlipRect(*r, list->height()).toAlignedRect();
+            const QRect visible = list->visibleRegion().boundingRect();
+            if (visible.contains(picture))
+                return 0;
+            return picture.center().y() > visible.center().y() ? -1 : 1;
+        });
+        if (where == 0)
             return;
         // A turn of the mouse wheel over the list's visible middle.
         const QPoint at = d.get<QPoint>([&] {
             return list->mapToGlobal(list->visibleRegion().boundingRect().center());
         });
-        wheel(at, shown < 0 ? 5 : 4);
+        wheel(at, where < 0 ? 5 : 4);
+        d.pause(60);
+    }
+}
+
+// Scrolls the list to its end, the last titles in sight, for a picture.
+void wheelToEnd(Driver& d, const QPointer<OVImageListView>& list)
+{
+    wheelTo(d, list, d.get<int64_t>([&]() -> int64_t { return list ? list->currentLayout().count - 1 : 0; }));
+    const QPoint at = d.get<QPoint>([&] { return list->mapToGlobal(list->visibleRegion().boundingRect().center()); });
+    for (int turn = 0; turn < 3; ++turn) {
+        wheel(at, 5);
         d.pause(60);
     }
 }
@@ -524,7 +551,7 @@ void importThroughExplorer(Driver& d, JourneyState& s)
         s.importSeconds = importing.elapsed() / 1000.0;
     wheelTo(d, list, picturesBefore);
     d.shot(QPointer<QWidget>(list.data()), QStringLiteral("explorer-pictures"));
-    wheelTo(d, list, picturesBefore + s.photos.size() - 1);
+    wheelToEnd(d, list);
     d.shot(QPointer<QWidget>(list.data()), QStringLiteral("explorer-pictures-end"));
 
     // Music into My Music.
@@ -532,7 +559,7 @@ void importThroughExplorer(Driver& d, JourneyState& s)
     const int64_t musicBefore = itemCount(d, list);
     const int64_t music = importFiles(d, list, s.music);
     ASSERT_EQ(music, musicBefore + s.music.size()) << "the music did not arrive in the list";
-    wheelTo(d, list, music - 1);
+    wheelToEnd(d, list);
     d.shot(QPointer<QWidget>(list.data()), QStringLiteral("explorer-music"));
 }
 
@@ -595,9 +622,17 @@ void buildStoryboard(Driver& d, JourneyState& s)
         return nullptr;
     });
     ASSERT_TRUE(html) << "the colour panel has no HTML field";
-    d.gui([&] { static_cast<QLineEdit*>(html.data())->selectAll(); });
-    d.type(html, colour.name());
-    d.pause(200);
+    // Typed again should the panel still be settling on its first colour.
+    const auto panelShows = [&] {
+        auto* dialog = qobject_cast<QColorDialog*>(panel.data());
+        return dialog && dialog->currentColor().rgb() == colour.rgb();
+    };
+    for (int attempt = 0; attempt < 5 && !d.get<bool>(panelShows); ++attempt) {
+        d.gui([&] { static_cast<QLineEdit*>(html.data())->selectAll(); });
+        d.type(html, colour.name());
+        d.waitFor(panelShows, 2000);
+    }
+    ASSERT_TRUE(d.get<bool>(panelShows)) << "the colour panel did not take " << colour.name().toStdString();
     d.shot(panel, QStringLiteral("colour-panel"));
     d.key(html, Qt::Key_Return);
     ASSERT_TRUE(d.waitFor([&] { return !panel || !panel->isVisible(); }, 10000)) << "the colour panel stays open";
