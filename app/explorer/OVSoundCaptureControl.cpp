@@ -124,6 +124,7 @@ void OVSoundCaptureControl::loadNib()
     m_wndExitWaring->setObjectName(QStringLiteral("m_wndExitWaring"));
     m_wndExitWaring->setFixedSize(300, 90);
     auto* close = new QPushButton(tr8("LV_C_OK"), m_wndExitWaring);
+    name(close, "OVSoundCaptureWarningOKButton", close->text());
     close->setGeometry(200, 50, 90, 28);
     connect(close, &QPushButton::clicked, this, [this] { closeWaringWnd(); });
 }

@@ -167,6 +167,8 @@ void OVListItem::createDeleteBtn()
 {
     delete m_deleteBtn;
     m_deleteBtn = new QToolButton(this);
+    m_deleteBtn->setObjectName(QStringLiteral("OVListItemDeleteButton"));
+    m_deleteBtn->setAccessibleName(QObject::tr("Delete"));
     m_deleteBtn->setGeometry(0, 0, 20, 20);
     m_deleteBtn->setAutoRaise(true);
     m_deleteBtn->setFocusPolicy(Qt::NoFocus);

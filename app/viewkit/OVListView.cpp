@@ -83,6 +83,8 @@ OVListView::OVListView(QWidget* parent)
       m_parentCustomString(QStringLiteral("Add item"))
 {
     m_textField = new LVInlineEditField(this);
+    m_textField->setObjectName(QStringLiteral("OVListTitleField"));
+    m_textField->setAccessibleName(tr("Name"));
     m_textField->setGeometry(0, 0, 200, 50);
     m_textField->hide();
     m_textField->setOnEndEditing([this] { return textShouldEndEditing(); });

@@ -193,6 +193,8 @@ TEST(OVListItem, GeometryOfImageEditAreaAndDeleteButton)
     item.setHasDeleteBtn(true);
     EXPECT_EQ(item.findChildren<QToolButton*>().size(), 1);
     EXPECT_EQ(item.deleteButton()->geometry(), QRect(277, 2, 20, 20));
+    EXPECT_EQ(item.deleteButton()->objectName(), QStringLiteral("OVListItemDeleteButton"));
+    EXPECT_EQ(item.deleteButton()->accessibleName(), QStringLiteral("Delete"));
 
     // Painting: selection over the whole row, the title right of the image.
     item.setImage(picture(40, 20));
