@@ -10,8 +10,11 @@
 
 namespace {
 
-constexpr size_t kQueuedPictures = 2;                      // converted pictures waiting for the encoder
-constexpr int kPicturesTaken = 2;                          // pictures taken, waiting for an output frame
+// Pictures waiting between the threads: converted ones for the encoder, and
+// taken ones for an output frame; fewer for large frames, where each costs MBs.
+constexpr int kWaitingPictures = 4;
+constexpr int kWaitingLargePictures = 2;
+constexpr int kLargeFramePixels = 1280 * 720;              // from this size on, pictures are converted as taken
 constexpr size_t kQueuedItems = 16;                        // pictures and output frames for the picture converter
 constexpr int64_t kStreamLead = OV_TICKS_PER_SECOND;       // how far one stream may run ahead of the other
 constexpr AVRational kTicks{1, static_cast<int>(OV_TICKS_PER_SECOND)};
@@ -336,7 +339,7 @@ void COVConverterEngine::runController()
 bool COVConverterEngine::queueFrame(AVFrame* frame)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait(lock, [&] { return quitting() || m_frames.size() < kQueuedPictures; });
+    m_wake.wait(lock, [&] { return quitting() || static_cast<int>(m_frames.size()) < waitingPictures(); });
     if (quitting()) {
         av_frame_free(&frame);
         return false;
@@ -346,10 +349,20 @@ bool COVConverterEngine::queueFrame(AVFrame* frame)
     return true;
 }
 
+bool COVConverterEngine::largeFrames() const
+{
+    return m_video.context()->width * m_video.context()->height >= kLargeFramePixels;
+}
+
+int COVConverterEngine::waitingPictures() const
+{
+    return largeFrames() ? kWaitingLargePictures : kWaitingPictures;
+}
+
 bool COVConverterEngine::takePictureSlot()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait(lock, [this] { return quitting() || m_picturesOut < kPicturesTaken; });
+    m_wake.wait(lock, [this] { return quitting() || m_picturesOut < waitingPictures(); });
     if (quitting())
         return false;
     ++m_picturesOut;
@@ -361,6 +374,22 @@ void COVConverterEngine::releasePictureSlot()
     std::lock_guard<std::mutex> lock(m_lock);
     --m_picturesOut;
     m_wake.notify_all();
+}
+
+std::unique_ptr<COVConverterEngine::PictureCopy> COVConverterEngine::spareCopy()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_spareCopies.empty())
+        return std::make_unique<PictureCopy>();
+    std::unique_ptr<PictureCopy> copy = std::move(m_spareCopies.back());
+    m_spareCopies.pop_back();
+    return copy;
+}
+
+void COVConverterEngine::recycle(std::unique_ptr<PictureCopy> copy)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_spareCopies.push_back(std::move(copy));
 }
 
 bool COVConverterEngine::pushItem(PictureItem item, int64_t time)
@@ -404,6 +433,7 @@ void COVConverterEngine::pullVideo()
     };
     int64_t pendingStamp = pending ? stampOf(pending) : 0;
     int64_t emitted = 0;
+    const bool convertOnTake = largeFrames();
 
     for (int64_t n = 0;; ++n) {
         const int64_t time = av_rescale_q(n, base, kTicks);
@@ -425,23 +455,30 @@ void COVConverterEngine::pullVideo()
             if (haveCurrent && pendingStamp > time + tolerance)
                 break;
             // An empty picture keeps the one before (black when there is none).
-            // Taken in the encoder's format: a third of the bytes of the
-            // source's frame at the same size.
-            FramePtr copy;
+            FramePtr picture;
+            std::unique_ptr<PictureCopy> copy;
             if (!pending->IsEmpty()) {
                 if (!takePictureSlot()) {
                     quit = true;
                     break;
                 }
+                const int width = pending->GetFrameWidth();
                 const int height = pending->GetFrameHeight();
                 const int lineSize = pending->GetLineSize();
-                std::string error;
-                if (static_cast<int64_t>(lineSize) * height <= pending->GetDataSize())
-                    copy.reset(m_video.convert(pending->GetPanelData(0), lineSize, pending->GetFrameWidth(), height,
-                                               &error));
-                else
-                    error = "unusable picture";
-                if (!copy) {
+                const size_t bytes = static_cast<size_t>(lineSize) * height;
+                std::string error = "unusable picture";
+                if (bytes > static_cast<size_t>(pending->GetDataSize())) {
+                    // refused below
+                } else if (convertOnTake) {
+                    picture.reset(m_video.convert(pending->GetPanelData(0), lineSize, width, height, &error));
+                } else {
+                    copy = spareCopy();
+                    copy->width = width;
+                    copy->height = height;
+                    copy->lineSize = lineSize;
+                    copy->pixels.assign(pending->GetPanelData(0), pending->GetPanelData(0) + bytes);
+                }
+                if (!picture && !copy) {
                     releasePictureSlot();
                     setFailed(error);
                     quit = true;
@@ -453,7 +490,7 @@ void COVConverterEngine::pullVideo()
             haveCurrent = true;
             release(pending);
             pending = nullptr;
-            if (copy && !pushItem(PictureItem{std::move(copy), -1}, 0)) {
+            if ((picture || copy) && !pushItem(PictureItem{std::move(picture), std::move(copy), -1}, 0)) {
                 quit = true;
                 break;
             }
@@ -466,7 +503,7 @@ void COVConverterEngine::pullVideo()
             if (time >= limit)
                 break;
         }
-        if (!haveCurrent || !pushItem(PictureItem{nullptr, n}, time))
+        if (!haveCurrent || !pushItem(PictureItem{nullptr, nullptr, n}, time))
             break;
         emitted = n + 1;
     }
@@ -481,9 +518,16 @@ void COVConverterEngine::pullVideo()
 
 void COVConverterEngine::runPictureConverter()
 {
-    FramePtr waiting; // taken, not shown yet
-    FramePtr current; // what shows now
+    PictureItem waiting; // taken, not shown yet
+    FramePtr current;    // what shows now
     std::string error;
+    const auto held = [](const PictureItem& item) { return item.picture || item.copy; };
+    const auto release = [this](PictureItem& item) {
+        item.picture.reset();
+        if (item.copy)
+            recycle(std::move(item.copy));
+        releasePictureSlot();
+    };
     for (;;) {
         PictureItem item;
         {
@@ -495,16 +539,27 @@ void COVConverterEngine::runPictureConverter()
             m_pictureItems.pop_front();
             m_wake.notify_all();
         }
-        if (item.picture) {
+        if (held(item)) {
             // Only the last picture taken before a frame shows.
-            if (waiting)
-                releasePictureSlot();
-            waiting = std::move(item.picture);
+            if (held(waiting))
+                release(waiting);
+            waiting = std::move(item);
             continue;
         }
-        if (waiting) {
-            current = std::move(waiting);
-            releasePictureSlot();
+        if (held(waiting)) {
+            FramePtr next;
+            if (waiting.copy) {
+                const PictureCopy& c = *waiting.copy;
+                next.reset(m_video.convert(c.pixels.data(), c.lineSize, c.width, c.height, &error));
+            } else {
+                next = std::move(waiting.picture);
+            }
+            release(waiting);
+            if (!next) {
+                setFailed(error);
+                break;
+            }
+            current = std::move(next);
         }
         if (!current)
             current.reset(m_video.black(&error));
@@ -521,8 +576,8 @@ void COVConverterEngine::runPictureConverter()
         if (!queueFrame(out))
             break;
     }
-    if (waiting)
-        releasePictureSlot();
+    if (held(waiting))
+        release(waiting);
     std::lock_guard<std::mutex> lock(m_lock);
     m_framesDone = true;
     m_wake.notify_all();
@@ -657,6 +712,7 @@ void COVConverterEngine::finish()
             av_frame_free(&frame);
         m_frames.clear();
         m_pictureItems.clear();
+        m_spareCopies.clear();
     }
     if (m_firstPicture) {
         release(m_firstPicture);

@@ -1,6 +1,6 @@
 #pragma once
 // The video encoder of one conversion and the picture conversion feeding it.
-// convert() runs on the controller thread, send() on the encoding thread;
+// convert() runs on one thread of the conversion, send() on the encoding thread;
 // they share nothing but the settings fixed by open().
 #include "OVConverterSettings.h"
 

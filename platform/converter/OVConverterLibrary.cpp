@@ -9,7 +9,7 @@
 namespace {
 std::mutex g_lock;
 int g_users = 0;
-constexpr int kReturnedBlockBytes = 1 << 20;
+constexpr int kReturnedBlockBytes = 2 << 20; // above standard-definition frames, reused in place
 } // namespace
 
 extern "C" bool OVInitializeConverter()
@@ -19,7 +19,9 @@ extern "C" bool OVInitializeConverter()
         // Pictures and frames of several MB come and go on many threads while
         // exporting. glibc would raise its mmap threshold to the largest one
         // freed and serve the rest from per-thread arenas, which keep their
-        // pages: tens of MB more at the peak. A fixed threshold returns them.
+        // pages: tens of MB more at the peak. A fixed threshold returns them
+        // (smaller frames stay, since mapping them afresh for every picture
+        // costs page faults).
         mallopt(M_MMAP_THRESHOLD, kReturnedBlockBytes);
         // Say once in the log what this FFmpeg can write, for reports of failed exports.
         const int ids[] = {OV_CODEC_ID_MPEG2VIDEO, OV_CODEC_ID_H264, OV_CODEC_ID_AC3, OV_CODEC_ID_AAC};
