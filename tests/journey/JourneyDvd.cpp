@@ -301,8 +301,9 @@ void DvdStep::expectDvd(const std::string& path, const char* what)
     EXPECT_GE(dvd.menuPgcs, 1);
     EXPECT_FALSE(dvd.buttons.empty()) << "the menu has no buttons";
     ASSERT_FALSE(dvd.titleSeconds.empty());
-    if (s.showDuration > 0)
+    if (s.showDuration > 0) {
         EXPECT_NEAR(dvd.titleSeconds.front(), s.showDuration, 1.0);
+    }
     // The menu plays as long as its music, and a page at least ten seconds.
     ASSERT_FALSE(dvd.menuSeconds.empty());
     EXPECT_NEAR(dvd.menuSeconds.front(), std::max(secondsOf(m_menuMusic), 10.0), 1.5);

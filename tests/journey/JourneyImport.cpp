@@ -369,8 +369,9 @@ int64_t importFiles(Driver& d, const QPointer<OVImageListView>& list, const QStr
         const QFileInfo copy(resourceFolder() + u'/' + QFileInfo(file).fileName());
         EXPECT_TRUE(copy.exists() && copy.size() == QFileInfo(file).size()) << copy.filePath().toStdString();
     }
-    if (!broken.isEmpty())
+    if (!broken.isEmpty()) {
         EXPECT_FALSE(QFileInfo::exists(resourceFolder() + u'/' + QFileInfo(broken).fileName()));
+    }
     return itemCount(d, list);
 }
 
@@ -471,9 +472,11 @@ void expectSavedStoryboard(const JourneyState& s, long long colourStartMs, int p
     EXPECT_FALSE(slides[0].value("transitionID").isEmpty());
     EXPECT_GT(slides[0].value("TSKeepTime").toLongLong(), 0);
     EXPECT_EQ(slides[1].value("keep_time").toLongLong() % 60000 / 1000, 6);
-    for (int i = 0; i < slides.size(); ++i)
-        if (i != 3)
+    for (int i = 0; i < slides.size(); ++i) {
+        if (i != 3) {
             EXPECT_EQ(slides[i].value("type"), QLatin1String("pic")) << "slide " << i + 1;
+        }
+    }
 }
 
 } // namespace
