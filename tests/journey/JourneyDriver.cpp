@@ -102,6 +102,13 @@ void expectSpoken(QWidget* w)
         << ") has no accessible name";
 }
 
+// Keys go where a user's keys go: the focused widget inside w, else w.
+QWidget* focusTarget(QWidget* w)
+{
+    QWidget* focus = w->focusWidget();
+    return focus && w->isAncestorOf(focus) ? focus : w;
+}
+
 QPoint centreOr(QWidget* w, QPoint pos)
 {
     return pos.x() < 0 ? w->rect().center() : pos;
@@ -218,7 +225,7 @@ void Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers 
     post([w, key, mods] {
         if (!w)
             return;
-        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        QWidget* target = focusTarget(w);
         QTest::keyClick(target, key, mods);
     });
 }
@@ -229,7 +236,7 @@ void Driver::type(const QPointer<QWidget>& w, const QString& text)
     post([w, text] {
         if (!w)
             return;
-        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        QWidget* target = focusTarget(w);
         QTest::keyClicks(target, text);
     });
     // Lets the keys arrive before the script goes on.
@@ -242,7 +249,7 @@ void Driver::replaceText(const QPointer<QWidget>& w, const QString& text)
     post([w, text] {
         if (!w)
             return;
-        QWidget* target = w->focusWidget() && w->isAncestorOf(w->focusWidget()) ? w->focusWidget() : w.data();
+        QWidget* target = focusTarget(w);
         target->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(target, text);

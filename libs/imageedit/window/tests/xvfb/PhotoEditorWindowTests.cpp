@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void pump(int ms)
@@ -63,6 +65,27 @@ QImage photo()
     p.setBrush(QColor(250, 230, 60));
     p.drawEllipse(QPoint(2000, 1500), 500, 500);
     return image;
+}
+
+// Opens the editor on picture, runs drive inside its modal run, then closes
+// the window; closing asks whether to keep the changes and OK (the default
+// button) keeps them. True when the question was asked.
+bool runThenCloseKeepingChanges(RetouvoCtrl& ctrl, const QImage& picture, CRetouvoContext& ctx,
+                                const std::function<void()>& drive)
+{
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        drive();
+        QTimer::singleShot(300, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->defaultButton()->click();
+            }
+        });
+        ctrl.window()->close();
+    });
+    ctrl.startWithCGImage(picture, &ctx);
+    return asked;
 }
 
 } // namespace
@@ -129,19 +152,7 @@ TEST(PhotoEditorWindow, CropTurnSepiaAndKeepTheChanges)
         shoot(window, "PhotoEditorWindow-6-done");
         ran = true;
     };
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        drive();
-        // Closing asks whether to keep the changes; OK (the default button) keeps them.
-        QTimer::singleShot(300, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                asked = true;
-                box->defaultButton()->click();
-            }
-        });
-        ctrl.window()->close();
-    });
-    ctrl.startWithCGImage(picture, &ctx);
+    const bool asked = runThenCloseKeepingChanges(ctrl, picture, ctx, drive);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(asked);
     EXPECT_FALSE(ctrl.window()->isVisible());
@@ -215,18 +226,7 @@ TEST(PhotoEditorWindow, TypeTakeUpDragAndStyleACaption)
         EXPECT_EQ(order->getTextDrawLocation().y, placed.y - 20);
         ran = true;
     };
-    bool asked = false;
-    QTimer::singleShot(0, [&] {
-        drive();
-        QTimer::singleShot(300, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                asked = true;
-                box->defaultButton()->click();
-            }
-        });
-        ctrl.window()->close();
-    });
-    ctrl.startWithCGImage(picture, &ctx);
+    const bool asked = runThenCloseKeepingChanges(ctrl, picture, ctx, drive);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(asked);
     ASSERT_EQ(ctx.getOrderCount(), 1);
