@@ -41,7 +41,7 @@ endfunction()
 
 # zido_add_xvfb_test(NAME <name> [SOURCES <files...> LIBS <targets...>]
 #                    [COMMAND <program> <args...>] [ENVIRONMENT <VAR=value...>])
-# A test that needs a real X server: it runs under xvfb-run (a free display,
+# A test that needs a real X server: it runs under cmake/zido-xvfb-run (a private Xvfb on a free display,
 # screen 1440 x 900 x 24) with the xcb platform and its own HOME, XDG folders
 # and 0700 runtime folder, without ZIDORAZI_RESOURCES, labelled "xvfb".
 # With SOURCES it builds a GoogleTest executable as zido_add_test does and

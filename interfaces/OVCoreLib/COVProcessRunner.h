@@ -12,9 +12,11 @@
 // fails.
 //
 // run() blocks the calling thread, which may be any thread (also one Qt did
-// not start). cancel() may come from any other thread: the run notices it
-// within 100 ms, asks the program to end, kills it after a 2 s grace and waits
-// for it, so no child outlives run().
+// not start). The program runs in a process group of its own. cancel() may
+// come from any other thread: the run notices it within 100 ms, asks the
+// whole group to end, kills it after a 2 s grace and waits for the program,
+// so nothing it started outlives run(). A program ended so (or by a refusing
+// output procedure) is logged as stopped, not as crashed.
 #include "OVCoreExport.h"
 
 #include <atomic>
@@ -26,7 +28,7 @@
 
 struct OVProcessResult {
     bool started = false;   // the program was found and ran
-    bool crashed = false;   // ended by a signal (also after a cancel)
+    bool crashed = false;   // ended by a signal the run did not send
     bool cancelled = false; // cancel() ended it
     bool outputFailed = false; // the output file could not be made or written
     int exitCode = -1;      // valid when it ended normally

@@ -26,6 +26,25 @@ namespace {
 constexpr int kIdlePollMs = 2000;
 constexpr int kBusyPollMs = 200;
 constexpr int kSpeedUnit = 1385; // kB/s of 1x DVD
+// How long a scan or a start the library refuses as busy is tried again.
+constexpr auto kBusyRetryFor = std::chrono::seconds(2);
+constexpr auto kBusyRetryPause = std::chrono::milliseconds(100);
+// How long a drive that has taken the whole image waits for its program to end.
+constexpr auto kImageEndWait = std::chrono::seconds(5);
+
+// Tries attempt again while the library calls it busy, for a bounded time
+// or until stopped() says so.
+template <typename Attempt, typename Stopped>
+DiscoraStart retryWhileBusy(Attempt&& attempt, Stopped&& stopped)
+{
+    const auto until = std::chrono::steady_clock::now() + kBusyRetryFor;
+    for (;;) {
+        const DiscoraStart outcome = attempt();
+        if (outcome != DiscoraStart::Busy || stopped() || std::chrono::steady_clock::now() >= until)
+            return outcome;
+        std::this_thread::sleep_for(kBusyRetryPause);
+    }
+}
 
 void raiseOpenFileLimit()
 {
@@ -90,6 +109,7 @@ struct CDiscora::Job {
     std::thread image;
     std::atomic<bool> stop{false};
     std::atomic<bool> imageOk{false};
+    std::atomic<bool> imageDone{false};
     std::atomic<int64_t> delivered{0};
     int64_t size = 0;
     int writeFd = -1;
@@ -123,7 +143,13 @@ CDiscora::CDiscora(std::unique_ptr<IDiscoraBackend> backend) : m_backend(std::mo
 void CDiscora::init()
 {
     raiseOpenFileLimit();
-    for (const DiscoraDrive& drive : m_backend->scan()) {
+    std::vector<DiscoraDrive> drives;
+    std::string error;
+    const DiscoraStart scanned =
+        retryWhileBusy([&] { return m_backend->scan(&drives, &error); }, [] { return false; });
+    if (scanned != DiscoraStart::Started)
+        COVObject::LogMessage(1, "Discora: the drives could not be scanned: %s", error.c_str());
+    for (const DiscoraDrive& drive : drives) {
         m_addresses.push_back(drive.address);
         m_names.push_back(drive.name + "(" + drive.product + ")");
     }
@@ -136,7 +162,20 @@ CDiscora::~CDiscora()
 {
     std::unique_ptr<Job> job;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        std::unique_lock<std::recursive_mutex> hold(m_lock);
+        // A start under way on another thread gives up at its next step.
+        while (m_starting) {
+            m_starting->cancelled = true;
+            m_starting->stop = true;
+            {
+                std::lock_guard<std::mutex> guard(m_starting->runnerLock);
+                if (m_starting->runner)
+                    m_starting->runner->cancel();
+            }
+            hold.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            hold.lock();
+        }
         job = std::move(m_job);
         if (job) {
             // The feeder first: the drive reads the pipe until it ends.
@@ -183,12 +222,13 @@ int CDiscora::setDevice(int i)
 {
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (i == m_selected || i < 0 || i >= m_deviceCount || m_job)
+        if (i == m_selected || i < 0 || i >= m_deviceCount || m_job || m_starting)
             return -1;
+        m_releaseAfterJob = false;
         m_backend->release();
         m_disc.reset();
         m_lastState.clear();
-        if (!m_backend->grab(m_addresses[i])) {
+        if (!m_backend->grab(m_addresses[i], false)) {
             m_selected = -1;
             COVObject::LogMessage(1, "Discora: cannot use the drive %s", m_addresses[i].c_str());
             return -1;
@@ -204,6 +244,28 @@ int CDiscora::setDevice(int i)
     }
     m_timer->start(kIdlePollMs, true);
     return 0;
+}
+
+void CDiscora::releaseDevice()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_job || m_starting)
+        m_releaseAfterJob = true;
+    else
+        releaseLocked();
+}
+
+void CDiscora::releaseLocked()
+{
+    m_releaseAfterJob = false;
+    if (m_timer)
+        m_timer->stop();
+    if (m_selected < 0)
+        return;
+    m_backend->release();
+    m_selected = -1;
+    m_disc.reset();
+    m_lastState.clear();
 }
 
 void CDiscora::startPolling(int intervalMs)
@@ -388,7 +450,7 @@ bool CDiscora::setCurrentDVDBurnSpeed(OVDVDBurnSpeed speed)
 bool CDiscora::isBusy()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return m_job != nullptr;
+    return m_job != nullptr || m_starting != nullptr;
 }
 
 int CDiscora::startBurn(unsigned int mask)
@@ -398,7 +460,7 @@ int CDiscora::startBurn(unsigned int mask)
         COVObject::LogMessage(2, "There`s no available Disc");
         return -1;
     }
-    if (m_job)
+    if (m_job || m_starting)
         return -1;
     if (m_disc->getDiscType())
         COVObject::LogMessage(0, "Burn Disc:The Type of Disc is %s.\n", m_disc->getDiscType());
@@ -463,7 +525,11 @@ int CDiscora::startBurn(unsigned int mask)
         return 0;
     };
 
-    // The image's size first; then its bytes through a pipe into the drive.
+    // The image's size first, without the lock (a stop reaches the
+    // program); then its bytes through a pipe into the drive.
+    Job* raw = job.get();
+    m_starting = raw;
+    hold.unlock();
     {
         COVProcessRunner sizer("genisoimage", "ZIDORAZI_GENISOIMAGE");
         std::vector<std::string> sizing = arguments;
@@ -474,26 +540,60 @@ int CDiscora::startBurn(unsigned int mask)
             output.append(data, size);
             return output.size() < 4096;
         });
-        if (sizer.run().ok())
-            job->size = std::atoll(output.c_str()) * 2048;
+        bool run = false;
+        {
+            std::lock_guard<std::mutex> guard(raw->runnerLock);
+            if (!raw->stop) {
+                raw->runner = &sizer;
+                run = true;
+            }
+        }
+        if (run) {
+            const bool sized = sizer.run().ok();
+            std::lock_guard<std::mutex> guard(raw->runnerLock);
+            raw->runner = nullptr;
+            if (sized)
+                job->size = std::atoll(output.c_str()) * 2048;
+        }
     }
+    hold.lock();
+    auto failStart = [&](const std::string& why) {
+        m_starting = nullptr;
+        return fail(raw->cancelled ? std::string("cancelled") : why);
+    };
+    if (raw->cancelled)
+        return failStart("cancelled");
     if (job->size <= 0)
-        return fail("the image of the disc could not be made");
+        return failStart("the image of the disc could not be made");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return fail(std::string("no pipe: ") + std::strerror(errno));
+        return failStart(std::string("no pipe: ") + std::strerror(errno));
     // A blocking write of a whole chunk would wait forever once the drive
     // stops reading; non-blocking writes let the feeder see its stop flag.
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     std::string error;
-    if (!m_backend->startBurn(fds[0], job->size, speedKBs, &error)) {
-        ::close(fds[0]);
+    // The backend owns the reading end from here on.
+    if (!m_backend->prepareBurn(fds[0], job->size, speedKBs, &error)) {
         ::close(fds[1]);
         const std::string queued = m_backend->takeErrors();
-        return fail(error + (queued.empty() ? "" : ": " + queued));
+        return failStart(error + (queued.empty() ? "" : ": " + queued));
     }
+    hold.unlock();
+    const DiscoraStart started = retryWhileBusy(
+        [&] {
+            std::lock_guard<std::recursive_mutex> again(m_lock);
+            return m_backend->startBurn(&error);
+        },
+        [raw] { return raw->cancelled; });
+    hold.lock();
+    if (started != DiscoraStart::Started) {
+        m_backend->dropBurn();
+        ::close(fds[1]);
+        const std::string queued = m_backend->takeErrors();
+        return failStart(error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued));
+    }
+    m_starting = nullptr;
     job->writeFd = fds[1];
-    Job* raw = job.get();
     raw->image = std::thread([raw, arguments] {
         COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
         runner.setArguments(arguments);
@@ -510,6 +610,7 @@ int CDiscora::startBurn(unsigned int mask)
                 // waits on the pipe, and only its end lets it go idle.
                 ::close(raw->writeFd);
                 raw->writeFd = -1;
+                raw->imageDone = true;
                 return;
             }
             raw->runner = &runner;
@@ -523,10 +624,13 @@ int CDiscora::startBurn(unsigned int mask)
         // The end of the data for the drive.
         ::close(raw->writeFd);
         raw->writeFd = -1;
+        raw->imageDone = true;
     });
     m_job = std::move(job);
     m_hasError = false;
     m_errorText.clear();
+    if (raw->cancelled) // stopped while it started: the drive stops too
+        m_backend->cancel();
     OVTimer* timer = m_timer;
     hold.unlock();
     // The progress is asked for on the main thread, where the timer lives;
@@ -539,14 +643,16 @@ int CDiscora::startBurn(unsigned int mask)
 void CDiscora::stopBurn()
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (!m_job || m_job->erase)
+    Job* job = m_job ? m_job.get() : m_starting;
+    if (!job || job->erase)
         return;
-    m_job->cancelled = true;
-    m_backend->cancel();
-    m_job->stop = true;
-    std::lock_guard<std::mutex> guard(m_job->runnerLock);
-    if (m_job->runner)
-        m_job->runner->cancel();
+    job->cancelled = true;
+    if (m_job)
+        m_backend->cancel();
+    job->stop = true;
+    std::lock_guard<std::mutex> guard(job->runnerLock);
+    if (job->runner)
+        job->runner->cancel();
 }
 
 int CDiscora::startErase()
@@ -554,11 +660,13 @@ int CDiscora::startErase()
     OVTimer* timer = nullptr;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (m_selected < 0 || m_job)
+        if (m_selected < 0 || m_job || m_starting)
             return -1;
         std::string error;
-        if (!m_backend->startErase(&error)) {
-            m_errorText = error;
+        if (retryWhileBusy([&] { return m_backend->startErase(&error); }, [] { return false; }) !=
+            DiscoraStart::Started) {
+            const std::string queued = m_backend->takeErrors();
+            m_errorText = error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued);
             m_hasError = true;
             return -1;
         }
@@ -579,7 +687,7 @@ void CDiscora::poll()
     bool ended = false;
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (m_selected < 0)
+        if (m_selected < 0 || m_starting)
             return;
         if (!m_job) {
             refreshSnapshotLocked(true, &statusCalls);
@@ -660,7 +768,13 @@ void CDiscora::finishJob(bool)
     }
     if (!job)
         return;
-    // The drive has stopped reading: the image program ends too.
+    // A drive that took the whole image lets its program end by itself; one
+    // that stopped reading ends the program.
+    if (!job->erase && !job->cancelled && job->delivered.load() == job->size) {
+        const auto until = std::chrono::steady_clock::now() + kImageEndWait;
+        while (!job->imageDone && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const bool fedWell = job->erase || (job->imageOk.load() && job->delivered.load() == job->size);
     if (!job->erase && !fedWell)
         job->stop = true;
@@ -703,8 +817,11 @@ void CDiscora::finishJob(bool)
         refreshSnapshotLocked(false, nullptr);
         fn = job->erase ? m_eraseFn : m_burnFn;
         user = job->erase ? m_eraseUser : m_burnUser;
+        if (m_releaseAfterJob)
+            releaseLocked();
+        else
+            startPolling(kIdlePollMs);
     }
-    startPolling(kIdlePollMs);
     // The drive may go idle between two polls, after the last percentage we
     // saw: a finished job still shows its bar full before it says so.
     if (fn && success && job->announced && job->lastPercent < 100)

@@ -6,11 +6,12 @@
 //
 // Drives are scanned once, at construction (a scan may take seconds: build
 // the burner on a worker thread), and forgotten again, so no drive stays
-// locked by the program. The test hook ZIDORAZI_BURN_EXTRA_DRIVES appends
+// locked by the program. A drive is held only from setDevice to
+// releaseDevice, and its tray is never closed by the program. The test hook ZIDORAZI_BURN_EXTRA_DRIVES appends
 // libburn pseudo drives (";"-separated addresses such as stdio:/tmp/disc.iso).
 //
 // Threads: setDevice binds a timer to the calling thread (the main thread),
-// which asks the drive for changes every 2 s while idle and for progress
+// which asks the held drive for changes every 2 s while idle and for progress
 // every 200 ms while burning or erasing; every callback runs there. The
 // DVD task may call startBurn and stopBurn from its own thread: one lock
 // guards the burner's state.
@@ -76,6 +77,9 @@ public:
     const char* getDeviceName(int i);
     int setDevice(int i);
     int getSelectedDeviceIndex();
+    // Lets the selected drive go and stops asking it for changes; a burn or
+    // erase under way keeps it until it ends.
+    void releaseDevice();
     CDiscoraDiscInf* getDisciInf();
     bool canWriteDisc(const char* mediaType);
     bool setVolumeName(const char* name);
@@ -120,6 +124,7 @@ private:
     void refreshSnapshotLocked(bool notify, std::vector<std::pair<unsigned, int64_t>>* statusCalls);
     void finishJob(bool success);
     void startPolling(int intervalMs);
+    void releaseLocked();
 
     std::unique_ptr<IDiscoraBackend> m_backend;
     std::recursive_mutex m_lock;
@@ -142,4 +147,8 @@ private:
     void* m_eraseUser = nullptr;
     OVTimer* m_timer = nullptr;
     std::unique_ptr<Job> m_job;
+    // A burn between its start and its handing to the drive (the image's
+    // size is asked for without the lock).
+    Job* m_starting = nullptr;
+    bool m_releaseAfterJob = false;
 };

@@ -42,18 +42,36 @@ struct DiscoraProgress {
     int percent = -1; // -1: not known yet
 };
 
+// How a scan or a start went. Busy: the library refused it for now, as it
+// does while a worker of an earlier job is still ending (it reports the drive
+// idle before that worker is gone); the same call may be tried again.
+enum class DiscoraStart {
+    Started,
+    Busy,
+    Failed,
+};
+
 class DISCORA_EXPORT IDiscoraBackend {
 public:
     virtual ~IDiscoraBackend() = default;
-    virtual std::vector<DiscoraDrive> scan() = 0;
-    virtual bool grab(const std::string& address) = 0;
+    // The drives found; the test hook's pseudo drives also when Busy.
+    virtual DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) = 0;
+    // Opens the drive for the program; loadTray closes an open tray (the
+    // burner never asks for it).
+    virtual bool grab(const std::string& address, bool loadTray) = 0;
     virtual void release() = 0;
     // Asks the grabbed drive again.
     virtual DiscoraMedium medium() = 0;
     virtual bool canWrite(const std::string& profile) = 0;
-    // Writes size bytes read from fd as one track in one closed session.
-    virtual bool startBurn(int fd, int64_t size, int speedKBs, std::string* error) = 0;
-    virtual bool startErase(std::string* error) = 0;
+    // Makes ready a burn of size bytes read from fd as one track in one
+    // closed session. The backend owns fd from this call on and closes it
+    // once, also when it fails.
+    virtual bool prepareBurn(int fd, int64_t size, int speedKBs, std::string* error) = 0;
+    // Starts the prepared burn; on Busy it stays prepared, on Failed it is dropped.
+    virtual DiscoraStart startBurn(std::string* error) = 0;
+    // Drops a prepared burn that did not start.
+    virtual void dropBurn() = 0;
+    virtual DiscoraStart startErase(std::string* error) = 0;
     virtual DiscoraProgress progress() = 0;
     // After a burn has ended: the drive's own verdict.
     virtual bool wroteWell() = 0;

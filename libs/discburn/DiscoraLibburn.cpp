@@ -76,15 +76,25 @@ public:
             releaseLibrary();
     }
 
-    std::vector<DiscoraDrive> scan() override
+    DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) override
     {
-        std::vector<DiscoraDrive> drives;
-        if (!m_ready)
-            return drives;
+        drives->clear();
+        if (!m_ready) {
+            *error = "the burning library could not be started";
+            return DiscoraStart::Failed;
+        }
+        keepQueued();
         burn_drive_info* infos = nullptr;
         unsigned int count = 0;
         int scanned = 0;
-        while ((scanned = burn_drive_scan(&infos, &count)) == 0) {
+        // The scan runs in the library's own worker: asked again until done.
+        while ((scanned = burn_drive_scan(&infos, &count)) == 0)
+            usleep(10000);
+        DiscoraStart outcome = DiscoraStart::Started;
+        if (scanned < 0) {
+            outcome = takeRefusal(error) ? DiscoraStart::Busy : DiscoraStart::Failed;
+            if (outcome == DiscoraStart::Failed)
+                *error = m_pending.empty() ? "the drives could not be scanned" : m_pending;
         }
         if (scanned > 0 && infos) {
             for (unsigned int i = 0; i < count; ++i) {
@@ -99,7 +109,7 @@ public:
                 };
                 vendor = trim(vendor);
                 product = trim(product);
-                drives.push_back({address, vendor.empty() ? product : vendor + " " + product, product});
+                drives->push_back({address, vendor.empty() ? product : vendor + " " + product, product});
             }
             // Forgotten at once: no drive stays locked by the program.
             for (unsigned int i = 0; i < count; ++i)
@@ -108,18 +118,18 @@ public:
         }
         for (const std::string& address : extraAddresses()) {
             const std::string path = address.rfind("stdio:", 0) == 0 ? address.substr(6) : address;
-            drives.push_back({address, "stdio file", path});
+            drives->push_back({address, "stdio file", path});
         }
-        return drives;
+        return outcome;
     }
 
-    bool grab(const std::string& address) override
+    bool grab(const std::string& address, bool loadTray) override
     {
         release();
         if (!m_ready)
             return false;
         std::string copy = address;
-        if (burn_drive_scan_and_grab(&m_infos, copy.data(), 1) != 1 || !m_infos) {
+        if (burn_drive_scan_and_grab(&m_infos, copy.data(), loadTray ? 1 : 0) != 1 || !m_infos) {
             m_infos = nullptr;
             return false;
         }
@@ -195,15 +205,18 @@ public:
         return current == 0xffff;
     }
 
-    bool startBurn(int fd, int64_t size, int speedKBs, std::string* error) override
+    bool prepareBurn(int fd, int64_t size, int speedKBs, std::string* error) override
     {
+        freeJob();
         if (!m_drive) {
+            ::close(fd);
             *error = "no drive";
             return false;
         }
-        freeJob();
+        // From here on the source owns fd and closes it when it is freed.
         burn_source* data = burn_fd_source_new(fd, -1, size);
         if (!data) {
+            ::close(fd);
             *error = "cannot read the image";
             return false;
         }
@@ -232,18 +245,33 @@ public:
             return false;
         }
         burn_drive_set_speed(m_drive, 0, speedKBs);
-        burn_disc_write(m_options, m_disc);
         return true;
     }
 
-    bool startErase(std::string* error) override
+    DiscoraStart startBurn(std::string* error) override
+    {
+        if (!m_drive || !m_options) {
+            *error = "no drive";
+            freeJob();
+            return DiscoraStart::Failed;
+        }
+        // burn_disc_write tells a refusal only through the message queue.
+        keepQueued();
+        burn_disc_write(m_options, m_disc);
+        return takeRefusal(error) ? DiscoraStart::Busy : DiscoraStart::Started;
+    }
+
+    void dropBurn() override { freeJob(); }
+
+    DiscoraStart startErase(std::string* error) override
     {
         if (!m_drive) {
             *error = "no drive";
-            return false;
+            return DiscoraStart::Failed;
         }
+        keepQueued();
         burn_disc_erase(m_drive, 1);
-        return true;
+        return takeRefusal(error) ? DiscoraStart::Busy : DiscoraStart::Started;
     }
 
     DiscoraProgress progress() override
@@ -281,21 +309,40 @@ public:
 
     std::string takeErrors() override
     {
+        keepQueued();
         std::string text;
+        text.swap(m_pending);
+        return text;
+    }
+
+private:
+    // Takes what the library queued, logging each message. Busy refusals
+    // come back through busyText; the rest waits for takeErrors.
+    bool takeQueued(std::string* busyText)
+    {
+        bool busy = false;
         int code = 0, osErrno = 0;
         char message[BURN_MSGS_MESSAGE_LEN];
         char severity[80];
         char minimum[] = "SORRY";
         while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
             COVObject::LogMessage(1, "Discora: %s (%s, 0x%x)", message, severity, code);
-            if (!text.empty())
-                text += " ";
-            text += message;
+            if (code == kDriveBusy) {
+                busy = true;
+                if (busyText)
+                    *busyText = message;
+                continue;
+            }
+            if (!m_pending.empty())
+                m_pending += " ";
+            m_pending += message;
         }
-        return text;
+        return busy;
     }
+    // Earlier messages, kept apart from the answer to the next call.
+    void keepQueued() { takeQueued(nullptr); }
+    bool takeRefusal(std::string* text) { return takeQueued(text); }
 
-private:
     void freeJob()
     {
         if (m_options)
@@ -324,7 +371,11 @@ private:
         m_source = nullptr;
     }
 
+    // "A drive operation is still going on"
+    static constexpr int kDriveBusy = 0x20102;
+
     bool m_ready;
+    std::string m_pending;
     burn_drive_info* m_infos = nullptr;
     burn_drive* m_drive = nullptr;
     burn_source* m_source = nullptr;

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +147,9 @@ OVProcessResult COVProcessRunner::run()
     QStringList arguments;
     for (const auto& argument : m_arguments)
         arguments << QString::fromStdString(argument);
+    // A group of its own: a stop reaches the program's own children too
+    // (a shell's pipeline, a tool that starts helpers).
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QString::fromStdString(m_program), arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         result.error = "cannot start " + m_program + ": " + process.errorString().toStdString();
@@ -157,6 +161,7 @@ OVProcessResult COVProcessRunner::run()
         return result;
     }
     result.started = true;
+    const pid_t group = static_cast<pid_t>(process.processId());
 
     std::deque<std::string> lastLines;
     LineSplitter splitter;
@@ -189,14 +194,20 @@ OVProcessResult COVProcessRunner::run()
         }
     };
 
+    bool stopped = false; // ended by this run, not by itself
     while (process.state() != QProcess::NotRunning) {
         if (m_cancel || refused) {
-            process.terminate();
+            // The leader is not reaped yet, so the group's id is still ours.
+            ::kill(-group, SIGTERM);
             if (!process.waitForFinished(m_graceMs)) {
-                process.kill();
+                ::kill(-group, SIGKILL);
                 process.waitForFinished(-1);
             }
+            // Members that outlived the leader's end (a TERM ignored); the
+            // group's id stays taken while any of them lives.
+            ::kill(-group, SIGKILL);
             result.cancelled = m_cancel.load();
+            stopped = true;
             break;
         }
         process.waitForReadyRead(kPollMs);
@@ -206,7 +217,9 @@ OVProcessResult COVProcessRunner::run()
     drain();
     splitter.finish(onLine);
 
-    if (process.exitStatus() == QProcess::CrashExit) {
+    if (stopped) {
+        // Neither a crash nor an exit code of its own.
+    } else if (process.exitStatus() == QProcess::CrashExit) {
         result.crashed = true;
     } else {
         result.exitCode = process.exitCode();
@@ -228,13 +241,17 @@ OVProcessResult COVProcessRunner::run()
         if (result.error.empty()) {
             if (result.cancelled)
                 result.error = "cancelled";
+            else if (stopped)
+                result.error = m_programName + " stopped";
             else if (result.crashed)
                 result.error = m_programName + " crashed";
             else
                 result.error = m_programName + " exited with code " + std::to_string(result.exitCode);
         }
-        COVObject::LogMessage(1, "%s: %s", logName, result.error.c_str());
-        if (!result.cancelled) {
+        // A program this run ended has not failed by itself.
+        const bool quiet = stopped && !result.outputFailed;
+        COVObject::LogMessage(quiet ? 0 : 1, "%s: %s", logName, quiet ? "stopped" : result.error.c_str());
+        if (!quiet) {
             for (const auto& line : lastLines)
                 COVObject::LogMessage(1, "%s: %s", logName, line.c_str());
         }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,10 +254,13 @@ TEST(Discora, StopBurnMidwayEndsTheImageProgram)
     std::filesystem::create_directories(folder + "/tree");
     std::string data(64 << 20, 'x');
     zido::test::writeFile(folder + "/tree/data.bin", data);
-    // A slow image program: the real one behind a throttle.
+    // A slow image program: the real one behind a throttle that ends at the
+    // end of its input (dd says "0+0 records in" there).
     const std::string fake = zido::test::makeTempFolder("bin") + "/genisoimage";
     zido::test::writeFile(fake, "#!/bin/sh\ncase \"$*\" in *-print-size*) exec genisoimage \"$@\";; esac\n"
-                                "genisoimage \"$@\" | (while dd bs=65536 count=1 2>/dev/null; do sleep 0.05; done)\n");
+                                "echo $$ > \"" + folder + "/pid\"\n"
+                                "genisoimage \"$@\" | { while s=$(dd bs=65536 count=1 2>&1 >&3); do\n"
+                                "  case \"$s\" in 0+0*) break;; esac; sleep 0.05; done; } 3>&1\n");
     ::chmod(fake.c_str(), 0755);
     ::setenv("ZIDORAZI_GENISOIMAGE", fake.c_str(), 1);
     const std::string disc = folder + "/disc.iso";
@@ -268,17 +272,32 @@ TEST(Discora, StopBurnMidwayEndsTheImageProgram)
     burner.setBurnCallback(&Calls::callback, &calls);
     burner.addBurnFile((folder + "/tree").c_str(), 0);
     ASSERT_EQ(burner.startBurn(5), 0);
+    // Progress, or an end that comes first: then its cause is the failure.
     ASSERT_TRUE(pump([&] {
+        if (calls.finished())
+            return true;
         for (const Call& c : calls.list)
             if (c.code == DISCORA_PROGRESS && c.a > 0)
                 return true;
         return false;
     }));
+    ASSERT_FALSE(calls.finished()) << "ended before any progress: "
+                                   << (burner.getErroInf() ? burner.getErroInf() : "no cause");
     burner.stopBurn();
     ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
     ::unsetenv("ZIDORAZI_GENISOIMAGE");
     EXPECT_EQ(calls.list.back().a, 0);
     EXPECT_FALSE(burner.isBusy());
+    // The image program's whole group ended with it, throttle included.
+    const pid_t group = std::atoi(zido::test::readFile(folder + "/pid").c_str());
+    ASSERT_GT(group, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ::kill(-group, 0) != 0; // killed members are reaped by init a moment later
+        if (!gone)
+            std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(gone);
 }
 
 // A stop or the end of the burner that comes before the image program has
@@ -324,27 +343,65 @@ public:
     DiscoraMedium state;
     bool blankAfterErase = true;
 
-    std::vector<DiscoraDrive> scan() override { return {{"scripted:0", "Scripted Drive", "SD-1"}}; }
-    bool grab(const std::string&) override { return true; }
+    // Scans and starts the library refuses as busy before taking one (-1: all).
+    int busyScans = 0, busyStarts = 0;
+    int scans = 0, starts = 0;
+
+    DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) override
+    {
+        *drives = {};
+        if (busyScans < 0 || ++scans <= busyScans) {
+            *error = "A drive operation is still going on (want to scan)";
+            return DiscoraStart::Busy;
+        }
+        *drives = {{"scripted:0", "Scripted Drive", "SD-1"}};
+        return DiscoraStart::Started;
+    }
+    bool grab(const std::string&, bool) override { return true; }
     void release() override {}
     DiscoraMedium medium() override { return state; }
     bool canWrite(const std::string& profile) override { return profile == state.profile; }
-    bool startBurn(int fd, int64_t, int, std::string*) override
+    // Refuses the disc, keeping the descriptor it was given open.
+    bool refusePrepare = false;
+    int keptFd = -1;
+
+    bool prepareBurn(int fd, int64_t, int, std::string* error) override
     {
+        if (refusePrepare) {
+            keptFd = fd;
+            *error = "the medium cannot be written";
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
+    DiscoraStart startBurn(std::string* error) override
+    {
+        if (busyStarts < 0 || ++starts <= busyStarts) {
+            *error = "A drive operation is still going on";
+            return DiscoraStart::Busy;
+        }
         // Takes the image's bytes as a drive would.
-        m_reader = std::thread([fd] {
+        m_reader = std::thread([fd = m_fd] {
             char buffer[65536];
             while (::read(fd, buffer, sizeof buffer) > 0) {
             }
             ::close(fd);
         });
+        m_fd = -1;
         m_at = 0;
-        return true;
+        return DiscoraStart::Started;
     }
-    bool startErase(std::string*) override
+    void dropBurn() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    DiscoraStart startErase(std::string*) override
     {
         m_at = 0;
-        return true;
+        return DiscoraStart::Started;
     }
     DiscoraProgress progress() override
     {
@@ -368,10 +425,12 @@ public:
     {
         if (m_reader.joinable())
             m_reader.join();
+        dropBurn();
     }
 
 private:
     size_t m_at = 0;
+    int m_fd = -1;
     std::thread m_reader;
 };
 
@@ -469,4 +528,96 @@ TEST(Discora, ScriptedQuickErase)
     EXPECT_EQ(got, (std::vector<std::pair<unsigned, int64_t>>{{1000, 0}, {1001, 0}, {1001, 50}, {1001, 100}, {1002, 1}}));
     ASSERT_NE(burner.getDisciInf(), nullptr);
     EXPECT_TRUE(burner.getDisciInf()->isBlank());
+}
+
+// The library refuses a scan or a start while a worker of an earlier job is
+// still ending: tried again for a bounded time, then reported with its text.
+TEST(Discora, BusyScansAndStartsAreTriedAgainForABoundedTime)
+{
+    zido::test::LogCapture log;
+    const std::string folder = zido::test::makeTempFolder("busy");
+    zido::test::writeFile(folder + "/a.txt", "a");
+    ManualClock clock;
+    struct Case {
+        const char* name;
+        int busyScans, busyStarts;
+        int drives;  // found by the scan
+        int outcome; // FINISHED's a; -1: nothing to burn on
+    };
+    const Case cases[] = {
+        {"ScanRefusedTwice", 2, 0, 1, 1},
+        {"StartRefusedTwice", 0, 2, 1, 1},
+        {"ScanRefusedForEver", -1, 0, 0, -1},
+        {"StartRefusedForEver", 0, -1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<ScriptedBackend>();
+        ScriptedBackend* backend = owned.get();
+        backend->state.present = true;
+        backend->state.blank = true;
+        backend->state.profile = "DVD-R sequential recording";
+        backend->steps = {writing(0), writing(100)};
+        backend->busyScans = c.busyScans;
+        backend->busyStarts = c.busyStarts;
+        auto start = std::chrono::steady_clock::now();
+        CDiscora burner(std::move(owned));
+        const auto scanTook = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(burner.getDevicesCount(), c.drives);
+        if (c.busyScans < 0) {
+            EXPECT_GE(scanTook, 2s);
+            EXPECT_LT(scanTook, 4s);
+            EXPECT_TRUE(log.contains("the drives could not be scanned: A drive operation is still going on"));
+            continue;
+        }
+        EXPECT_EQ(backend->scans, c.busyScans + 1);
+        ASSERT_EQ(burner.setDevice(0), 0);
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.addBurnFile((folder + "/a.txt").c_str(), 0);
+        start = std::chrono::steady_clock::now();
+        ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660), 0);
+        const auto startTook = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+        EXPECT_EQ(calls.list.back().a, c.outcome);
+        if (c.busyStarts < 0) {
+            EXPECT_GE(startTook, 2s);
+            EXPECT_LT(startTook, 4s);
+            ASSERT_NE(burner.getErroInf(), nullptr);
+            EXPECT_NE(std::string(burner.getErroInf()).find("A drive operation is still going on"), std::string::npos)
+                << burner.getErroInf();
+        } else {
+            EXPECT_EQ(backend->starts, c.busyStarts + 1);
+        }
+        EXPECT_FALSE(burner.isBusy());
+    }
+}
+
+// The image's descriptor belongs to the backend once handed over, also when it
+// refuses the disc: the burner never closes it again (a second close could
+// hit a descriptor another thread has opened meanwhile).
+TEST(Discora, ARefusedDiscLeavesTheImageDescriptorToTheBackend)
+{
+    const std::string folder = zido::test::makeTempFolder("refused");
+    zido::test::writeFile(folder + "/a.txt", "a");
+    ManualClock clock;
+    auto owned = std::make_unique<ScriptedBackend>();
+    ScriptedBackend* backend = owned.get();
+    backend->state.present = true;
+    backend->state.blank = true;
+    backend->state.profile = "DVD-R sequential recording";
+    backend->refusePrepare = true;
+    CDiscora burner(std::move(owned));
+    ASSERT_EQ(burner.setDevice(0), 0);
+    Calls calls;
+    burner.setBurnCallback(&Calls::callback, &calls);
+    burner.addBurnFile((folder + "/a.txt").c_str(), 0);
+    ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660), 0);
+    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    EXPECT_EQ(calls.list.back().a, 0);
+    ASSERT_NE(burner.getErroInf(), nullptr);
+    EXPECT_NE(std::string(burner.getErroInf()).find("the medium cannot be written"), std::string::npos);
+    ASSERT_GE(backend->keptFd, 0);
+    EXPECT_NE(::fcntl(backend->keptFd, F_GETFD), -1) << "closed by the burner";
+    ::close(backend->keptFd);
 }

@@ -37,6 +37,18 @@ bool processExists(pid_t pid)
     return ::kill(pid, 0) == 0;
 }
 
+// True once no process of the group is left (killed members are reaped by
+// init a moment after their end).
+bool groupGone(pid_t group)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (::kill(-group, 0) != 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ProcessRunner, ArgumentsReachTheProgramLiterally)
@@ -145,7 +157,8 @@ TEST(ProcessRunner, OverrideVariableNamesAnotherProgram)
 }
 
 // Cancel from the main thread while the run blocks a thread Qt did not start;
-// a program that ignores the request to end is killed after the grace.
+// a program that ignores the request to end is killed after the grace, and
+// what the program started itself ends with it.
 TEST(ProcessRunner, CancelFromAnotherThreadEndsTheChild)
 {
     struct Case {
@@ -155,8 +168,11 @@ TEST(ProcessRunner, CancelFromAnotherThreadEndsTheChild)
     const Case cases[] = {
         {"polite", "echo $$ > \"$1\"\nexec sleep 30\n"},
         {"stubborn", "trap '' TERM\necho $$ > \"$1\"\nwhile true; do sleep 0.05; done\n"},
+        // A pipeline's stage and a loop in the background, one deaf to TERM.
+        {"family", "sleep 30 | cat &\n(trap '' TERM; while true; do sleep 0.05; done) &\necho $$ > \"$1\"\nwait\n"},
     };
     for (const Case& c : cases) {
+        zido::test::LogCapture log;
         const std::string folder = zido::test::makeTempFolder("cancel");
         const std::string program = writeScript(c.name, c.body);
         COVProcessRunner runner(program.c_str(), nullptr);
@@ -170,18 +186,26 @@ TEST(ProcessRunner, CancelFromAnotherThreadEndsTheChild)
             pid = std::atoi(zido::test::readFile(folder + "/pid").c_str());
         }
         ASSERT_GT(pid, 0) << c.name;
+        // The program leads a group of its own.
+        EXPECT_EQ(::getpgid(pid), pid) << c.name;
         const auto start = std::chrono::steady_clock::now();
         runner.cancel();
         worker.join();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << c.name;
         EXPECT_TRUE(result.cancelled) << c.name;
+        EXPECT_FALSE(result.crashed) << c.name;
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_FALSE(processExists(pid)) << c.name;
+        // Nothing of its group is left.
+        EXPECT_TRUE(groupGone(pid)) << c.name;
+        EXPECT_TRUE(log.contains(std::string(c.name) + ": stopped")) << c.name;
+        EXPECT_FALSE(log.contains("crashed")) << c.name;
     }
 }
 
 TEST(ProcessRunner, OutputHandlerRefusalEndsTheProgram)
 {
+    zido::test::LogCapture log;
     COVProcessRunner runner("yes", nullptr);
     size_t seen = 0;
     runner.setOutputHandler([&](const char*, size_t size) {
@@ -191,7 +215,11 @@ TEST(ProcessRunner, OutputHandlerRefusalEndsTheProgram)
     const OVProcessResult result = runner.run();
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.error, "yes stopped");
     EXPECT_GE(seen, 100000u);
+    EXPECT_TRUE(log.contains("yes: stopped"));
+    EXPECT_FALSE(log.contains("crashed"));
 }
 
 TEST(RunFolder, PrivateFolderInsideTheTemporaryFolderRemovedByItsOwner)

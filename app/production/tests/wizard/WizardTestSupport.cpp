@@ -10,24 +10,33 @@
 
 namespace wizardtest {
 
-std::vector<DiscoraDrive> ScriptedDrive::scan()
+DiscoraStart ScriptedDrive::scan(std::vector<DiscoraDrive>* list, std::string*)
 {
-    std::vector<DiscoraDrive> list;
+    list->clear();
     for (int i = 0; i < drives; ++i)
-        list.push_back({"scripted:" + std::to_string(i), "Scripted Drive " + std::to_string(i), "SD-1"});
-    return list;
+        list->push_back({"scripted:" + std::to_string(i), "Scripted Drive " + std::to_string(i), "SD-1"});
+    return DiscoraStart::Started;
 }
 
-bool ScriptedDrive::grab(const std::string& address)
+bool ScriptedDrive::grab(const std::string& address, bool loadTray)
 {
     grabbed.push_back(address);
+    loads += loadTray ? 1 : 0;
+    m_held = true;
     return true;
 }
 
-bool ScriptedDrive::startErase(std::string*)
+void ScriptedDrive::release()
+{
+    if (m_held)
+        ++releases;
+    m_held = false;
+}
+
+DiscoraStart ScriptedDrive::startErase(std::string*)
 {
     ++erases;
-    return true;
+    return DiscoraStart::Started;
 }
 
 Wizard::Wizard(int slideshows, int drives, double seconds) : project(slideshows, seconds)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace wizardtest {
 
 class ScriptedDrive : public IDiscoraBackend {
@@ -23,19 +25,35 @@ public:
     DiscoraMedium state;
     std::string writable = "DVD-R sequential recording";
     std::vector<std::string> grabbed;
+    int loads = 0;    // grabs that asked to close the tray
+    int releases = 0; // of a grabbed drive
+    int mediumReads = 0;
     int erases = 0;
 
-    std::vector<DiscoraDrive> scan() override;
-    bool grab(const std::string& address) override;
-    void release() override {}
-    DiscoraMedium medium() override { return state; }
+    DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) override;
+    bool grab(const std::string& address, bool loadTray) override;
+    void release() override;
+    DiscoraMedium medium() override
+    {
+        ++mediumReads;
+        return state;
+    }
     bool canWrite(const std::string& profile) override { return profile == writable; }
-    bool startBurn(int, int64_t, int, std::string*) override { return false; }
-    bool startErase(std::string*) override;
+    bool prepareBurn(int fd, int64_t, int, std::string*) override
+    {
+        ::close(fd);
+        return false;
+    }
+    DiscoraStart startBurn(std::string*) override { return DiscoraStart::Failed; }
+    void dropBurn() override {}
+    DiscoraStart startErase(std::string*) override;
     DiscoraProgress progress() override { return {}; }
     bool wroteWell() override { return true; }
     void cancel() override {}
     std::string takeErrors() override { return {}; }
+
+private:
+    bool m_held = false;
 };
 
 struct Wizard {

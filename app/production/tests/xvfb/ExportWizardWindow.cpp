@@ -96,12 +96,28 @@ TEST(ExportWizardWindow, ThreePagesAndARealExport)
     const QString folder = QString::fromStdString(zido::test::makeTempFolder("wizard-out"));
     wizard.setOutputFolder(folder);
     wizard.startButton()->click();
+    // Looked at the moment the first progress shows: a short export can end
+    // (and close the sheet) within a few event rounds after it.
+    bool sawProgress = false, convertShown = false, pageDrawn = false;
+    auto onFirstProgress = [&] {
+        if (sawProgress)
+            return;
+        sawProgress = true;
+        convertShown = wizard.convertPage()->isVisible();
+        pageDrawn = grabPage(wizard.sheet(), "export-wizard-page3");
+    };
+    for (QProgressBar* bar : wizard.progressBars())
+        QObject::connect(bar, &QProgressBar::valueChanged, &main, [&](int value) {
+            if (value > 0)
+                onFirstProgress();
+        });
     ASSERT_TRUE(ovtest::waitUntil([&] {
-        return !wizard.progressBars().empty() && wizard.progressBars()[0]->value() > 0;
+        if (!wizard.progressBars().empty() && wizard.progressBars()[0]->value() > 0)
+            onFirstProgress();
+        return sawProgress;
     }, 60000));
-    ovtest::settle(200);
-    EXPECT_TRUE(wizard.convertPage()->isVisible());
-    EXPECT_TRUE(grabPage(wizard.sheet(), "export-wizard-page3")) << "page 3 is not blank";
+    EXPECT_TRUE(convertShown);
+    EXPECT_TRUE(pageDrawn) << "page 3 is not blank";
 
     std::vector<int> last;
     ASSERT_TRUE(ovtest::waitUntil([&] {
