@@ -434,8 +434,8 @@ void DVDCreatorControl::initBurnDeviceInfo()
     for (int i = 0; i < drives; ++i)
         m_cmbBurnTo->addItem(QString::fromUtf8(m_Discora->getDeviceName(i)));
     if (drives > 0) {
+        // Held only once the burn settings show (holdDriveForBurnPage).
         m_cmbBurnTo->setCurrentIndex(0);
-        m_Discora->setDevice(0);
     } else {
         m_cmbBurnTo->addItem(QStringLiteral("No Available Burner"));
         m_cmbBurnTo->setCurrentIndex(0);
@@ -450,6 +450,7 @@ void DVDCreatorControl::loadDVDCreatorView(CLVSlideshowManager*, QWidget* window
     if (!m_menuControl)
         mainThreedEx();
     m_mainWindow = window;
+    m_shown = true;
     if (m_DVDCreatorWindow->parentWidget() != window)
         m_DVDCreatorWindow->setParent(window, Qt::Dialog);
     initShowView();
@@ -522,6 +523,20 @@ void DVDCreatorControl::updateWindowForPagerIndex(int page)
         m_progressView->show();
     }
     m_completeBtn->raise();
+    holdDriveForBurnPage();
+}
+
+void DVDCreatorControl::holdDriveForBurnPage()
+{
+    if (!m_Discora)
+        return;
+    // The burn settings, and the progress of the burn they start.
+    const bool needed = m_shown && m_outputKind == 0 && (m_page == 1 || m_page == 2);
+    const int row = m_cmbBurnTo ? m_cmbBurnTo->currentIndex() : -1;
+    if (!needed)
+        m_Discora->releaseDevice();
+    else if (m_Discora->getSelectedDeviceIndex() < 0 && row >= 0 && row < m_Discora->getDevicesCount())
+        m_Discora->setDevice(row);
 }
 
 void DVDCreatorControl::initProgress()
@@ -557,6 +572,7 @@ void DVDCreatorControl::showKind(int kind)
         m_createTaskImp->setSavePath(m_isoPathBtn->text());
         m_createTaskImp->setAuthorType(OV_AUTHOR_ISO);
     }
+    holdDriveForBurnPage();
 }
 
 void DVDCreatorControl::dvdSetting()
@@ -698,6 +714,8 @@ void DVDCreatorControl::closeWindow()
 {
     m_bNeedShowNoEraseWaring = false;
     m_bHaveLoadMainView = false;
+    m_shown = false;
+    holdDriveForBurnPage();
     if (m_DVDCreatorWindow && m_DVDCreatorWindow->isVisible())
         m_DVDCreatorWindow->done(QDialog::Rejected);
     performAction();

@@ -151,6 +151,9 @@ private:
     void initDVDLanguageInfo();
     void initDVDCountryTVStandardInfo();
     void initBurnDeviceInfo();
+    // Holds the chosen drive while the burn settings (or their run) show and
+    // lets it go otherwise.
+    void holdDriveForBurnPage();
     void initShowView();
     void initProgress();
     void showKind(int kind);
@@ -234,6 +237,7 @@ private:
     bool m_bHaveLoadMainView = false;
     bool m_bRuning = false;
     int m_page = 0;
+    bool m_shown = false; // between loadDVDCreatorView and closeWindow
     int m_outputKind = 0;
     std::atomic<int> m_runId{0};
     std::function<bool()> m_startTask;

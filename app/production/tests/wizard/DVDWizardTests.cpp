@@ -8,6 +8,7 @@
 #include "ZKLevelIndicator.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVCoreLib/OVClock.h>
 #include <OVDVDAuthor/OVDVDAuthor.h>
 #include <OVUI/OVOpener.h>
 #include <OVUITestSupport.h>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using wizardtest::Wizard;
@@ -149,15 +151,63 @@ TEST(DVDWizardSettings, DriveBox)
         Wizard w(1, 0);
         ASSERT_EQ(w.wizard->driveBox()->count(), 1);
         EXPECT_EQ(w.wizard->driveBox()->currentText(), QStringLiteral("No Available Burner"));
+        w.showOutputPage();
         EXPECT_TRUE(w.drive->grabbed.empty());
     }
     {
         Wizard w(1, 2);
         EXPECT_EQ(w.wizard->driveBox()->count(), 2);
         EXPECT_EQ(w.wizard->driveBox()->currentIndex(), 0);
+        w.showOutputPage();
         ASSERT_EQ(w.drive->grabbed.size(), 1u);
         EXPECT_EQ(w.drive->grabbed.front(), "scripted:0");
     }
+}
+
+// A drive held by the program cannot be ejected or mounted from the desktop:
+// it is held only while the burn settings show, its tray is never closed,
+// and its medium is asked for only then.
+TEST(DVDWizardSettings, DriveIsHeldOnlyWhileTheBurnSettingsShow)
+{
+    struct ManualClock {
+        ManualClock() { OVClock::setManual(true); }
+        ~ManualClock() { OVClock::setManual(false); }
+    } clock;
+    Wizard w(1, 2);
+    auto polls = [&] {
+        const int before = w.drive->mediumReads;
+        for (int i = 0; i < 5; ++i) {
+            OVClock::advanceMs(2000);
+            ovtest::processEvents();
+        }
+        return w.drive->mediumReads - before;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        size_t grabs;
+        int releases;
+        bool polled;
+    };
+    const Step steps[] = {
+        {"start-up", [] {}, 0, 0, false},
+        {"first page", [&] { w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get()); }, 0, 0, false},
+        {"burn settings", [&] { w.wizard->next(); }, 1, 0, true},
+        {"image kind", [&] { w.wizard->isoSetting(); }, 1, 1, false},
+        {"burn kind again", [&] { w.wizard->dvdSetting(); }, 2, 1, true},
+        {"back to the first page", [&] { w.wizard->previous(); }, 2, 2, false},
+        {"burn settings again", [&] { w.wizard->next(); }, 3, 2, true},
+        {"closed", [&] { w.wizard->windowClose(); }, 3, 3, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ovtest::processEvents();
+        EXPECT_EQ(w.drive->grabbed.size(), step.grabs);
+        EXPECT_EQ(w.drive->releases, step.releases);
+        EXPECT_EQ(polls() > 0, step.polled);
+    }
+    EXPECT_EQ(w.drive->loads, 0);
 }
 
 TEST(DVDWizardSettings, FolderDefaultsPerButton)
