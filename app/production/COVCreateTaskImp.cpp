@@ -304,6 +304,11 @@ void COVCreateTaskImp::subtitleMenu(int page)
         "_Infor.mpg";
 
     m_spumux->BeginSpumux();
+    // A cancel that came before BeginSpumux is forgotten by it.
+    if (IsStopRequested()) {
+        m_spumux->EndSpumux();
+        return;
+    }
     m_spumux->ClearButton();
     if (m_menuControl) {
         dvdmenu::PageButtons plan;
@@ -538,16 +543,23 @@ void COVCreateTaskImp::cancelRunningStep()
 {
     m_spumux->CancelSpumux();
     COVDVDAuthor::GetInstance()->cancelAuthor();
+    // A burn may be asking for the image's size on the task thread.
+    if (m_authorType == OV_AUTHOR_BURN)
+        m_burner->stopBurn();
 }
 
 void COVCreateTaskImp::stopTask()
 {
+    // The stop request first: the task thread starts no later step once it
+    // sees it and its running step is cancelled; a burn or an image it
+    // started before that runs on its own and is stopped once the thread has
+    // ended, so none is left running over a removed run folder.
+    COVCreateTask::StopTask();
     switch (m_authorType) {
     case OV_AUTHOR_ISO: stopCreateISO(); break;
     case OV_AUTHOR_FOLDER: stopAuthoringDVD(); break;
     case OV_AUTHOR_BURN: stopMakingBurn(); break;
     }
-    COVCreateTask::StopTask();
     releasePageClones();
     removeRunFolder();
 }
@@ -556,6 +568,9 @@ void COVCreateTaskImp::stopTask()
 
 void COVCreateTaskImp::authorEvent(unsigned int message, int percent, int64_t value)
 {
+    // The author forgets a cancel that came before its start: sent again.
+    if (message == OV_DVDAUTHOR_STARTED && IsStopRequested())
+        COVDVDAuthor::GetInstance()->cancelAuthor();
     if (message == OV_DVDAUTHOR_COMPLETE && m_holdComplete)
         return;
     taskCallback(OV_TASK_DVD_AUTHOR, static_cast<OVActionType>(message), percent, static_cast<int>(value));

@@ -74,7 +74,8 @@ public:
     int DoSpumux(const SpumuxParam* param);
     void EndSpumux();
 
-    // Ends a running DoSpumux (any thread); it then answers -1.
+    // Ends a running DoSpumux (any thread); it then answers -1. Also one
+    // about to run, up to the next BeginSpumux.
     void CancelSpumux();
 
     // The frame's lines for a height given to EndAddButton (486 -> 480).
@@ -95,4 +96,5 @@ private:
     void* m_user = nullptr;
     std::mutex m_runLock;
     COVProcessRunner* m_runner = nullptr; // of the running DoSpumux
+    bool m_cancelled = false;
 };

@@ -106,6 +106,10 @@ void COVSpumux::InitializeSpumux(OVSpumuxProgress progress, void* user)
 
 void COVSpumux::BeginSpumux()
 {
+    {
+        std::lock_guard<std::mutex> run(m_runLock);
+        m_cancelled = false;
+    }
     std::lock_guard<std::mutex> hold(m_lock);
     m_buttons.clear();
     m_closed = false;
@@ -221,6 +225,10 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
     runner.setStandardOutputFile(param->output);
     {
         std::lock_guard<std::mutex> hold(m_runLock);
+        if (m_cancelled) {
+            COVObject::LogMessage(1, "Spumux: cancelled before it ran for %s", param->input);
+            return -1;
+        }
         m_runner = &runner;
     }
     const OVProcessResult result = runner.run();
@@ -240,6 +248,7 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
 void COVSpumux::CancelSpumux()
 {
     std::lock_guard<std::mutex> hold(m_runLock);
+    m_cancelled = true;
     if (m_runner)
         m_runner->cancel();
 }

@@ -11,6 +11,7 @@
 #include "LVThumbnailService.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVCoreLib/OVMainThread.h"
+#include "OVDVDAuthor/OVDVDAuthor.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
@@ -290,6 +292,96 @@ TEST(DVDTask, StopTaskEndsWhatRunsForEachKind)
         EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }));
         ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");
     }
+    ::unsetenv("ZIDORAZI_GENISOIMAGE");
+}
+
+// A cancel reaches whatever runs at that moment: the run ends within a
+// second, its folder is removed, and no later step starts after it.
+TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
+{
+    const std::string tools = zido::test::makeTempFolder("slowiso");
+    // Writes nothing once started; asked for the size, it answers at once
+    // or, with the wait file, waits until it is ended.
+    zido::test::writeFile(tools + "/genisoimage", "#!/bin/sh\n[ \"$1\" = -print-size ] && {\n"
+                                                  "  [ -e \"" + tools + "/wait-size\" ] && { echo $$ > \"" + tools +
+                                                      "/size.pid\"; exec sleep 60; }\n"
+                                                  "  echo 100; exit 0; }\nexec sleep 60\n");
+    ::chmod((tools + "/genisoimage").c_str(), 0755);
+    ::setenv("ZIDORAZI_GENISOIMAGE", (tools + "/genisoimage").c_str(), 1);
+    const std::string disc = zido::test::makeTempFolder("disc") + "/disc.iso";
+    zido::test::writeFile(disc, "");
+    ::setenv("ZIDORAZI_BURN_EXTRA_DRIVES", ("stdio:" + disc).c_str(), 1);
+    enum Stage { Converting, Multiplexing, Authoring, Imaging, SizingTheBurn, Burning };
+    struct Case {
+        const char* name;
+        AuthorType kind;
+        Stage stage;
+    };
+    const Case cases[] = {
+        {"converting", OV_AUTHOR_BURN, Converting},   {"multiplexing", OV_AUTHOR_BURN, Multiplexing},
+        {"authoring", OV_AUTHOR_BURN, Authoring},     {"authoring an image", OV_AUTHOR_ISO, Authoring},
+        {"imaging", OV_AUTHOR_ISO, Imaging},          {"sizing the burn", OV_AUTHOR_BURN, SizingTheBurn},
+        {"burning", OV_AUTHOR_BURN, Burning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dvdtest::FakeTools fake;
+        if (c.stage == Multiplexing)
+            fake.setSpumuxWaits();
+        if (c.stage == Authoring)
+            fake.setDvdauthorWaits();
+        ::unlink((tools + "/size.pid").c_str());
+        if (c.stage == SizingTheBurn)
+            zido::test::writeFile(tools + "/wait-size", "");
+        else
+            ::unlink((tools + "/wait-size").c_str());
+        TaskRun run(2, OV_NORM_NTSC, c.kind);
+        CDiscora* burner = run.task.getBurnerInstance();
+        if (c.kind == OV_AUTHOR_BURN)
+            ASSERT_GE(dvdtest::selectPseudoDrive(burner, disc), 0);
+        if (c.stage == Converting)
+            dvdtest::useWaitingConverters(run.task);
+        else
+            dvdtest::useCopyConverters(run.task);
+        ASSERT_TRUE(run.task.StartTask());
+        ASSERT_TRUE(run.events.waitFor([&] {
+            switch (c.stage) {
+            case Converting: return run.events.has(OV_TASK_SLIDESHOW, OV_ACTION_STARTED);
+            case Multiplexing: return fake.spumuxPid() > 0;
+            case Authoring: return fake.dvdauthorPid() > 0;
+            case Imaging: return run.events.has(OV_TASK_ISO, PRESSORA_ACTION_STARTED);
+            case SizingTheBurn: return std::atoi(zido::test::readFile(tools + "/size.pid").c_str()) > 0;
+            case Burning: return burner->isBusy();
+            }
+            return false;
+        }));
+        const std::string folder = run.task.runFolder();
+        ASSERT_FALSE(folder.empty());
+        const size_t before = run.events.list().size();
+        const auto start = std::chrono::steady_clock::now();
+        run.task.stopTask();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(gone(folder));
+        // What ran tells its end within a second; then nothing more comes.
+        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }, 1.0));
+        run.events.waitFor([] { return false; }, 1.0);
+        const auto events = run.events.list();
+        for (size_t i = before; i < events.size(); ++i) {
+            const dvdtest::Event& e = events[i];
+            SCOPED_TRACE(::testing::Message() << "event " << e.type << "/" << e.action << "/" << e.percent);
+            EXPECT_FALSE(e.type == OV_TASK_DVD_AUTHOR && e.action == OV_DVDAUTHOR_STARTED);
+            EXPECT_FALSE(e.type == OV_TASK_DVD_AUTHOR && e.action == OV_DVDAUTHOR_COMPLETE);
+            EXPECT_FALSE(e.type == OV_TASK_ISO && e.action == PRESSORA_ACTION_STARTED);
+            EXPECT_FALSE(e.type == OV_TASK_ISO && e.action == PRESSORA_ACTION_FINISHED && e.percent == PRESSORA_SUCCESS);
+            EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action != DISCORA_FINISHED);
+            EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action == DISCORA_FINISHED && e.percent != 0);
+        }
+        for (int pid : {fake.spumuxPid(), fake.dvdauthorPid(), std::atoi(zido::test::readFile(tools + "/size.pid").c_str())})
+            if (pid > 0)
+                EXPECT_NE(::kill(pid, 0), 0) << pid;
+        EXPECT_TRUE(namesIn(run.save).empty());
+    }
+    ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");
     ::unsetenv("ZIDORAZI_GENISOIMAGE");
 }
 

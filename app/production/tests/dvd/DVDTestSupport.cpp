@@ -98,8 +98,8 @@ std::string readyDvdFile(int norm)
 
 class CopyConverter : public IOVTaskConverter {
 public:
-    CopyConverter(OVConverterCallback callback, int id, void* user, bool fails)
-        : m_callback(callback), m_id(id), m_user(user), m_fails(fails)
+    CopyConverter(OVConverterCallback callback, int id, void* user, bool fails, bool waits = false)
+        : m_callback(callback), m_id(id), m_user(user), m_fails(fails), m_waits(waits)
     {
     }
     ~CopyConverter() override { stopConverter(); }
@@ -120,6 +120,12 @@ public:
         m_state = 1;
         m_worker = std::thread([this] {
             m_callback(OV_CONVERTER_MSG_STARTED, 0, 0, m_id, m_user);
+            if (m_waits) {
+                while (!m_stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                m_state = 5;
+                return;
+            }
             std::error_code error;
             const bool copied = !m_fails && std::filesystem::copy_file(readyDvdFile(m_norm), m_out, error);
             m_state = copied ? 4 : 6;
@@ -130,6 +136,7 @@ public:
     bool pauseConverter() override { return true; }
     bool stopConverter() override
     {
+        m_stop = true;
         if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
             m_worker.join();
         return true;
@@ -142,6 +149,8 @@ private:
     int m_id;
     void* m_user;
     bool m_fails;
+    bool m_waits;
+    std::atomic<bool> m_stop{false};
     int m_norm = 0;
     std::string m_out;
     std::atomic<int> m_state{0};
@@ -186,6 +195,7 @@ FakeTools::FakeTools(bool dvdauthor) : m_record(zido::test::makeTempFolder("reco
                 "n=$(ls \"$R\" | grep -c '^spumux-')\n"
                 "cp \"$5\" \"$R/spumux-$n.xml\"\n"
                 "cp \"$(sed -n 's/.*highlight=\"\\([^\"]*\\)\".*/\\1/p' \"$5\")\" \"$R/highlight-$n.png\"\n"
+                "[ -e \"$R/wait-spumux\" ] && { echo $$ > \"$R/spumux.pid\"; exec sleep 60; }\n"
                 "exec cat\n");
     ::setenv("ZIDORAZI_SPUMUX", (r + "/spumux.sh").c_str(), 1);
     if (!dvdauthor)
@@ -219,6 +229,16 @@ void FakeTools::setDvdauthorWaits()
     zido::test::writeFile(m_record + "/wait", "");
 }
 
+void FakeTools::setSpumuxWaits()
+{
+    zido::test::writeFile(m_record + "/wait-spumux", "");
+}
+
+int FakeTools::spumuxPid() const
+{
+    return std::atoi(zido::test::readFile(m_record + "/spumux.pid").c_str());
+}
+
 std::vector<std::string> FakeTools::spumuxControls() const
 {
     return recorded(m_record, "spumux-");
@@ -243,6 +263,13 @@ void useCopyConverters(COVCreateTask& task, std::set<int> failing)
 {
     task.setConverterFactory([failing](OVConverterCallback callback, int id, void* user) -> IOVTaskConverter* {
         return new CopyConverter(callback, id, user, failing.count(id) > 0);
+    });
+}
+
+void useWaitingConverters(COVCreateTask& task)
+{
+    task.setConverterFactory([](OVConverterCallback callback, int id, void* user) -> IOVTaskConverter* {
+        return new CopyConverter(callback, id, user, false, true);
     });
 }
 

@@ -55,6 +55,10 @@ public:
     // dvdauthor ends with this code, or waits until it is ended.
     void setDvdauthorExit(int code);
     void setDvdauthorWaits();
+    // spumux keeps its control file, then waits until it is ended.
+    void setSpumuxWaits();
+    // The process id of the waiting spumux, 0 before it runs.
+    int spumuxPid() const;
     std::vector<std::string> spumuxControls() const;
     // Height of the highlight picture of spumux run n.
     int spumuxPictureHeight(int n) const;
@@ -71,6 +75,8 @@ private:
 // their output (or fail, for the ids in failing) and report on a thread of
 // their own.
 void useCopyConverters(COVCreateTask& task, std::set<int> failing = {});
+// Converters that start and then wait until they are stopped.
+void useWaitingConverters(COVCreateTask& task);
 
 struct Event {
     int type, action, percent, index;
