@@ -147,9 +147,11 @@ OVSourceInfo OVReadSourceInfo(IOVDecoderInterface* source)
 
 int64_t OVVideoLimit(const OVSourceInfo& source)
 {
-    if (source.videoLength > 0)
-        return source.videoLength;
-    return source.fileLength > 0 ? source.fileLength : INT64_MAX;
+    // Pictures may run past the picture length (a slideshow gives black ones
+    // while its music plays on), up to the whole length; a source whose
+    // pictures end earlier ends the video there.
+    const int64_t whole = std::max(source.videoLength, source.fileLength);
+    return whole > 0 ? whole : INT64_MAX;
 }
 
 int64_t OVAudioLimit(const OVSourceInfo& source)

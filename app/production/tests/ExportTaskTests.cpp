@@ -3,6 +3,8 @@
 #include "ConverterFixtures.h"
 #include "SlideshowFixture.h"
 
+#include "OVFormatContext.h"
+
 #include "OVCodecs/COVDecoder.h"
 
 #include <QPainter>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -47,6 +51,25 @@ void exportFirst(COVCreateTask& task, CLVSlideshowManager& project, COVMuxerCont
     for (int i = 0; i < 600 && task.IsRunning(); ++i)
         std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(task.IsRunning());
+}
+
+// The rendering flags the application sets while it exports, for one test.
+struct ConvertingFlags {
+    explicit ConvertingFlags(bool dvd)
+    {
+        CLVSlideshow::setIsConverted(true);
+        CLVSlideshow::setIsDVDCreate(dvd);
+    }
+    ~ConvertingFlags()
+    {
+        CLVSlideshow::setIsConverted(false);
+        CLVSlideshow::setIsDVDCreate(false);
+    }
+};
+
+std::unique_ptr<COVMuxerContext> catalogueContext(unsigned profile, unsigned format)
+{
+    return std::unique_ptr<COVMuxerContext>(OVGetMuxerContext(OVGetFormatContext(profile, format)));
 }
 
 } // namespace
@@ -209,5 +232,87 @@ TEST(ExportTask, DvdPicturesKeepTheirShapeOnTheScreen)
         // Measured as the TV shows it: each pixel pixelAspect wide.
         EXPECT_NEAR(disc.width() * pixelAspect / disc.height(), 1.0, 0.03)
             << disc.width() << " x " << disc.height() << " pixels, each " << pixelAspect << " wide";
+    }
+}
+
+TEST(ExportTask, EveryOutputRunsAsLongAsTheShowInPicturesAndSound)
+{
+    struct Output {
+        const char* name;
+        std::function<std::unique_ptr<COVMuxerContext>()> context;
+        const char* extension;
+        bool dvd;
+    };
+    const Output outputs[] = {
+        {"h264-mp4", [] { return catalogueContext(1, 7); }, "mp4", false},
+        {"mpeg2-tv", [] { return catalogueContext(5, 50); }, "mpg", false},
+        {"quicktime", [] { return catalogueContext(1, 5); }, "mov", false},
+        {"dvd-title", [] { return convfix::dvdContext(COVDVDMuxerContext::kNormNTSC, COVDVDMuxerContext::kAspect4x3); },
+         "mpg", true},
+    };
+    struct Show {
+        const char* name;
+        int64_t picturesMs; // two slides share them
+        int64_t musicMs;    // 0: no music
+    };
+    const Show shows[] = {
+        {"music-outlasts", 2000, 4000},
+        {"pictures-outlast", 3000, 2000},
+        {"no-music", 2400, 0},
+    };
+    const std::string folder = zido::test::makeTempFolder("export-length");
+    for (const Output& output : outputs) {
+        for (const Show& row : shows) {
+            SCOPED_TRACE(std::string(output.name) + " " + row.name);
+            modeltest::SlideshowFixture fx;
+            fx.addPicture("red", Qt::red, 320, 240);
+            fx.addPicture("green", Qt::green, 320, 240);
+            fx.addMusic("tone", 5.0, 4000);
+            fx.addBlack();
+            CLVSlideshowManager project;
+            project.setResourceLibrary(&fx.library);
+            auto* show = new CLVSlideshow;
+            project.addSlideshow(show);
+            show->addSlide(fx.pictureSlide("red", row.picturesMs / 2), LV_TRACK_VIDEO);
+            show->addSlide(fx.pictureSlide("green", row.picturesMs - row.picturesMs / 2), LV_TRACK_VIDEO);
+            if (row.musicMs > 0)
+                show->addSlide(fx.musicSlide("tone", 0, row.musicMs), LV_TRACK_AUDIO);
+            const double length = double(std::max(row.picturesMs, row.musicMs)) / 1000.0;
+            ASSERT_NEAR(double(show->GetFileLength()) / OV_TICKS_PER_SECOND, length, 1e-6);
+
+            auto context = output.context();
+            ASSERT_NE(context, nullptr);
+            const std::string out = folder + "/" + output.name + "-" + row.name + "." + output.extension;
+            {
+                ConvertingFlags flags(output.dvd);
+                Recorded recorded;
+                COVCreateTask task(&Recorded::callback, &recorded);
+                ASSERT_NO_FATAL_FAILURE(exportFirst(task, project, context.get(), out));
+                ASSERT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
+                task.StopTask();
+            }
+            const convfix::MediaInfo media = convfix::readMedia(out);
+            ASSERT_TRUE(media.ok) << media.error;
+            ASSERT_GT(media.frameRate, 0.0);
+            const double frame = 1.0 / media.frameRate;
+            std::printf("%-10s %-16s show %.3f s  video %.3f s  audio %.3f s\n", output.name, row.name, length,
+                        media.videoDuration, media.audioDuration);
+            EXPECT_NEAR(media.videoDuration, length, frame);
+            ASSERT_TRUE(media.hasAudio);
+            EXPECT_NEAR(media.audioDuration, length, frame);
+            ASSERT_FALSE(media.pictures.empty());
+            EXPECT_TRUE(convfix::near(media.pictures.front().left, QColor(Qt::red), 40));
+            if (row.musicMs > row.picturesMs) {
+                int black = 0, lastSecond = 0;
+                for (const convfix::Picture& p : media.pictures) {
+                    if (p.time < length - 1.0)
+                        continue;
+                    ++lastSecond;
+                    black += convfix::near(p.left, Qt::black, 24) && convfix::near(p.right, Qt::black, 24);
+                }
+                EXPECT_GE(lastSecond, int(media.frameRate) - 1);
+                EXPECT_EQ(black, lastSecond) << "the pictures of the last second are black";
+            }
+        }
     }
 }
