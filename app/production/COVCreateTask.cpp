@@ -27,7 +27,7 @@ private:
 
 // The frames a converter writes for this context: their size (empty when it
 // writes the source's own size) and the shape they are shown at (0: square
-// pixels; a DVD is shown at 4:3 or 16:9 whatever its size).
+// pixels; a DVD or a TV format is shown at 4:3 or 16:9 whatever its size).
 struct OutputFrames {
     QSize size;
     double displayAspect = 0.0;
@@ -52,7 +52,10 @@ OutputFrames outputFrames(const COVMuxerContext* context)
     const OVRational* r = video ? video->getUsedResolution() : nullptr;
     if (!r || r->first <= 0 || r->second <= 0)
         return {};
-    return {QSize(r->first & ~1, r->second & ~1), 0.0};
+    // A TV format is shown at its own shape (4:3 or 16:9), like a DVD.
+    const bool shaped = video->getDisplayAspectWidth() > 0 && video->getDisplayAspectHeight() > 0;
+    return {QSize(r->first & ~1, r->second & ~1),
+            shaped ? double(video->getDisplayAspectWidth()) / video->getDisplayAspectHeight() : 0.0};
 }
 
 bool isMenuObject(int objectId)

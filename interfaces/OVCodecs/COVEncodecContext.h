@@ -123,6 +123,13 @@ public:
     void setEncodedLevel(int level) { m_level = level; }
     int getEncodedLevel() const { return m_level; }
 
+    // The shape the pictures are shown at (first:second, 4:3 or 16:9), which a
+    // TV format fixes whatever its size; 0:0 (the default) keeps the source
+    // pictures' own shape.
+    void setDisplayAspect(int width, int height);
+    int getDisplayAspectWidth() const { return m_displayAspect[0]; }
+    int getDisplayAspectHeight() const { return m_displayAspect[1]; }
+
     // 0..4; false (nothing changes) outside that range.
     bool setCodecQuality(int quality);
     int getCodecQuality() const { return m_quality; }
@@ -148,5 +155,6 @@ private:
     bool m_twoPass = false;
     int m_profile = 0;
     int m_level = 0;
+    int m_displayAspect[2] = {0, 0};
     int m_quality = 2;
 };

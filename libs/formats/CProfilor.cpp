@@ -197,6 +197,16 @@ bool readSetting(xmlTextReaderPtr reader, COVEncodecContext* enc)
             return true;
         }
     }
+    if (isStartElement(reader, "DisplayAspect")) {
+        // "4x3": the shape a TV shows the pictures at, whatever the frame's size.
+        const std::optional<std::string> text = elementText(reader);
+        int width = 0, height = 0;
+        if (enc && text && text->size() <= kMaxEntry && splitPair(*text, width, height) && width > 0 && height > 0)
+            enc->setDisplayAspect(width, height);
+        else if (enc && text)
+            COVObject::LogMessage(2, "Format catalogue: DisplayAspect \"%s\" unusable; ignored.", text->c_str());
+        return true;
+    }
     const char* const numbers[] = {"InterlacedEncode", "EncodeProfile", "EncodeLevel", "Pass2"};
     for (const char* name : numbers) {
         if (!isStartElement(reader, name))

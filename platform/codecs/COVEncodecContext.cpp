@@ -63,6 +63,7 @@ COVEncodecContext::COVEncodecContext(const COVEncodecContext& other)
     , m_twoPass(other.m_twoPass)
     , m_profile(other.m_profile)
     , m_level(other.m_level)
+    , m_displayAspect{other.m_displayAspect[0], other.m_displayAspect[1]}
     , m_quality(other.m_quality)
 {
 }
@@ -90,8 +91,17 @@ COVEncodecContext& COVEncodecContext::operator=(const COVEncodecContext& other)
     m_twoPass = other.m_twoPass;
     m_profile = other.m_profile;
     m_level = other.m_level;
+    m_displayAspect[0] = other.m_displayAspect[0];
+    m_displayAspect[1] = other.m_displayAspect[1];
     m_quality = other.m_quality;
     return *this;
+}
+
+void COVEncodecContext::setDisplayAspect(int width, int height)
+{
+    const bool valid = width > 0 && height > 0;
+    m_displayAspect[0] = valid ? width : 0;
+    m_displayAspect[1] = valid ? height : 0;
 }
 
 COVObject& COVEncodecContext::operator=(const COVObject& other)

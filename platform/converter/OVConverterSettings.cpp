@@ -58,6 +58,8 @@ bool readVideo(const COVEncodecContext* codec, OVVideoPlan* video, std::string* 
     video->interlaced = codec->getInterlaceEncoded();
     video->profile = codec->getEncodedProfile();
     video->level = codec->getEncodedLevel();
+    if (codec->getDisplayAspectWidth() > 0 && codec->getDisplayAspectHeight() > 0)
+        video->displayAspect = av_make_q(codec->getDisplayAspectWidth(), codec->getDisplayAspectHeight());
     return true;
 }
 
@@ -210,7 +212,10 @@ bool OVResolveVideoTarget(const OVOutputPlan& plan, const OVSourceInfo& source, 
     target->frameRate = validRational(video.frameRate) ? video.frameRate
         : validRational(source.frameRate)              ? source.frameRate
                                                        : av_make_q(25, 1);
-    if (video.width > 0 && video.height > 0) {
+    if (validRational(video.displayAspect)) {
+        // A TV format: its frames are shown at its shape whatever their size.
+        target->sampleAspect = av_mul_q(video.displayAspect, av_make_q(target->height, target->width));
+    } else if (video.width > 0 && video.height > 0) {
         // Keep the picture's display shape in the size asked for.
         const AVRational display = av_mul_q(inAspect, av_make_q(inWidth, inHeight));
         target->sampleAspect = av_mul_q(display, av_make_q(target->height, target->width));

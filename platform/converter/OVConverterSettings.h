@@ -24,6 +24,7 @@ struct OVVideoPlan {
     int quality = 2;              // 0 (lowest) to 4
     bool interlaced = false;
     int profile = 0, level = 0;   // 0: encoder default
+    AVRational displayAspect{0, 0}; // shown at this shape (a TV format); 0/0: the pictures' own
 };
 
 struct OVAudioPlan {

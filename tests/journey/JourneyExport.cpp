@@ -259,7 +259,7 @@ void exportVideoFiles(Driver& d, JourneyState& s)
     EXPECT_TRUE(waitForButtonText(d, QStringLiteral("LVExportFolderButton"), folder)) << "the folder is remembered";
     d.click(QStringLiteral("LVExportFormatButton"));
     ASSERT_TRUE(clickOutlineRow(d, QStringLiteral("TV and Disc Players")));
-    const QString tv = QStringLiteral("MPEG-2 for TV (*.mpg)");
+    const QString tv = QStringLiteral("MPEG-2 for TV, PAL (*.mpg)");
     ASSERT_TRUE(waitForFormatRow(d, tv)) << "the category lists the format";
     d.shot(d.find(QStringLiteral("OVExportFormatMenu")), QStringLiteral("export-format-chooser-outline"));
     ASSERT_TRUE(clickFormatRow(d, tv));

@@ -316,3 +316,43 @@ TEST(ExportTask, EveryOutputRunsAsLongAsTheShowInPicturesAndSound)
         }
     }
 }
+
+TEST(ExportTask, TvFormatsWriteTheSizeRateAndShapeTvsExpect)
+{
+    struct Row {
+        unsigned format;
+        int width, height;
+        double frameRate;
+        const char* extension;
+    };
+    const Row rows[] = {
+        {50, 720, 576, 25.0, "mpg"},             {53, 720, 480, 30000.0 / 1001, "mpg"},
+        {51, 720, 576, 25.0, "avi"},             {54, 720, 480, 30000.0 / 1001, "avi"},
+        {52, 352, 288, 25.0, "mpg"},             {55, 352, 240, 30000.0 / 1001, "mpg"},
+    };
+    modeltest::SlideshowFixture fx;
+    fx.addPicture("red", Qt::red, 320, 240);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    project.addSlideshow(show);
+    show->addSlide(fx.pictureSlide("red", 400), LV_TRACK_VIDEO);
+    const std::string folder = zido::test::makeTempFolder("export-tv");
+    for (const Row& row : rows) {
+        SCOPED_TRACE("format " + std::to_string(row.format));
+        auto context = catalogueContext(5, row.format);
+        ASSERT_NE(context, nullptr);
+        Recorded recorded;
+        COVCreateTask task(&Recorded::callback, &recorded);
+        const std::string out = folder + "/" + std::to_string(row.format) + "." + row.extension;
+        ASSERT_NO_FATAL_FAILURE(exportFirst(task, project, context.get(), out));
+        ASSERT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
+        task.StopTask();
+        const convfix::MediaInfo media = convfix::readMedia(out);
+        ASSERT_TRUE(media.ok) << media.error;
+        EXPECT_EQ(QSize(media.width, media.height), QSize(row.width, row.height));
+        EXPECT_NEAR(media.frameRate, row.frameRate, 0.001);
+        // MPEG-1 only knows a table of pixel shapes: its nearest is within 3 %.
+        EXPECT_NEAR(media.displayAspect, 4.0 / 3.0, row.format == 52 || row.format == 55 ? 0.04 : 0.001);
+    }
+}

@@ -471,3 +471,27 @@ TEST(CatalogueReader, NumbersThatDoNotFitAreDroppedWithALogLine)
     EXPECT_EQ(log.count("out of range dropped"), 5) << log.all();
     EXPECT_TRUE(log.has("EncodeProfile \"9999999999\" out of range")) << log.all();
 }
+
+TEST(CatalogueReader, DisplayAspectGivesTheShapeAndSurvivesTheCopy)
+{
+    struct Case {
+        const char* text;
+        int width, height;
+        bool logged;
+    };
+    const Case cases[] = {{"4x3", 4, 3, false}, {"16x9", 16, 9, false}, {"4:3", 0, 0, true},
+                          {"0x3", 0, 0, true},  {"", 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogCapture log;
+        const std::string xml = oneFormat(std::string(R"(<MuxerID>5</MuxerID><Video def="0"><Codec id="2">)")
+                                          + "<DisplayAspect>" + c.text + "</DisplayAspect></Codec></Video>");
+        COVProfileMgr mgr(writeCatalogue(xml).c_str());
+        const COVEncodecContext* video = firstVideo(mgr);
+        ASSERT_NE(video, nullptr);
+        const COVEncodecContext copy(*video);
+        EXPECT_EQ(copy.getDisplayAspectWidth(), c.width);
+        EXPECT_EQ(copy.getDisplayAspectHeight(), c.height);
+        EXPECT_EQ(log.has("DisplayAspect"), c.logged) << log.all();
+    }
+}

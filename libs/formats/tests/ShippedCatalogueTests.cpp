@@ -499,3 +499,36 @@ TEST(ShippedCatalogue, EveryFormatExportsOneSecondWithItsDefaults)
             << "norm " << norm;
     }
 }
+
+// TVs take 576 lines at 25 frames per second and 480 at 29.97 (the Video CD
+// halves, 288 and 240, alike), shown at a TV shape whatever the frame's size.
+TEST(ShippedCatalogue, TvFormatsOnlyPairSizesRatesAndShapesAsTvsDo)
+{
+    int tvFormats = 0;
+    for (const CProfilor* f : shipped().formats) {
+        if (f->GetCategroyID() != 5)
+            continue;
+        SCOPED_TRACE(label(f));
+        ++tvFormats;
+        const COVMuxerContext* m = f->getMuxerContext();
+        for (int i = 0; i < m->getSupportVideoCodecCount(); ++i) {
+            const COVEncodecContext* v = m->getVideoCodec(i);
+            const double shape = double(v->getDisplayAspectWidth()) / std::max(1, v->getDisplayAspectHeight());
+            EXPECT_TRUE(std::abs(shape - 4.0 / 3.0) < 1e-9 || std::abs(shape - 16.0 / 9.0) < 1e-9) << "a TV shape";
+            for (int r = 0; r < v->getSupportFramerateCount(); ++r) {
+                const OVRational* rate = v->getSupportFramerate(r);
+                const bool pal = rate->first == 25 && rate->second == 1;
+                const bool ntsc = rate->first == 30000 && rate->second == 1001;
+                ASSERT_TRUE(pal || ntsc) << rate->name;
+                for (int s = 0; s < v->getSupportResolutionCount(); ++s) {
+                    const OVRational* size = v->getSupportResolution(s);
+                    const bool square = size->first * 3 == size->second * 4; // 640 x 480 goes with either
+                    const bool palSize = size->second == 576 || size->second == 288;
+                    const bool ntscSize = size->second == 480 || size->second == 240;
+                    EXPECT_TRUE(square || (pal && palSize) || (ntsc && ntscSize)) << size->name << " at " << rate->name;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(tvFormats, 6) << "a PAL and an NTSC entry of each";
+}
