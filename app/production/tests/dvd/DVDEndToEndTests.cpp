@@ -4,6 +4,7 @@
 #include "DVDTestSupport.h"
 
 #include "CDiscora.h"
+#include "ConverterFixtures.h"
 #include "DvdFixture.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -183,5 +185,31 @@ TEST(DVDEndToEnd, BurnIntoAPseudoDrive)
     EXPECT_EQ(dvd.titles, 2);
     EXPECT_EQ(dvd.videoFormat, 0);
     EXPECT_EQ(dvd.menuPgcs, 1);
+    p.task.stopTask();
+}
+
+TEST(DVDEndToEnd, TitleRunsOnBlackToTheEndOfItsMusic)
+{
+    Production p(1, 2.0, OV_NORM_PAL, OV_PIX_ASPECT_4X3, OV_AUTHOR_FOLDER);
+    p.project.fixture.addMusic("song", 4.0, 4000);
+    CLVSlideshow* show = p.project.manager.getSlideshowByIndex(0);
+    show->addSlide(p.project.fixture.musicSlide("song", 0, 4000), LV_TRACK_AUDIO);
+    ASSERT_TRUE(p.run());
+    // The disc's one title, as a player's demuxer reads it.
+    const convfix::MediaInfo title = convfix::readMedia(p.save + "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_TRUE(title.ok) << title.error;
+    ASSERT_TRUE(title.hasAudio);
+    std::printf("DVD title: show 4.000 s  video %.3f s  audio %.3f s\n", title.videoDuration, title.audioDuration);
+    EXPECT_NEAR(title.videoDuration, 4.0, 0.04);
+    EXPECT_NEAR(title.audioDuration, 4.0, 0.04);
+    int lastSecond = 0, black = 0;
+    for (const convfix::Picture& picture : title.pictures) {
+        if (picture.time < 3.0)
+            continue;
+        ++lastSecond;
+        black += convfix::near(picture.left, Qt::black, 24) && convfix::near(picture.right, Qt::black, 24);
+    }
+    EXPECT_GE(lastSecond, 24);
+    EXPECT_EQ(black, lastSecond) << "the pictures of the last second are black";
     p.task.stopTask();
 }
