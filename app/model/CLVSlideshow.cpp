@@ -5,6 +5,7 @@
 #include "CSeguelo.h"
 #include "CLVPictrueRcContext.h"
 #include "COVImageDecode.h"
+#include "LVPicturesAhead.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 #include "Retouvo.h"
@@ -43,15 +44,22 @@ int catalogueIndexOf(const char* id)
 std::mutex g_hookMutex;
 std::function<void(const std::string&)> g_aheadHook;
 
-// Decodes pictures ahead for every slideshow: about a third of the cores.
-QThreadPool& aheadPool()
+// Decode pictures ahead for every slideshow: one pool for the preview, one
+// for exports, each sized by the look-ahead rule (the export's pool again as
+// each export sets its frame size).
+QThreadPool& aheadPool(bool exporting)
 {
-    static QThreadPool* pool = [] {
+    static QThreadPool* const preview = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 3));
+        p->setMaxThreadCount(LVAheadPlanFor(false, 0, 0, QThread::idealThreadCount()).workers);
         return p;
     }();
-    return *pool;
+    static QThreadPool* const exports = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(LVAheadPlanFor(true, 720, 480, QThread::idealThreadCount()).workers);
+        return p;
+    }();
+    return exporting ? *exports : *preview;
 }
 
 long long fileTime(const std::string& path)
@@ -749,6 +757,7 @@ void CLVSlideshow::setFrameSize(QSize size, double displayAspect)
             pixelAspect = 1.0;
     }
     m_exportSized = true;
+    aheadPool(true).setMaxThreadCount(LVAheadPlanFor(true, size.width(), size.height(), QThread::idealThreadCount()).workers);
     applyFrameSizeLocked(size, size, pixelAspect);
 }
 
@@ -762,6 +771,7 @@ void CLVSlideshow::setStandardFrameSize()
 {
     LOCKED;
     m_exportSized = true;
+    aheadPool(true).setMaxThreadCount(LVAheadPlanFor(true, 720, 480, QThread::idealThreadCount()).workers);
     applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
 }
 
@@ -873,7 +883,7 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
             return LVRenderEditedPicture(path, &history, frame, output, pixelAspect);
         });
         picture = task->get_future().share();
-        aheadPool().start([task] { (*task)(); });
+        aheadPool(m_exportSized).start([task] { (*task)(); });
     }
     m_ahead[slide] = Ahead{key, picture};
     return picture;
@@ -884,14 +894,16 @@ void CLVSlideshow::scheduleAhead(int from)
     const int count = m_videoTrack->GetCount();
     if (from < 0 || from >= count)
         return;
-    // The current slide, the pair of its transition, and what starts within
-    // the next two seconds of output after it.
+    // The current slide, the pair of its transition, what starts within the
+    // next two seconds of output after it, and during an export at least the
+    // plan's number of coming slides.
+    const int wanted = LVAheadPlanFor(m_exportSized, m_width, m_height, QThread::idealThreadCount()).pictures;
     auto* current = static_cast<CLVSlide*>(m_videoTrack->GetObject(from));
     const int64_t horizon = current->getBeginTime().getTime() + current->getSlideKeepTime().getTime() + 2000;
     int last = from;
-    for (int i = from; i < count && i < from + 8; ++i) {
+    for (int i = from; i < count && i < from + std::max(8, wanted + 1); ++i) {
         auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
-        if (i > from + 1 && s->getBeginTime().getTime() >= horizon)
+        if (i > from + 1 && i - from > wanted && s->getBeginTime().getTime() >= horizon)
             break;
         requestAhead(i);
         last = i;

@@ -3,11 +3,13 @@
 #include "CRetouvoClipingOrder.h"
 #include "CRetouvoRotationOrder.h"
 #include "CRetouvoTextOrder.h"
+#include "LVPicturesAhead.h"
 #include "LVResourceSupport.h"
 #include "Retouvo.h"
 #include "SlideshowFixture.h"
 
 #include <QImageWriter>
+#include <QThread>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -277,6 +279,74 @@ TEST(SlidePictures, PicturesAheadAreDroppedOnEditsAndAtTheEnd)
     while (show.GetNextVideoFrame()) {
     }
     EXPECT_EQ(show.picturesAheadCount(), 0);
+}
+
+TEST(SlidePictures, AheadPlanGivesAnExportTheCoresTheEncoderLeavesAndSeveralPicturesAhead)
+{
+    struct Case {
+        bool exporting;
+        int width, height, cores;
+        int workers, pictures;
+    };
+    const Case cases[] = {
+        {false, 720, 480, 8, 2, 0},   // the preview: a third of the cores, two seconds ahead
+        {false, 1920, 1080, 24, 8, 0},
+        {true, 720, 576, 8, 4, 5},    // standard definition: half the cores, five slides ahead
+        {true, 720, 480, 2, 2, 5},
+        {true, 1920, 1080, 8, 2, 4},  // the encoder spreads over the cores; each picture is 8 MB
+        {true, 720, 480, 0, 2, 5},    // cores unknown
+    };
+    for (const Case& c : cases) {
+        const LVAheadPlan plan = LVAheadPlanFor(c.exporting, c.width, c.height, c.cores);
+        EXPECT_EQ(plan.workers, c.workers) << c.exporting << " " << c.width << "x" << c.height << " on " << c.cores;
+        EXPECT_EQ(plan.pictures, c.pictures) << c.exporting << " " << c.width << "x" << c.height << " on " << c.cores;
+    }
+}
+
+TEST(SlidePictures, AnExportDecodesItsPlansNumberOfSlidesAheadOnItsWorkersAtOnce)
+{
+    SlideshowFixture fx;
+    const char* ids[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    for (const char* id : ids)
+        fx.addPicture(id, Qt::red);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    for (const char* id : ids)
+        show.addSlide(fx.pictureSlide(id, 2000, "1001", 1000), LV_TRACK_VIDEO);
+
+    // The preview: the slide and what starts within two seconds after it.
+    show.StartDecoder();
+    ASSERT_NE(show.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(show.picturesAheadCount(), 2);
+
+    const LVAheadPlan plan = LVAheadPlanFor(true, 720, 576, QThread::idealThreadCount());
+    {
+        SlowDecodes slow;
+        show.setFrameSize(QSize(720, 576));
+        std::thread puller([&] {
+            show.StartDecoder();
+            show.GetNextVideoFrame();
+        });
+        // Every worker of the export's pool decodes at the same time.
+        {
+            std::unique_lock<std::mutex> lock(slow.mutex);
+            EXPECT_TRUE(slow.changed.wait_for(lock, std::chrono::seconds(20),
+                                              [&] { return slow.started >= std::min(plan.workers, plan.pictures + 1); }))
+                << slow.started << " decodes at once";
+        }
+        slow.release();
+        puller.join();
+    }
+    EXPECT_EQ(show.picturesAheadCount(), plan.pictures + 1);
+    // Further on, the count holds, and slides shown are let go.
+    for (int n = 0; n < 25 * 7; ++n)
+        ASSERT_NE(show.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(show.picturesAheadCount(), plan.pictures + 1);
+
+    show.resetFrameSize();
+    show.StartDecoder();
+    ASSERT_NE(show.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(show.picturesAheadCount(), 2);
 }
 
 TEST(SlidePictures, BlackTailWhileMusicOutlastsThePicturesAndTheDvdFlagOnAnEmptyTrack)
