@@ -1,24 +1,29 @@
-// The export benchmark: slideshows of 60 photo-like JPEGs (grain, every one
+// The export benchmark: slideshows of photo-like JPEGs (grain, every one
 // distinct, quality 90) with one music file, exported with the video
-// converter, each run in a process of its own:
-//   dvd-hold, h264-hold   12 MP photos, 2 s each, 1 s cross-fades, to DVD PAL
-//                         (MPEG-2 + AC-3) and to H.264 + AAC 720 x 480;
-//   dvd-fades, h264-fades the same with no hold: continuous 1 s cross-fades;
-//   hd                    24 MP photos, 2 s each with 1 s cross-fades, a quarter
-//                         crop on every second slide, to H.264 1920 x 1080.
-// Two references are timed in the same run: the ffmpeg program encoding the
-// very frames we made (written once as raw video, outside the timing) with
-// the same settings (libx264's threads and look-ahead as our file says ours
-// opened with), the encoder-alone floor (for hd: a synthetic source of the
-// same length); and the ffmpeg program doing the whole job (decoding the
-// pictures, xfade cross-fades). Each run ends with the lines
-//   <output> ours/floor <ratio>
-//   <output> ours/ffmpeg <ratio>
-//   <output> peak memory <MB>
+// converter, each output in a process of its own:
+//   dvd-fades, h264-fades  60 photos of 12 MP with no hold: continuous 1 s
+//                          cross-fades, to DVD PAL 16:9 (MPEG-2 + AC-3) and to
+//                          H.264 + AAC 720 x 480;
+//   hd                     a third as many photos of 24 MP, 2 s each with 1 s
+//                          cross-fades, a quarter crop on every second slide,
+//                          to H.264 1920 x 1080;
+//   dvd-hold, h264-hold    (by name only) the 12 MP photos held 2 s each.
+// The reference, the floor, is the encoder alone on our own frames: the
+// export's frames are pulled once, put into the encoder's input format
+// (yuv420p at the output size, the converter's colour matrix) and written as
+// raw video outside the timing; the ffmpeg program then encodes them and the
+// music with the same settings (for H.264, the encoder threads, slicing and
+// look-ahead our file says ours opened with). Ours and the floor take turns
+// (ours first in even rounds, the floor first in odd ones) so that the
+// machine's load weighs on both alike; each round prints its times and the
+// load. The output ends with the medians, minima and maxima over the rounds:
+//   <output> ours/floor <median ratio>
+//   <output> ours/floor min <ratio> max <ratio>
+//   <output> peak memory <MB>            (the largest of our runs)
 //   <output> floor peak memory <MB>
-// Arguments: [pictures (60)] [one output name; without it, every output].
-// The photos are kept in $TMPDIR between runs, since making them takes longer
-// than the measurement.
+// Arguments: [pictures (60)] [rounds (3)] [one output name; without it, dvd-fades,
+// h264-fades and hd]. The photos are kept in $TMPDIR between runs, since
+// making them takes longer than the measurement.
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
@@ -45,6 +50,8 @@ using convfix::h264Context;
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -53,6 +60,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <spawn.h>
@@ -88,8 +96,6 @@ double runProgram(const std::vector<std::string>& args, long* peakMb)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-
-
 std::string number(double v)
 {
     char text[32];
@@ -97,56 +103,71 @@ std::string number(double v)
     return text;
 }
 
-// The whole job for the ffmpeg program: each picture fitted into 720 x 480 on
-// black and looped for its time (hold seconds alone plus the fades it takes
-// part in), chained 1 s xfade cross-fades, the music cut to the length.
-std::vector<std::string> ffmpegJob(const std::vector<std::string>& pictures, const std::string& music, double hold,
-                                   double seconds, const std::string& finalFilter,
-                                   const std::vector<std::string>& encode, const std::string& out)
+// The machine's load averages, as uptime shows them.
+std::string load()
 {
-    std::vector<std::string> a{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    for (const std::string& p : pictures)
-        a.insert(a.end(), {"-framerate", "25", "-i", p});
-    a.insert(a.end(), {"-i", music});
-    const int n = static_cast<int>(pictures.size());
-    std::string graph;
-    for (int k = 0; k < n; ++k) {
-        const int frames = static_cast<int>(std::lround((hold + (k > 0 ? 1 : 0) + (k + 1 < n ? 1 : 0)) * 25));
-        graph += "[" + std::to_string(k) + ":v]scale=720:480:force_original_aspect_ratio=decrease,"
-                 "pad=720:480:-1:-1:black,setsar=1,format=yuv420p,loop=loop=" + std::to_string(std::max(frames - 1, 0))
-            + ":size=1:start=0,setpts=N/25/TB[p" + std::to_string(k) + "];";
-    }
-    std::string last = "p0";
-    for (int k = 1; k < n; ++k) {
-        const std::string next = "x" + std::to_string(k);
-        graph += "[" + last + "][p" + std::to_string(k) + "]xfade=transition=fade:duration=1:offset="
-            + number(k * (hold + 1.0) - 1.0) + "[" + next + "];";
-        last = next;
-    }
-    graph += "[" + last + "]" + finalFilter + "[v]";
-    a.insert(a.end(), {"-filter_complex", graph, "-map", "[v]", "-map", std::to_string(n) + ":a", "-t", number(seconds)});
-    a.insert(a.end(), encode.begin(), encode.end());
-    a.push_back(out);
-    return a;
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[64];
+    std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", a, b, c);
+    return text;
 }
 
-// Our frames, pulled once and written as raw RGBX video; the frame count.
+// Our frames, pulled once, put into the encoder's input format as the
+// converter does (yuv420p, bicubic, full-range RGB to limited-range BT.601,
+// or BT.709 from 720 lines on) and written as raw video; the frame count.
 long writeRawFrames(CLVSlideshow& show, const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return -1;
+    const int w = show.GetVideoCodecWidth(), h = show.GetVideoCodecHeight();
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_RGB0, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
+                                     nullptr);
+    if (!sws) {
+        std::fclose(f);
+        return -1;
+    }
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(h >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+    std::vector<uint8_t> yuv(static_cast<size_t>(w) * h * 3 / 2);
+    uint8_t* planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h + (w / 2) * (h / 2)};
+    const int strides[3] = {w, w / 2, w / 2};
     show.StartDecoder();
     long frames = 0;
+    bool ok = true;
     while (COVVideoFrame* frame = show.GetNextVideoFrame()) {
-        frame->SetOpaque();
-        std::fwrite(frame->GetPanelData(0), 1, static_cast<size_t>(frame->GetDataSize()), f);
+        if (frame->GetFrameWidth() != w || frame->GetFrameHeight() != h) {
+            ok = false;
+            frame->SignalSemaSucceed();
+            break;
+        }
+        const uint8_t* src[1] = {frame->GetPanelData(0)};
+        const int srcStride[1] = {frame->GetLineSize()};
+        sws_scale(sws, src, srcStride, 0, h, planes, strides);
         frame->SignalSemaSucceed();
+        ok = ok && std::fwrite(yuv.data(), 1, yuv.size(), f) == yuv.size();
         ++frames;
     }
-    std::fclose(f);
-    return frames;
+    sws_freeContext(sws);
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? frames : -1;
 }
+
+struct Series {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double min() const { return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()); }
+};
 
 struct Output {
     std::string name;
@@ -155,7 +176,7 @@ struct Output {
     double hold = 2.0; // seconds a picture stands alone
 };
 
-int runOne(const Output& output, int count)
+int runOne(const Output& output, int count, int rounds)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
@@ -165,6 +186,9 @@ int runOne(const Output& output, int count)
     OVInitializeConverter();
     av_log_set_level(AV_LOG_ERROR); // no encoder statistics between the figures
 
+    // 1080p frames are 3 MB raw: a third as many photos keeps the floor's file near 5 GB.
+    if (output.hd)
+        count = std::max(2, count / 3);
     const int width = output.hd ? 6000 : 4000, height = output.hd ? 4000 : 3000;
     const QString store = QDir::temp().filePath(QString("zido-bench-photos-%1x%2").arg(width).arg(height));
     std::printf("%s: %d photos of %d x %d in %s\n", output.name.c_str(), count, width, height,
@@ -232,31 +256,44 @@ int runOne(const Output& output, int count)
     auto sd = h264Context(720, 480, 2500000);
     auto hd = h264Context(1920, 1080, 8000000);
     const COVMuxerContext* context = output.dvd ? static_cast<const COVMuxerContext*>(&dvd) : output.hd ? hd.get() : sd.get();
-    show.setFrameSize(output.dvd ? QSize(720, 576) : output.hd ? QSize(1920, 1080) : QSize(720, 480));
-    const std::string finalFilter = output.dvd ? "scale=720:576:flags=bicubic,setsar=64/45"
-                                    : output.hd ? "scale=1920:1080:flags=bicubic" : "null";
+    show.setFrameSize(output.dvd ? QSize(720, 576) : output.hd ? QSize(1920, 1080) : QSize(720, 480),
+                      output.dvd ? 16.0 / 9.0 : 0.0);
     std::vector<std::string> encode =
-        output.dvd ? std::vector<std::string>{"-c:v", "mpeg2video", "-b:v", "6000000", "-maxrate", "9000000", "-minrate",
-                                             "0", "-bufsize", "1835008", "-g", "15", "-bf", "2", "-c:a", "ac3", "-b:a",
-                                             "192000", "-ar", "48000", "-ac", "2", "-f", "dvd", "-packetsize", "2048",
-                                             "-muxrate", "10080000"}
+        output.dvd ? std::vector<std::string>{"-vf", "setsar=64/45", "-c:v", "mpeg2video", "-b:v", "6000000",
+                                             "-maxrate", "9000000", "-minrate", "0", "-bufsize", "1835008", "-g", "15",
+                                             "-bf", "2", "-c:a", "ac3", "-b:a", "192000", "-ar", "48000", "-ac", "2",
+                                             "-f", "dvd", "-packetsize", "2048", "-muxrate", "10080000"}
                    : std::vector<std::string>{"-c:v", "libx264", "-b:v", output.hd ? "8000000" : "2500000", "-pix_fmt",
                                              "yuv420p", "-c:a", "aac", "-b:a", "128000", "-ar", "44100", "-ac", "2",
                                              "-f", "mp4"};
     const std::string suffix = output.dvd ? ".mpg" : ".mp4";
 
-    std::printf("%s: %d pictures, %.1f s, %u cores\n", output.name.c_str(), count, seconds,
-                std::thread::hardware_concurrency());
+    std::printf("%s: %d pictures, %.1f s, %u cores, %d rounds\n", output.name.c_str(), count, seconds,
+                std::thread::hardware_concurrency(), rounds);
     std::fflush(stdout);
-    long ourPeak = 0;
-    const double ours = bench::convertShow(show, context, folder + "/ours" + suffix, &ourPeak);
-    if (ours < 0) {
-        std::fprintf(stderr, "export: our %s export failed\n", output.name.c_str());
+
+    // The floor's input, made once, outside every timing.
+    const std::string raw = folder + "/frames.yuv";
+    const long frames = writeRawFrames(show, raw);
+    show.dropPicturesAhead();
+    if (frames <= 0) {
+        std::fprintf(stderr, "export: the raw frames cannot be written\n");
         return 1;
     }
-    show.dropPicturesAhead();
-    if (!output.dvd) {
-        // The references' encoder threads and look-ahead are the ones ours opened with.
+    std::printf("%s: %ld frames of %d x %d written as raw yuv420p\n", output.name.c_str(), frames,
+                show.GetVideoCodecWidth(), show.GetVideoCodecHeight());
+    std::fflush(stdout);
+
+    bool encoderKnown = output.dvd;
+    long ourPeak = 0, floorPeak = 0;
+    const auto runOurs = [&]() -> double {
+        long peak = 0;
+        const double t = bench::convertShow(show, context, folder + "/ours" + suffix, &peak);
+        show.dropPicturesAhead();
+        ourPeak = std::max(ourPeak, peak);
+        if (t < 0 || encoderKnown)
+            return t;
+        // The floor's encoder threads and look-ahead are the ones ours opened with.
         const auto opened = convfix::x264Options(folder + "/ours" + suffix);
         const auto value = [&](const char* key) {
             const auto found = opened.find(key);
@@ -264,56 +301,60 @@ int runOne(const Output& output, int count)
         };
         if (value("threads").empty() || value("sliced_threads").empty() || value("rc_lookahead").empty()) {
             std::fprintf(stderr, "export: our output does not say how its encoder was set up\n");
-            return 1;
+            return -1;
         }
         encode.insert(encode.end(), {"-x264-params", "threads=" + value("threads") + ":sliced-threads="
                                                              + value("sliced_threads") + ":rc-lookahead="
                                                              + value("rc_lookahead")});
         std::printf("%s: encoder threads %s, sliced %s, look-ahead %s\n", output.name.c_str(),
                     value("threads").c_str(), value("sliced_threads").c_str(), value("rc_lookahead").c_str());
-    }
+        encoderKnown = true;
+        return t;
+    };
+    const auto runFloor = [&]() -> double {
+        std::vector<std::string> job{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+                                     std::to_string(show.GetVideoCodecWidth()) + "x"
+                                         + std::to_string(show.GetVideoCodecHeight()),
+                                     "-framerate", "25", "-i", raw, "-i", music, "-map", "0:v", "-map", "1:a",
+                                     "-t", number(seconds)};
+        job.insert(job.end(), encode.begin(), encode.end());
+        job.push_back(folder + "/floor" + suffix);
+        long peak = 0;
+        const double t = runProgram(job, &peak);
+        floorPeak = std::max(floorPeak, peak);
+        return t;
+    };
 
-    // The floor: the same frames (or, for hd, a synthetic source) encoded alone.
-    std::vector<std::string> floorJob{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    const std::string raw = folder + "/frames.rgbx";
-    if (output.hd) {
-        floorJob.insert(floorJob.end(), {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25", "-i", music});
-        floorJob.insert(floorJob.end(), {"-map", "0:v", "-map", "1:a", "-t", number(seconds)});
-    } else {
-        const long frames = writeRawFrames(show, raw);
-        if (frames <= 0) {
-            std::fprintf(stderr, "export: the raw frames cannot be written\n");
+    Series ours, floor, ratio;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string before = load();
+        double o = -1, f = -1;
+        if (round % 2 == 0) {
+            o = runOurs();
+            f = o < 0 ? -1 : runFloor();
+        } else {
+            f = runFloor();
+            o = f < 0 ? -1 : runOurs();
+        }
+        if (o < 0 || f < 0) {
+            std::fprintf(stderr, "export: %s failed in round %d\n", o < 0 ? "our export" : "the floor", round + 1);
             return 1;
         }
-        floorJob.insert(floorJob.end(), {"-f", "rawvideo", "-pix_fmt", "rgb0", "-s",
-                                         std::to_string(show.GetVideoCodecWidth()) + "x"
-                                             + std::to_string(show.GetVideoCodecHeight()),
-                                         "-framerate", "25", "-i",
-                                         raw, "-i", music, "-map", "0:v", "-map", "1:a", "-t", number(seconds)});
-        if (output.dvd)
-            floorJob.insert(floorJob.end(), {"-vf", finalFilter});
+        ours.add(o);
+        floor.add(f);
+        ratio.add(o / f);
+        std::printf("%s: round %d (%s first): ours %.2f s, floor %.2f s, ours/floor %.3f; %s, after %s\n",
+                    output.name.c_str(), round + 1, round % 2 == 0 ? "ours" : "floor", o, f, o / f, before.c_str(),
+                    load().c_str());
+        std::fflush(stdout);
     }
-    floorJob.insert(floorJob.end(), encode.begin(), encode.end());
-    floorJob.push_back(folder + "/floor" + suffix);
-    long floorPeak = 0;
-    const double floorTime = runProgram(floorJob, &floorPeak);
     QFile::remove(QString::fromStdString(raw));
-    long ffmpegPeak = 0;
-    const double whole = output.hd ? -1
-                                   : runProgram(ffmpegJob(pictures, music, holdMs / 1000.0, seconds, finalFilter, encode,
-                                                          folder + "/ffmpeg" + suffix),
-                                                &ffmpegPeak);
-    if (floorTime < 0) {
-        std::fprintf(stderr, "export: the ffmpeg program failed on the %s floor\n", output.name.c_str());
-        return 1;
-    }
-    std::printf("%s: ours %.1f s, floor %.1f s", output.name.c_str(), ours, floorTime);
-    if (whole > 0)
-        std::printf(", ffmpeg %.1f s", whole);
-    std::printf("; output %.1f MB\n", QFileInfo(QString::fromStdString(folder + "/ours" + suffix)).size() / 1e6);
-    std::printf("%s ours/floor %.2f\n", output.name.c_str(), ours / floorTime);
-    if (whole > 0)
-        std::printf("%s ours/ffmpeg %.2f\n", output.name.c_str(), ours / whole);
+    std::printf("%s: ours %.2f s (%.2f .. %.2f), floor %.2f s (%.2f .. %.2f); output %.1f MB\n", output.name.c_str(),
+                ours.median(), ours.min(), ours.max(), floor.median(), floor.min(), floor.max(),
+                QFileInfo(QString::fromStdString(folder + "/ours" + suffix)).size() / 1e6);
+    std::printf("%s ours/floor %.3f\n", output.name.c_str(), ratio.median());
+    std::printf("%s ours/floor min %.3f max %.3f\n", output.name.c_str(), ratio.min(), ratio.max());
     std::printf("%s peak memory %ld MB\n", output.name.c_str(), ourPeak);
     std::printf("%s floor peak memory %ld MB\n", output.name.c_str(), floorPeak);
     std::fflush(stdout);
@@ -326,20 +367,24 @@ int runOne(const Output& output, int count)
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::vector<Output> outputs{
-        {"dvd-hold", true, false, 2.0}, {"h264-hold", false, false, 2.0}, {"dvd-fades", true, false, 0.0},
-        {"h264-fades", false, false, 0.0}, {"hd", false, true, 2.0},
+        {"dvd-fades", true, false, 0.0}, {"h264-fades", false, false, 0.0}, {"hd", false, true, 2.0},
+        {"dvd-hold", true, false, 2.0},  {"h264-hold", false, false, 2.0},
     };
-    if (argc > 2) {
+    if (argc > 3) {
         for (const Output& o : outputs)
-            if (o.name == argv[2])
-                return runOne(o, count);
-        std::fprintf(stderr, "export: outputs are dvd-hold, h264-hold, dvd-fades, h264-fades, hd\n");
+            if (o.name == argv[3])
+                return runOne(o, count, rounds);
+        std::fprintf(stderr, "export: outputs are dvd-fades, h264-fades, hd, dvd-hold, h264-hold\n");
         return 1;
     }
     // Each output in a process of its own, so one's memory does not count for another.
-    for (const Output& o : outputs)
-        if (runProgram({"/proc/self/exe", std::to_string(count), o.name}, nullptr) < 0)
+    for (const Output& o : outputs) {
+        if (o.name == "dvd-hold" || o.name == "h264-hold")
+            continue;
+        if (runProgram({"/proc/self/exe", std::to_string(count), std::to_string(rounds), o.name}, nullptr) < 0)
             return 1;
+    }
     return 0;
 }
