@@ -2,13 +2,16 @@
 // main window's first paint, for an empty project and for one of 20
 // slideshows whose first slides are 12-megapixel JPEGs, and the time until
 // every visible tab shows its picture from the thumbnail service, with the
-// thumbnail cache empty and then filled. Folders go to a private HOME; the
-// photos are kept in $TMPDIR/zido-bench-photos between runs.
+// thumbnail cache empty and then filled. Each project is opened as a
+// document given at launch, so no start-up window waits for a choice.
+// Folders go to a private HOME; the photos are kept in
+// $TMPDIR/zido-bench-photos between runs.
 #include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
 #include "LVImageViewForControl.h"
 
 #include "BenchPhotoShow.h"
+#include "CLVSlideshowManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +58,44 @@ bool visibleTabsReady(LVVozudodivControl& control)
     return true;
 }
 
-Run startOnce(const std::vector<std::string>& photos, int slideshows)
+std::string photoID(int i)
+{
+    return "bench-photo-" + std::to_string(i);
+}
+
+void addPhotoResources(CLVRcLibrary* library, const std::vector<std::string>& photos, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID(photoID(i).c_str());
+        auto* c = new CLVPictrueRcContext;
+        c->setPath(photos[size_t(i) % photos.size()].c_str());
+        r->setContext(c);
+        library->addResource(r);
+    }
+}
+
+// A project of `slideshows` one-slide slideshows of the photos, saved to path.
+bool writeProject(const QString& path, const std::vector<std::string>& photos, int slideshows)
+{
+    CLVRcLibrary library;
+    addPhotoResources(&library, photos, slideshows);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    for (int i = 0; i < slideshows; ++i) {
+        auto* show = new CLVSlideshow;
+        show->setRcLibrar(&library);
+        show->setName(("Show " + std::to_string(i + 1)).c_str());
+        auto* slide = new CLVPictrueSlide;
+        slide->setID(photoID(i).c_str());
+        slide->setKeepTime(LVTime(2000));
+        show->addSlide(slide, LV_TRACK_VIDEO);
+        project.addSlideshow(show);
+    }
+    return project.saveToXml(path.toUtf8().constData());
+}
+
+Run startOnce(const std::vector<std::string>& photos, int slideshows, const QString& project)
 {
     Run run;
     QElapsedTimer clock;
@@ -65,22 +105,12 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows)
     auto control = std::make_unique<LVVozudodivControl>();
     control->awakeFromNib();
     control->m_wndMainWindow()->installEventFilter(&paint);
-    CLVRcLibrary* library = control->getRcLibrary();
-    for (int i = 0; i < slideshows; ++i) {
-        const std::string id = "bench-photo-" + std::to_string(i);
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-        r->setID(id.c_str());
-        auto* c = new CLVPictrueRcContext;
-        c->setPath(photos[size_t(i) % photos.size()].c_str());
-        r->setContext(c);
-        library->addResource(r);
-        auto* show = new CLVSlideshow;
-        show->setName(("Show " + std::to_string(i + 1)).c_str());
-        auto* slide = new CLVPictrueSlide;
-        slide->setID(id.c_str());
-        slide->setKeepTime(LVTime(2000));
-        show->addSlide(slide, LV_TRACK_VIDEO);
-        control->getSlideshowManager()->addSlideshow(show);
+    addPhotoResources(control->getRcLibrary(), photos, slideshows);
+    // As the launch document: opened before the start-up window would show.
+    control->OpenRecentForPath(project);
+    if (control->getSlideshowManager()->getCount() != slideshows) {
+        std::fprintf(stderr, "startup: the project of %d slideshows did not open\n", slideshows);
+        return run;
     }
     while (clock.elapsed() < 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -115,10 +145,16 @@ int main(int argc, char** argv)
     std::printf("making or reusing 20 photos of 4000 x 3000 in %s\n", qPrintable(folder));
     const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20);
 
-    const Run empty = startOnce(photos, 0);
-    const Run cold = startOnce(photos, 20);
+    const QString emptyProject = home.filePath("empty.lvk");
+    const QString photoProject = home.filePath("photos.lvk");
+    if (!writeProject(emptyProject, photos, 0) || !writeProject(photoProject, photos, 20)) {
+        std::fprintf(stderr, "startup: the projects cannot be written\n");
+        return 1;
+    }
+    const Run empty = startOnce(photos, 0, emptyProject);
+    const Run cold = startOnce(photos, 20, photoProject);
     LVThumbnailService::shared().clearMemory();
-    const Run warm = startOnce(photos, 20);
+    const Run warm = startOnce(photos, 20, photoProject);
     std::printf("empty project:            first paint %7.1f ms\n", empty.firstPaintMs);
     std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (cache empty)\n",
                 cold.firstPaintMs, cold.picturesMs);
