@@ -1,15 +1,21 @@
 // The DVD benchmark: a project of three 60-s slideshows (20 photo-like
-// 12-megapixel JPEGs each, 3 s per picture with 1-s cross-fades, one music
+// 12-megapixel JPEGs each, 2 s per picture with 1-s cross-fades, one music
 // file) and one menu page, PAL 16:9, measured in one process:
-//   (a) the converter alone: the three slideshows and one page clone at once
-//       into DVD MPEG files, as the production task starts them;
-//   (b) the whole production into a DVD folder;
+//   (a) the reference, the converter alone doing the conversions the
+//       production does: the three slideshows, sized as the production sizes
+//       them (720 x 576 shown at 16:9), and one page clone, all at once into
+//       DVD MPEG files with the production's muxer settings;
+//   (b) the whole production into a DVD folder (the same conversions, then
+//       the menu's subpictures and the authoring);
 //   (c) the whole production into an ISO image;
 //   (d) the whole production burnt into a libburn stdio pseudo drive;
-// and the frames per second pulled from one page clone. It prints each wall
-// time, the ratios b/a, c/a, d/a and the peak memory of each run.
-// Arguments: [pictures per slideshow (20)]. The photos are kept in $TMPDIR
-// between runs, since making them takes longer than the measurement.
+// and the frames per second pulled from one page clone. (a) and (b) take
+// turns over the rounds ((a) first in even rounds) so that the machine's
+// load weighs on both alike; each round prints its times, its ratio b/a and
+// the load. Then (c) and (d) once each, against the median of (a). It ends
+// with "dvd folder/alone <median ratio>" and its minimum and maximum.
+// Arguments: [pictures per slideshow (20)] [rounds (3)]. The photos are kept
+// in $TMPDIR between runs, since making them takes longer than the measurement.
 #include "COVCreateTaskImp.h"
 #include "DVDMenuZORInfo.h"
 #include "COVMenuControl.h"
@@ -38,7 +44,10 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -52,6 +61,21 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return "load " + a + " " + b + " " + c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // A 16-bit stereo 44.1 kHz WAV of two quiet tones.
@@ -105,8 +129,19 @@ bool convertAlone(CLVSlideshowManager& project, IOVDecoderInterface* page, const
     std::vector<std::unique_ptr<COVVideoConverter>> converters;
     std::unique_ptr<IOVDecoderInterface> clone(page->Clone());
     std::vector<IOVDecoderInterface*> sources{clone.get()};
-    for (int i = 0; i < project.getCount(); ++i)
+    // Sized as the production sizes them, and back to their own size after.
+    for (int i = 0; i < project.getCount(); ++i) {
+        project.getSlideshowByIndex(i)->setFrameSize(QSize(720, 576), 16.0 / 9.0);
         sources.push_back(project.getSlideshowByIndex(i));
+    }
+    struct Reset {
+        CLVSlideshowManager& project;
+        ~Reset()
+        {
+            for (int i = 0; i < project.getCount(); ++i)
+                project.getSlideshowByIndex(i)->resetFrameSize();
+        }
+    } reset{project};
     for (size_t i = 0; i < sources.size(); ++i) {
         auto converter = std::make_unique<COVVideoConverter>(&Converters::callback, static_cast<int>(i), &state);
         converter->setMuxerContext(context);
@@ -196,6 +231,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     const int perShow = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTemporaryDir work;
     const std::string folder = work.path().toStdString();
     const std::string disc = folder + "/disc.iso";
@@ -252,7 +288,6 @@ int main(int argc, char** argv)
         musicSlide->setBeginTime(LVTime(0));
         musicSlide->setKeepTime(LVTime(static_cast<int64_t>(seconds * 1000)));
         show->addSlide(musicSlide, LV_TRACK_AUDIO);
-        show->setFrameSize(QSize(720, 576));
     }
 
     DVDMenuZORInfo titles(&project);
@@ -290,39 +325,76 @@ int main(int argc, char** argv)
     context.setUsedNorm(OV_NORM_PAL);
     context.setUsedPixAspect(OV_PIX_ASPECT_16X9);
     context.setUsedAudioCodecs(0);
-    bench::resetPeakMemory();
-    const auto t0 = Clock::now();
-    if (!convertAlone(project, page, &context, folder)) {
-        std::fprintf(stderr, "dvd: the conversions failed\n");
-        return 1;
-    }
-    const double alone = since(t0);
-    const long alonePeak = bench::peakMemoryMb();
-    std::printf("dvd: (a) converter alone %.1f s, peak %ld MB\n", alone, alonePeak);
-    std::fflush(stdout);
-    for (const std::string name : {"alone0.mpg", "alone1.mpg", "alone2.mpg", "alone3.mpg"})
-        std::remove((folder + "/" + name).c_str());
-
+    const auto runAlone = [&](long* peak) {
+        bench::resetPeakMemory();
+        const auto t0 = Clock::now();
+        const bool ok = convertAlone(project, page, &context, folder);
+        const double wall = since(t0);
+        *peak = bench::peakMemoryMb();
+        for (const std::string name : {"alone0.mpg", "alone1.mpg", "alone2.mpg", "alone3.mpg"})
+            std::remove((folder + "/" + name).c_str());
+        return ok ? wall : -1.0;
+    };
     struct Run {
         const char* label;
         AuthorType kind;
         std::string save;
     };
-    const Run runs[] = {{"(b) folder", OV_AUTHOR_FOLDER, folder + "/folder"},
-                        {"(c) image", OV_AUTHOR_ISO, folder + "/image"},
-                        {"(d) burn", OV_AUTHOR_BURN, folder + "/burn"}};
-    for (const Run& run : runs) {
+    const auto runProduction = [&](const Run& run, long* peak) {
         QDir().mkpath(QString::fromStdString(run.save));
+        const double wall = produce(project, menu.get(), run.kind, run.save, disc, peak);
+        QDir(QString::fromStdString(run.save)).removeRecursively();
+        return wall;
+    };
+    const Run folderRun{"(b) folder", OV_AUTHOR_FOLDER, folder + "/folder"};
+    std::vector<double> alone, folders, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string before = load();
+        long alonePeak = 0, folderPeak = 0;
+        double a = -1, b = -1;
+        if (round % 2 == 0) {
+            a = runAlone(&alonePeak);
+            b = a < 0 ? -1 : runProduction(folderRun, &folderPeak);
+        } else {
+            b = runProduction(folderRun, &folderPeak);
+            a = b < 0 ? -1 : runAlone(&alonePeak);
+        }
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "dvd: %s failed in round %d\n", a < 0 ? "the converter alone" : "the production",
+                         round + 1);
+            return 1;
+        }
+        alone.push_back(a);
+        folders.push_back(b);
+        ratios.push_back(b / a);
+        std::printf("dvd: round %d (%s first): (a) converter alone %.1f s, peak %ld MB; (b) folder %.1f s, peak %ld MB; "
+                    "b/a %.3f; %s, after %s\n",
+                    round + 1, round % 2 == 0 ? "a" : "b", a, alonePeak, b, folderPeak, b / a, before.c_str(),
+                    load().c_str());
+        std::fflush(stdout);
+    }
+    const double aloneMedian = median(alone);
+    std::printf("dvd: (a) converter alone %.1f s (%.1f .. %.1f), (b) folder %.1f s (%.1f .. %.1f)\n", aloneMedian,
+                *std::min_element(alone.begin(), alone.end()), *std::max_element(alone.begin(), alone.end()),
+                median(folders), *std::min_element(folders.begin(), folders.end()),
+                *std::max_element(folders.begin(), folders.end()));
+    for (const Run& run : {Run{"(c) image", OV_AUTHOR_ISO, folder + "/image"},
+                           Run{"(d) burn", OV_AUTHOR_BURN, folder + "/burn"}}) {
+        const std::string before = load();
         long peak = 0;
-        const double wall = produce(project, menu.get(), run.kind, run.save, disc, &peak);
+        const double wall = runProduction(run, &peak);
         if (wall < 0) {
             std::fprintf(stderr, "dvd: %s failed\n", run.label);
             return 1;
         }
-        std::printf("dvd: %s %.1f s, ratio to (a) %.2f, peak %ld MB\n", run.label, wall, wall / alone, peak);
+        std::printf("dvd: %s %.1f s, ratio to the median of (a) %.2f, peak %ld MB; %s\n", run.label, wall,
+                    wall / aloneMedian, peak, before.c_str());
         std::fflush(stdout);
-        QDir(QString::fromStdString(run.save)).removeRecursively();
     }
+    std::printf("dvd folder/alone %.3f\n", median(ratios));
+    std::printf("dvd folder/alone min %.3f max %.3f\n", *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
     OVDeinitializeConverter();
     return 0;
 }
