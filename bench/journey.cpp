@@ -1,19 +1,22 @@
 // The journey's heavy steps through the real windows, timed: the import of
 // the photos with their thumbnails, the export to the catalogue's H.264 MP4
-// and the DVD folder, for 60 photos of 12 MP. Beside the export, the same
-// slideshow (the project as the journey saved it) exported by the video
-// converter alone, in the same run: the windows may add at most 10 % to it.
-// When the project exists before the application starts, the converter's
-// run is timed before and after the windows' and their mean is the
-// reference, so that a change of the machine's load weighs on both sides.
-// Run it under a private X server:
+// and the DVD folder, for 60 photos of 12 MP. The export's reference is the
+// same slideshow (the project as the journey saved it) exported by the video
+// converter alone, as the wizard sets it up, in a process of its own while
+// the application waits idle: the windows may add at most 10 % to it. The
+// two take turns in pairs (the windows first in odd rounds, the converter
+// first in even ones), so that the machine's load weighs on both alike; no
+// window is pictured while an export is timed. Run it under a private X
+// server:
 //   cmake/zido-xvfb-run build/bin/bench_journey
-// ZIDO_BENCH_PHOTOS sets the number of photos (60). While the journey's
-// media and import steps are not built, the slideshow of the photos is
-// written through the model and opened from the start-up window, and the
-// import is not timed. The figures end the output:
-//   import <seconds> | export <seconds> | converter alone <seconds> (before, after)
-//   windows/converter <ratio> | dvd folder <seconds>
+// ZIDO_BENCH_PHOTOS sets the number of photos (60), ZIDO_BENCH_ROUNDS the
+// number of pairs (3). While the journey's media and import steps are not
+// built, the slideshow of the photos is written through the model and
+// opened from the start-up window, and the import is not timed. The figures
+// end the output, each pair with the machine's load:
+//   import <seconds> | pair <n>: windows <seconds>, converter alone <seconds>
+//   windows/converter <median ratio> | windows/converter min <ratio> max <ratio>
+//   dvd folder <seconds>
 #include "BenchConvert.h"
 #include "BenchPhotoShow.h"
 #include "JourneyDevProject.h"
@@ -31,12 +34,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -86,6 +95,50 @@ double converterAlone(const JourneyState& s)
     return seconds;
 }
 
+// The converter alone in a process of its own (this program, asked by the
+// environment to do only that): seconds, or -1.
+double converterAloneApart(const JourneyState& s)
+{
+    const std::string result = (s.root + "/converter-alone-seconds").toStdString();
+    std::remove(result.c_str());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("ZIDO_BENCH_ALONE_PROJECT=" + s.projectPath.toStdString());
+    env.push_back("ZIDO_BENCH_ALONE_ROOT=" + s.root.toStdString());
+    env.push_back("ZIDO_BENCH_ALONE_RESULT=" + result);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe", filter = "--gtest_filter=JourneyBench.*";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    double seconds = -1;
+    std::ifstream(result) >> seconds;
+    return seconds;
+}
+
+std::string load()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return "load " + a + " " + b + " " + c;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 double processCpuSeconds()
 {
     rusage usage{};
@@ -118,14 +171,26 @@ void report(const char* what, double seconds)
 
 TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
 {
+    // The converter alone, asked for by the run below.
+    if (qEnvironmentVariableIsSet("ZIDO_BENCH_ALONE_PROJECT")) {
+        JourneyState s;
+        s.projectPath = qEnvironmentVariable("ZIDO_BENCH_ALONE_PROJECT");
+        s.root = qEnvironmentVariable("ZIDO_BENCH_ALONE_ROOT");
+        const double seconds = converterAlone(s);
+        ASSERT_GT(seconds, 0) << "the converter alone failed";
+        std::ofstream(qEnvironmentVariable("ZIDO_BENCH_ALONE_RESULT").toStdString()) << seconds;
+        return;
+    }
     JourneyState s;
     s.root = QString::fromStdString(zido::test::makeTempFolder("bench-journey"));
     const int asked = qEnvironmentVariableIntValue("ZIDO_BENCH_PHOTOS");
     s.photoCount = asked >= 2 ? asked : 60;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZIDO_BENCH_ROUNDS") > 0
+                                       ? qEnvironmentVariableIntValue("ZIDO_BENCH_ROUNDS")
+                                       : 3);
     s.dvdFolderOnly = true;
 
     makeJourneyMedia(s);
-    double aloneBefore = -1;
     const bool imported = !s.photos.isEmpty();
     if (!imported) {
         std::printf("journey: no media step yet; %d photos of 12 MP written as a project through the model\n",
@@ -137,8 +202,38 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
             photos << QString::fromStdString(p);
         ASSERT_TRUE(writeDevProjectWith(s, photos));
         qputenv("ZIDO_JOURNEY_DEV_PROJECT", "1");
-        aloneBefore = converterAlone(s);
     }
+
+    // The export's pairs: the windows' H.264 export of the saved project and
+    // the converter alone on the same project, taking turns.
+    std::vector<double> windows, alone, ratios;
+    const auto pairs = [&](Driver& d, JourneyState& state) {
+        for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+            const std::string before = load();
+            double w = -1, a = -1;
+            const QString folder = state.root + QStringLiteral("/timed-export-%1").arg(round + 1);
+            if (round % 2 == 0) {
+                waitForIdle(d);
+                w = exportH264Timed(d, state, folder);
+                a = w > 0 ? converterAloneApart(state) : -1;
+            } else {
+                waitForIdle(d);
+                a = converterAloneApart(state);
+                w = a > 0 ? exportH264Timed(d, state, folder) : -1;
+            }
+            ASSERT_GT(w, 0) << "the windows' export failed in round " << round + 1;
+            ASSERT_GT(a, 0) << "the converter alone failed in round " << round + 1;
+            windows.push_back(w);
+            alone.push_back(a);
+            ratios.push_back(w / a);
+            std::printf("journey: pair %d (%s first): windows %.1f s, converter alone %.1f s, windows/converter "
+                        "%.3f; %s, after %s\n",
+                        round + 1, round % 2 == 0 ? "windows" : "converter", w, a, w / a, before.c_str(),
+                        load().c_str());
+            std::fflush(stdout);
+        }
+        state.exportSeconds = windows.empty() ? 0 : median(windows);
+    };
 
     std::vector<TimedStep> steps = {{"start", startAndCreateProject}};
     if (imported)
@@ -146,7 +241,7 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
                                    {"storyboard", buildStoryboard},
                                    {"edit", editPhotoAndMusic},
                                    {"reopen", saveCloseAndReopen}});
-    steps.insert(steps.end(), {{"export", exportVideoFiles, -1, true}, {"dvd", authorDvd, -1, true}});
+    steps.insert(steps.end(), {{"export pairs", pairs}, {"dvd", authorDvd, -1, true}});
     qputenv("ZIDORAZI_BURN_EXTRA_DRIVES", ("stdio:" + s.root + "/burnt-disc.iso").toLocal8Bit());
 
     Driver driver;
@@ -175,19 +270,21 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
         return -1.0;
     };
     const double import = s.importSeconds > 0 ? s.importSeconds : stepSeconds("import");
-    const double windows = s.exportSeconds;
-    const double aloneAfter = windows > 0 ? converterAlone(s) : -1;
-    const double alone = aloneBefore > 0 && aloneAfter > 0 ? (aloneBefore + aloneAfter) / 2 : aloneAfter;
     const double dvd = s.dvdFolderSeconds > 0 ? s.dvdFolderSeconds : stepSeconds("dvd");
 
-    std::printf("journey: %d photos, slideshow %.1f s\n", s.photoCount, s.showDuration);
+    std::printf("journey: %d photos, slideshow %.1f s, %d pairs\n", s.photoCount, s.showDuration, rounds);
     report("import", import);
-    report("export", windows);
-    report("converter alone", alone);
-    if (aloneBefore > 0)
-        std::printf("converter alone before %.1f s, after %.1f s\n", aloneBefore, aloneAfter);
-    if (windows > 0 && alone > 0)
-        std::printf("windows/converter %.3f\n", windows / alone);
+    if (!ratios.empty()) {
+        std::printf("export %.1f s (%.1f .. %.1f)\n", median(windows), *std::min_element(windows.begin(), windows.end()),
+                    *std::max_element(windows.begin(), windows.end()));
+        std::printf("converter alone %.1f s (%.1f .. %.1f)\n", median(alone),
+                    *std::min_element(alone.begin(), alone.end()), *std::max_element(alone.begin(), alone.end()));
+        std::printf("windows/converter %.3f\n", median(ratios));
+        std::printf("windows/converter min %.3f max %.3f\n", *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
+    } else {
+        std::printf("export not measured\n");
+    }
     report(s.dvdFolderSeconds > 0 ? "dvd folder" : "dvd step (folder, image and burn)", dvd);
     std::fflush(stdout);
 }

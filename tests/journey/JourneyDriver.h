@@ -165,6 +165,10 @@ void exportVideoFiles(Driver& d, JourneyState& s);         // 6: export wizard
 void authorDvd(Driver& d, JourneyState& s);                // 7: DVD wizard, menu designer, folder, ISO, burn
 void quitWithSaveQuestion(Driver& d, JourneyState& s);     // 8: quit
 
+// For bench_journey: one H.264 export through the wizard into folder, with
+// no window pictured; seconds from Start to the success alert, or -1.
+double exportH264Timed(Driver& d, JourneyState& s, const QString& folder);
+
 // For working on a later step alone (ZIDO_JOURNEY_DEV_PROJECT=1): writes a
 // small project of photos, a colour slide and music through the model and
 // sets projectPath; the start step then opens it from the start-up window.

@@ -109,7 +109,8 @@ bool waitForFormatRow(Driver& d, const QString& name)
 
 // The export run from the open wizard's settings page: started, pictured
 // while it goes, its success alert read, pictured and answered. seconds:
-// from the click on Start to the alert.
+// from the click on Start to the alert. No shot name: nothing is pictured,
+// so that a timed run measures the export alone.
 void runToSuccess(Driver& d, const QString& folder, const QString& shotName, double* seconds = nullptr)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -130,13 +131,14 @@ void runToSuccess(Driver& d, const QString& folder, const QString& shotName, dou
         auto* b = qobject_cast<QProgressBar*>(bar.data());
         return b && b->isVisible() && b->value() < 100;
     });
-    if (stillGoing)
+    if (stillGoing && !shotName.isEmpty())
         d.shot(page, shotName);
     const QString message = d.alertText(kExportMs);
     if (seconds)
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_TRUE(message.contains(folder)) << "the success alert names the folder: " << message.toStdString();
-    d.shot(d.modalWindow(), shotName + QStringLiteral("-done"));
+    if (!shotName.isEmpty())
+        d.shot(d.modalWindow(), shotName + QStringLiteral("-done"));
     d.answerAlert(QStringLiteral("OK"));
 }
 
@@ -271,6 +273,43 @@ void exportVideoFiles(Driver& d, JourneyState& s)
     // No window manager runs under Xvfb to hand activation back to the main
     // window when the alert closes; a user would click it.
     EXPECT_TRUE(d.activate(d.find(QStringLiteral("LVMainWindow"))));
+}
+
+double exportH264Timed(Driver& d, JourneyState& s, const QString& folder)
+{
+    if (s.showDuration <= 0 || !QDir().mkpath(folder))
+        return -1;
+    // The folder shown after the success is not the desktop's business here.
+    d.gui([] { OVSetURLOpener([](const QUrl&) { return true; }); });
+    struct Restore {
+        Driver& d;
+        ~Restore() { d.gui([] { OVSetURLOpener({}); }); }
+    } restore{d};
+
+    d.click(QStringLiteral("LVCreateVideoButton"));
+    const QPointer<QWidget> settings = d.find(QStringLiteral("LVExportSettingsPage"));
+    if (!settings)
+        return -1;
+    d.click(QStringLiteral("LVExportFormatButton"));
+    const QPointer<QWidget> search = d.find(QStringLiteral("OVExportFormatSearchField"));
+    if (!search)
+        return -1;
+    d.type(search, QStringLiteral("H.264 MP4"));
+    const QString h264 = QStringLiteral("H.264 MP4 Video (*.mp4)");
+    if (!waitForFormatRow(d, h264) || !clickFormatRow(d, h264)
+        || !waitForButtonText(d, QStringLiteral("LVExportFormatButton"), h264))
+        return -1;
+    d.click(QStringLiteral("LVExportFolderButton"));
+    d.answerFileDialog(folder);
+    if (!waitForButtonText(d, QStringLiteral("LVExportFolderButton"), folder))
+        return -1;
+    double seconds = -1;
+    runToSuccess(d, folder, QString(), &seconds);
+    if (::testing::Test::HasFatalFailure())
+        return -1;
+    checkExportedFile(s, exportedFile(folder, QStringLiteral("mp4")));
+    EXPECT_TRUE(d.activate(d.find(QStringLiteral("LVMainWindow"))));
+    return ::testing::Test::HasFailure() ? -1 : seconds;
 }
 
 } // namespace journey
