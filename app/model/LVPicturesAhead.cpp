@@ -15,9 +15,10 @@ LVAheadPlan LVAheadPlanFor(bool exporting, int frameWidth, int frameHeight, int 
     if (!exporting)
         return {std::max(2, cores / 3), 0};
     if (static_cast<long>(frameWidth) * frameHeight >= kLargeFramePixels) {
-        // The encoder takes most of the cores and a frame costs it far more
-        // than a decode does; each picture ahead holds a full frame.
-        return {std::max(2, cores / 4), 4};
+        // The encoder takes most of the cores and a slide's frames cost it
+        // far more than a decode does; each picture ahead holds a full frame
+        // (8 MB at 1080p), so a few are enough.
+        return {std::max(2, cores / 4), 2};
     }
     // Standard definition: an encoder thread or two beside the fades.
     return {std::max(2, cores / 2), 5};

@@ -293,7 +293,7 @@ TEST(SlidePictures, AheadPlanGivesAnExportTheCoresTheEncoderLeavesAndSeveralPict
         {false, 1920, 1080, 24, 8, 0},
         {true, 720, 576, 8, 4, 5},    // standard definition: half the cores, five slides ahead
         {true, 720, 480, 2, 2, 5},
-        {true, 1920, 1080, 8, 2, 4},  // the encoder spreads over the cores; each picture is 8 MB
+        {true, 1920, 1080, 8, 2, 2},  // the encoder spreads over the cores; each picture is 8 MB
         {true, 720, 480, 0, 2, 5},    // cores unknown
     };
     for (const Case& c : cases) {
