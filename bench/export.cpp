@@ -20,7 +20,7 @@
 //   <output> ours/floor <median ratio>
 //   <output> ours/floor min <ratio> max <ratio>
 //   <output> peak memory <MB>            (the largest of our runs)
-//   <output> floor peak memory <MB>
+//   <output> floor peak memory <MB>       (the FFmpeg program's, read while it runs)
 // Arguments: [pictures (60)] [rounds (3)] [one output name; without it, dvd-fades,
 // h264-fades and hd]. The photos are kept in $TMPDIR between runs, since
 // making them takes longer than the measurement.
@@ -59,6 +59,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -87,12 +88,24 @@ double runProgram(const std::vector<std::string>& args, long* peakMb)
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    // The child's own peak, read while it runs: its rusage would also count
+    // this process's peak, which a spawned child inherits until it execs.
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    long peakKb = 0;
+    int result = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &result, WNOHANG)) == 0) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                peakKb = std::max(peakKb, std::atol(line.c_str() + 6));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done != pid || !WIFEXITED(result) || WEXITSTATUS(result) != 0)
         return -1;
     if (peakMb)
-        *peakMb = usage.ru_maxrss / 1024;
+        *peakMb = peakKb / 1024;
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
