@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,29 @@ QStringList logLines()
             lines += QString::fromUtf8(f.readAll()).split('\n');
     }
     return lines;
+}
+
+// Runs a distribution validator over an installed file; empty when the tool is not installed.
+struct Validation {
+    bool ran = false;
+    int exitCode = -1;
+    QString output;
+};
+
+Validation validate(const QString& tool, const QStringList& arguments)
+{
+    Validation result;
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000))
+        return result;
+    result.ran = true;
+    result.exitCode = process.exitCode();
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
 }
 
 } // namespace
@@ -65,6 +89,19 @@ TEST(InstallXvfb, InstalledCopyStartsAndQuits)
     const QString entry = QString::fromUtf8(desktop.readAll());
     EXPECT_TRUE(entry.contains("\nExec=Zidorazi %F\n"));
     EXPECT_TRUE(entry.contains("MimeType=application/x-zidorazi-project;"));
+    // Menus list the program once: exactly one main category.
+    const Validation entryCheck = validate("desktop-file-validate", {desktop.fileName()});
+    if (entryCheck.ran) {
+        EXPECT_EQ(entryCheck.exitCode, 0) << entryCheck.output.toStdString();
+        EXPECT_FALSE(entryCheck.output.contains("more than one main category")) << entryCheck.output.toStdString();
+    }
+    // Software centres read the metainfo: release dates and the content rating.
+    const Validation metaCheck =
+        validate("appstreamcli", {"validate", "--no-net", usr + "/share/metainfo/org.example.VozuvadZidorazi.metainfo.xml"});
+    if (metaCheck.ran) {
+        EXPECT_EQ(metaCheck.exitCode, 0) << metaCheck.output.toStdString();
+        EXPECT_FALSE(metaCheck.output.contains("content-rating-missing")) << metaCheck.output.toStdString();
+    }
     QFile mime(usr + "/share/mime/packages/zidorazi.xml");
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     const QString types = QString::fromUtf8(mime.readAll());
