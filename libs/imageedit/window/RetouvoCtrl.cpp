@@ -404,9 +404,12 @@ bool RetouvoCtrl::rotateResetEnabled() const
     return m_rotateResetBtn && m_rotateResetBtn->isEnabled();
 }
 
+// The canvas reports in pixels of the picture it was handed; the fields show
+// the photo's own pixels, the units the crop order stores.
 void RetouvoCtrl::setCropRectInfo(const COVRectEx& r)
 {
-    const double values[4] = {r.x, r.y, r.w, r.h};
+    const double p = m_pictureScale;
+    const double values[4] = {r.x / p, r.y / p, r.w / p, r.h / p};
     for (int i = 0; i < 4; ++i)
         m_cropFields[i]->setText(QString::number(qint64(std::trunc(values[i]))));
 }
