@@ -8,6 +8,7 @@
 #include "Filtrano.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
 
@@ -339,6 +340,18 @@ QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, co
 
 QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text)
 {
+    return Retouvo_CreateTextViewImage(font, rect, text, 1.5 * (rect.h - font.pointSize));
+}
+
+double Retouvo_TextDescent(const CMyOVFont& font)
+{
+    // Measured on a picture like the ones captions are drawn on (72 dpi: a point is a pixel).
+    const QImage probe = newCanvas(1, 1, QImage::Format_ARGB32_Premultiplied);
+    return QFontMetricsF(Retouvo_makeQFont(font), &probe).descent();
+}
+
+QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text, double baselineUp)
+{
     if (!(rect.w >= 1.0 && rect.h >= 1.0 && rect.w < 1 << 30 && rect.h < 1 << 30))
         return QImage();
     QImage out = newCanvas(static_cast<int>(rect.w), static_cast<int>(rect.h),
@@ -347,7 +360,6 @@ QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* t
         return QImage();
     QPainter p(&out);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    const double baselineUp = 1.5 * (rect.h - font.pointSize);
     drawCaption(p, font, QPointF(0.0, out.height() - baselineUp), text);
     return out;
 }

@@ -37,6 +37,10 @@ RETOUVO_EXPORT COVRectEx Retouvo_ConvertContextRect(const CRetouvoContext* conte
 RETOUVO_EXPORT COVPointEx Retouvo_ConvertContextPoint(const CRetouvoContext* context, int from, int to, COVPointEx point);
 // The caption alone on a transparent picture of the rectangle's size.
 RETOUVO_EXPORT QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text);
+// The same with the baseline baselineUp pixels above the picture's bottom.
+RETOUVO_EXPORT QImage Retouvo_CreateTextViewImage(CMyOVFont font, COVRectEx rect, const char* text, double baselineUp);
+// How far a caption's letters reach below its baseline, in pixels, as captions are drawn.
+RETOUVO_EXPORT double Retouvo_TextDescent(const CMyOVFont& font);
 // One effect step (byte 0 red). A null effect gives the picture itself.
 RETOUVO_EXPORT QImage Retouvo_effectsImage(const QImage& picture, COVBmpEffect* effect);
 // Applies effect to a prepared record and returns its output buffer as a

@@ -147,6 +147,7 @@ public:
     // The field's frame on the canvas (lower-left), and where its string stands.
     COVRectEx textFieldFrame() const { return m_fieldFrame; }
     COVRectEx stringRectInTextField() const;
+    double fieldTempSpace() const;
     // Canvas points per pixel of the whole picture.
     double canvasScale() const { return m_imageScaling * m_pictureScale; }
     // The enabled text order under a canvas point, the last one first; -1 none.

@@ -35,9 +35,10 @@ COVPointEx fieldOrigin(const COVRectEx& r, const COVRectEx& d, double S, double 
     return COVPointEx((cx - r.h / 2) * S + d.x, (cy - r.w / 2) * S + d.y + space);
 }
 
-double tempSpace(double shownHeight, double fontSize)
+double tempSpace(double S, double shownDescent)
 {
-    return (shownHeight - fontSize) / 3;
+    constexpr double kBaselineAboveOrigin = 5; // as the render draws captions
+    return kBaselineAboveOrigin * S - shownDescent;
 }
 
 } // namespace RetouvoTextLayout

@@ -23,7 +23,10 @@ RETOUVO_WINDOW_EXPORT COVPointEx canvasToPicture(const COVPointEx& p, const COVR
 // with the same centre (the text stands upright after a quarter turn); y
 // raised by tempSpace.
 RETOUVO_WINDOW_EXPORT COVPointEx fieldOrigin(const COVRectEx& r, const COVRectEx& d, double S, double tempSpace);
-// The offset that lifts the preview and the field: (shown height - font size) / 3.
-RETOUVO_WINDOW_EXPORT double tempSpace(double shownHeight, double fontSize);
+// A committed caption's baseline stands 5 whole-picture pixels above its
+// rectangle's origin. The preview and the field draw the string with its
+// descent below their bottom edge, so both are lifted by this much over the
+// rectangle to put the baseline where the rendered caption has it.
+RETOUVO_WINDOW_EXPORT double tempSpace(double S, double shownDescent);
 
 } // namespace RetouvoTextLayout

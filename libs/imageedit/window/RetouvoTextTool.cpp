@@ -133,6 +133,12 @@ COVRectEx RetouvoCtrl::stringRectInTextField() const
     return T::stringRectInField(m_fieldFrame, fieldStringSize());
 }
 
+// The field draws its string with the descent below the string rectangle's bottom.
+double RetouvoCtrl::fieldTempSpace() const
+{
+    return T::tempSpace(canvasScale(), QFontMetricsF(m_textField->font()).descent());
+}
+
 CMyOVFont RetouvoCtrl::fontRecordFromField() const
 {
     CMyOVFont record;
@@ -235,6 +241,7 @@ void RetouvoCtrl::mouseClicked(int clicks, int index)
         m_textField->setText(QString::fromUtf8(order->getTextStr() ? order->getTextStr() : ""));
         m_textField->setReadOnly(false);
         sizeFieldToFit();
+        m_tempSpace = fieldTempSpace();
         const COVSizeEx t = fieldStringSize();
         const COVRectEx fitted = m_fieldFrame;
         // Where the string stands on the rendered picture, and the field around it.
@@ -277,7 +284,9 @@ void RetouvoCtrl::reframeViewOfShowText(int index)
     const COVRectEx r = Retouvo_ConvertContextRect(m_imageEditCtx, index, m_imageEditCtx->getOrderCount() - 1,
                                                    order->getTextDrawLocation());
     const COVRectEx shown = T::pictureToCanvas(r, m_editView->getDrawImageRect(), canvasScale());
-    m_tempSpace = T::tempSpace(shown.h, order->getTextFont().pointSize);
+    CMyOVFont font = order->getTextFont();
+    font.pointSize *= canvasScale();
+    m_tempSpace = T::tempSpace(canvasScale(), Retouvo_TextDescent(font));
     m_textViewShowRect = shown;
     const COVRectEx d = m_editView->getDrawImageRect();
     m_textAnchor = COVPointEx(d.x, d.y);
@@ -303,7 +312,9 @@ void RetouvoCtrl::endTextFieldEdit()
         order->setAble(true);
         order->setTextFont(record);
         order->setTextStr(text.constData());
-        order->setTextLocation(T::canvasToPicture(r, m_editView->getDrawImageRect(), S), 3);
+        // Stored where the render puts the baseline the field shows.
+        const COVRectEx at = OVOffsetRect(r, 0, -fieldTempSpace());
+        order->setTextLocation(T::canvasToPicture(at, m_editView->getDrawImageRect(), S), 3);
         appendOrder(order);
     } else if (CRetouvoTextOrder* order = textOrder(m_editIndex)) {
         order->setAble(true);
@@ -444,7 +455,9 @@ QImage RetouvoCtrl::OVImageView_Delegate_getImage(OVImageView*)
     CMyOVFont font = order->getTextFont();
     font.pointSize *= S;
     const COVRectEx r = order->getTextDrawLocation();
-    const QImage alone = Retouvo_CreateTextViewImage(font, COVRectEx(r.x, r.y, r.w * S, r.h * S), order->getTextStr());
+    // The baseline at the descent above the bottom: the preview's frame is lifted to match (tempSpace).
+    const QImage alone = Retouvo_CreateTextViewImage(font, COVRectEx(r.x, r.y, r.w * S, r.h * S), order->getTextStr(),
+                                                     Retouvo_TextDescent(font));
     // Later turns and flips turn the caption as they turn the picture.
     return Retouvo_CreateImageByIndex(alone, m_imageEditCtx, m_editIndex, nullptr);
 }

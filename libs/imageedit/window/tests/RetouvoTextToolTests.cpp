@@ -416,3 +416,116 @@ TEST_F(TextFixture, ATakenUpTextStaysOnThePictureWhenTheWindowResizes)
     ctrl.addTextClickOk();
     EXPECT_EQ(text(0)->getTextDrawLocation(), placed);
 }
+
+namespace {
+
+// The top-left corner of the red pixels, in the picture's pixels from its top-left; (-1, -1) without any.
+QPoint redTopLeft(const QImage& image)
+{
+    int x0 = image.width(), y0 = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 160 && qGreen(c) < 110 && qBlue(c) < 110) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+            }
+        }
+    return x0 == image.width() ? QPoint(-1, -1) : QPoint(x0, y0);
+}
+
+} // namespace
+
+// A caption stands at one place while typed, taken up, after a drag, after
+// OK and in the rendered frames, whatever the size and the picture's decode
+// size. Places are compared in canvas pixels over the picture.
+TEST_F(TextFixture, ACaptionIsDrawnWhereItWasPutInEveryState)
+{
+    struct Case {
+        int size;
+        double pictureScale; // the editor's picture: the 1600 pixel photo decoded at this scale
+    } cases[] = {{18, 1.0}, {18, 0.5}, {48, 1.0}, {48, 0.5}};
+    const QImage photo = white(1600, 1200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", decoded at " << c.pictureScale);
+        CRetouvoContext context;
+        const QImage decoded = photo.scaled(photo.size() * c.pictureScale);
+        ASSERT_TRUE(ctrl.begin(decoded, &context, c.pictureScale));
+        const double S = ctrl.canvasScale();
+        ASSERT_LT(S, 1.0); // the canvas shows the picture smaller than the photo
+        const auto onCanvas = [&] {
+            ovtest::processEvents();
+            const QImage shot = ovtest::renderWidget(canvas(), Qt::white);
+            return redTopLeft(shot.copy(OVFlipRect(d(), canvas()->height()).toRect()));
+        };
+        const auto takeUp = [&] {
+            const COVRectEx r = dynamic_cast<CRetouvoTextOrder*>(context.getOrderByIndex(0))->getTextDrawLocation();
+            pressAt({(r.x + 4) * S, (r.y + r.h / 2) * S});
+            ASSERT_EQ(ctrl.editIndex(), 0);
+        };
+        ctrl.setImageText();
+        ctrl.addText();
+        pressAt({120, 150});
+        ctrl.textFieldWidget()->setText("Held");
+        ovtest::keyPress(ctrl.textFieldWidget(), Qt::Key_Return);
+        ASSERT_EQ(context.getOrderCount(), 1);
+        takeUp();
+        ctrl.textChanged("DejaVu Sans", c.size, Qt::red, 0);
+        pressAt({5, 5}); // elsewhere: committed
+        const QPoint committed = onCanvas();
+        ASSERT_NE(committed, QPoint(-1, -1));
+
+        takeUp();
+        ASSERT_TRUE(ctrl.moveTextView()->isVisible());
+        const QPoint takenUp = onCanvas();
+        EXPECT_NEAR(takenUp.x(), committed.x(), 2);
+        EXPECT_NEAR(takenUp.y(), committed.y(), 2);
+
+        // Dragged by (40, 30) down and right with the mouse on the preview.
+        OVImageView* preview = ctrl.moveTextView();
+        const QPointF grab(preview->width() / 2.0, preview->height() / 2.0);
+        ovtest::mousePress(preview, grab);
+        ovtest::mouseMove(preview, grab, true);
+        ovtest::mouseMove(preview, grab + QPointF(40, 30), true);
+        ovtest::mouseRelease(preview, grab + QPointF(40, 30));
+        const QPoint put = committed + QPoint(40, 30);
+        const QPoint dragged = onCanvas();
+        EXPECT_NEAR(dragged.x(), put.x(), 2);
+        EXPECT_NEAR(dragged.y(), put.y(), 2);
+        ovtest::saveRendering(ovtest::renderWidget(ctrl.window()),
+                              QString("RetouvoText-dragged-%1-%2").arg(c.size).arg(c.pictureScale));
+
+        ctrl.addTextClickOk();
+        const QPoint afterOk = onCanvas();
+        EXPECT_NEAR(afterOk.x(), put.x(), 2);
+        EXPECT_NEAR(afterOk.y(), put.y(), 2);
+
+        // Opened for typing again: the field draws the string at the same place.
+        ctrl.setImageText();
+        const COVRectEx r = dynamic_cast<CRetouvoTextOrder*>(context.getOrderByIndex(0))->getTextDrawLocation();
+        pressAt({(r.x + 4) * S, (r.y + r.h / 2) * S}, true);
+        ASSERT_TRUE(ctrl.textFieldWidget()->isVisible());
+        ctrl.textFieldWidget()->clearFocus();
+        const QPoint typed = onCanvas();
+        EXPECT_NEAR(typed.x(), put.x(), 2);
+        EXPECT_NEAR(typed.y(), put.y(), 2);
+        ovtest::saveRendering(ovtest::renderWidget(ctrl.window()),
+                              QString("RetouvoText-retyping-%1-%2").arg(c.size).arg(c.pictureScale));
+        ctrl.addTextClickOk();
+
+        // The frames the render makes from the photo at two decode sizes.
+        for (const double frameScale : {1.0, 0.25}) {
+            SCOPED_TRACE(testing::Message() << "frame at " << frameScale);
+            int error = 0;
+            const QImage frame =
+                Retouvo_CreateImageByContext(photo.scaled(photo.size() * frameScale), &context, &error, frameScale);
+            ASSERT_EQ(error, -1);
+            const QPoint ink = redTopLeft(frame);
+            ASSERT_NE(ink, QPoint(-1, -1));
+            const double k = S / frameScale; // frame pixels to canvas pixels
+            EXPECT_NEAR(ink.x() * k, put.x(), 2 + k);
+            EXPECT_NEAR(ink.y() * k, put.y(), 2 + k);
+        }
+        ctrl.windowShouldClose();
+    }
+}

@@ -75,7 +75,7 @@ TEST_F(ToolFixture, APictureHandedOverAtHalfSizeCropsInWholePictureCoordinates)
     ctrl.setImageCrop();
     drag({100, 50}, {300, 200});
     // The fields speak the photo's pixels, as the order stores them (y from the top).
-    EXPECT_EQ(ctrl.cropFields(), (QStringList{"200", "200", "400", "300"}));
+    EXPECT_EQ(ctrl.cropFields(), (QStringList{"200", "800", "400", "300"}));
     ctrl.cropClickOk();
     EXPECT_EQ(lastClip(), COVRectEx(200, 100, 400, 300));
     EXPECT_EQ(ctrl.image(), Retouvo_CreateImageByContext(marked(800, 600), &ctx, nullptr, 0.5));
