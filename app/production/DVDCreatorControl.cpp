@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -953,7 +954,8 @@ void DVDCreatorControl::authorDVDControl(int code, double percent)
             m_prgSlideShow->setValue(0);
             m_prgDVDCreator->setValue(0);
             OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_DVD_FOLDER_CREATED"),
-                              {text("LV_C_OK")}, [this](int) { closeSuccessSheet(0); });
+                              {text("LV_C_OK")}, [this](int) { closeSuccessSheet(0); })
+                ->setIcon(QMessageBox::Information);
         }
         break;
     case OV_DVDAUTHOR_FAILED:
@@ -986,7 +988,8 @@ void DVDCreatorControl::burnDVDControl(int code, double percent)
         warn(parentWindow(), text("LV_D_TP_BURN_FAILED"), QString::fromUtf8(error ? error : ""));
         stopTask();
     } else {
-        warn(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_DVD_CREATE_SUCCESS"));
+        OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_DVD_CREATE_SUCCESS"), {text("LV_C_OK")})
+            ->setIcon(QMessageBox::Information);
     }
 }
 
@@ -1016,7 +1019,8 @@ void DVDCreatorControl::isoCreatorControl(int code, double value)
     const int result = static_cast<int>(value);
     if (result == PRESSORA_SUCCESS)
         OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_ISO_CREATE_SUCCESS"),
-                          {text("LV_C_OK")}, [this](int) { closeSuccessSheet(1); });
+                          {text("LV_C_OK")}, [this](int) { closeSuccessSheet(1); })
+            ->setIcon(QMessageBox::Information);
     else if (result == PRESSORA_FAILURE)
         warn(parentWindow(), text("LV_C_ERROR"), text("LV_D_TP_ISO_CREATE_FAILED"));
 }

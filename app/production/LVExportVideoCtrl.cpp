@@ -25,6 +25,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -882,7 +883,8 @@ void LVExportVideoCtrl::finishRun()
     performAction();
     if (failedNames.isEmpty()) {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_SUCCESS"), text("LV_E_TP_EXPROT_SUCCESS").arg(folder),
-                          {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); });
+                          {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); })
+            ->setIcon(QMessageBox::Information);
     } else {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"),
                           text("LV_E_TP_EXPORT_FAILED").arg(failedNames.join(QStringLiteral(", "))),
