@@ -1,6 +1,7 @@
 #include "CSegueloDown.h"
 
 #include "CSegueloParam.h"
+#include "SegueloCatalogue.h"
 #include "SegueloKernels.h"
 
 bool CSegueloDown::excuteTransition(CSegueloParam* param)
@@ -11,4 +12,9 @@ bool CSegueloDown::excuteTransition(CSegueloParam* param)
     seguelo::downRows(*param->getFrameA(), *param->getFrameB(), out, param->getTransitionLength(), param->getCurPos(), 0,
                  static_cast<int>(out.getHeight()));
     return true;
+}
+
+const char* CSegueloDown::name()
+{
+    return seguelo::kTransitionRows[1].displayName;
 }

@@ -1,23 +1,15 @@
 #include "CSegueloFactory.h"
 
 #include "CSeguelo.h"
-#include "CSegueloDown.h"
-#include "CSegueloFadeInFadeOut.h"
 #include "CSegueloFrame.h"
-#include "CSegueloOfMac.h"
 #include "CSegueloParam.h"
+#include "SegueloCatalogue.h"
 #include "OVCodecs/COVVideoFrame.h"
 #include "OVCoreLib/COVResourceLoad.h"
 
 #include <QImageReader>
 #include <QPainter>
 #include <cstring>
-
-const char* const g_transitionName[CSegueloFactory::kCount] = {
-    CSegueloFadeInFadeOut::name(), CSegueloDown::name(),  CSegueloOfMac::name0(), CSegueloOfMac::name1(),
-    CSegueloOfMac::name2(),        CSegueloOfMac::name3(), CSegueloOfMac::name4(), CSegueloOfMac::name5(),
-    CSegueloOfMac::name6(),        CSegueloOfMac::name7(), CSegueloOfMac::name8(), CSegueloOfMac::name9(),
-};
 
 namespace {
 
@@ -80,12 +72,8 @@ const char* CSegueloFactory::getTransitionNameByIndex(int index) const
 
 int CSegueloFactory::getTransitionIndexByName(const char* name) const
 {
-    if (!name)
-        return -1;
-    for (int i = 0; i < kCount; ++i)
-        if (std::strcmp(g_transitionName[i], name) == 0)
-            return i;
-    return -1;
+    const seguelo::TransitionRow* row = seguelo::transitionRowByName(name);
+    return row ? static_cast<int>(row - seguelo::kTransitionRows) : -1;
 }
 
 QImage CSegueloFactory::loadImage(const char* name, const char* type)
@@ -143,15 +131,8 @@ QImage CSegueloFactory::getTransitionThumbnailByName(const char* name)
 
 CSeguelo* CSegueloFactory::allocTransition(const char* name) const
 {
-    if (!name)
-        return nullptr;
-    if (std::strcmp(name, CSegueloFadeInFadeOut::name()) == 0)
-        return new CSegueloFadeInFadeOut;
-    if (std::strcmp(name, CSegueloDown::name()) == 0)
-        return new CSegueloDown;
-    if (CSegueloOfMac::isExist(name))
-        return new CSegueloOfMac(name);
-    return nullptr;
+    const seguelo::TransitionRow* row = seguelo::transitionRowByName(name);
+    return row ? row->create(row->displayName) : nullptr;
 }
 
 CSeguelo* CSegueloFactory::allocTransition(int index) const

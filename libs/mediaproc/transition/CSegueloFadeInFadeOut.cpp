@@ -1,6 +1,7 @@
 #include "CSegueloFadeInFadeOut.h"
 
 #include "CSegueloParam.h"
+#include "SegueloCatalogue.h"
 #include "SegueloKernels.h"
 
 bool CSegueloFadeInFadeOut::excuteTransition(CSegueloParam* param)
@@ -11,4 +12,9 @@ bool CSegueloFadeInFadeOut::excuteTransition(CSegueloParam* param)
     seguelo::fadeRows(*param->getFrameA(), *param->getFrameB(), out, param->getTransitionLength(), param->getCurPos(), 0,
                  static_cast<int>(out.getHeight()));
     return true;
+}
+
+const char* CSegueloFadeInFadeOut::name()
+{
+    return seguelo::kTransitionRows[0].displayName;
 }

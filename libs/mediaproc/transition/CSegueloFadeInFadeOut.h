@@ -4,7 +4,7 @@
 
 class SEGUELO_EXPORT CSegueloFadeInFadeOut : public CSeguelo {
 public:
-    static const char* name() { return "Fade-in & Fade-out"; }
+    static const char* name(); // its row of the catalogue table
 
     const char* getTransitionName() const override { return name(); }
     bool excuteTransition(CSegueloParam* param) override;

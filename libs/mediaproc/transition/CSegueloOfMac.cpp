@@ -2,31 +2,9 @@
 
 #include "CSegueloOfMacImp.h"
 #include "CSegueloParam.h"
+#include "SegueloCatalogue.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-struct FilterEntry {
-    const char* displayName;
-    const char* filterName;
-};
-
-constexpr FilterEntry kFilters[] = {
-    {"Bars Swipe", "CIBarsSwipeTransition"},
-    {"Copy Mechine", "CICopyMachineTransition"},
-    {"Disintegrate with Mask", "CIDisintegrateWithMaskTransition"},
-    {"Dissolve", "CIDissolveTransition"},
-    {"Flash", "CIFlashTransition"},
-    {"Mod", "CIModTransition"},
-    {"Page Curl", "CIPageCurlTransition"},
-    {"Page Curl with Shadow", "CIPageCurlWithShadowTransition"},
-    {"Ripple", "CIRippleTransition"},
-    {"Swipe", "CISwipeTransition"},
-};
-
-} // namespace
 
 CSegueloOfMac::CSegueloOfMac(const char* name)
     : m_name(name ? name : "")
@@ -49,12 +27,14 @@ CSeguelo* CSegueloOfMac::clone() const
 
 const char* CSegueloOfMac::getTransitionEffectName(const char* name)
 {
-    if (!name)
-        return nullptr;
-    for (const FilterEntry& e : kFilters)
-        if (std::strcmp(e.displayName, name) == 0)
-            return e.filterName;
-    return nullptr;
+    const seguelo::TransitionRow* row = seguelo::transitionRowByName(name);
+    return row ? row->filterName : nullptr;
+}
+
+const char* CSegueloOfMac::nameAt(int filterIndex)
+{
+    constexpr int kFirstFilter = 2;
+    return seguelo::kTransitionRows[kFirstFilter + filterIndex].displayName;
 }
 
 bool CSegueloOfMac::excuteTransition(CSegueloParam* param)

@@ -25,23 +25,25 @@ public:
     static const char* getTransitionEffectName(const char* name);
     static bool isExist(const char* name) { return getTransitionEffectName(name) != nullptr; }
 
+    // The display names of catalogue indices 2 to 11.
     static const char* name() { return name0(); }
-    static const char* name0() { return "Bars Swipe"; }
-    static const char* name1() { return "Copy Mechine"; } // the stored spelling
-    static const char* name2() { return "Disintegrate with Mask"; }
-    static const char* name3() { return "Dissolve"; }
-    static const char* name4() { return "Flash"; }
-    static const char* name5() { return "Mod"; }
-    static const char* name6() { return "Page Curl"; }
-    static const char* name7() { return "Page Curl with Shadow"; }
-    static const char* name8() { return "Ripple"; }
-    static const char* name9() { return "Swipe"; }
+    static const char* name0() { return nameAt(0); }
+    static const char* name1() { return nameAt(1); }
+    static const char* name2() { return nameAt(2); }
+    static const char* name3() { return nameAt(3); }
+    static const char* name4() { return nameAt(4); }
+    static const char* name5() { return nameAt(5); }
+    static const char* name6() { return nameAt(6); }
+    static const char* name7() { return nameAt(7); }
+    static const char* name8() { return nameAt(8); }
+    static const char* name9() { return nameAt(9); }
 
     // The companion (null when the name maps to no filter).
     const CSegueloOfMacImp* companion() const { return m_imp.get(); }
 
 private:
     CSegueloOfMac(const CSegueloOfMac& other);
+    static const char* nameAt(int filterIndex);
 
     std::unique_ptr<CSegueloOfMacImp> m_imp;
     std::string m_name;

@@ -4,29 +4,9 @@
 #include "OVCoreLib/COVResourceLoad.h"
 
 #include <QImageReader>
-#include <cstring>
 #include <mutex>
 
 namespace {
-
-struct FilterDrawing {
-    const char* filterName;
-    seguelo::FilterRows rows;
-};
-
-constexpr FilterDrawing kDrawings[] = {
-    {"CIBarsSwipeTransition", seguelo::barsSwipeRows},
-    {"CICopyMachineTransition", seguelo::copyMachineRows},
-    {"CIDisintegrateWithMaskTransition", seguelo::disintegrateRows},
-    {"CIDissolveTransition", seguelo::dissolveRows},
-    {"CIFlashTransition", seguelo::flashRows},
-    {"CIModTransition", seguelo::modRows},
-    {"CIPageCurlTransition", seguelo::pageCurlRows},
-    {"CIRippleTransition", seguelo::rippleRows},
-    {"CISwipeTransition", seguelo::swipeRows},
-};
-
-constexpr const char* kPageCurlWithShadow = "CIPageCurlWithShadowTransition";
 
 QImage loadBundlePicture(const char* name)
 {
@@ -84,40 +64,34 @@ const ShadingPictures& shadingPictures()
 } // namespace
 
 CSegueloOfMacImp::CSegueloOfMacImp(const char* filterName)
-    : m_filterName(filterName ? filterName : "")
+    : m_filterName(filterName ? filterName : ""), m_row(seguelo::transitionRowByFilter(m_filterName))
 {
-    const char* drawn = m_filterName == kPageCurlWithShadow ? "CIPageCurlTransition" : m_filterName.c_str();
-    for (const FilterDrawing& d : kDrawings)
-        if (std::strcmp(d.filterName, drawn) == 0)
-            m_rows = d.rows;
 }
 
 seguelo::FilterInputs CSegueloOfMacImp::setTransitionParam(const CSegueloFrame& a, const CSegueloFrame& b, int width,
                                                            int height) const
 {
     seguelo::FilterInputs in;
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const std::string& n = m_filterName;
-    if (n == "CICopyMachineTransition") {
-        in.extentW = w;
-        in.extentH = h;
-        in.width = 50.0f;
-    } else if (n == "CIDisintegrateWithMaskTransition") {
+    if (!m_row)
+        return in;
+    const seguelo::InputSetup& set = m_row->inputs;
+    if (set.frameExtent) {
+        in.extentW = static_cast<float>(width);
+        in.extentH = static_cast<float>(height);
+    }
+    if (set.width > 0.0f)
+        in.width = set.width;
+    if (set.maskIsB)
         in.mask = &b;
-    } else if (n == "CIPageCurlTransition") {
-        in.extentW = w;
-        in.extentH = h;
-        in.shading = &shadingPictures().restrictedShine;
-        in.backside = &a;
-    } else if (n == kPageCurlWithShadow) {
-        in.extentW = w;
-        in.extentH = h;
-        in.shading = &shadingPictures().black;
-        in.backside = &shadingPictures().blackPicture;
-    } else if (n == "CIRippleTransition") {
-        in.extentW = w;
-        in.extentH = h;
-        in.shading = &shadingPictures().restrictedShine;
+    switch (set.shading) {
+    case seguelo::Shading::None: break;
+    case seguelo::Shading::RestrictedShine: in.shading = &shadingPictures().restrictedShine; break;
+    case seguelo::Shading::Black: in.shading = &shadingPictures().black; break;
+    }
+    switch (set.backside) {
+    case seguelo::Backside::None: break;
+    case seguelo::Backside::PictureA: in.backside = &a; break;
+    case seguelo::Backside::BlackPicture: in.backside = &shadingPictures().blackPicture; break;
     }
     return in;
 }
@@ -125,10 +99,10 @@ seguelo::FilterInputs CSegueloOfMacImp::setTransitionParam(const CSegueloFrame& 
 bool CSegueloOfMacImp::imageForTransition(int p, int L, const CSegueloFrame& a, const CSegueloFrame& b,
                                           CSegueloFrame& out)
 {
-    if (!m_rows)
+    if (!m_row)
         return false;
     const int width = static_cast<int>(out.getWidth()), height = static_cast<int>(out.getHeight());
     const seguelo::FilterInputs in = setTransitionParam(a, b, width, height);
-    m_rows(in, a, b, out, CSeguelo::transitionTime(L, p), 0, height);
+    m_row->rows(in, a, b, out, CSeguelo::transitionTime(L, p), 0, height);
     return true;
 }

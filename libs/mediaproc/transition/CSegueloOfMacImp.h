@@ -2,7 +2,7 @@
 // The companion of CSegueloOfMac: one filter transition, drawn on the CPU
 // straight into the output frame. Holds the filter's drawing and its name;
 // the inputs are set anew for every frame. Used by one thread at a time.
-#include "SegueloKernels.h"
+#include "SegueloCatalogue.h"
 
 #include <string>
 
@@ -10,13 +10,12 @@ class CSegueloParam;
 
 class CSegueloOfMacImp {
 public:
-    // "CIPageCurlWithShadowTransition" makes the page-curl filter; its name
-    // selects the black shading and back side.
+    // The filter of that name in the catalogue's table, or none.
     explicit CSegueloOfMacImp(const char* filterName);
     CSegueloOfMacImp(const CSegueloOfMacImp& other) = default;
 
     const std::string& filterName() const { return m_filterName; }
-    bool hasFilter() const { return m_rows != nullptr; }
+    bool hasFilter() const { return m_row != nullptr; }
 
     // Draws A to B at position p of L frames into out (all one size).
     bool imageForTransition(int p, int L, const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out);
@@ -26,5 +25,5 @@ public:
 
 private:
     std::string m_filterName;
-    seguelo::FilterRows m_rows = nullptr;
+    const seguelo::TransitionRow* m_row = nullptr;
 };
