@@ -23,6 +23,10 @@ class SnapshotFilter : public QObject {
 public:
     SnapshotFilter(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder) {}
 
+    // A window shown but not yet grabbed once: a quit waits for it, so a
+    // slow machine still leaves a picture of every window that came up.
+    bool awaitingFirstGrab() const { return !m_ungrabbed.isEmpty(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -31,6 +35,7 @@ protected:
             const Qt::WindowType type = w->windowType();
             if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !m_seen.contains(w)) {
                 m_seen.insert(w);
+                m_ungrabbed.insert(w);
                 regrab(QPointer<QWidget>(w));
             }
         }
@@ -42,10 +47,14 @@ private:
     // last settled state even when pictures arrive late on a busy machine.
     void regrab(QPointer<QWidget> guard)
     {
-        QTimer::singleShot(kSettleMs, this, [this, guard] {
-            if (!guard || !guard->isVisible())
+        QWidget* window = guard.data();
+        QTimer::singleShot(kSettleMs, this, [this, guard, window] {
+            if (!guard || !guard->isVisible()) {
+                m_ungrabbed.remove(window);
                 return;
+            }
             grab(guard);
+            m_ungrabbed.remove(window);
             regrab(guard);
         });
     }
@@ -64,7 +73,21 @@ private:
 
     QString m_folder;
     QSet<QWidget*> m_seen;
+    QSet<QWidget*> m_ungrabbed;
 };
+
+// Quits once no shown window still waits for its first picture (bounded, so
+// a window that never settles cannot keep the run alive).
+void quitWhenGrabbed(Lumi_VistaAppDelegate* delegate, QPointer<SnapshotFilter> snapshots, int triesLeft)
+{
+    if (snapshots && snapshots->awaitingFirstGrab() && triesLeft > 0) {
+        QTimer::singleShot(100, delegate, [delegate, snapshots, triesLeft] {
+            quitWhenGrabbed(delegate, snapshots, triesLeft - 1);
+        });
+        return;
+    }
+    delegate->requestQuit();
+}
 
 // Presses the start-up window's Quit button once that window has shown.
 class StartWindowQuitter : public QObject {
@@ -103,8 +126,11 @@ private:
 void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* delegate)
 {
     const QString folder = qEnvironmentVariable("ZIDORAZI_TEST_SNAPSHOT_DIR");
-    if (!folder.isEmpty())
-        qApp->installEventFilter(new SnapshotFilter(folder, control));
+    QPointer<SnapshotFilter> snapshots;
+    if (!folder.isEmpty()) {
+        snapshots = new SnapshotFilter(folder, control);
+        qApp->installEventFilter(snapshots);
+    }
     // Opens a small window once the main window is up, for its picture.
     const QString open = qEnvironmentVariable("ZIDORAZI_TEST_OPEN");
     if (open == QLatin1String("about") || open == QLatin1String("thumbnails")) {
@@ -121,8 +147,8 @@ void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* dele
     const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter >= 0) {
         qApp->installEventFilter(new StartWindowQuitter(quitAfter, control));
-        QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate, [delegate, quitAfter] {
-            QTimer::singleShot(quitAfter, delegate, [delegate] { delegate->requestQuit(); });
+        QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate, [delegate, quitAfter, snapshots] {
+            QTimer::singleShot(quitAfter, delegate, [delegate, snapshots] { quitWhenGrabbed(delegate, snapshots, 300); });
         });
     }
 }
