@@ -9,6 +9,7 @@
 #include "OVSoundCaptureControl.h"
 #include "OVImageListView.h"
 #include "OVTreeListControl.h"
+#include "OVTreeListItemControl.h"
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVLocalizedStrings.h"
@@ -23,6 +24,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QSettings>
 #include <QPushButton>
 #include <QSlider>
 
@@ -86,6 +90,13 @@ QString patterns(const QStringList& extensions)
 }
 
 constexpr int kToolBarHeight = 30;
+constexpr int kSplitHandleHeight = 5;
+// The tree's share of the panel above the tool bar: the list gets two rows of
+// thumbnails at the default window size; the tree then shows the user's
+// categories and scrolls to the rest.
+constexpr double kDefaultTreeShare = 0.25;
+constexpr int kMinTreeHeight = 70; // My Pictures and My Music
+constexpr int kMinListHeight = 120;
 constexpr int kSliderStart = 9;
 
 } // namespace
@@ -139,6 +150,21 @@ void LVExplorerControl::loadNib()
     m_panel->setPalette(palette);
     m_viewList = new QWidget(m_panel); // the tree's place
     m_viewList->hide();
+    // The bar between the tree and the list: dragged, it gives one more room
+    // and the share is kept for the next start.
+    m_splitHandle = new QWidget(m_panel);
+    m_splitHandle->setObjectName(QStringLiteral("LVExplorerSplitter"));
+    m_splitHandle->setCursor(Qt::SplitVCursor);
+    m_splitHandle->setAutoFillBackground(true);
+    QPalette handlePalette = m_splitHandle->palette();
+    handlePalette.setColor(QPalette::Window, rgb(50, 50, 50));
+    m_splitHandle->setPalette(handlePalette);
+    m_splitHandle->installEventFilter(this);
+    {
+        QSettings settings;
+        const double kept = settings.value(QStringLiteral("explorer/treeShare"), kDefaultTreeShare).toDouble();
+        m_treeShare = (kept > 0.0 && kept < 1.0) ? kept : kDefaultTreeShare;
+    }
     m_explorerView = new OVImageListView(m_panel);
     nameControl(m_explorerView, "LVExplorerList", tr("Pictures and Music"));
 
@@ -272,11 +298,14 @@ void LVExplorerControl::layoutPanel()
     if (!m_panel)
         return;
     const int w = m_panel->width(), h = m_panel->height();
-    const int treeHeight = std::max(160, int(h * 0.55));
+    const int treeHeight = treeHeightFor(h);
     m_viewList->setGeometry(0, 0, w, treeHeight);
     if (m_treeListControl)
         m_treeListControl->getTreeListView()->setGeometry(m_viewList->geometry());
-    const QRect list(0, treeHeight, w, std::max(0, h - treeHeight - kToolBarHeight));
+    m_splitHandle->setGeometry(0, treeHeight, w, kSplitHandleHeight);
+    m_splitHandle->raise();
+    const int listTop = treeHeight + kSplitHandleHeight;
+    const QRect list(0, listTop, w, std::max(0, h - listTop - kToolBarHeight));
     m_explorerView->setImageListViewFrame(list);
     const int boxW = std::min(list.width() - 20, 300), boxH = 110;
     m_addView->setGeometry(list.x() + (list.width() - boxW) / 2, list.y() + (list.height() - boxH) / 2, boxW, boxH);
@@ -294,10 +323,76 @@ void LVExplorerControl::layoutPanel()
     m_btnZoomIn->move(m_btnExpand->x() - m_btnZoomIn->width() - 10, 4);
     m_slider->setGeometry(m_btnZoomIn->x() - 104, 5, 100, 20);
     m_btnZoomOut->move(m_slider->x() - m_btnZoomOut->width() - 4, 4);
+    keepCategoriesInSight();
+}
+
+int LVExplorerControl::treeHeightFor(int panelHeight) const
+{
+    const int room = std::max(0, panelHeight - kToolBarHeight - kSplitHandleHeight);
+    const int wanted = int(room * m_treeShare + 0.5);
+    // The tree keeps room for the user's two categories, the list for a row.
+    return std::clamp(wanted, std::min(kMinTreeHeight, room), std::max(std::min(kMinTreeHeight, room), room - kMinListHeight));
+}
+
+void LVExplorerControl::keepCategoriesInSight()
+{
+    if (!m_treeListControl)
+        return;
+    // When the tree is shorter than its rows, My Pictures and My Music (the
+    // rows a user works in) are brought in rather than the system groups.
+    // After the tree has taken its new size: on a later pass.
+    OVPerformOnMainThread(this, [this] {
+        if (!m_treeListControl)
+            return;
+        QScrollArea* view = m_treeListControl->getTreeListView();
+        for (int64_t c : {int64_t(1), int64_t(0)})
+            if (OVTreeListItemControl* row = m_treeListControl->childRow(LV_GROUP_MYPRIVATE, c))
+                if (QWidget* rowView = row->getItemView())
+                    view->ensureWidgetVisible(rowView, 0, 0);
+    });
+}
+
+void LVExplorerControl::setTreeShare(double share)
+{
+    m_treeShare = std::clamp(share, 0.05, 0.95);
+    layoutPanel();
+    QSettings settings;
+    settings.setValue(QStringLiteral("explorer/treeShare"), m_treeShare);
 }
 
 bool LVExplorerControl::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_splitHandle) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton) {
+                m_splitDragOffset = int(mouse->position().y());
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_splitDragOffset >= 0) {
+                const int y = m_splitHandle->mapTo(m_panel, mouse->position().toPoint()).y() - m_splitDragOffset;
+                const int room = std::max(1, m_panel->height() - kToolBarHeight - kSplitHandleHeight);
+                m_treeShare = std::clamp(double(y) / room, 0.05, 0.95);
+                layoutPanel();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_splitDragOffset >= 0 && mouse->button() == Qt::LeftButton) {
+                m_splitDragOffset = -1;
+                // Kept as the height the tree really got, so the list's floor holds.
+                const int room = std::max(1, m_panel->height() - kToolBarHeight - kSplitHandleHeight);
+                setTreeShare(double(m_viewList->height()) / room);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_panel && event->type() == QEvent::Resize) {
         layoutPanel();
         // The list's frame changed: the add view follows on a later pass.

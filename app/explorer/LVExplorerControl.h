@@ -89,6 +89,9 @@ public:
     bool selectionIsOfSelectedCategory() const;
     OVImageListView* explorerView() const { return m_explorerView; }
     OVTreeListControl* treeListControl() const { return m_treeListControl; }
+    QWidget* splitHandle() const { return m_splitHandle; }
+    // The tree's share of the room above the tool bar; kept in the settings.
+    void setTreeShare(double share);
     QWidget* addView() const { return m_addView; }
     QPushButton* recordButton() const { return m_btnRecord; }
     QSlider* slider() const { return m_slider; }
@@ -150,6 +153,8 @@ private:
     void awakeFromNib();
     void setDefaultData();
     void layoutPanel();
+    int treeHeightFor(int panelHeight) const;
+    void keepCategoriesInSight();
     void selectOwner();
     bool inTransitionCategory() const;
     CLVResourceCategory* categoryAt(int64_t group, int64_t child) const;
@@ -167,6 +172,9 @@ private:
     std::unique_ptr<ILVRecordingSheet> m_soundCaptrueControl;
     QPointer<QWidget> m_panel;
     QWidget* m_viewList = nullptr;
+    QWidget* m_splitHandle = nullptr;
+    double m_treeShare = 0.25;
+    int m_splitDragOffset = -1;
     QWidget* m_addView = nullptr;
     QLabel* m_addLabel = nullptr;
     QPointer<OVImageListView> m_explorerView; // the panel's child: may go with the main window first

@@ -14,6 +14,8 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +91,85 @@ TEST(ExplorerPanelWindow, StartTwelvePicturesAtTwoZoomsAndAnInPlaceRename)
     tree->endEdit();
     settle(100);
     EXPECT_STREQ(model.getRcLibrary()->getCategoryByID(id.c_str())->getName(), "Summer trip");
+}
+
+// The panel at the sizes it gets in 1152 x 765 and 1024 x 700 windows: the
+// list shows two whole rows of thumbnails at the default size, the tree keeps
+// My Pictures and My Music in its viewport, and a dragged split is kept.
+TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheUsersCategoriesAtTwoWindowSizes)
+{
+    explorertest::ExplorerWorld world;
+    world.writeSampleList({}, {});
+    QSettings().remove(QStringLiteral("explorer/treeShare"));
+    LVExplorerModel model;
+    FakeMainControl main(&model);
+    LVExplorerControl control(&main);
+    main.window.move(60, 40);
+    control.m_viewExplorer()->setParent(&main.window);
+    control.m_viewExplorer()->show();
+    main.window.show();
+
+    control.addCategory();
+    const std::string id = model.getSelectCategory()->getID();
+    QStringList files;
+    for (int i = 0; i < 12; ++i)
+        files << QString::fromStdString(explorertest::writePicture(
+            world.scratch(), "room" + std::to_string(i + 1) + ".jpg", 640, 480, 0x2e6fa8 + i * 0x0b0907));
+    control.AddResourceSupportForFinder(files);
+    ASSERT_TRUE(waitUntil([&] { return !model.isShowAddResourceWindow() && !control.importRunning(); }, 30000));
+
+    OVTreeListControl* tree = control.treeListControl();
+    const auto categoryInSight = [&](int64_t c) {
+        OVTreeListItemControl* row = tree->childRow(LV_GROUP_MYPRIVATE, c);
+        if (!row || !row->getItemView())
+            return false;
+        QWidget* viewport = tree->getTreeListView()->viewport();
+        const QRect r(row->getItemView()->mapTo(viewport, QPoint(0, 0)), row->getItemView()->size());
+        return viewport->rect().contains(r);
+    };
+    const auto wholeRows = [&] {
+        int shown = 0;
+        for (int64_t i = 0; i < 12; ++i)
+            shown += control.explorerView()->itemIsShow(i) == 0;
+        return shown / std::max<int64_t>(1, control.explorerView()->getOneUnitItemCount());
+    };
+
+    const struct {
+        const char* shot;
+        QSize window, panel; // the panel as the main window lays it out
+        int minRows;
+    } cases[] = {
+        {"explorer-room-1152x765", {1152, 765}, {586, 445}, 2},
+        {"explorer-room-1024x700", {1024, 700}, {521, 380}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        main.window.resize(c.window);
+        control.m_viewExplorer()->setGeometry(QRect(QPoint(0, 319), c.panel));
+        settle(400);
+        EXPECT_GE(wholeRows(), c.minRows);
+        EXPECT_TRUE(categoryInSight(0)) << "My Pictures";
+        EXPECT_TRUE(categoryInSight(1)) << "My Music";
+        EXPECT_TRUE(shoot(&main.window, c.shot));
+    }
+
+    // Dragging the split down gives the tree more room and is kept.
+    QWidget* handle = control.splitHandle();
+    const int treeBefore = tree->getTreeListView()->height();
+    const QPointF grip(handle->width() / 2.0, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, grip, handle->mapToGlobal(grip), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    const QPointF down(grip.x(), grip.y() + 60);
+    QMouseEvent move(QEvent::MouseMove, down, handle->mapToGlobal(down), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, down, handle->mapToGlobal(down), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    settle(200);
+    EXPECT_NEAR(tree->getTreeListView()->height(), treeBefore + 60, 1);
+    EXPECT_TRUE(shoot(&main.window, "explorer-room-dragged"));
+
+    const double kept = QSettings().value(QStringLiteral("explorer/treeShare")).toDouble();
+    EXPECT_NEAR(kept * (control.m_viewExplorer()->height() - 35), tree->getTreeListView()->height(), 1.0);
 }
