@@ -12,5 +12,7 @@
 
 class QAbstractButton;
 
-// A nil (invalid) colour gives red. A null button is ignored.
+// A nil (invalid) colour gives red. A null button is ignored. The title is
+// lightened or darkened (hue kept) to a 4.5:1 contrast on the button face;
+// the disabled title is dimmed into the face.
 void setButtonColor(QAbstractButton* button, const QColor& colour, bool centred);

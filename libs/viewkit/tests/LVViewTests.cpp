@@ -113,11 +113,15 @@ TEST(LVButtonTitle, ColoursTheTitleInTheSystemFont)
 {
     QPushButton button("Export");
     setButtonColor(&button, QColor(), true);
-    EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::red));
+    // Red, darkened only as far as the face needs.
+    const QColor title = button.palette().color(QPalette::Active, QPalette::ButtonText);
+    EXPECT_EQ(title.hslHue(), 0);
+    EXPECT_GT(title.red(), 150);
+    EXPECT_EQ(title.green(), 0);
     EXPECT_EQ(button.font().pixelSize(), 12);
     EXPECT_EQ(QFontInfo(button.font()).family(), "DejaVu Sans");
     setButtonColor(&button, QColor(0, 200, 0), false);
-    EXPECT_EQ(button.palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 200, 0));
+    EXPECT_NEAR(button.palette().color(QPalette::Inactive, QPalette::ButtonText).hslHue(), 120, 1);
     EXPECT_EQ(button.text(), "Export");
     setButtonColor(nullptr, Qt::red, true); // ignored
 

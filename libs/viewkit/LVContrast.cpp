@@ -1,0 +1,57 @@
+#include "LVContrast.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+} // namespace
+
+double relativeLuminance(const QColor& colour)
+{
+    const QColor c = colour.toRgb();
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& colour, const QColor& background, double minRatio)
+{
+    if (contrastRatio(colour, background) >= minRatio)
+        return colour;
+    const QColor hsl = colour.toHsl();
+    const float hue = hsl.hslHueF();
+    const float sat = hsl.hslSaturationF();
+    const float alpha = hsl.alphaF();
+    const auto withLightness = [&](float l) { return QColor::fromHslF(hue, sat, l, alpha).toRgb(); };
+    // Go the way that can reach the ratio: darker on a light face, lighter on a dark one.
+    const bool darker = contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    float near = hsl.lightnessF();
+    float far = darker ? 0.0f : 1.0f;
+    if (contrastRatio(withLightness(far), background) < minRatio)
+        return withLightness(far);
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (near + far) / 2;
+        if (contrastRatio(withLightness(mid), background) >= minRatio)
+            far = mid;
+        else
+            near = mid;
+    }
+    return withLightness(far);
+}
+
+QColor dimmedOn(const QColor& colour, const QColor& background)
+{
+    const QColor c = readableOn(colour, background).toRgb();
+    const QColor b = background.toRgb();
+    const auto mix = [](int x, int y) { return (x * 2 + y * 3) / 5; };
+    return QColor(mix(c.red(), b.red()), mix(c.green(), b.green()), mix(c.blue(), b.blue()));
+}

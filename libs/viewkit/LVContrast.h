@@ -1,0 +1,19 @@
+#pragma once
+// Text legibility rules: the contrast ratio of two colours as WCAG defines
+// it, and a colour's lightness moved (its hue kept) until it reads on a
+// background. Pure, so they are tested directly.
+#include <QColor>
+
+// Relative luminance of an sRGB colour, 0 (black) .. 1 (white).
+double relativeLuminance(const QColor& colour);
+
+// (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The colour itself when it already reaches `minRatio` on `background`;
+// otherwise the same hue and saturation with the lightness moved away from the
+// background just far enough (to black or white at most).
+QColor readableOn(const QColor& colour, const QColor& background, double minRatio = 4.5);
+
+// A disabled title: the readable colour mixed into the face, so it reads as dimmed.
+QColor dimmedOn(const QColor& colour, const QColor& background);
