@@ -1,5 +1,7 @@
 #include "OVImageListView.h"
 
+#include <LVContrast.h>
+
 #include "OVImageListDragData.h"
 #include "OVImageListScrollView.h"
 #include "OVImageListScroller.h"
@@ -435,10 +437,10 @@ void OVImageListView::drawItemTitle(QPainter& painter, int64_t index, const COVP
     else
         shown = LVInforListView::cutStringToWidth(shown, available, measure);
 
-    if (m_itemSelectTitleColor.isValid() && isSelected(index))
-        m_titleFont.color = m_itemSelectTitleColor;
-    else if (m_titleFont.color != m_titleColor)
-        m_titleFont.color = m_titleColor;
+    // The title keeps its hue but must read on the selection's fill.
+    const bool selected = isSelected(index);
+    const QColor wanted = m_itemSelectTitleColor.isValid() && selected ? m_itemSelectTitleColor : m_titleColor;
+    m_titleFont.color = selected && m_selectColor.isValid() && wanted.isValid() ? readableOn(wanted, m_selectColor) : wanted;
     const COVRectEx line(x, origin.y + b, available, m_layout.itemStringHeight);
     OVDrawString(&painter, shown, OVFlipRect(line, height()).topLeft(), m_titleFont);
 }

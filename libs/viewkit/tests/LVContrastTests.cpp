@@ -66,4 +66,8 @@ TEST(LVContrast, PanelTitlesReadOnTheirPanels)
     const QColor text = fade.palette().color(QPalette::Active, QPalette::WindowText);
     EXPECT_EQ(text, QColor(155, 155, 155));
     EXPECT_GE(contrastRatio(text, QColor(51, 51, 51)), 4.5); // the music dialog's back
+
+    // A selected thumbnail's light grey title on the explorer's orange selection.
+    const QColor orange(233, 172, 43);
+    EXPECT_GE(contrastRatio(readableOn(QColor(200, 200, 200), orange), orange), 4.5);
 }
