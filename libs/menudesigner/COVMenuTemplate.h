@@ -4,7 +4,8 @@
 // navigation buttons, title frames, a page title and optional music.
 //
 // The page is also a media source: its rendered picture (the page image) as
-// 25 frames a second for the page length, with its music or silence.
+// 25 frames a second for the page length or its music's, the longer, with its
+// music or silence.
 // Clones are pulled on converter threads while the page stays on the main
 // thread: each clone owns its frames, music decoder and clocks; what it shares
 // with its source (the page image, element thumbnails) is only read.
@@ -130,7 +131,9 @@ public:
     int GetVideoFrameDen() override { return 25; }
     int GetVideoFrameNum() override { return 1; }
     int GetVideoBitrate() override { return 5000; }
-    int64_t GetVideoLength() override { return pageTicks(); }
+    // The page's file: its music when that is longer than the page, so the
+    // picture never stops while the music plays on.
+    int64_t GetVideoLength() override { return GetFileLength(); }
     const char* GetAudioCodecName() override;
     int GetAudioSampleRate() override;
     int GetAudioSampleChannel() override;

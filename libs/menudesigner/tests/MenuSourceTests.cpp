@@ -82,6 +82,7 @@ TEST(MenuSource, PagesWithoutMusicGiveFramesAndSilenceForTheirLength)
         auto clone = startedClone(*page);
         EXPECT_EQ(clone->GetAudioLength(), c.length);
         EXPECT_EQ(clone->GetFileLength(), c.length);
+        EXPECT_EQ(clone->GetVideoLength(), c.length);
         const Pulled p = pullAll(*clone);
         ASSERT_EQ(p.video.size(), c.video);
         ASSERT_EQ(p.audio.size(), c.audio);
@@ -137,6 +138,8 @@ TEST(MenuSource, MusicLongerThanThePageStretchesTheVideo)
     page->ReleaseAudioStream(); // as the model hands pages out
     auto clone = startedClone(*page);
     EXPECT_EQ(clone->GetFileLength(), 125000000);
+    // The converter ends the picture at the video length: the music's.
+    EXPECT_EQ(clone->GetVideoLength(), 125000000);
     EXPECT_EQ(clone->GetAudioSampleRate(), 44100);
     EXPECT_TRUE(clone->SetAudioStreamIndex(0));
     const Pulled p = pullAll(*clone);

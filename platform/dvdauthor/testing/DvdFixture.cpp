@@ -75,6 +75,7 @@ std::string authorSmallDvd(int norm, int aspect, const std::string& folder, std:
         spumux->AddButton(&button);
     }
     spumux->EndAddButton(720, norm == 1 ? 576 : 486, nullptr);
+    spumux->SetWidescreen(aspect == 1);
     SpumuxParam param;
     const std::string muxed = folder + "/menu0_Infor.mpg";
     OVSetSpumuxParam(&param, menu.c_str(), muxed.c_str(), nullptr);
@@ -125,6 +126,61 @@ double seconds(const dvd_time_t& t)
     return bcd(t.hour) * 3600 + bcd(t.minute) * 60 + bcd(t.second) + (fps > 0 ? frames / fps : 0.0);
 }
 
+bool isNavPack(const unsigned char* block)
+{
+    // Pack header, system header, then the PCI packet (private stream 2, substream 0).
+    return block[14] == 0 && block[15] == 0 && block[16] == 1 && block[17] == 0xBB && block[41] == 0xBF &&
+           block[44] == 0x00;
+}
+
+std::string language(uint16_t code)
+{
+    if (code == 0 || code == 0xFFFF)
+        return {};
+    return std::string{char(code >> 8), char(code & 0xFF)};
+}
+
+struct VobuSpan {
+    double seconds = 0; // last end less first start
+    double longest = 0;
+};
+
+// The VOBUs of a PGC's cells, read from their NAV packs.
+VobuSpan readVobus(dvd_file_t* file, const pgc_t* pgc)
+{
+    VobuSpan span;
+    if (!file || !pgc || !pgc->cell_playback)
+        return span;
+    bool first = true;
+    uint32_t start = 0, end = 0;
+    std::vector<unsigned char> blocks(64 * DVD_VIDEO_LB_LEN);
+    for (int c = 0; c < pgc->nr_of_cells; ++c) {
+        const cell_playback_t& cell = pgc->cell_playback[c];
+        for (uint32_t lb = cell.first_sector; lb <= cell.last_sector;) {
+            const size_t count = std::min<uint32_t>(64, cell.last_sector - lb + 1);
+            const ssize_t got = DVDReadBlocks(file, static_cast<int>(lb), count, blocks.data());
+            if (got <= 0)
+                break;
+            for (ssize_t b = 0; b < got; ++b) {
+                const unsigned char* block = blocks.data() + b * DVD_VIDEO_LB_LEN;
+                if (!isNavPack(block))
+                    continue;
+                pci_t pci;
+                navRead_PCI(&pci, const_cast<unsigned char*>(block) + 0x2D);
+                const uint32_t s = pci.pci_gi.vobu_s_ptm, e = pci.pci_gi.vobu_e_ptm;
+                span.longest = std::max(span.longest, (double(e) - double(s)) / 90000.0);
+                if (first)
+                    start = s;
+                first = false;
+                end = std::max(end, e);
+            }
+            lb += static_cast<uint32_t>(got);
+        }
+    }
+    span.seconds = first ? 0 : (double(end) - double(start)) / 90000.0;
+    return span;
+}
+
 } // namespace
 
 DvdInfo readDvd(const std::string& path)
@@ -156,7 +212,14 @@ DvdInfo readDvd(const std::string& path)
     }
     info.videoFormat = vts->vtsi_mat->vts_video_attr.video_format;
     info.aspect = vts->vtsi_mat->vts_video_attr.display_aspect_ratio;
+    if (vts->vtsi_mat->nr_of_vts_audio_streams > 0)
+        info.audioLanguage = language(vts->vtsi_mat->vts_audio_attr[0].lang_code);
+    if (vts->vtsi_mat->nr_of_vtsm_audio_streams > 0)
+        info.menuAudioLanguage = language(vts->vtsi_mat->vtsm_audio_attr.lang_code);
+    dvd_file_t* menuVobs = DVDOpenFile(dvd, 1, DVD_READ_MENU_VOBS);
+    dvd_file_t* titleVobs = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
     if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0) {
+        info.menuLanguage = language(vts->pgci_ut->lu[0].lang_code);
         // dvdauthor adds an empty PGC of its own for the chapter-menu entry.
         const pgcit_t* menus = vts->pgci_ut->lu[0].pgcit;
         for (int i = 0; i < menus->nr_of_pgci_srp; ++i) {
@@ -165,28 +228,48 @@ DvdInfo readDvd(const std::string& path)
                 continue;
             ++info.menuPgcs;
             info.menuSeconds.push_back(seconds(menu->playback_time));
+            const VobuSpan span = readVobus(menuVobs, menu);
+            info.menuVideoSeconds.push_back(span.seconds);
+            info.longestMenuVobu = std::max(info.longestMenuVobu, span.longest);
         }
     }
     if (vts->vts_pgcit) {
-        for (int i = 0; i < vts->vts_pgcit->nr_of_pgci_srp; ++i)
-            info.titleSeconds.push_back(seconds(vts->vts_pgcit->pgci_srp[i].pgc->playback_time));
+        for (int i = 0; i < vts->vts_pgcit->nr_of_pgci_srp; ++i) {
+            const pgc_t* title = vts->vts_pgcit->pgci_srp[i].pgc;
+            info.titleSeconds.push_back(seconds(title->playback_time));
+            const VobuSpan span = readVobus(titleVobs, title);
+            info.titleVideoSeconds.push_back(span.seconds);
+            info.longestTitleVobu = std::max(info.longestTitleVobu, span.longest);
+        }
     }
     ifoClose(vts);
-    dvd_file_t* menuVobs = DVDOpenFile(dvd, 1, DVD_READ_MENU_VOBS);
+    if (titleVobs)
+        DVDCloseFile(titleVobs);
     if (menuVobs) {
         unsigned char block[DVD_VIDEO_LB_LEN];
-        // The first NAV pack: pack header, system header, then the PCI packet.
         for (int lb = 0; lb < 64; ++lb) {
             if (DVDReadBlocks(menuVobs, lb, 1, block) != 1)
                 break;
-            if (block[14] == 0 && block[15] == 0 && block[16] == 1 && block[17] == 0xBB && block[41] == 0xBF &&
-                block[44] == 0x00) {
+            if (isNavPack(block)) {
                 pci_t pci;
                 navRead_PCI(&pci, block + 0x2D);
-                for (int b = 0; b < (pci.hli.hl_gi.btn_ns & 0x3F); ++b) {
+                const hl_gi_t& gi = pci.hli.hl_gi;
+                for (int b = 0; b < (gi.btn_ns & 0x3F); ++b) {
                     const btni_t& button = pci.hli.btnit[b];
                     info.buttons.push_back({int(button.x_start), int(button.y_start), int(button.x_end),
                                             int(button.y_end)});
+                }
+                // With n groups of btn_ns buttons, group g starts at entry g * 36 / n.
+                const int groups = gi.btngr_ns;
+                const int types[3] = {gi.btngr1_dsp_ty, gi.btngr2_dsp_ty, gi.btngr3_dsp_ty};
+                for (int g = 0; g < groups && g < 3; ++g) {
+                    DvdInfo::ButtonGroup group{types[g], {}};
+                    for (int b = 0; b < (gi.btn_ns & 0x3F) && b < 36 / groups; ++b) {
+                        const btni_t& button = pci.hli.btnit[g * 36 / groups + b];
+                        group.buttons.push_back({int(button.x_start), int(button.y_start), int(button.x_end),
+                                                 int(button.y_end)});
+                    }
+                    info.buttonGroups.push_back(group);
                 }
                 break;
             }

@@ -49,6 +49,24 @@ struct DvdInfo {
     std::vector<double> menuSeconds;  // playback time of each of those menu PGCs
     std::vector<double> titleSeconds; // playback time of each title PGC
     std::vector<Box> buttons;         // in the first NAV pack of title set 1's menu VOB
+    // Every button group of that NAV pack: its display types (btngrN_dsp_ty:
+    // bit 0 widescreen, bit 1 letterbox, bit 2 pan-scan, 0 normal 4:3) and its
+    // buttons.
+    struct ButtonGroup {
+        int displayType;
+        std::vector<Box> buttons;
+    };
+    std::vector<ButtonGroup> buttonGroups;
+    // Read from the NAV packs of each menu PGC's and title PGC's cells: the
+    // picture's span (the last VOBU's end less the first's start) and the
+    // longest VOBU, in seconds.
+    std::vector<double> menuVideoSeconds;
+    std::vector<double> titleVideoSeconds;
+    double longestMenuVobu = 0;
+    double longestTitleVobu = 0;
+    std::string menuLanguage;  // title set 1's first menu language unit
+    std::string audioLanguage; // title set 1's first title audio stream
+    std::string menuAudioLanguage;
 };
 
 // path: a folder holding VIDEO_TS, or an image file (read through its UDF).

@@ -4,8 +4,12 @@
 #include "DVDTestSupport.h"
 
 #include "CDiscora.h"
+#include "COVMenuControl.h"
+#include "COVMenuTemplate.h"
 #include "ConverterFixtures.h"
 #include "DvdFixture.h"
+#include "MenuTestSupport.h"
+#include "PallenorModel.h"
 #include "TestSupport.h"
 
 extern "C" {
@@ -213,3 +217,60 @@ TEST(DVDEndToEnd, TitleRunsOnBlackToTheEndOfItsMusic)
     EXPECT_EQ(black, lastSecond) << "the pictures of the last second are black";
     p.task.stopTask();
 }
+
+namespace {
+
+// A page's music, or a title's music longer than its pictures: the picture
+// runs as long as the sound, in VOBUs of the usual length.
+struct LengthCase {
+    const char* name;
+    double pageMusic;  // seconds; 0 for none
+    double titleMusic; // seconds of music under title 1's 2 s of pictures; 0 for none
+};
+
+class DVDLengths : public ::testing::TestWithParam<LengthCase> {};
+
+} // namespace
+
+TEST_P(DVDLengths, PicturesAsLongAsTheSoundInShortVobus)
+{
+    const LengthCase& c = GetParam();
+    Production p(2, 2.0, OV_NORM_PAL, OV_PIX_ASPECT_16X9, OV_AUTHOR_FOLDER);
+    const std::string media = zido::test::makeTempFolder("music");
+    if (c.pageMusic > 0) {
+        COVMenuTemplate* page = p.designer.facade()->GetMenuModel()->pageAt(0);
+        ASSERT_NE(page, nullptr);
+        page->setAudioName(writeWav(media + "/page.wav", c.pageMusic).c_str());
+        page->ReleaseAudioStream(); // as the designer hands pages out
+    }
+    if (c.titleMusic > 0) {
+        p.project.fixture.addMusic("song", c.titleMusic, 3000);
+        CLVSlideshow* show = p.project.manager.getSlideshowByIndex(0);
+        show->addSlide(p.project.fixture.musicSlide("song", 0, static_cast<int64_t>(c.titleMusic * 1000)),
+                       LV_TRACK_AUDIO);
+    }
+    ASSERT_TRUE(p.run());
+    const dvdfix::DvdInfo dvd = dvdfix::readDvd(p.save);
+    ASSERT_TRUE(dvd.ok) << dvd.error;
+    ASSERT_EQ(dvd.menuVideoSeconds.size(), 1u);
+    ASSERT_EQ(dvd.titleVideoSeconds.size(), 2u);
+    const double page = std::max(c.pageMusic, 10.0);
+    // Read from the NAV packs: the picture's own span, not only the chain's time.
+    EXPECT_NEAR(dvd.menuVideoSeconds[0], page, 0.6);
+    EXPECT_NEAR(dvd.menuSeconds[0], page, 0.6);
+    EXPECT_NEAR(dvd.titleVideoSeconds[0], std::max(c.titleMusic, 2.0), 0.6);
+    EXPECT_NEAR(dvd.titleVideoSeconds[1], 2.0, 0.6);
+    EXPECT_LE(dvd.longestMenuVobu, 1.0);
+    EXPECT_LE(dvd.longestTitleVobu, 1.0);
+    std::printf("%s: menu picture %.2f s (chain %.2f s), title 1 picture %.2f s, longest VOBU menu %.3f s, "
+                "titles %.3f s\n",
+                c.name, dvd.menuVideoSeconds[0], dvd.menuSeconds[0], dvd.titleVideoSeconds[0], dvd.longestMenuVobu,
+                dvd.longestTitleVobu);
+    p.task.stopTask();
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, DVDLengths,
+                         ::testing::Values(LengthCase{"NoMusic", 0, 0}, LengthCase{"PageMusic14s", 14, 0},
+                                           LengthCase{"PageMusic60s", 60, 0},
+                                           LengthCase{"TitleMusicOutlastsPictures", 0, 6}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
