@@ -4,6 +4,7 @@
 #include "CPressora.h"
 #include "DVDMenuPages.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
+#include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "OVSpumux/OVSpumux.h"
@@ -322,6 +323,7 @@ void COVCreateTaskImp::subtitleMenu(int page)
         }
     }
     m_spumux->EndAddButton(720, m_tvStandard == OV_NORM_PAL ? 576 : 486, nullptr);
+    m_spumux->SetWidescreen(m_pixAspect == OV_PIX_ASPECT_16X9);
     ::unlink(output.c_str());
     {
         std::lock_guard<std::mutex> run(m_runLock);
@@ -484,8 +486,13 @@ bool COVCreateTaskImp::needISO()
 void COVCreateTaskImp::BurnDVD()
 {
     m_burner->clearAllFolderAndFile();
-    if (m_discName.empty())
+    if (m_discName.empty()) {
+        // The progress page waits for the burner's end: it gets one.
+        COVObject::LogMessage(1, "DVD: the disc has no name; nothing was burnt");
+        m_burner->setErroInf(OVLocalizedString("LV_D_TP_DISC_NAME_EMPTY"));
+        taskCallback(OV_TASK_DISC_BURN, static_cast<OVActionType>(DISCORA_FINISHED), 0, 0);
         return;
+    }
     m_burner->setVolumeName(m_discName.c_str());
     const std::string dvd = dvdFolder();
     for (const char* name : {kVideoFolder, kAudioFolder}) {
@@ -501,8 +508,11 @@ void COVCreateTaskImp::BurnDVD()
 void COVCreateTaskImp::createISO()
 {
     m_isoCreator->clearImageContents();
-    if (m_isoName.empty())
+    if (m_isoName.empty()) {
+        COVObject::LogMessage(1, "DVD: the image has no name; nothing was written");
+        taskCallback(OV_TASK_ISO, static_cast<OVActionType>(PRESSORA_ACTION_FINISHED), PRESSORA_FAILURE, 0);
         return;
+    }
     m_isoCreator->setISOFilesystemType(OV_ISO_FS_DVD_VIDEO);
     const std::string image = joinPath(m_savePath.toStdString(), m_isoName);
     m_isoCreator->setOutPathFile(image.c_str());

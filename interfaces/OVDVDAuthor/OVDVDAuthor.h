@@ -5,6 +5,8 @@
 //
 // The records are plain values; the author copies every record it is given.
 // One authoring at a time: the caller serialises set-up and doDVDAuthor.
+// Menu files of a 16:9 DVD carry two button subpicture streams, 0 for the
+// widescreen display and 1 for the letterbox one (COVSpumux::SetWidescreen).
 #include "OVCodecs/OVDVDTypes.h"
 #include "OVCoreLib/COVObject.h"
 

@@ -14,6 +14,10 @@
 // file as standard output. Buttons are clamped into the frame with even top
 // and bottom lines; an empty button becomes a 2 x 2 button at its clamped
 // place, so the numbering still matches the author's buttons.
+//
+// A widescreen menu gets a second stream (-s 1) for a 4:3 set that letterboxes
+// the picture: the same buttons moved to where the letterboxed picture shows
+// them (the DVD author maps stream 0 to widescreen, 1 to letterbox).
 #include "OVCoreLib/COVObject.h"
 
 #include <memory>
@@ -70,6 +74,8 @@ public:
     // be given as 486 lines: the pictures are made at the frame's 480.
     // colours: 0xAARRGGBB highlight and select colours, or null for ours.
     void EndAddButton(int width, int height, const unsigned int* colours);
+    // A 16:9 menu: adds the letterbox stream. BeginSpumux clears it.
+    void SetWidescreen(bool wide);
     // Blocks until spumux has ended; 0 on success, -1 on any failure (logged).
     int DoSpumux(const SpumuxParam* param);
     void EndSpumux();
@@ -82,6 +88,10 @@ public:
     static int FrameHeight(int height);
     // A button clamped into a frame as DoSpumux writes it.
     static OVSpumuxBox ClampButton(const CSpumuxButton& button, int frameWidth, int frameHeight);
+    // Where a clamped box of a 16:9 frame shows when a 4:3 set letterboxes the
+    // frame: three quarters of its height, an eighth of the frame below the
+    // top; lines stay even and the box grows rather than cut its picture.
+    static OVSpumuxBox LetterboxButton(const OVSpumuxBox& box, int frameHeight);
 
 private:
     COVSpumux() = default;
@@ -92,6 +102,7 @@ private:
     unsigned int m_highlight = 0;
     unsigned int m_select = 0;
     bool m_closed = false;
+    bool m_widescreen = false;
     OVSpumuxProgress m_progress = nullptr;
     void* m_user = nullptr;
     std::mutex m_runLock;

@@ -107,6 +107,13 @@ void streamSettings(xmlNodePtr group, const COVDVDAuthorOptions& options, bool w
         xmlNodePtr stream = xmlNewChild(subpicture, nullptr, BAD_CAST "stream", nullptr);
         xmlNewProp(stream, BAD_CAST "id", BAD_CAST "0");
         xmlNewProp(stream, BAD_CAST "mode", BAD_CAST(wide ? "widescreen" : "normal"));
+        if (wide) {
+            // A 4:3 set letterboxes a 16:9 menu (no pan-scan): its buttons
+            // sit elsewhere, in the menu file's second subpicture stream.
+            xmlNodePtr letterbox = xmlNewChild(subpicture, nullptr, BAD_CAST "stream", nullptr);
+            xmlNewProp(letterbox, BAD_CAST "id", BAD_CAST "1");
+            xmlNewProp(letterbox, BAD_CAST "mode", BAD_CAST "letterbox");
+        }
     }
 }
 

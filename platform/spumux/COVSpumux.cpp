@@ -113,7 +113,14 @@ void COVSpumux::BeginSpumux()
     std::lock_guard<std::mutex> hold(m_lock);
     m_buttons.clear();
     m_closed = false;
+    m_widescreen = false;
     m_width = m_height = 0;
+}
+
+void COVSpumux::SetWidescreen(bool wide)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_widescreen = wide;
 }
 
 void COVSpumux::ClearButton()
@@ -172,6 +179,67 @@ OVSpumuxBox COVSpumux::ClampButton(const CSpumuxButton& button, int frameWidth, 
     return box;
 }
 
+OVSpumuxBox COVSpumux::LetterboxButton(const OVSpumuxBox& box, int frameHeight)
+{
+    const int lines = frameHeight & ~1;
+    const int top = frameHeight / 8;
+    OVSpumuxBox out = box;
+    out.y0 = (top + box.y0 * 3 / 4) & ~1;
+    const int bottom = top + (box.y1 * 3 + 3) / 4;
+    out.y1 = std::min(bottom + (bottom & 1), lines);
+    return out;
+}
+
+namespace {
+
+// One spumux run: the pictures and control file of one stream in folder,
+// input to output.
+bool runStream(std::mutex& runLock, COVProcessRunner** running, const bool* cancelled,
+               const COVRunFolder& folder, int stream, int width, int height, const std::vector<OVSpumuxBox>& boxes,
+               unsigned int highlight, unsigned int select, const std::string& input, const std::string& output)
+{
+    const std::string tag = stream == 0 ? std::string() : std::to_string(stream);
+    const std::string highlightPng = folder.file("highlight" + tag + ".png");
+    const std::string selectPng = folder.file("select" + tag + ".png");
+    const std::string control = folder.file("control" + tag + ".xml");
+    if (!buttonPicture(width, height, boxes, highlight).save(QString::fromStdString(highlightPng), "PNG") ||
+        !buttonPicture(width, height, boxes, select).save(QString::fromStdString(selectPng), "PNG") ||
+        !writeControlFile(control, height == 576, highlightPng, selectPng, boxes)) {
+        COVObject::LogMessage(1, "Spumux: cannot write the button pictures or the control file in %s.",
+                              folder.path().c_str());
+        return false;
+    }
+    COVProcessRunner runner("spumux", "ZIDORAZI_SPUMUX");
+    runner.setArguments({"-m", "dvd", "-s", std::to_string(stream), control});
+    runner.setEnvironment("VIDEO_FORMAT", height == 576 ? "PAL" : "NTSC");
+    // No per-user default file may change the output.
+    runner.setEnvironment("HOME", folder.path());
+    runner.setEnvironment("XDG_CONFIG_HOME", folder.path());
+    runner.setStandardInputFile(input);
+    runner.setStandardOutputFile(output);
+    {
+        std::lock_guard<std::mutex> hold(runLock);
+        if (*cancelled) {
+            COVObject::LogMessage(1, "Spumux: cancelled before it ran for %s", input.c_str());
+            return false;
+        }
+        *running = &runner;
+    }
+    const OVProcessResult result = runner.run();
+    {
+        std::lock_guard<std::mutex> hold(runLock);
+        *running = nullptr;
+    }
+    if (!result.ok()) {
+        COVObject::LogMessage(1, "Spumux: %s failed for %s (stream %d): %s", "spumux", input.c_str(), stream,
+                              result.error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int COVSpumux::DoSpumux(const SpumuxParam* param)
 {
     if (!param || !fits(param->input) || !fits(param->output)) {
@@ -181,6 +249,7 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
     std::vector<OVSpumuxBox> boxes;
     int width = 0, height = 0;
     unsigned int highlight = 0, select = 0;
+    bool wide = false;
     OVSpumuxProgress progress = nullptr;
     void* user = nullptr;
     {
@@ -193,6 +262,7 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
         height = m_height;
         highlight = m_highlight;
         select = m_select;
+        wide = m_widescreen;
         progress = m_progress;
         user = m_user;
         for (const CSpumuxButton& button : m_buttons)
@@ -204,42 +274,22 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
     COVRunFolder folder("spumux");
     if (!folder.isValid())
         return -1;
-    const std::string highlightPng = folder.file("highlight.png");
-    const std::string selectPng = folder.file("select.png");
-    const std::string control = folder.file("control.xml");
-    if (!buttonPicture(width, height, boxes, highlight).save(QString::fromStdString(highlightPng), "PNG") ||
-        !buttonPicture(width, height, boxes, select).save(QString::fromStdString(selectPng), "PNG") ||
-        !writeControlFile(control, height == 576, highlightPng, selectPng, boxes)) {
-        COVObject::LogMessage(1, "Spumux: cannot write the button pictures or the control file in %s.",
-                              folder.path().c_str());
+    bool ok = false;
+    if (!wide) {
+        ok = runStream(m_runLock, &m_runner, &m_cancelled, folder, 0, width, height, boxes, highlight, select,
+                       param->input, param->output);
+    } else {
+        std::vector<OVSpumuxBox> letterbox;
+        for (const OVSpumuxBox& box : boxes)
+            letterbox.push_back(LetterboxButton(box, height));
+        const std::string between = folder.file("widescreen.mpg");
+        ok = runStream(m_runLock, &m_runner, &m_cancelled, folder, 0, width, height, boxes, highlight, select,
+                       param->input, between) &&
+             runStream(m_runLock, &m_runner, &m_cancelled, folder, 1, width, height, letterbox, highlight, select,
+                       between, param->output);
+    }
+    if (!ok)
         return -1;
-    }
-
-    COVProcessRunner runner("spumux", "ZIDORAZI_SPUMUX");
-    runner.setArguments({"-m", "dvd", "-s", "0", control});
-    runner.setEnvironment("VIDEO_FORMAT", height == 576 ? "PAL" : "NTSC");
-    // No per-user default file may change the output.
-    runner.setEnvironment("HOME", folder.path());
-    runner.setEnvironment("XDG_CONFIG_HOME", folder.path());
-    runner.setStandardInputFile(param->input);
-    runner.setStandardOutputFile(param->output);
-    {
-        std::lock_guard<std::mutex> hold(m_runLock);
-        if (m_cancelled) {
-            COVObject::LogMessage(1, "Spumux: cancelled before it ran for %s", param->input);
-            return -1;
-        }
-        m_runner = &runner;
-    }
-    const OVProcessResult result = runner.run();
-    {
-        std::lock_guard<std::mutex> hold(m_runLock);
-        m_runner = nullptr;
-    }
-    if (!result.ok()) {
-        COVObject::LogMessage(1, "Spumux: %s failed for %s: %s", "spumux", param->input, result.error.c_str());
-        return -1;
-    }
     if (progress)
         progress(100, user);
     return 0;

@@ -128,6 +128,58 @@ TEST(DVDAuthor, AuthorsAMenuAndTwoTitlesReadBackByLibdvdread)
     EXPECT_GE(progress, 1);
 }
 
+// A 16:9 menu on a 4:3 set is letterboxed: each display mode's button group
+// must frame its buttons where that mode shows them.
+TEST(DVDAuthor, WideMenusCarryButtonsForEveryDisplayMode)
+{
+    struct Case {
+        const char* name;
+        int norm;
+        int lines;
+    } cases[] = {{"PAL", 1, 576}, {"NTSC", 0, 480}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dvd = dvdfix::authorSmallDvd(c.norm, 1, zido::test::makeTempFolder(c.name), nullptr);
+        ASSERT_FALSE(dvd.empty());
+        const dvdfix::DvdInfo info = dvdfix::readDvd(dvd);
+        ASSERT_TRUE(info.ok) << info.error;
+        ASSERT_EQ(info.buttonGroups.size(), 2u);
+        int modes = 0;
+        for (const auto& group : info.buttonGroups) {
+            const bool letterbox = (group.displayType & 2) != 0;
+            modes |= letterbox ? 2 : 1;
+            EXPECT_EQ(group.displayType, letterbox ? 2 : 1);
+            ASSERT_EQ(group.buttons.size(), dvdfix::smallDvdButtons().size());
+            for (size_t i = 0; i < group.buttons.size(); ++i) {
+                SCOPED_TRACE(std::string(letterbox ? "letterbox" : "widescreen") + " button " + std::to_string(i));
+                // The button's picture in the coded frame, then as the mode shows it.
+                const dvdfix::Box picture = dvdfix::smallDvdBoxes(c.lines)[i];
+                double top = picture.y0, bottom = picture.y1;
+                if (letterbox) {
+                    top = c.lines / 8.0 + top * 0.75;
+                    bottom = c.lines / 8.0 + bottom * 0.75;
+                }
+                const dvdfix::Box& r = group.buttons[i];
+                EXPECT_LE(r.x0, picture.x0);
+                EXPECT_GE(r.x1, picture.x1);
+                EXPECT_LE(r.y0, top);
+                EXPECT_GE(r.y1, bottom);
+                // Around the picture, not a stretch of the screen.
+                EXPECT_GT(r.y0, top - 2.5);
+                EXPECT_LT(r.y1, bottom + 2.5);
+            }
+        }
+        EXPECT_EQ(modes, 3);
+        // A 4:3 menu has its one normal group.
+        const dvdfix::DvdInfo narrow = dvdfix::readDvd(
+            dvdfix::authorSmallDvd(c.norm, 0, zido::test::makeTempFolder(c.name), nullptr));
+        ASSERT_TRUE(narrow.ok) << narrow.error;
+        ASSERT_EQ(narrow.buttonGroups.size(), 1u);
+        EXPECT_EQ(narrow.buttonGroups[0].displayType, 0);
+        EXPECT_EQ(narrow.buttonGroups[0].buttons, dvdfix::smallDvdBoxes(c.lines));
+    }
+}
+
 // Two pages with 6 and 2 titles: the control file as dvdauthor gets it, with
 // paths that need escaping.
 TEST(DVDAuthor, ControlFileOfTwoPagesMatchesTheGoldenFile)

@@ -75,6 +75,49 @@ TEST(Spumux, ButtonsAreClampedIntoTheFrameWithEvenLines)
     EXPECT_EQ(COVSpumux::FrameHeight(576), 576);
 }
 
+TEST(Spumux, LetterboxButtonsSitWhereTheLetterboxedPictureShowsThem)
+{
+    struct Case {
+        OVSpumuxBox box;
+        int lines;
+        OVSpumuxBox expected;
+    } cases[] = {
+        {{100, 100, 300, 180}, 576, {100, 146, 300, 208}},
+        {{100, 100, 300, 180}, 480, {100, 134, 300, 196}},
+        {{0, 0, 720, 576}, 576, {0, 72, 720, 504}},
+        {{0, 0, 720, 480}, 480, {0, 60, 720, 420}},
+        {{10, 2, 12, 4}, 480, {10, 60, 12, 64}}, // a tiny button keeps its lines
+    };
+    for (const Case& c : cases) {
+        const OVSpumuxBox got = COVSpumux::LetterboxButton(c.box, c.lines);
+        EXPECT_EQ(got, c.expected) << c.box.y0 << ".." << c.box.y1 << " of " << c.lines << " -> " << got.y0 << ".."
+                                   << got.y1;
+        EXPECT_EQ(got.y0 % 2, 0);
+        EXPECT_EQ(got.y1 % 2, 0);
+    }
+}
+
+TEST(Spumux, WideMenusGetASecondStreamForTheLetterbox)
+{
+    const std::string folder = zido::test::makeTempFolder("wide");
+    const std::string menu = dvdfix::makeDvdFile(1, 1, 1.0, folder, "menu0.mpg");
+    ASSERT_FALSE(menu.empty());
+    for (bool wide : {false, true}) {
+        COVSpumux* spumux = COVSpumux::GetInstance();
+        spumux->BeginSpumux();
+        const CSpumuxButton button(100, 100, 200, 80);
+        spumux->AddButton(&button);
+        spumux->EndAddButton(720, 576, nullptr);
+        spumux->SetWidescreen(wide);
+        SpumuxParam param;
+        const std::string output = folder + (wide ? "/wide.mpg" : "/narrow.mpg");
+        ASSERT_TRUE(OVSetSpumuxParam(&param, menu.c_str(), output.c_str(), nullptr));
+        ASSERT_EQ(spumux->DoSpumux(&param), 0);
+        spumux->EndSpumux();
+        EXPECT_EQ(streamCodecs(output).count("dvd_subtitle"), wide ? 2u : 1u);
+    }
+}
+
 TEST(Spumux, ParameterPathsAreNeverCut)
 {
     SpumuxParam param;

@@ -10,8 +10,10 @@
 #include "DvdFixture.h"
 #include "LVThumbnailService.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
+#include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/OVMainThread.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
+#include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -92,21 +94,35 @@ TEST(DVDTask, ButtonPlanOfTwoPagesReachesSpumuxAndDvdauthor)
         EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 2));
         EXPECT_FALSE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
 
-        // Subpictures: play, the page's titles, then previous and next.
+        // Subpictures: play, the page's titles, then previous and next; the
+        // 16:9 pages have a widescreen then a letterbox stream each.
         const auto controls = tools.spumuxControls();
-        ASSERT_EQ(controls.size(), 2u);
-        std::vector<std::vector<Box>> recorded = {dvdtest::controlBoxes(controls[0]),
-                                                  dvdtest::controlBoxes(controls[1])};
-        // Pages finish in any order; each recording is one page's plan.
-        if (recorded[0].size() != 8)
+        ASSERT_EQ(controls.size(), 4u);
+        std::vector<std::vector<Box>> recorded, letterboxed;
+        for (size_t n = 0; n < 4; n += 2) {
+            recorded.push_back(dvdtest::controlBoxes(controls[n]));
+            letterboxed.push_back(dvdtest::controlBoxes(controls[n + 1]));
+        }
+        // Pages finish in any order; each pair of recordings is one page's plan.
+        if (recorded[0].size() != 8) {
             std::swap(recorded[0], recorded[1]);
+            std::swap(letterboxed[0], letterboxed[1]);
+        }
         EXPECT_EQ(recorded[0], dvdtest::expectedBoxes(run.designer.facade(), 0, norm));
         EXPECT_EQ(recorded[1], dvdtest::expectedBoxes(run.designer.facade(), 1, norm));
         EXPECT_EQ(recorded[0].size(), 8u);
         EXPECT_EQ(recorded[1].size(), 4u);
         const int lines = norm == OV_NORM_PAL ? 576 : 480;
-        EXPECT_EQ(tools.spumuxPictureHeight(0), lines);
-        EXPECT_EQ(tools.spumuxPictureHeight(1), lines);
+        for (size_t page = 0; page < 2; ++page) {
+            std::vector<Box> expected;
+            for (const Box& b : recorded[page]) {
+                const OVSpumuxBox l = COVSpumux::LetterboxButton({b.x0, b.y0, b.x1, b.y1}, lines);
+                expected.push_back({l.x0, l.y0, l.x1, l.y1});
+            }
+            EXPECT_EQ(letterboxed[page], expected) << "page " << page;
+        }
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(tools.spumuxPictureHeight(n), lines);
 
         // Authoring: buttons in the same order, titles numbered across pages.
         const auto authored = tools.dvdauthorControls();
@@ -175,6 +191,42 @@ TEST(DVDTask, NothingIsBurntOrImagedAfterAFailure)
             EXPECT_TRUE(namesIn(run.save).empty());
             run.task.stopTask();
         }
+    }
+}
+
+TEST(DVDTask, ABurnOrImageWithoutANameEndsAsAFailure)
+{
+    // The progress page waits for the burner's or image writer's end; a run
+    // without a name must still give one, with its reason.
+    for (AuthorType kind : {OV_AUTHOR_BURN, OV_AUTHOR_ISO}) {
+        SCOPED_TRACE(kind == OV_AUTHOR_ISO ? "image" : "burn");
+        dvdtest::FakeTools tools;
+        dvdtest::Project project(2, 1.0);
+        dvdtest::Designer designer(&project.manager, 1);
+        Events events;
+        COVCreateTaskImp task(&Events::callback, &events, designer.facade());
+        task.setLVSlideshowManager(&project.manager);
+        task.setAuthorType(kind);
+        task.setSavePath(QString::fromStdString(zido::test::makeTempFolder("save")));
+        task.setDiskName("");
+        task.setUsedAspect();
+        dvdtest::useCopyConverters(task);
+        ASSERT_TRUE(task.StartTask());
+        const int endType = kind == OV_AUTHOR_ISO ? OV_TASK_ISO : OV_TASK_DISC_BURN;
+        const int endAction = kind == OV_AUTHOR_ISO ? int(PRESSORA_ACTION_FINISHED) : int(DISCORA_FINISHED);
+        ASSERT_TRUE(events.waitFor([&] { return events.has(endType, endAction); }, 30)) << "no end for ever";
+        EXPECT_TRUE(events.has(OV_TASK_DVD_AUTHOR, 2));
+        const dvdtest::Event end = events.list().back();
+        EXPECT_EQ(end.type, endType);
+        EXPECT_EQ(end.action, endAction);
+        if (kind == OV_AUTHOR_BURN) {
+            EXPECT_EQ(end.percent, 0); // failure
+            const char* why = task.getBurnerInstance()->getErroInf();
+            EXPECT_STREQ(why ? why : "", OVLocalizedString("LV_D_TP_DISC_NAME_EMPTY"));
+        } else {
+            EXPECT_EQ(end.percent, int(PRESSORA_FAILURE));
+        }
+        task.stopTask();
     }
 }
 
