@@ -621,6 +621,16 @@ void DVDCreatorControl::chooseFolder(bool iso)
     });
 }
 
+void DVDCreatorControl::takeShownSettings()
+{
+    // The boxes tell the task only when the user picks a row; the rows they
+    // show from the start count as much.
+    zorLanguageCmb();
+    TvStandardCmb();
+    if (m_cmbFileRatio->currentIndex() != m_createTaskImp->getFilmRatioIndex())
+        filmRatioCmb();
+}
+
 void DVDCreatorControl::zorLanguageCmb()
 {
     m_createTaskImp->setLanguageItem(m_cmbZORLanguage->currentIndex());
@@ -836,6 +846,10 @@ bool DVDCreatorControl::refuseBeforeStart()
             return true;
         }
     }
+    if (m_outputKind == 0 && m_dvdDiscFileNameText->text().trimmed().isEmpty()) {
+        warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_DISC_NAME_EMPTY"));
+        return true;
+    }
     if (m_outputKind == 2 && !m_createTaskImp->setIsoDVDName(m_isoFileNameText->text().toUtf8().constData())) {
         warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_ISO_NAME_INVALID"));
         return true;
@@ -847,6 +861,7 @@ void DVDCreatorControl::OK()
 {
     COVObject::LogMessage(OV_LOG_ERROR, "%s\n", std::string(108, '*').c_str());
     m_bRuning = true;
+    takeShownSettings();
     m_createTaskImp->setUsedAspect();
     if (refuseBeforeStart())
         return;

@@ -83,6 +83,8 @@ public:
     void isoSetting();
     void dvdFolderPath();
     void isoPath();
+    // Hands the task every setting as the wizard shows it.
+    void takeShownSettings();
     void zorLanguageCmb();
     void TvStandardCmb();
     void filmRatioCmb();

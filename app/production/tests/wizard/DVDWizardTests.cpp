@@ -8,6 +8,7 @@
 #include "ZKLevelIndicator.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVCodecs/COVDVDMuxerContext.h>
 #include <OVCoreLib/OVClock.h>
 #include <OVDVDAuthor/OVDVDAuthor.h>
 #include <OVUI/OVOpener.h>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -304,6 +306,49 @@ TEST(DVDWizardRun, DiscChecksBeforeABurn)
     }
 }
 
+TEST(DVDWizardRun, TheTaskStartsWithWhatTheBoxesShow)
+{
+    // Nobody picks a row: the task must still get the rows shown.
+    struct Case {
+        const char* name;
+        const char* language; // shown, set without the user's pick; null: as the wizard opens
+        int norm;             // -1: as the wizard opens
+    } cases[] = {
+        {"as the wizard opens", nullptr, -1},
+        {"shown French and PAL", "fr", OV_NORM_PAL},
+    };
+    QTemporaryDir out;
+    COVDVDLanguage* languages = COVDVDLanguage::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wizard w(2);
+        w.showOutputPage();
+        auto* languageBox = w.wizard->sheet()->findChild<QComboBox*>(QStringLiteral("DVDLanguageBox"));
+        auto* standardBox = w.wizard->sheet()->findChild<QComboBox*>(QStringLiteral("DVDTVStandardBox"));
+        ASSERT_NE(languageBox, nullptr);
+        ASSERT_NE(standardBox, nullptr);
+        if (c.language)
+            for (int row = 0; row < languages->getLanguageCount(); ++row)
+                if (std::strcmp(languages->getLanguageCode(row), c.language) == 0)
+                    languageBox->setCurrentIndex(row);
+        if (c.norm >= 0)
+            w.wizard->setTVStandard(c.norm);
+        w.wizard->dvdFolderPathButton()->setText(out.path() + QStringLiteral("/") + QString::fromLatin1(c.name));
+        w.wizard->dvdFolder();
+        w.wizard->OK();
+        ASSERT_EQ(w.starts, 1);
+        const int shownRow = languageBox->currentIndex();
+        EXPECT_EQ(languageBox->currentText(), c.language ? QStringLiteral("French") : QStringLiteral("English"));
+        EXPECT_EQ(w.wizard->task()->getLangeuageItem(), shownRow);
+        EXPECT_EQ(w.wizard->task()->getTVStandIndex(), standardBox->currentIndex());
+        EXPECT_EQ(w.wizard->task()->getDVDMuxerContext()->getUsedNorm(), standardBox->currentIndex());
+        auto* ratioBox = w.wizard->sheet()->findChild<QComboBox*>(QStringLiteral("DVDAspectBox"));
+        ASSERT_NE(ratioBox, nullptr);
+        EXPECT_EQ(w.wizard->task()->getFilmRatioIndex(), ratioBox->currentIndex());
+        EXPECT_EQ(w.wizard->task()->getDVDMuxerContext()->getUsedPixAspect(), ratioBox->currentIndex());
+    }
+}
+
 TEST(DVDWizardRun, EraseThenASecondOKStarts)
 {
     Wizard w(2);
@@ -459,6 +504,17 @@ TEST(DVDWizardRun, RefusalsBeforeTheStart)
         w.wizard->OK();
         EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_FOLDER_HAS_DVD"));
         EXPECT_EQ(w.starts, 0);
+    }
+    {
+        // A blank disc that fits is in the drive: only the name stops the burn.
+        Wizard w(1);
+        w.showOutputPage();
+        w.insert(disc("DVD-R sequential recording", true, false, needed(w)));
+        w.wizard->discNameField()->setText(QStringLiteral("  "));
+        w.wizard->OK();
+        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_DISC_NAME_EMPTY"));
+        EXPECT_EQ(w.starts, 0);
+        EXPECT_EQ(w.wizard->currentPage(), 1);
     }
     {
         Wizard w(1);

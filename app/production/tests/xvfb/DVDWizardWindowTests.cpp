@@ -7,9 +7,11 @@
 #include "DvdFixture.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVDVDAuthor/OVDVDAuthor.h>
 #include <OVUITestSupport.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,4 +94,14 @@ TEST(DVDWizardWindow, PagesAndARealFolderRun)
     const dvdfix::DvdInfo dvd = dvdfix::readDvd(out.path().toStdString());
     EXPECT_TRUE(dvd.ok) << dvd.error;
     EXPECT_EQ(dvd.titles, 3);
+    // Nobody touched the language box: the disc speaks the row it shows.
+    auto* languageBox = sheet->findChild<QComboBox*>(QStringLiteral("DVDLanguageBox"));
+    ASSERT_NE(languageBox, nullptr);
+    EXPECT_EQ(languageBox->currentText(), QStringLiteral("English"));
+    const std::string shown = COVDVDLanguage::GetInstance()->getLanguageCode(languageBox->currentIndex());
+    EXPECT_EQ(dvd.menuLanguage, shown);
+    EXPECT_EQ(dvd.audioLanguage, shown);
+    EXPECT_EQ(dvd.menuAudioLanguage, shown);
+    std::printf("disc languages: menu %s, title audio %s, menu audio %s (box shows %s)\n", dvd.menuLanguage.c_str(),
+                dvd.audioLanguage.c_str(), dvd.menuAudioLanguage.c_str(), shown.c_str());
 }
