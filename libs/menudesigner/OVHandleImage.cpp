@@ -1,5 +1,7 @@
 #include "OVHandleImage.h"
 
+#include <algorithm>
+
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPictureLimits.h"
@@ -160,4 +162,14 @@ QImage OVHandleImage::combiningImage(const QImage& base, const COVRectEx& baseRe
         p.drawImage(OVFlipRect(overlayRect, result.height()), overlay);
     p.end();
     return result;
+}
+
+QRectF OVHandleImage::FillSourceRect(const QSizeF& pictureSize, const QSizeF& targetSize)
+{
+    const QRectF whole(QPointF(0, 0), pictureSize);
+    if (pictureSize.isEmpty() || targetSize.isEmpty())
+        return whole;
+    const double scale = std::max(targetSize.width() / pictureSize.width(), targetSize.height() / pictureSize.height());
+    const QSizeF part(targetSize.width() / scale, targetSize.height() / scale);
+    return QRectF(QPointF((pictureSize.width() - part.width()) / 2, (pictureSize.height() - part.height()) / 2), part);
 }

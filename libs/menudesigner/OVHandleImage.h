@@ -59,4 +59,10 @@ public:
 
     // Reads a picture file at full size, upright, within the picture limit.
     static QImage readPicture(const QString& path);
+
+    // The centred part of a picture of pictureSize with the shape of
+    // targetSize: drawn into the target, the picture fills it without being
+    // stretched, cut evenly on the two longer sides. The whole picture when
+    // either size is empty.
+    static QRectF FillSourceRect(const QSizeF& pictureSize, const QSizeF& targetSize);
 };

@@ -1,6 +1,8 @@
 // The controller's page drawing for the canvas, and the canvas's call-backs.
 #include "PallenorControl.h"
 
+#include "OVHandleImage.h"
+
 #include "OVUI/OVUIFont.h"
 #include "OVUI/OVUIGeometry.h"
 
@@ -29,6 +31,15 @@ void drawPicture(QPainter& p, const QImage& image, const COVRectEx& r, double he
 {
     if (!image.isNull())
         p.drawImage(OVFlipRect(r, height), image);
+}
+
+// A title's picture filled and centred into r, as the page rendering draws it.
+void drawTitlePicture(QPainter& p, const QImage& image, const COVRectEx& r, double height)
+{
+    if (image.isNull())
+        return;
+    const QRectF target = OVFlipRect(r, height);
+    p.drawImage(target, image, OVHandleImage::FillSourceRect(image.size(), target.size()));
 }
 
 // A caption whose line box stands on (x, y), in its family or the fallback font.
@@ -114,8 +125,8 @@ void PallenorControl::draw_except(QPainter* painter, const COVRectEx&, int excep
         drawPicture(p, selected->getThumbnail(), r, h);
         if (selected->getChapterThnumbnailIndex() != -1 && m_model->videoInfo()) {
             const COVRectEx u = selected->getThumbnialRect();
-            drawPicture(p, m_model->videoInfo()->CreateVideoThumbnail(selected->getChapterThnumbnailIndex()),
-                        OVOffsetRect(u, r.x, r.y), h);
+            drawTitlePicture(p, m_model->videoInfo()->CreateVideoThumbnail(selected->getChapterThnumbnailIndex()),
+                             OVOffsetRect(u, r.x, r.y), h);
         }
     }
     p.restore();
@@ -164,8 +175,8 @@ QImage PallenorControl::currentBackgound(int except)
         const COVRectEx r = f->getFrameRect();
         drawPicture(p, f->getThumbnail(), r, h);
         if (f->getChapterThnumbnailIndex() != -1 && info)
-            drawPicture(p, info->CreateVideoThumbnail(f->getChapterThnumbnailIndex()),
-                        OVOffsetRect(f->getThumbnialRect(), r.x, r.y), h);
+            drawTitlePicture(p, info->CreateVideoThumbnail(f->getChapterThnumbnailIndex()),
+                             OVOffsetRect(f->getThumbnialRect(), r.x, r.y), h);
     }
     return image;
 }

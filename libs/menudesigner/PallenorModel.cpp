@@ -1049,8 +1049,11 @@ void PallenorModel::combinRealImageForTemplate(COVMenuTemplate* page)
         if (m_videoInfo) {
             const QImage title = m_videoInfo->GetVideoThumbnail(f->getChapterThnumbnailIndex());
             const COVRectEx tr = f->getThumbnialRect();
-            if (!title.isNull())
-                p.drawImage(OVFlipRect(COVRectEx(tr.x + fr.x, tr.y + fr.y, tr.w, tr.h), H), title);
+            if (!title.isNull()) {
+                // Filled and centred: a title's picture keeps its shape in any window.
+                const QRectF target = OVFlipRect(COVRectEx(tr.x + fr.x, tr.y + fr.y, tr.w, tr.h), H);
+                p.drawImage(target, title, OVHandleImage::FillSourceRect(title.size(), target.size()));
+            }
         }
         const COVRectEx cr = f->getFontRect();
         drawText(f->getDescribe(), f->getFont(), fr.x + cr.x, fr.y - cr.y);

@@ -4,7 +4,11 @@
 #include "OVUITestSupport.h"
 #include "TestSupport.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -324,4 +328,78 @@ TEST(PallenorModel, CaptionFontsAndColourWord)
         }
     EXPECT_GT(blue, 50);
     EXPECT_EQ(red, 0);
+}
+
+namespace {
+
+// Title pictures of one shape: a red circle on white, in the middle.
+class CircleVideoInfo : public FakeVideoInfo {
+public:
+    CircleVideoInfo(int count, QSize size) : FakeVideoInfo(count), m_size(size) {}
+    QImage GetVideoThumbnail(int) override
+    {
+        QImage image(m_size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 0, 0));
+        const double d = 0.45 * std::min(m_size.width(), m_size.height());
+        p.drawEllipse(QPointF(m_size.width() / 2.0, m_size.height() / 2.0), d / 2, d / 2);
+        return image;
+    }
+    QImage CreateVideoThumbnail(int i) override { return GetVideoThumbnail(i); }
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+TEST(PallenorModel, TitlePicturesKeepTheirShapeFilledAndCentred)
+{
+    struct Case {
+        const char* name;
+        QSize picture;
+    } cases[] = {
+        {"portrait", QSize(240, 320)},
+        {"wide", QSize(800, 400)},
+        {"square", QSize(300, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture f(1);
+        CircleVideoInfo info(1, c.picture);
+        f.model->setVideoInfo(&info);
+        COVMenuFrame* frame = f.frame(0, 0);
+        frame->setFrameRect(COVRectEx(100, 100, 320, 202));
+        frame->setThumbnailRect(COVRectEx(10, 9, 300, 184));
+        for (int i = 1; i < f.page(0)->getFrame()->GetCount(); ++i)
+            f.frame(0, i)->setChapterThumbnailIndex(-1);
+        const QImage image = renderPage(f);
+        ovtest::saveRendering(image, QString("menu-title-circle-%1").arg(c.name));
+        // The window in page pixels.
+        const QPoint topLeft = pixelOf(110, 100 + 9 + 184);
+        const QPoint bottomRight = pixelOf(110 + 300, 109);
+        int x0 = image.width(), x1 = -1, y0 = image.height(), y1 = -1;
+        for (int y = topLeft.y() - 2; y <= bottomRight.y() + 2; ++y)
+            for (int x = topLeft.x() - 2; x <= bottomRight.x() + 2; ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.red() > 150 && px.green() < 100 && px.blue() < 100) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        ASSERT_GE(x1, x0);
+        const double width = x1 - x0 + 1, height = y1 - y0 + 1;
+        EXPECT_NEAR(width / height, 1.0, 0.03) << width << " x " << height;
+        // Centred in the window, which the picture fills (white to its corners).
+        EXPECT_NEAR((x0 + x1) / 2.0, (topLeft.x() + bottomRight.x()) / 2.0, 2.0);
+        EXPECT_NEAR((y0 + y1) / 2.0, (topLeft.y() + bottomRight.y()) / 2.0, 2.0);
+        for (const QPoint corner : {topLeft + QPoint(2, 2), bottomRight - QPoint(2, 2)})
+            EXPECT_EQ(image.pixelColor(corner), QColor(Qt::white)) << corner.x() << "," << corner.y();
+        f.model->setVideoInfo(&f.info);
+    }
 }
