@@ -261,7 +261,7 @@ DvdInfo readDvd(const std::string& path)
                 }
                 // With n groups of btn_ns buttons, group g starts at entry g * 36 / n.
                 const int groups = gi.btngr_ns;
-                const int types[3] = {gi.btngr1_dsp_ty, gi.btngr2_dsp_ty, gi.btngr3_dsp_ty};
+                const int types[3] = {int(gi.btngr1_dsp_ty), int(gi.btngr2_dsp_ty), int(gi.btngr3_dsp_ty)};
                 for (int g = 0; g < groups && g < 3; ++g) {
                     DvdInfo::ButtonGroup group{types[g], {}};
                     for (int b = 0; b < (gi.btn_ns & 0x3F) && b < 36 / groups; ++b) {
