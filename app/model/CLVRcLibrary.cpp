@@ -1,5 +1,6 @@
 #include "CLVRcLibrary.h"
 
+#include "LVDamagedCopy.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
@@ -418,7 +419,7 @@ bool CLVRcLibrary::saveXml(const char* folder)
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
-    const bool ok = lvxml::saveFileAtomically(doc, m_filePath);
+    const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath);
     xmlFreeDoc(doc);
     if (!ok) {
         COVObject::LogMessage(1, "ZOR:Failed Save resource config file");
@@ -436,8 +437,37 @@ bool CLVRcLibrary::loadXml(const char* folder)
         return false;
     setResourceDir(folder);
     m_folder = folder;
-    // From now on every change is written at once, so a crash loses nothing.
+    const bool read = readLibraryFile(folder);
+    // From now on every change is written at once, so a crash loses nothing;
+    // a file that could not be read is kept aside before the first write.
     m_autoSave = true;
+    return read;
+}
+
+void CLVRcLibrary::noteDamaged()
+{
+    m_damagedFile = m_filePath;
+    m_wasDamaged = true;
+    COVObject::LogMessage(2, "Resource library file is damaged, loaded what it holds: %s", m_filePath.c_str());
+}
+
+bool CLVRcLibrary::keepDamagedOriginal()
+{
+    if (m_damagedFile.empty() || m_damagedFile != m_filePath)
+        return true;
+    const QString copy = LVKeepDamagedCopy(QString::fromStdString(m_damagedFile));
+    if (copy.isNull()) {
+        COVObject::LogMessage(2, "ZOR:the damaged resource library %s could not be kept; not written over",
+                              m_damagedFile.c_str());
+        return false;
+    }
+    COVObject::LogMessage(2, "ZOR:the damaged resource library is kept as %s", copy.toUtf8().constData());
+    m_damagedFile.clear();
+    return true;
+}
+
+bool CLVRcLibrary::readLibraryFile(const char* folder)
+{
     if (!COVFileManager::PathFileExist(folder, true)) {
         COVFileManager::CreateDirectroy(folder);
         COVObject::LogMessage(2, "Resource folder is not exist!");
@@ -448,14 +478,17 @@ bool CLVRcLibrary::loadXml(const char* folder)
         COVObject::LogMessage(2, "Resource config file is not exist!");
         return false;
     }
-    xmlDocPtr doc = lvxml::readFile(m_filePath.c_str(), "resource library file");
+    bool wellFormed = true;
+    xmlDocPtr doc = lvxml::readFile(m_filePath.c_str(), "resource library file", &wellFormed);
     if (!doc) {
         COVObject::LogMessage(2, "Resource config file is don't use UTF-8 string code!");
+        noteDamaged();
         return false;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
     if (!lvxml::nameIs(root, "VozudodivResource")) {
         xmlFreeDoc(doc);
+        noteDamaged();
         return false;
     }
     {
@@ -478,6 +511,8 @@ bool CLVRcLibrary::loadXml(const char* folder)
         }
     }
     xmlFreeDoc(doc);
+    if (!wellFormed)
+        noteDamaged();
     return true;
 }
 

@@ -3,7 +3,9 @@
 // own ones kept across runs in "lvResourceConfig.xml" of the resource folder.
 // Changes happen on the main thread; lookups also come from rendering
 // threads, so the lists are guarded by a lock. Once the file has been read
-// (loadXml), every change writes it again, atomically.
+// (loadXml), every change writes it again, atomically. A file that could not
+// be read whole (refused, wrong root element, cut short) is kept beside as
+// "lvResourceConfig (damaged).xml" before it is first written over.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 
@@ -54,6 +56,9 @@ public:
     bool loadResourceLibraryFromUserDefault(const char* folder);
     bool saveResourceLibraryFromUserDefault(const char*) { return true; }
     const std::string& getFilePath() const { return m_filePath; }
+    // The library file read last could not be read whole: only what it held
+    // was loaded. Stays true for the run.
+    bool wasDamaged() const { return m_wasDamaged; }
     // Called with the file's path whenever writing it fails, automatic or
     // explicit (on the thread that made the change: the main thread).
     void setSaveFailureCallback(std::function<void(const std::string&)> callback)
@@ -63,6 +68,10 @@ public:
 
 private:
     int listPositionInCategory(int place, const char* categoryID) const;
+    bool readLibraryFile(const char* folder);
+    void noteDamaged();
+    // Before a write over the damaged file: false when it could not be kept.
+    bool keepDamagedOriginal();
     void changed();
 
     COVList m_resources;
@@ -70,6 +79,8 @@ private:
     std::string m_filePath;
     std::string m_folder;
     bool m_autoSave = false;
+    bool m_wasDamaged = false;
+    std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;
     mutable std::recursive_mutex m_mutex;
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <sys/resource.h>
 #include <csignal>
@@ -145,6 +148,100 @@ TEST(CLVRcLibrary, TruncatedOrForeignFilesLoadWhatTheyCan)
     CLVRcLibrary other;
     EXPECT_FALSE(other.loadXml(dir.c_str()));
     EXPECT_EQ(other.getResourceCount(), 0);
+}
+
+// A library file that could not be read whole is kept beside before the first
+// write over it; the library goes on with what it could read.
+TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
+{
+    const std::string good =
+        "<VozudodivResource version=\"2.0\"><Category id=\"c\" name=\"Mine\" group_index=\"3\"/>"
+        "<Resource id=\"a\" c_id=\"c\" type=\"pic\"><ResourceContext name=\"a\" path=\"a.png\"/></Resource>";
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> loaded; // user resources after the load
+    } cases[] = {
+        {"declares entities",
+         "<?xml version=\"1.0\"?><!DOCTYPE VozudodivResource [<!ENTITY x \"y\">]>" + good + "</VozudodivResource>",
+         {}},
+        {"wrong root element", "<SomethingElse>" + good + "</VozudodivResource></SomethingElse>", {}},
+        {"cut short", good + "<Resou", {"a"}},
+        {"not XML", "\x01\x02 not a library", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        modeltest::writePicture(dir, "b.png", 4, 4, Qt::blue);
+        const std::string path = dir + "/lvResourceConfig.xml";
+        const std::string copy = dir + "/lvResourceConfig (damaged).xml";
+        ASSERT_TRUE(zido::test::writeFile(path, c.file));
+        CLVRcLibrary lib;
+        lib.loadXml(dir.c_str());
+        EXPECT_TRUE(lib.wasDamaged());
+        EXPECT_TRUE(log.contains("Resource library file is damaged"));
+        EXPECT_EQ(ids(lib), c.loaded);
+        EXPECT_FALSE(std::filesystem::exists(copy)); // nothing written yet
+
+        lib.addResource(userPicture("b", "c", "b.png")); // a change writes the file
+        EXPECT_EQ(zido::test::readFile(copy), c.file);
+        const std::string written = zido::test::readFile(path);
+        EXPECT_NE(written.find("id=\"b\""), std::string::npos) << written;
+
+        // Kept once: later writes leave the copy alone.
+        lib.removeResource("b");
+        EXPECT_EQ(zido::test::readFile(copy), c.file);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged 2).xml"));
+    }
+
+    // A whole file is written over with no copy; a second damaged load next
+    // to an older copy takes the next free name.
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", good + "</VozudodivResource>"));
+    {
+        CLVRcLibrary lib;
+        ASSERT_TRUE(lib.loadXml(dir.c_str()));
+        EXPECT_FALSE(lib.wasDamaged());
+        lib.removeResource("a");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged).xml"));
+    }
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig (damaged).xml", "older"));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", "<Other/>"));
+    {
+        CLVRcLibrary lib;
+        lib.loadXml(dir.c_str());
+        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+        EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged).xml"), "older");
+        EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 2).xml"), "<Other/>");
+    }
+}
+
+// A damaged file that cannot be kept (every name for the copy is taken) is
+// not written over, and the failure is reported.
+TEST(CLVRcLibrary, ADamagedFileThatCannotBeKeptIsNotWrittenOver)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    const std::string path = dir + "/lvResourceConfig.xml";
+    ASSERT_TRUE(zido::test::writeFile(path, "<Other/>"));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig (damaged).xml", "taken"));
+    for (int n = 2; n < 1000; ++n)
+        ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig (damaged " + std::to_string(n) + ").xml", "taken"));
+    CLVRcLibrary lib;
+    std::vector<std::string> failures;
+    lib.setSaveFailureCallback([&](const std::string& p) { failures.push_back(p); });
+    lib.loadXml(dir.c_str());
+    lib.addResource(userPicture("u1", "c", "a.png"));
+    EXPECT_EQ(zido::test::readFile(path), "<Other/>");
+    EXPECT_EQ(failures, std::vector<std::string>{path});
+    // Once a name is free, the next write keeps it and goes through.
+    ASSERT_TRUE(std::filesystem::remove(dir + "/lvResourceConfig (damaged 7).xml"));
+    ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 7).xml"), "<Other/>");
+    EXPECT_NE(zido::test::readFile(path).find("u1"), std::string::npos);
 }
 
 TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
