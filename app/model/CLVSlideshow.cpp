@@ -43,6 +43,9 @@ int catalogueIndexOf(const char* id)
 
 std::mutex g_hookMutex;
 std::function<void(const std::string&)> g_aheadHook;
+// Set while quitting: queued decodes end at once with no picture, so every
+// waiter is answered and nothing is left running.
+std::atomic<bool> g_aheadStopping{false};
 
 // Decode pictures ahead for every slideshow: one pool for the preview, one
 // for exports, each sized by the look-ahead rule (the export's pool again as
@@ -830,6 +833,13 @@ int CLVSlideshow::picturesAheadCount() const
     return static_cast<int>(m_ahead.size());
 }
 
+void CLVSlideshow::stopAheadWorkers()
+{
+    g_aheadStopping = true;
+    aheadPool().waitForDone();
+    g_aheadStopping = false;
+}
+
 void CLVSlideshow::setAheadDecodeHook(std::function<void(const std::string&)> hook)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -870,6 +880,8 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
         // The worker gets copies of everything: the edit history as its XML.
         auto task = std::make_shared<std::packaged_task<QImage()>>([path, edits, frame = m_frameSize, output,
                                                                     pixelAspect = m_pixelAspect] {
+            if (g_aheadStopping.load())
+                return QImage();
             std::function<void(const std::string&)> hook;
             {
                 std::lock_guard<std::mutex> lock(g_hookMutex);

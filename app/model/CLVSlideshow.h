@@ -145,6 +145,9 @@ public:
     // tracks, and when the show has played to its end.
     void dropPicturesAhead();
     int picturesAheadCount() const;
+    // Quitting: queued decodes of every slideshow end at once with no
+    // picture, running ones are waited for.
+    static void stopAheadWorkers();
     // Test hook: runs on the worker before each picture file is decoded.
     static void setAheadDecodeHook(std::function<void(const std::string& path)> hook);
 

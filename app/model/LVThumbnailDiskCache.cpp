@@ -1,5 +1,7 @@
 #include "LVThumbnailDiskCache.h"
 
+#include "OVCoreLib/COVFileManager.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
@@ -112,8 +114,9 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
     const std::string folder = target.substr(0, target.rfind('/'));
     if (!makeFolders(folder))
         return false;
-    std::string temp = folder + "/.zidorazi-XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // 0600
+    // Named with this process's id, so a later start removes it after a kill.
+    std::string temp = COVFileManager::TempFilePattern(target.c_str());
+    const int fd = temp.empty() ? -1 : ::mkstemp(temp.data()); // 0600
     if (fd < 0)
         return false;
     QImage tagged = image;

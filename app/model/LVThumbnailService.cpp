@@ -231,8 +231,16 @@ LVThumbnailService::LVThumbnailService(const std::string& diskRoot, QObject* par
 
 LVThumbnailService::~LVThumbnailService()
 {
+    stopWorkers();
+}
+
+void LVThumbnailService::stopWorkers()
+{
+    m_stopping = true;
     m_pool->clear();
     m_pool->waitForDone();
+    m_pending.clear();
+    m_stopping = false;
 }
 
 LVThumbnailService& LVThumbnailService::shared()
@@ -349,6 +357,8 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
     if (!queued) {
         const LVThumbnailDiskCache disk = m_disk;
         m_pool->start([this, what, size, key, disk] {
+            if (m_stopping.load())
+                return;
             bool failed = false;
             QImage picture;
             switch (what.kind()) {

@@ -31,6 +31,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <map>
@@ -111,6 +112,9 @@ public:
     // Blocks until queued work is done and its results are delivered (tests,
     // benchmarks).
     void waitForIdle();
+    // Quitting: queued work is dropped (its callbacks never come), running
+    // work is waited for. Later requests start work again.
+    void stopWorkers();
     const LVThumbnailDiskCache& diskCache() const { return m_disk; }
 
     // Test hook: called on the decoding thread before every file decode.
@@ -138,4 +142,5 @@ private:
     std::unordered_map<std::string, std::vector<Waiter>> m_pending;
     std::unordered_set<std::string> m_failed;
     std::map<int, QImage> m_placeholders;
+    std::atomic<bool> m_stopping{false};
 };

@@ -5,6 +5,7 @@
 #include "DVDMenuPages.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVCoreLib/COVLocalizedStrings.h"
+#include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "OVSpumux/OVSpumux.h"
@@ -361,15 +362,16 @@ std::string COVCreateTaskImp::prepareAuthorFolder()
         failAuthoring("no save folder");
         return {};
     }
-    if (exists(joinPath(save, kVideoFolder)) || exists(joinPath(save, kAudioFolder))) {
+    if (!m_replaceExisting && (exists(joinPath(save, kVideoFolder)) || exists(joinPath(save, kAudioFolder)))) {
         COVObject::LogMessage(1, "DVD: %s already holds a DVD; choose an empty folder", save.c_str());
         failAuthoring("the save folder already holds a DVD");
         return {};
     }
     // Made inside the save folder, so the DVD's two folders are renamed into
     // place on the same file system.
-    std::string pattern = joinPath(save, ".zidorazi-dvd-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    // Named with this process's id, so a later start removes it after a kill.
+    std::string pattern = COVFileManager::WorkFolderPattern(save.c_str(), COVFileManager::kStagingPrefix);
+    if (pattern.empty() || !::mkdtemp(pattern.data())) {
         COVObject::LogMessage(1, "DVD: cannot write into %s: %s", save.c_str(), std::strerror(errno));
         failAuthoring("the save folder cannot be written");
         return {};
@@ -381,9 +383,29 @@ bool COVCreateTaskImp::moveIntoSaveFolder(const std::string& staging)
 {
     const std::string save = m_savePath.toStdString();
     makeAudioFolder(staging);
+    // A DVD already there (the user agreed to replace it) goes into the
+    // staging folder first and is removed with it; put back on a failure.
+    std::vector<std::string> setAside;
+    auto putBack = [&] {
+        for (const std::string& name : setAside)
+            if (!renameNoReplace(joinPath(staging, "old-" + name), joinPath(save, name)))
+                COVObject::LogMessage(1, "DVD: the earlier %s is left in %s", name.c_str(), staging.c_str());
+    };
+    for (const char* name : {kVideoFolder, kAudioFolder}) {
+        const std::string old = joinPath(save, name);
+        if (!m_replaceExisting || !exists(old))
+            continue;
+        if (!renameNoReplace(old, joinPath(staging, std::string("old-") + name))) {
+            COVObject::LogMessage(1, "DVD: cannot replace %s: %s", old.c_str(), std::strerror(errno));
+            putBack();
+            return false;
+        }
+        setAside.push_back(name);
+    }
     const std::string video = joinPath(save, kVideoFolder);
     if (!renameNoReplace(joinPath(staging, kVideoFolder), video)) {
         COVObject::LogMessage(1, "DVD: cannot put VIDEO_TS into %s: %s", save.c_str(), std::strerror(errno));
+        putBack();
         return false;
     }
     if (!renameNoReplace(joinPath(staging, kAudioFolder), joinPath(save, kAudioFolder))) {
@@ -391,6 +413,8 @@ bool COVCreateTaskImp::moveIntoSaveFolder(const std::string& staging)
         // Back out, so no half DVD is left.
         if (!renameNoReplace(video, joinPath(staging, kVideoFolder)))
             COVObject::LogMessage(1, "DVD: %s is incomplete", video.c_str());
+        else
+            putBack();
         return false;
     }
     return true;
@@ -516,6 +540,7 @@ void COVCreateTaskImp::createISO()
     m_isoCreator->setISOFilesystemType(OV_ISO_FS_DVD_VIDEO);
     const std::string image = joinPath(m_savePath.toStdString(), m_isoName);
     m_isoCreator->setOutPathFile(image.c_str());
+    m_isoCreator->setReplaceExisting(m_replaceExisting);
     m_isoCreator->setVolumIdentifier(m_isoName.c_str());
     const std::string dvd = dvdFolder();
     for (const char* name : {kVideoFolder, kAudioFolder})

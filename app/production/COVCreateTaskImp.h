@@ -80,6 +80,11 @@ public:
     // the full folder.
     void setSavePath(const QString& path);
     QString getSavePath() const { return m_savePath; }
+    // Whether the run may replace a DVD folder (VIDEO_TS, AUDIO_TS) or an
+    // image of the same name already in the save folder: only after the user
+    // said so. Otherwise such a run fails and leaves them as they are.
+    void setReplaceExisting(bool on) { m_replaceExisting = on; }
+    bool replaceExisting() const { return m_replaceExisting; }
     // Also rescales the designer's pages.
     void setFilmRatioIndex(int aspect);
     int getFilmRatioIndex() const { return m_pixAspect; }
@@ -177,4 +182,5 @@ private:
     std::atomic<bool> m_authorSucceeded{false};
     // Folder output: the author's "complete" waits until the DVD is in place.
     std::atomic<bool> m_holdComplete{false};
+    std::atomic<bool> m_replaceExisting{false};
 };

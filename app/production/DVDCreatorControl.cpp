@@ -839,13 +839,6 @@ bool DVDCreatorControl::refuseBeforeStart()
         warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_TOO_MANY_TITLES"));
         return true;
     }
-    if (m_outputKind == 1) {
-        const QDir folder(folderOf(m_dvdFolderPathBtn));
-        if (folder.exists(QStringLiteral("VIDEO_TS")) || folder.exists(QStringLiteral("AUDIO_TS"))) {
-            warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_FOLDER_HAS_DVD"));
-            return true;
-        }
-    }
     if (m_outputKind == 0 && m_dvdDiscFileNameText->text().trimmed().isEmpty()) {
         warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_DISC_NAME_EMPTY"));
         return true;
@@ -857,6 +850,21 @@ bool DVDCreatorControl::refuseBeforeStart()
     return false;
 }
 
+QString DVDCreatorControl::replaceQuestion() const
+{
+    if (m_outputKind == 1) {
+        const QDir folder(folderOf(m_dvdFolderPathBtn));
+        if (folder.exists(QStringLiteral("VIDEO_TS")) || folder.exists(QStringLiteral("AUDIO_TS")))
+            return text("LV_D_TP_REPLACE_DVD_FOLDER");
+    } else if (m_outputKind == 2) {
+        const QString name = m_isoFileNameText->text() + QStringLiteral(".iso");
+        const QFileInfo image(QDir(folderOf(m_isoPathBtn)).filePath(name));
+        if (image.exists() || image.isSymLink())
+            return text("LV_D_TP_REPLACE_ISO").arg(name);
+    }
+    return QString();
+}
+
 void DVDCreatorControl::OK()
 {
     COVObject::LogMessage(OV_LOG_ERROR, "%s\n", std::string(108, '*').c_str());
@@ -865,6 +873,32 @@ void DVDCreatorControl::OK()
     m_createTaskImp->setUsedAspect();
     if (refuseBeforeStart())
         return;
+    // An earlier DVD folder or image of the same name is replaced only when
+    // the user says so; Cancel is the default.
+    m_createTaskImp->setReplaceExisting(false);
+    const QString question = replaceQuestion();
+    if (!question.isEmpty()) {
+        QPointer<DVDCreatorControl> self(this);
+        OVBeginAlertSheet(m_DVDCreatorWindow, text("LV_C_WARNING"), question,
+                          {text("LV_C_CANCEL"), text("LV_C_REPLACE")},
+                          [self](int index) {
+                              if (!self)
+                                  return;
+                              if (index != 1) {
+                                  self->m_bRuning = false;
+                                  return;
+                              }
+                              self->m_createTaskImp->setReplaceExisting(true);
+                              self->beginRun();
+                          },
+                          0);
+        return;
+    }
+    beginRun();
+}
+
+void DVDCreatorControl::beginRun()
+{
     bool blank = false;
     if (m_outputKind == 0) {
         m_createTaskImp->setDiskName(m_dvdDiscFileNameText->text().toUtf8().constData());

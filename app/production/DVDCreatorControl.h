@@ -165,6 +165,11 @@ private:
     bool startTask();
     // Checks that would certainly fail after a long conversion.
     bool refuseBeforeStart();
+    // The question to ask before a run that would replace an earlier DVD
+    // folder or image; empty when nothing would be replaced.
+    QString replaceQuestion() const;
+    // OK's run once the checks and questions are passed.
+    void beginRun();
     void warn(QWidget* window, const QString& title, const QString& message);
     void beginEraseAlert();
     void showEraseProgressWnd();

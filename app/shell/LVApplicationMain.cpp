@@ -1,6 +1,8 @@
 #include "LVApplicationMain.h"
 
+#include "LVLeftovers.h"
 #include "LVMainLayout.h"
+#include "LVModelWorkers.h"
 #include "LVSingleInstance.h"
 #include "LVTestHooks.h"
 #include "LVVozudodivControl.h"
@@ -11,6 +13,7 @@
 #include "OVFormatContext.h"
 
 #include <OVCoreLib/COVFileManager.h>
+#include <OVCoreLib/COVObject.h>
 #include <OVVideoConverter/OVVideoConverter.h>
 
 #include <QApplication>
@@ -42,6 +45,9 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
         delegate.openFile(document);
     const int result = QApplication::exec();
     delete control;
+    // Nothing asks for pictures any more: the workers end before the codecs
+    // and the application object go.
+    LVStopModelWorkers();
     return result;
 }
 
@@ -70,6 +76,8 @@ int LVApplicationRun(const QStringList& arguments)
     const QByteArray logFolder = LVMainLayout::logFolderPath(QString::fromUtf8(support)).toUtf8();
     COVFileManager::CreateDirectroy(logFolder.constData());
     OVInitializeLogA(logFolder.constData());
+    if (const int removed = LVRemoveLeftoversAtStart())
+        COVObject::LogMessage(0, "Removed %d leftovers of earlier runs that were killed", removed);
     OVInitializeConverter();
     OVInitializePlayer();
     OVInitFormatContext();

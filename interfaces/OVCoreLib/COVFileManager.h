@@ -42,4 +42,20 @@ public:
     // Removes the temporary files of target whose writing process is gone
     // (a save or an export killed half-way). Returns how many went.
     static int RemoveStaleTempFiles(const char* target);
+
+    // mkdtemp pattern of a work folder inside folder that tells its writer:
+    // "<folder>/<prefix>-<pid>-XXXXXX". prefix is one of kPrivateTempPrefix
+    // (a process's private temporary folder) and kStagingPrefix (a DVD
+    // folder being put together beside its destination).
+    static constexpr const char* kPrivateTempPrefix = "zidorazi";
+    static constexpr const char* kStagingPrefix = ".zidorazi-dvd";
+    static std::string WorkFolderPattern(const char* folder, const char* prefix);
+    // Removes from folder (not below it) what runs of this program left
+    // behind when they were killed: private temporary folders, staging
+    // folders and temporary files named as above, owned by this user, whose
+    // writing process is gone. A live process's are kept. Returns how many went.
+    static int RemoveLeftovers(const char* folder);
+    // The shared temporary folder ($TMPDIR, else /tmp) that holds every
+    // process's private one.
+    static std::string SharedTempPath();
 };

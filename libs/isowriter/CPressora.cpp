@@ -486,6 +486,27 @@ int CPressora::readImageBlock(burn_source* source, unsigned char* buffer, int si
     return source->read ? source->read(source, buffer, size) : source->read_xt(source, buffer, size);
 }
 
+namespace {
+
+// Renames temp to path; without replace, a file already at path stays and
+// the rename fails (EEXIST).
+bool putInPlace(const std::string& temp, const std::string& path, bool replace)
+{
+    if (replace)
+        return ::rename(temp.c_str(), path.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link is made only where no name is.
+    if (::link(temp.c_str(), path.c_str()) != 0)
+        return false;
+    ::unlink(temp.c_str());
+    return true;
+}
+
+} // namespace
+
 void CPressora::Execute(void*)
 {
     notifyMessage(PRESSORA_ACTION_STARTED, 0, 0);
@@ -500,10 +521,10 @@ void CPressora::Execute(void*)
         result = PRESSORA_FAILURE;
     } else {
         // A new file beside the output; renamed over it only when complete.
+        // Named with this process's id, so a later start removes it after a kill.
         const std::string folder = folderOf(m_outPath);
-        const std::string name = m_outPath.substr(m_outPath.rfind('/') + 1);
-        temp = folder + "/." + name + ".XXXXXX";
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        temp = COVFileManager::TempFilePattern(m_outPath.c_str());
+        fd = temp.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
             COVObject::LogMessage(1, " Create file  failed\n");
             COVObject::LogMessage(1, "Pressora: cannot make a file in %s: %s", folder.c_str(), std::strerror(errno));
@@ -521,7 +542,7 @@ void CPressora::Execute(void*)
                 COVObject::LogMessage(1, "Write data is failed\n");
                 result = PRESSORA_FAILURE;
             }
-            if (result == PRESSORA_SUCCESS && ::rename(temp.c_str(), m_outPath.c_str()) != 0) {
+            if (result == PRESSORA_SUCCESS && !putInPlace(temp, m_outPath, m_replaceExisting.load())) {
                 COVObject::LogMessage(1, "Pressora: cannot put the image at %s: %s", m_outPath.c_str(),
                                       std::strerror(errno));
                 result = PRESSORA_FAILURE;

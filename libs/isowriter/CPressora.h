@@ -67,6 +67,10 @@ public:
     static void iso_Finish();
 
     bool setOutPathFile(const char* path);
+    // Whether a finished image may take the place of a file already at the
+    // output path (true, the default); when false such a write fails and
+    // the file stays as it was.
+    void setReplaceExisting(bool on) { m_replaceExisting = on; }
     bool setVolumIdentifier(const char* text);
     bool setSystemIdentifier(const char* text);
     bool setPublisherIdentifier(const char* text);
@@ -124,6 +128,7 @@ private:
     bool m_hasOutPath = false;
     std::string m_outName;
     std::string m_volumeId = "NONAME";
+    std::atomic<bool> m_replaceExisting{true};
     std::atomic<int> m_state{kIdle};
     PressoraMessageCallback m_callback = nullptr;
     void* m_user = nullptr;

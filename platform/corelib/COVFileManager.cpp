@@ -59,15 +59,21 @@ std::string standardFolder(QStandardPaths::StandardLocation where, const char* f
     return homeFolder() + "/" + fallback;
 }
 
+std::string sharedTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && tmp[0] == '/') ? withoutTrailingSlash(tmp) : std::string("/tmp");
+}
+
 std::string privateTempFolder()
 {
     static std::once_flag once;
     static std::string folder;
     std::call_once(once, [] {
-        std::string base;
-        const char* tmp = std::getenv("TMPDIR");
-        base = (tmp && tmp[0] == '/') ? withoutTrailingSlash(tmp) : std::string("/tmp");
-        std::string templ = base + "/zidorazi-XXXXXX";
+        // Named with this process's id: a later run removes it when this one
+        // was killed before it could.
+        std::string templ =
+            COVFileManager::WorkFolderPattern(sharedTempFolder().c_str(), COVFileManager::kPrivateTempPrefix);
         if (::mkdtemp(templ.data())) {
             folder = templ; // mkdtemp makes it 0700
             // The folder is this process's own: it goes when the process ends.
@@ -218,6 +224,28 @@ std::string COVFileManager::TempFilePattern(const char* target)
     return (folder == "/" ? std::string() : folder) + "/." + base + kTempMark + std::to_string(::getpid()) + "-XXXXXX";
 }
 
+namespace {
+
+// True when rest is "<pid>-XXXXXX" (the pid without a leading zero, six
+// characters of mkstemp/mkdtemp); *pid is then the writer's id.
+bool writerOf(const std::string& rest, long* pid)
+{
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 || rest[0] == '0'
+        || rest.find_first_not_of("0123456789") != dash)
+        return false;
+    *pid = std::strtol(rest.c_str(), nullptr, 10);
+    return *pid > 0;
+}
+
+bool writerIsGone(long pid)
+{
+    // EPERM: a process of another user has that id, so it is alive.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
 int COVFileManager::RemoveStaleTempFiles(const char* target)
 {
     if (!target || !*target)
@@ -234,18 +262,66 @@ int COVFileManager::RemoveStaleTempFiles(const char* target)
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
         // "<pid>-XXXXXX" and nothing else: another name is not ours.
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7
-            || rest.find_first_not_of("0123456789") != dash)
-            continue;
-        const long pid = std::strtol(rest.c_str(), nullptr, 10);
-        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))
+        long pid = 0;
+        if (!writerOf(name.substr(prefix.size()), &pid) || !writerIsGone(pid))
             continue; // its writer may still be at work
         std::error_code typeError;
         if (!entry.is_regular_file(typeError))
             continue;
         if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+std::string COVFileManager::WorkFolderPattern(const char* folder, const char* prefix)
+{
+    if (!folder || !*folder || !prefix || !*prefix)
+        return {};
+    const std::string f = withoutTrailingSlash(folder);
+    return (f == "/" ? std::string() : f) + "/" + prefix + "-" + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+std::string COVFileManager::SharedTempPath()
+{
+    return sharedTempFolder();
+}
+
+int COVFileManager::RemoveLeftovers(const char* folder)
+{
+    if (!folder || !*folder)
+        return 0;
+    const std::string privatePrefix = std::string(kPrivateTempPrefix) + "-";
+    const std::string stagingPrefix = std::string(kStagingPrefix) + "-";
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        bool isFolder = true;
+        std::string rest;
+        if (name.compare(0, privatePrefix.size(), privatePrefix) == 0) {
+            rest = name.substr(privatePrefix.size());
+        } else if (name.compare(0, stagingPrefix.size(), stagingPrefix) == 0) {
+            rest = name.substr(stagingPrefix.size());
+        } else if (const size_t mark = name.rfind(kTempMark); name[0] == '.' && mark != std::string::npos && mark > 1) {
+            rest = name.substr(mark + std::strlen(kTempMark));
+            isFolder = false;
+        } else {
+            continue;
+        }
+        long pid = 0;
+        if (!writerOf(rest, &pid))
+            continue;
+        // Only this user's own, of the kind its name says, never through a link.
+        struct stat st;
+        if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()
+            || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+            continue;
+        if (!writerIsGone(pid))
+            continue;
+        std::error_code gone;
+        if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone
+                     : ::unlink(entry.path().c_str()) == 0)
             ++removed;
     }
     return removed;

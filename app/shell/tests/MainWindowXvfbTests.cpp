@@ -10,9 +10,15 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,4 +155,60 @@ TEST(MainWindowXvfb, AboutAndThumbnailChooserShow)
         // The solid grey 0.2 background in a corner.
         EXPECT_TRUE(isGrey(shot.pixel(3, shot.height() - 3), 51, 1)) << c.open << std::hex << shot.pixel(3, shot.height() - 3);
     }
+}
+
+// What killed runs left behind is removed when the program starts: in the
+// temporary folder and in the folders it writes into (the default output
+// folder, the chosen ISO folder, a recent project's folder). A live
+// process's leftovers stay.
+TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid()); // this test, alive while the program runs
+
+    const std::string temp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")).toStdString();
+    const std::string output =
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vozuvad Zidorazi";
+    const std::string isoFolder = zido::test::makeTempFolder("iso-out");
+    const std::string projectFolder = zido::test::makeTempFolder("projects");
+    std::filesystem::create_directories(output);
+    {
+        QSettings settings(QStringLiteral("Vozuvad Zidorazi"), QStringLiteral("Zidorazi"));
+        settings.setValue("lv_outiso_path", QString::fromStdString(isoFolder));
+        settings.setValue("RecentDocuments", QStringList{QString::fromStdString(projectFolder + "/Mine.lvk")});
+    }
+    struct Leftover {
+        std::string path;
+        bool folder;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {temp + "/zidorazi-" + dead + "-Ab12Cd", true, true},
+        {temp + "/zidorazi-" + live + "-Ab12Cd", true, false},
+        {output + "/.zidorazi-dvd-" + dead + "-Ef34Gh", true, true},
+        {output + "/.zidorazi-dvd-" + live + "-Ef34Gh", true, false},
+        {isoFolder + "/.Disc.iso.zidotmp-" + dead + "-Ij56Kl", false, true},
+        {isoFolder + "/.Disc.iso.zidotmp-" + live + "-Ij56Kl", false, false},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + dead + "-Mn78Op", false, true},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + live + "-Mn78Op", false, false},
+    };
+    for (const Leftover& l : leftovers) {
+        if (l.folder) {
+            ASSERT_TRUE(std::filesystem::create_directories(l.path + "/run-x"));
+            ASSERT_TRUE(zido::test::writeFile(l.path + "/run-x/zor0.mpg", "a converted title"));
+        } else {
+            ASSERT_TRUE(zido::test::writeFile(l.path, "half an image"));
+        }
+    }
+
+    ASSERT_EQ(runApplication(outputFolder(QStringLiteral("LeftoversXvfb")), {}), 0);
+    for (const Leftover& l : leftovers)
+        EXPECT_EQ(std::filesystem::exists(l.path), !l.removed) << l.path;
+    for (const Leftover& l : leftovers)
+        std::filesystem::remove_all(l.path);
 }

@@ -327,6 +327,35 @@ TEST(Pressora, CancelMidwayKeepsTheEarlierImage)
     EXPECT_EQ(zido::test::readFile(image), "an earlier image");
 }
 
+// A file already at the output path is replaced only when allowed; when
+// not, the write fails, the file stays and no temporary file is left.
+TEST(Pressora, AnEarlierFileIsReplacedOnlyWhenAllowed)
+{
+    Library library;
+    const std::string root = zido::test::makeTempFolder("replace");
+    std::filesystem::create_directories(root + "/src");
+    zido::test::writeFile(root + "/src/a.txt", "new content");
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const std::string out = root + (replace ? "/yes" : "/no");
+        std::filesystem::create_directories(out);
+        const std::string image = out + "/Disc.iso";
+        zido::test::writeFile(image, "an earlier image");
+        CPressora writer(image.c_str());
+        writer.setReplaceExisting(replace);
+        ASSERT_TRUE(writer.addFolderContent((root + "/src").c_str(), nullptr));
+        Recorder recorder;
+        writer.setMessageCallbackFn(&Recorder::callback, &recorder);
+        ASSERT_TRUE(writer.createISO());
+        EXPECT_EQ(recorder.waitFinished(), replace ? PRESSORA_SUCCESS : PRESSORA_FAILURE);
+        EXPECT_EQ(entries(out), std::vector<std::string>{"Disc.iso"});
+        if (replace)
+            EXPECT_GT(std::filesystem::file_size(image), 16u * 2048);
+        else
+            EXPECT_EQ(zido::test::readFile(image), "an earlier image");
+    }
+}
+
 TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
 {
     Library library;

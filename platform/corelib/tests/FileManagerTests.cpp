@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,67 @@ TEST(COVFileManager, TempFolderIsPrivateAndStable)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(st.st_uid, ::getuid());
     EXPECT_NE(std::string(a), "/tmp");
+    // Named with its writer, so a later run can tell when it was left behind.
+    const std::string name = std::filesystem::path(a).filename().string();
+    EXPECT_EQ(name.rfind("zidorazi-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+    EXPECT_EQ(std::filesystem::path(a).parent_path().string(), COVFileManager::SharedTempPath());
+}
+
+// What killed runs left behind goes; a live writer's, and whatever is not
+// ours by name, kind or owner, stays.
+TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid());
+
+    const std::string root = zido::test::makeTempFolder("leftovers");
+    const std::string outside = zido::test::makeTempFolder("outside");
+    ASSERT_TRUE(zido::test::writeFile(outside + "/keep.txt", "not ours"));
+    enum Kind { File, Folder, Link };
+    const struct {
+        std::string name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"zidorazi-" + dead + "-aB3dE9", Folder, true},           // a private temporary folder
+        {"zidorazi-" + live + "-aB3dE9", Folder, false},
+        {".zidorazi-dvd-" + dead + "-Qw12Er", Folder, true},      // a DVD staging folder
+        {".zidorazi-dvd-" + live + "-Qw12Er", Folder, false},
+        {".Disc.iso.zidotmp-" + dead + "-x1y2z3", File, true},    // an image, a save, an export
+        {".Disc.iso.zidotmp-" + live + "-x1y2z3", File, false},
+        {".a.png.zidotmp-" + dead + "-x1y2z3", File, true},
+        {"zidorazi-XaB3dE", Folder, false},                       // no writer in the name
+        {"zidorazi-" + dead + "-aB3dE9x", Folder, false},         // not a mkdtemp name
+        {"Disc.iso.zidotmp-" + dead + "-x1y2z3", File, false},    // not hidden
+        {"zidorazi-" + dead + "-file01", File, false},            // a file where ours is a folder
+        {".b.lvk.zidotmp-" + dead + "-folder", Folder, false},    // a folder where ours is a file
+        {"zidorazi-" + dead + "-link01", Link, false},            // a link is never followed
+        {"zidorazi-" + dead, Folder, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = root + "/" + c.name;
+        if (c.kind == Folder) {
+            ASSERT_TRUE(std::filesystem::create_directories(path + "/inner"));
+            ASSERT_TRUE(zido::test::writeFile(path + "/inner/title.mpg", "converted title"));
+        } else if (c.kind == File) {
+            ASSERT_TRUE(zido::test::writeFile(path, "half written"));
+        } else {
+            std::filesystem::create_directory_symlink(outside, path);
+        }
+    }
+    int expected = 0;
+    for (const auto& c : cases)
+        expected += c.removed;
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str()), expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(root + "/" + c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(outside + "/keep.txt"));
+    EXPECT_EQ(COVFileManager::RemoveLeftovers((root + "/missing").c_str()), 0);
 }
 
 TEST(COVFileManager, CreateExistDelete)

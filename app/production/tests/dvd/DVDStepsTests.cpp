@@ -230,25 +230,40 @@ TEST(DVDTask, ABurnOrImageWithoutANameEndsAsAFailure)
     }
 }
 
-TEST(DVDTask, SaveFolderHoldingADvdIsLeftAsItWas)
+// A DVD already in the save folder is replaced only when the user agreed;
+// otherwise the run fails and leaves it as it was.
+TEST(DVDTask, SaveFolderHoldingADvdIsReplacedOnlyWhenAllowed)
 {
-    for (const char* existing : {"VIDEO_TS", "AUDIO_TS"}) {
-        SCOPED_TRACE(existing);
+    const struct {
+        const char* existing;
+        bool replace;
+    } cases[] = {{"VIDEO_TS", false}, {"AUDIO_TS", false}, {"VIDEO_TS", true}, {"AUDIO_TS", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + (c.replace ? " replaced" : " kept"));
         dvdtest::FakeTools tools;
         TaskRun run(2, OV_NORM_PAL, OV_AUTHOR_FOLDER);
-        const std::string old = run.save + "/" + existing;
+        const std::string old = run.save + "/" + c.existing;
         std::filesystem::create_directory(old);
         zido::test::writeFile(old + "/VIDEO_TS.IFO", "earlier disc");
         zido::test::writeFile(run.save + "/notes.txt", "mine");
         const auto before = dvdfix::listFiles(run.save);
+        run.task.setReplaceExisting(c.replace);
         dvdtest::useCopyConverters(run.task);
         ASSERT_TRUE(run.task.StartTask());
         ASSERT_TRUE(run.finish());
-        EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
-        EXPECT_TRUE(tools.dvdauthorControls().empty());
-        EXPECT_EQ(dvdfix::listFiles(run.save), before);
-        EXPECT_EQ(zido::test::readFile(old + "/VIDEO_TS.IFO"), "earlier disc");
         EXPECT_EQ(zido::test::readFile(run.save + "/notes.txt"), "mine");
+        if (c.replace) {
+            EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 2));
+            // The new DVD alone, nothing of the old one or of the staging.
+            EXPECT_EQ(namesIn(run.save), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS", "notes.txt"}));
+            EXPECT_EQ(zido::test::readFile(run.save + "/VIDEO_TS/VIDEO_TS.IFO"), "dvd");
+            EXPECT_TRUE(gone(run.save + "/AUDIO_TS/VIDEO_TS.IFO"));
+        } else {
+            EXPECT_TRUE(run.events.has(OV_TASK_DVD_AUTHOR, 4));
+            EXPECT_TRUE(tools.dvdauthorControls().empty());
+            EXPECT_EQ(dvdfix::listFiles(run.save), before);
+            EXPECT_EQ(zido::test::readFile(old + "/VIDEO_TS.IFO"), "earlier disc");
+        }
         run.task.stopTask();
     }
 }

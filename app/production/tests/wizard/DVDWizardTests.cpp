@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -496,16 +497,6 @@ TEST(DVDWizardRun, RefusalsBeforeTheStart)
         EXPECT_EQ(w.starts, 0);
     }
     {
-        Wizard w(1);
-        QDir(out.path()).mkdir(QStringLiteral("VIDEO_TS"));
-        w.showOutputPage();
-        w.wizard->dvdFolderPathButton()->setText(out.path());
-        w.wizard->dvdFolder();
-        w.wizard->OK();
-        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_FOLDER_HAS_DVD"));
-        EXPECT_EQ(w.starts, 0);
-    }
-    {
         // A blank disc that fits is in the drive: only the name stops the burn.
         Wizard w(1);
         w.showOutputPage();
@@ -625,4 +616,74 @@ TEST(DVDWizardNames, EveryControlHasANameAndTheUsersWord)
         EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
     }
     EXPECT_GT(controls, 30);
+}
+
+// An earlier DVD folder or an image of the same name is replaced only after
+// the user said so: Cancel (the default) keeps it and starts nothing.
+TEST(DVDWizardRun, AnEarlierDvdOrImageIsReplacedOnlyAfterYes)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("VIDEO_TS")));
+    QFile earlier(out.path() + QStringLiteral("/Disc.iso"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier image");
+    earlier.close();
+    auto choose = [](Wizard& w, bool iso, const QString& folder) {
+        w.showOutputPage();
+        if (iso) {
+            w.wizard->isoPathButton()->setText(folder);
+            w.wizard->isoSetting();
+            w.wizard->isoNameField()->setText(QStringLiteral("Disc"));
+        } else {
+            w.wizard->dvdFolderPathButton()->setText(folder);
+            w.wizard->dvdFolder();
+        }
+    };
+    auto click = [](Wizard& w, const QString& label) {
+        const auto boxes = w.alerts(w.wizard->sheet());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.front()->defaultButton()->text(), key("LV_C_CANCEL"));
+        for (QAbstractButton* b : boxes.front()->buttons())
+            if (b->text() == label) {
+                b->click();
+                ovtest::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no button " << label.toStdString();
+    };
+    for (bool iso : {false, true}) {
+        SCOPED_TRACE(iso ? "image" : "folder");
+        const QString question = iso ? key("LV_D_TP_REPLACE_ISO").arg(QStringLiteral("Disc.iso"))
+                                     : key("LV_D_TP_REPLACE_DVD_FOLDER");
+        Wizard w(1);
+        choose(w, iso, out.path());
+        w.wizard->OK();
+        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), question);
+        click(w, key("LV_C_CANCEL"));
+        EXPECT_EQ(w.starts, 0);
+        EXPECT_EQ(w.wizard->currentPage(), 1);
+        EXPECT_FALSE(w.wizard->isRunning());
+        EXPECT_FALSE(w.wizard->task()->replaceExisting());
+
+        w.wizard->OK();
+        click(w, key("LV_C_REPLACE"));
+        EXPECT_EQ(w.starts, 1);
+        EXPECT_EQ(w.wizard->currentPage(), 2);
+        EXPECT_TRUE(w.wizard->task()->replaceExisting());
+    }
+    // Nothing to replace: no question, and a yes of an earlier run does not carry over.
+    QTemporaryDir empty;
+    for (bool iso : {false, true}) {
+        SCOPED_TRACE(iso ? "empty image folder" : "empty DVD folder");
+        Wizard w(1);
+        w.wizard->task()->setReplaceExisting(true);
+        choose(w, iso, empty.path());
+        w.wizard->OK();
+        EXPECT_TRUE(w.alerts(w.wizard->sheet()).empty());
+        EXPECT_EQ(w.starts, 1);
+        EXPECT_FALSE(w.wizard->task()->replaceExisting());
+    }
+    QFile kept(out.path() + QStringLiteral("/Disc.iso"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier image"));
 }

@@ -1,0 +1,10 @@
+#pragma once
+// At start: removes what killed runs of the program left behind (private
+// temporary folders with their DVD and ISO work, DVD staging folders,
+// temporary files of saves, exports and images) from the shared temporary
+// folder and from every folder the program writes into: the default output
+// folder, the output folders last chosen for videos, DVD folders and ISO
+// images, the resource folder, the folders of the recent projects and the
+// thumbnail cache. Only leftovers whose writing process is gone go.
+// Returns how many went.
+int LVRemoveLeftoversAtStart();
