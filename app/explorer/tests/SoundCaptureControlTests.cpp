@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -318,17 +319,48 @@ TEST(OVSoundCaptureControl, DestroyingTheSheetWhileRecordingLeavesACompleteFile)
 
 TEST(OVSoundCaptureControl, RendersIdleRecordingAndPaused)
 {
+    // Each state is drawn from the window's own rendering; a button's look is
+    // the part of the picture it covers.
     Fixture f;
-    ovtest::processEvents();
-    ovtest::saveRendering(ovtest::renderWidget(f.sheet.window()), "recording-sheet-idle");
+    struct Shot {
+        QImage start, pause, end;
+    };
+    auto shoot = [&](const char* name) {
+        ovtest::processEvents();
+        const QImage image = ovtest::renderWidget(f.sheet.window());
+        EXPECT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.size(), f.sheet.window()->size()) << name;
+        EXPECT_FALSE(ovtest::saveRendering(image, name).isEmpty()) << name;
+        auto part = [&](QPushButton* b) {
+            EXPECT_TRUE(b->isVisible()) << name;
+            return image.copy(QRect(b->mapTo(f.sheet.window(), QPoint(0, 0)), b->size()));
+        };
+        return Shot {part(f.sheet.startButton()), part(f.sheet.pauseButton()), part(f.sheet.endButton())};
+    };
+    const Shot idle = shoot("recording-sheet-idle");
     f.sheet.beginRecord();
-    ovtest::processEvents();
-    ovtest::saveRendering(ovtest::renderWidget(f.sheet.window()), "recording-sheet-recording");
+    const Shot recording = shoot("recording-sheet-recording");
     f.let(4410);
     f.sheet.pauseRecord();
-    ovtest::processEvents();
-    ovtest::saveRendering(ovtest::renderWidget(f.sheet.window()), "recording-sheet-paused");
+    const Shot paused = shoot("recording-sheet-paused");
     f.sheet.Cancel();
+
+    // Recording shows the other start picture and enables pause and end;
+    // pausing gives back the idle start picture and pause, and keeps end.
+    EXPECT_NE(recording.start, idle.start);
+    EXPECT_NE(recording.pause, idle.pause);
+    EXPECT_NE(recording.end, idle.end);
+    EXPECT_EQ(paused.start, idle.start);
+    EXPECT_EQ(paused.pause, idle.pause);
+    EXPECT_EQ(paused.end, recording.end);
+    // The start button shows a picture at all: its middle is not one flat colour.
+    for (const QImage* start : {&idle.start, &recording.start}) {
+        QSet<QRgb> colours;
+        for (int y = start->height() / 4; y < start->height() * 3 / 4; ++y)
+            for (int x = start->width() / 4; x < start->width() * 3 / 4; ++x)
+                colours.insert(start->pixel(x, y));
+        EXPECT_GT(colours.size(), 2);
+    }
 }
 
 // The sheet outlives the windows it is shown on.
