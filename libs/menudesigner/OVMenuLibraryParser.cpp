@@ -3,6 +3,7 @@
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/OVNumberText.h"
 #include "OVCoreLib/OVUtf8.h"
+#include "OVCoreLib/OVXmlRead.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,15 @@ xmlTextReaderPtr openMemory(const std::string& xml)
 bool nextElementWithAttributes(xmlTextReaderPtr reader)
 {
     while (xmlTextReaderRead(reader) == 1) {
+        // The document type comes before any element: a library that declares
+        // entities is refused whole, as every other stored document is.
+        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE
+            && OVXmlDeclaresEntities(xmlTextReaderCurrentDoc(reader))) {
+            const xmlDocPtr doc = xmlTextReaderCurrentDoc(reader);
+            COVObject::LogMessage(OV_LOG_ERROR, "Menu library %s declares entities; such a document is not loaded.",
+                                  doc && doc->URL ? reinterpret_cast<const char*>(doc->URL) : "");
+            return false;
+        }
         if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_ELEMENT && xmlTextReaderHasAttributes(reader) == 1)
             return true;
     }

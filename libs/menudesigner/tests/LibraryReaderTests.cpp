@@ -3,6 +3,7 @@
 #include "MenuTestSupport.h"
 
 #include "LogCapture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,57 @@ TEST(MenuLibraryReader, CategoryIndexCountsWithinEachCategory)
     EXPECT_EQ(node(7)->getIndex(), 7);
     EXPECT_EQ(node(7)->getIndexInCategory(), 1);
     EXPECT_EQ(node(4)->getIndexInCategory(), 1);
+}
+
+TEST(MenuLibraryReader, LibrariesThatDeclareEntitiesAreRefusedWithALogLine)
+{
+    std::string laughs = "<!ENTITY a0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"" + std::string() + [&] {
+            std::string ten;
+            for (int k = 0; k < 10; ++k)
+                ten += "&a" + std::to_string(i - 1) + ";";
+            return ten;
+        }() + "\">";
+    struct Case {
+        const char* why;
+        std::string doctype;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"an entity in an attribute", "<!DOCTYPE TemplateList [<!ENTITY t \"Title\">]>", "&t;"},
+        {"an outside entity", "<!DOCTYPE TemplateList [<!ENTITY t SYSTEM \"file:///etc/hostname\">]>", "x"},
+        {"nested entities", "<!DOCTYPE TemplateList [" + laughs + "]>", "&a9;"},
+    };
+    const std::string body = page("", 2, 3, "<Text caption=\"CAPTION\"/>");
+    for (const Case& c : cases) {
+        std::string xml = templates(body);
+        xml.insert(xml.find("<TemplateList>"), c.doctype);
+        xml.replace(xml.find("CAPTION"), 7, c.caption);
+        zido::test::LogCapture log;
+        Fixture f;
+        f.read(xml);
+        EXPECT_EQ(f.list.GetCount(), 0) << c.why;
+        EXPECT_EQ(f.model->currentTemplateIndex, 0) << c.why;
+        EXPECT_TRUE(log.contains("declares entities", "error")) << c.why << log.all();
+    }
+
+    // The same from the library files, which the log names.
+    zido::test::LogCapture log;
+    ScopedResources resources;
+    const std::string folder = resources.root().toStdString() + "/Pallenor/";
+    zido::test::writeFile(folder + "FrameXML.xml", "<?xml version=\"1.0\"?><!DOCTYPE FrameList [<!ENTITY n \"N\">]>"
+                                                   "<FrameList><Frame name=\"&n;\" posRect=\"1, 2, 3, 4,\"/></FrameList>");
+    {
+        auto model = PallenorModel::init();
+        EXPECT_EQ(model->menuFrameList()->GetCount(), 0);
+        EXPECT_TRUE(log.contains("FrameXML.xml declares entities", "error")) << log.all();
+    }
+    // Without the declaration the same file is read.
+    zido::test::writeFile(folder + "FrameXML.xml", "<?xml version=\"1.0\"?><FrameList><Frame name=\"N\" "
+                                                   "posRect=\"1, 2, 3, 4,\"/></FrameList>");
+    auto plain = PallenorModel::init();
+    EXPECT_EQ(plain->menuFrameList()->GetCount(), 1);
 }
 
 TEST(MenuLibraryReader, MissingLibraryFilesLeaveEmptyListsWithAnErrorLine)
