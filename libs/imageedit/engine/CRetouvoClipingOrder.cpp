@@ -1,5 +1,6 @@
 #include "CRetouvoClipingOrder.h"
 
+#include "Retouvo.h"
 #include "RetouvoXmlUtil.h"
 
 using namespace retouvo;
@@ -46,9 +47,20 @@ bool CRetouvoClipingOrder::loadFromXmlNode(xmlNode* element)
 {
     if (!CRetouvoOrder::loadFromXmlNode(element))
         return false;
-    setClipRect(COVRectEx(attrDouble(element, "clipRect_OriginX", 0.0),
-                          attrDouble(element, "clipRect_OriginY", 0.0),
-                          attrDouble(element, "clipRect_Size_Width", 0.0),
-                          attrDouble(element, "clipRect_Size_Height", 0.0)));
+    const COVRectEx rect(attrDouble(element, "clipRect_OriginX", 0.0), attrDouble(element, "clipRect_OriginY", 0.0),
+                         attrDouble(element, "clipRect_Size_Width", 0.0),
+                         attrDouble(element, "clipRect_Size_Height", 0.0));
+    // Refused here, once: every render then sees the same history.
+    if (!Retouvo_ClipRectAllowed(rect)) {
+        COVObject::LogMessage(1, "ZOR: crop order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
+                              rect.x, rect.y, rect.w, rect.h);
+        return false;
+    }
+    setClipRect(rect);
     return true;
+}
+
+CRetouvoOrder* CRetouvoClipingOrder::clone() const
+{
+    return new CRetouvoClipingOrder(*this);
 }

@@ -13,6 +13,7 @@ public:
     COVRectEx getThisRectFromPrevisousRect(COVRectEx r) const override;
     bool loadFromXmlNode(xmlNode* element) override;
     bool saveToXmlNode(xmlNode* element) const override;
+    CRetouvoOrder* clone() const override;
 
     void setClipRect(COVRectEx rect) { m_clip = rect; }
     COVRectEx getClipRect() const { return m_clip; }

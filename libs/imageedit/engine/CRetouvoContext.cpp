@@ -74,6 +74,15 @@ void CRetouvoContext::clearOrder()
     m_orders.Clear();
 }
 
+std::unique_ptr<CRetouvoContext> CRetouvoContext::clone() const
+{
+    auto copy = std::make_unique<CRetouvoContext>();
+    for (int i = 0; i < getOrderCount(); ++i)
+        if (const CRetouvoOrder* order = getOrderByIndex(i))
+            copy->push_backOrder(order->clone());
+    return copy;
+}
+
 bool CRetouvoContext::saveToXmlNode(xmlNode* element) const
 {
     if (!nameIs(element, kContextName))

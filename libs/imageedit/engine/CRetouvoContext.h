@@ -6,6 +6,8 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <memory>
+
 class RETOUVO_EXPORT CRetouvoContext : public COVObject {
 public:
     CRetouvoContext();
@@ -28,8 +30,13 @@ public:
 
     // The element must be named "image_eidt_context"; see the .cpp for the form.
     bool saveToXmlNode(xmlNode* element) const;
-    // Appends the orders found; the list is not cleared first.
+    // Appends the orders found; the list is not cleared first. Orders whose
+    // geometry no picture can have are left out with a log line.
     bool loadFromXmlNode(xmlNode* element);
+
+    // The same orders as independent objects: what a render on another
+    // thread works from while the editor goes on changing this one.
+    std::unique_ptr<CRetouvoContext> clone() const;
 
 private:
     COVList m_orders;

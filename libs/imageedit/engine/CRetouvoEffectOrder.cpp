@@ -59,3 +59,12 @@ bool CRetouvoEffectOrder::loadFromXmlNode(xmlNode* element)
     m_effect = effect;
     return true;
 }
+
+CRetouvoOrder* CRetouvoEffectOrder::clone() const
+{
+    auto* copy = new CRetouvoEffectOrder;
+    copy->m_enabled = m_enabled;
+    copy->m_savedSize = m_savedSize;
+    copy->setBmpEffect(m_effect);
+    return copy;
+}

@@ -14,6 +14,7 @@ public:
 
     bool loadFromXmlNode(xmlNode* element) override;
     bool saveToXmlNode(xmlNode* element) const override;
+    CRetouvoOrder* clone() const override;
 
     // Keeps a clone (with its values); the caller keeps its effect; null is ignored.
     void setBmpEffect(const COVBmpEffect* effect);

@@ -56,3 +56,8 @@ bool CRetouvoFlipOrder::loadFromXmlNode(xmlNode* element)
         m_flipType = attrInt(element, "flipType", 0);
     return true;
 }
+
+CRetouvoOrder* CRetouvoFlipOrder::clone() const
+{
+    return new CRetouvoFlipOrder(*this);
+}

@@ -14,6 +14,7 @@ public:
     COVRectEx getThisRectFromPrevisousRect(COVRectEx r) const override;
     bool loadFromXmlNode(xmlNode* element) override;
     bool saveToXmlNode(xmlNode* element) const override;
+    CRetouvoOrder* clone() const override;
 
     void setFlipType(int type) { m_flipType = type; }
     int getFlipType() const { return m_flipType; }

@@ -1,5 +1,6 @@
 #include "CRetouvoOrder.h"
 
+#include "Retouvo.h"
 #include "RetouvoXmlUtil.h"
 
 using namespace retouvo;
@@ -27,6 +28,13 @@ bool CRetouvoOrder::loadFromXmlNode(xmlNode* element)
     }
     m_savedSize.w = attrDouble(element, "imageSize_width", 0.0);
     m_savedSize.h = attrDouble(element, "imageSize_hight", 0.0);
+    // The size maps points for turns and flips; one no picture can have
+    // would carry any number into the editor's integer geometry.
+    if (!Retouvo_CaptionRectAllowed(COVRectEx(0, 0, m_savedSize.w, m_savedSize.h))) {
+        COVObject::LogMessage(1, "ZOR: edit order for a picture of %g x %g is outside what a picture can have; the order is left out.",
+                              m_savedSize.w, m_savedSize.h);
+        return false;
+    }
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
     virtual bool loadFromXmlNode(xmlNode* element);
     // Writes the base attributes; kinds add theirs. False for a null element.
     virtual bool saveToXmlNode(xmlNode* element) const;
+    // An independent copy of the same kind, for renders on other threads.
+    virtual CRetouvoOrder* clone() const = 0;
 
     void setAble(bool enabled) { m_enabled = enabled; }
     bool getAble() const { return m_enabled; }

@@ -67,3 +67,8 @@ bool CRetouvoRotationOrder::loadFromXmlNode(xmlNode* element)
         m_angle = attrDouble(element, "rotationAngle", 0.0);
     return true;
 }
+
+CRetouvoOrder* CRetouvoRotationOrder::clone() const
+{
+    return new CRetouvoRotationOrder(*this);
+}

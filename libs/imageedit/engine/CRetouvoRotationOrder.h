@@ -14,6 +14,7 @@ public:
     COVRectEx getThisRectFromPrevisousRect(COVRectEx r) const override;
     bool loadFromXmlNode(xmlNode* element) override;
     bool saveToXmlNode(xmlNode* element) const override;
+    CRetouvoOrder* clone() const override;
 
     void setAngle(double angle) { m_angle = angle; }
     double getAngle() const { return m_angle; }

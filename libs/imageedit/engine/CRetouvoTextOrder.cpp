@@ -1,5 +1,6 @@
 #include "CRetouvoTextOrder.h"
 
+#include "Retouvo.h"
 #include "RetouvoXmlUtil.h"
 #include "OVCoreLib/OVUtf8.h"
 
@@ -104,6 +105,11 @@ bool CRetouvoTextOrder::loadFromXmlNode(xmlNode* element)
                          attrDouble(element, "textDrawRect_OriginY", 0.0),
                          attrDouble(element, "textDrawRect_SizeWidth", 0.0),
                          attrDouble(element, "textDrawRect_SizeHeight", 0.0));
+    if (!Retouvo_CaptionRectAllowed(rect)) {
+        COVObject::LogMessage(1, "ZOR: caption order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
+                              rect.x, rect.y, rect.w, rect.h);
+        return false;
+    }
     setTextLocation(rect, 3);
     const std::string text = attrText(element, "textStr", &found);
     if (found)
@@ -111,4 +117,9 @@ bool CRetouvoTextOrder::loadFromXmlNode(xmlNode* element)
     else
         setTextStr(nullptr);
     return true;
+}
+
+CRetouvoOrder* CRetouvoTextOrder::clone() const
+{
+    return new CRetouvoTextOrder(*this);
 }

@@ -15,6 +15,7 @@ public:
 
     bool loadFromXmlNode(xmlNode* element) override;
     bool saveToXmlNode(xmlNode* element) const override;
+    CRetouvoOrder* clone() const override;
 
     // Copies point size, colour, style and family (not the record's size field).
     void setTextFont(const CMyOVFont& font);

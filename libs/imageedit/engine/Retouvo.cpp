@@ -24,6 +24,9 @@ constexpr qint64 kMaxPixels = 200LL * 1000 * 1000;
 
 constexpr int kDotsPerMeter72 = 2835; // 72 dpi: one point is one pixel
 
+// Coordinates beyond this lie outside any picture by far.
+constexpr double kFarAway = 1 << 30;
+
 bool sizeAllowed(qint64 w, qint64 h)
 {
     return w > 0 && h > 0 && w <= 65535 && h <= 65535 && w * h <= kMaxPixels;
@@ -208,9 +211,9 @@ COVSizeEx Retouvo_ContextOutputSize(const CRetouvoContext* context, COVSizeEx si
                 size = COVSizeEx{size.h, size.w};
         } else if (order->getType() == ImageEditOrderClip) {
             const COVRectEx r = static_cast<const CRetouvoClipingOrder*>(order)->getClipRect();
-            const int w = static_cast<int>(r.w), h = static_cast<int>(r.h);
-            if (w > 0 && h > 0)
-                size = COVSizeEx{static_cast<double>(w), static_cast<double>(h)};
+            // A crop the replay would refuse or skip leaves the size alone.
+            if (Retouvo_ClipRectAllowed(r) && r.w >= 1.0 && r.h >= 1.0)
+                size = COVSizeEx{std::floor(r.w), std::floor(r.h)};
         }
     }
     return size;
@@ -257,19 +260,35 @@ QImage Retouvo_rotateImage(const QImage& picture, int direction)
     return out;
 }
 
+bool Retouvo_ClipRectAllowed(COVRectEx rect)
+{
+    // Checked as numbers before any becomes an integer.
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
+        return false;
+    if (std::fabs(rect.x) > kFarAway || std::fabs(rect.y) > kFarAway)
+        return false;
+    if (std::fabs(rect.w) < 1.0 || std::fabs(rect.h) < 1.0)
+        return true;
+    // The full-size bitmap decides, so a crop too large for it is not taken
+    // at a reduced decode size either.
+    return rect.w > 0 && rect.h > 0 && rect.w <= 65535.0 && rect.h <= 65535.0
+        && sizeAllowed(static_cast<qint64>(rect.w), static_cast<qint64>(rect.h));
+}
+
+bool Retouvo_CaptionRectAllowed(COVRectEx rect)
+{
+    for (double v : {rect.x, rect.y, rect.w, rect.h})
+        if (!std::isfinite(v) || std::fabs(v) > kFarAway)
+            return false;
+    return true;
+}
+
 QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect, double scale)
 {
-    if (picture.isNull())
-        return QImage();
-    // Stored numbers are checked as numbers before any becomes an integer: a
-    // rectangle that is not finite fails the order.
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
+    if (picture.isNull() || !Retouvo_ClipRectAllowed(rect))
         return QImage();
     if (std::fabs(rect.w) < 1.0 || std::fabs(rect.h) < 1.0)
         return picture.copy();
-    if (!(rect.w > 0 && rect.h > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w)
-        || !std::isfinite(rect.h) || rect.w > 65535.0 || rect.h > 65535.0)
-        return QImage();
     if (!(scale > 0.0) || !std::isfinite(scale))
         scale = 1.0;
     if (scale != 1.0)

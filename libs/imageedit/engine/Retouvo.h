@@ -52,6 +52,12 @@ RETOUVO_EXPORT QImage Retouvo_rotateImage(const QImage& picture, int direction);
 // A crop larger than the picture keeps its (truncated) size; what lies outside
 // the picture stays transparent. Null only when no bitmap can be made.
 RETOUVO_EXPORT QImage Retouvo_clipImage(const QImage& picture, COVRectEx rect, double scale = 1.0);
+// Whether a crop rectangle is one a picture can have: finite, and either
+// under a pixel on a side (no crop) or positive sides a bitmap may take with
+// its origin within reach. Refused crops are refused at every decode scale.
+RETOUVO_EXPORT bool Retouvo_ClipRectAllowed(COVRectEx rect);
+// Whether a caption's rectangle is finite, with every coordinate within reach.
+RETOUVO_EXPORT bool Retouvo_CaptionRectAllowed(COVRectEx rect);
 RETOUVO_EXPORT QImage Retouvo_flipImage(const QImage& picture, int flipType);
 RETOUVO_EXPORT QImage Retouvo_FlipTextImage(const QImage& picture, int flipType);
 RETOUVO_EXPORT QImage Retouvo_addText(const QImage& picture, CMyOVFont font, COVRectEx rect, const char* text,

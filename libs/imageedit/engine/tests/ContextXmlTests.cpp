@@ -135,7 +135,8 @@ TEST(RetouvoContextXml, OlderFilesAndOddChildren)
         "<imageEditOrder imageEditOrderType=\"4\" clipRect_Size_Width=\"1e999\"/>"
         "</image_eidt_context>";
     ASSERT_TRUE(parseInto(ctx, xml));
-    ASSERT_EQ(ctx.getOrderCount(), 6); // two kept first, four appended
+    // Two kept first, three appended; the crop of infinite width is left out.
+    ASSERT_EQ(ctx.getOrderCount(), 5);
     auto* effect = static_cast<CRetouvoEffectOrder*>(ctx.getOrderByIndex(2));
     ASSERT_NE(effect->getBmpEffect(), nullptr);
     EXPECT_EQ(effect->getBmpEffect()->getEffectParamValue(0), 50); // no stored value: initial

@@ -8,6 +8,9 @@
 #include "Retouvo.h"
 
 #include "ImageCompare.h"
+#include "LogCapture.h"
+
+#include <libxml/parser.h>
 
 #include <gtest/gtest.h>
 
@@ -248,3 +251,136 @@ TEST(RetouvoScaledReplay, EffectByInfoGivesTheOutputBufferAsAnOpaquePicture)
 }
 
 } // namespace
+
+namespace {
+
+// A stored history of one crop followed by a flip, as a document holds it.
+bool readCropHistory(CRetouvoContext& ctx, const std::string& x, const std::string& y, const std::string& w,
+                     const std::string& h)
+{
+    const std::string xml = "<image_eidt_context><imageEditOrder imageEditOrderType=\"4\" clipRect_OriginX=\"" + x
+        + "\" clipRect_OriginY=\"" + y + "\" clipRect_Size_Width=\"" + w + "\" clipRect_Size_Height=\"" + h
+        + "\"/><imageEditOrder imageEditOrderType=\"2\" flipType=\"7\"/></image_eidt_context>";
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "ctx.xml", "UTF-8", XML_PARSE_NONET);
+    if (!doc)
+        return false;
+    const bool ok = ctx.loadFromXmlNode(xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
+    return ok;
+}
+
+} // namespace
+
+TEST(RetouvoScaledReplay, StoredCropsAreRefusedOnReadingOrAppliedAlikeAtEveryDecodeScale)
+{
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* w;
+        const char* h;
+        bool kept;
+        QSize size; // of the result at full size; empty: the crop is no crop
+    };
+    const Case cases[] = {
+        {"nan", "0", "100", "100", false, {}},
+        {"0", "0", "nan", "100", false, {}},
+        {"0", "0", "100", "inf", false, {}},
+        {"-inf", "0", "100", "100", false, {}},
+        {"0", "0", "1e999", "1e999", false, {}},
+        {"0", "0", "20000", "20000", false, {}},  // a bitmap no picture may have
+        {"0", "0", "65536", "10", false, {}},
+        {"0", "0", "-100", "50", false, {}},
+        {"0", "0", "-100", "-50", false, {}},
+        {"4e9", "0", "100", "100", false, {}},
+        {"0", "0", "0.5", "100", true, {}},       // under a pixel: no crop, at every size
+        {"256", "128", "512", "384", true, {512, 384}},
+        {"-64", "-64", "128", "128", true, {128, 128}}, // partly outside: transparent there
+        {"0", "0", "2000", "1500", true, {2000, 1500}},     // larger than the picture
+    };
+    const QImage full = fullPicture(1024, 768);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.x) + ", " + c.y + ", " + c.w + " x " + c.h;
+        SCOPED_TRACE(what);
+        zido::test::LogCapture log;
+        CRetouvoContext ctx;
+        ASSERT_TRUE(readCropHistory(ctx, c.x, c.y, c.w, c.h));
+        ASSERT_EQ(ctx.getOrderCount(), c.kept ? 2 : 1);
+        EXPECT_EQ(log.contains("crop order"), !c.kept) << log.all();
+        // What the crop leaves at full size: its size, or the picture's.
+        const QSize expected = c.size.isEmpty() ? full.size() : c.size;
+        for (int reduction : {1, 2, 4}) {
+            SCOPED_TRACE(reduction);
+            const QImage decoded = full.scaled(full.size() / reduction);
+            int err = 0;
+            const QImage out = Retouvo_CreateImageByContext(decoded, &ctx, &err, 1.0 / reduction);
+            EXPECT_EQ(err, -1);
+            EXPECT_EQ(out.size(), expected / reduction);
+        }
+        const COVSizeEx size = Retouvo_ContextOutputSize(&ctx, {1024, 768});
+        EXPECT_EQ(QSize(int(size.w), int(size.h)), expected);
+    }
+}
+
+TEST(RetouvoScaledReplay, CropsNoPictureCanHaveFailAtEveryDecodeScale)
+{
+    // Orders made in code are not read from a document; the replay refuses
+    // them alike at every scale, and the output size is left alone.
+    const QImage full = fullPicture(1024, 768);
+    for (const COVRectEx r : {COVRectEx(0, 0, 20000, 20000), COVRectEx(0, 0, NAN, 10), COVRectEx(0, 0, 1e300, 1e300),
+                              COVRectEx(-1e300, 0, 10, 10), COVRectEx(0, 0, -5, 10)}) {
+        CRetouvoContext ctx;
+        auto* crop = new CRetouvoClipingOrder;
+        crop->setClipRect(r);
+        ctx.push_backOrder(crop);
+        for (int reduction : {1, 2, 4}) {
+            int err = 0;
+            const QImage out = Retouvo_CreateImageByContext(full.scaled(full.size() / reduction), &ctx, &err,
+                                                            1.0 / reduction);
+            EXPECT_EQ(err, 0) << r.x << ", " << r.y << ", " << r.w << " x " << r.h << " at 1/" << reduction;
+        }
+        const COVSizeEx size = Retouvo_ContextOutputSize(&ctx, {1024, 768});
+        EXPECT_EQ(size.w, 1024);
+        EXPECT_EQ(size.h, 768);
+    }
+}
+
+TEST(RetouvoContext, ACloneHasTheSameOrdersAsObjectsOfItsOwn)
+{
+    CRetouvoContext ctx;
+    auto* crop = new CRetouvoClipingOrder;
+    crop->setClipRect({10, 20, 300, 200});
+    ctx.push_backOrder(crop);
+    auto* turn = new CRetouvoRotationOrder;
+    turn->setAngle(-90);
+    turn->setAble(false);
+    ctx.push_backOrder(turn);
+    auto* caption = new CRetouvoTextOrder;
+    caption->setTextFont(captionFont(30));
+    caption->setTextLocation({5, 6, 70, 40}, 3);
+    caption->setTextStr("Hi");
+    ctx.push_backOrder(caption);
+    auto* effect = new CRetouvoEffectOrder;
+    std::unique_ptr<COVBmpEffect, void (*)(COVBmpEffect*)> sepia(OVCreateBmpEffectByID(OVBmpEffectSepia),
+                                                                 OVReleaseBmpEffect);
+    effect->setBmpEffect(sepia.get());
+    ctx.push_backOrder(effect);
+
+    const std::unique_ptr<CRetouvoContext> copy = ctx.clone();
+    ASSERT_EQ(copy->getOrderCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(copy->getOrderByIndex(i), ctx.getOrderByIndex(i));
+        EXPECT_EQ(copy->getOrderByIndex(i)->getType(), ctx.getOrderByIndex(i)->getType());
+        EXPECT_EQ(copy->getOrderByIndex(i)->getAble(), ctx.getOrderByIndex(i)->getAble());
+    }
+    EXPECT_NE(static_cast<CRetouvoEffectOrder*>(copy->getOrderByIndex(3))->getBmpEffect(), effect->getBmpEffect());
+    const QImage full = fullPicture(640, 480);
+    int errA = 0, errB = 0;
+    const QImage a = Retouvo_CreateImageByContext(full, &ctx, &errA);
+    const QImage b = Retouvo_CreateImageByContext(full, copy.get(), &errB);
+    EXPECT_EQ(errA, -1);
+    EXPECT_EQ(errB, -1);
+    EXPECT_EQ(a, b);
+    // Changing the original leaves the copy alone.
+    crop->setClipRect({0, 0, 50, 50});
+    EXPECT_EQ(static_cast<CRetouvoClipingOrder*>(copy->getOrderByIndex(0))->getClipRect(), COVRectEx(10, 20, 300, 200));
+}
