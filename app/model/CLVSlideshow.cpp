@@ -877,8 +877,9 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
         done.set_value(LVFitPictureToFrame(edited, output, m_pixelAspect));
         picture = done.get_future().share();
     } else {
-        // The worker gets copies of everything: the edit history as its XML.
-        auto task = std::make_shared<std::packaged_task<QImage()>>([path, edits, frame = m_frameSize, output,
+        // The worker gets copies of everything, the edit history's orders too.
+        std::shared_ptr<const CRetouvoContext> history = slide->getImageContext()->clone();
+        auto task = std::make_shared<std::packaged_task<QImage()>>([path, history, frame = m_frameSize, output,
                                                                     pixelAspect = m_pixelAspect] {
             if (g_aheadStopping.load())
                 return QImage();
@@ -889,10 +890,7 @@ std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
             }
             if (hook)
                 hook(path);
-            CRetouvoContext history;
-            if (!LVEditHistoryFromXml(edits, &history))
-                return QImage();
-            return LVRenderEditedPicture(path, &history, frame, output, pixelAspect);
+            return LVRenderEditedPicture(path, history.get(), frame, output, pixelAspect);
         });
         picture = task->get_future().share();
         aheadPool(m_exportSized).start([task] { (*task)(); });
@@ -1217,8 +1215,18 @@ COVVideoFrame* CLVSlideshow::GetNextVideoFrame()
             m_haveLastStamp = false;
             return nullptr;
         }
-        // Stamps only grow, and no frame lies past the length.
-        if (f->GetTimestamp() > limit || (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp)) {
+        // No frame lies past the length. Stamps only grow, so the first one
+        // past it ends the show: the parts a long slide or transition adds
+        // beyond the bound of a show are never rendered.
+        if (f->GetTimestamp() > limit) {
+            f->SignalSemaSucceed();
+            giveBackLent();
+            dropInner();
+            m_index = m_videoTrack->GetCount();
+            m_blackTail = false;
+            continue;
+        }
+        if (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp) {
             f->SignalSemaSucceed();
             continue;
         }

@@ -12,6 +12,7 @@
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QTransform>
@@ -257,7 +258,11 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
             if (!ifd1 || !tiff.tag(ifd1, 0x0201, &offset, nullptr) || !tiff.tag(ifd1, 0x0202, &size, nullptr)
                 || size == 0 || static_cast<size_t>(offset) + size > tiff.size)
                 return QImage();
-            QImage thumb = QImage::fromData(tiff.data + offset, static_cast<int>(size), "JPEG");
+            QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(tiff.data + offset), int(size));
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer, "JPEG");
+            reader.setAllocationLimit(kLVPictureAllocationLimitMB);
+            QImage thumb = reader.read();
             if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
                 return QImage();
             return orientByExif(thumb, orientation);
@@ -267,9 +272,48 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
     return QImage();
 }
 
+bool LVPictureChunksFit(QIODevice* device)
+{
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!device || !device->isOpen() || device->isSequential())
+        return device != nullptr;
+    unsigned char head[8];
+    if (device->peek(reinterpret_cast<char*>(head), 8) != 8 || std::memcmp(head, kPngSignature, 8) != 0)
+        return true;
+    const qint64 start = device->pos();
+    const qint64 end = device->size();
+    qint64 at = start + 8;
+    bool fits = true;
+    // Each chunk: length (big-endian, at most 2^31 - 1), type, data, CRC.
+    // The file may end after any whole chunk; its decoder says the rest.
+    while (at < end) {
+        unsigned char chunk[8];
+        if (end - at < 12 || !device->seek(at) || device->read(reinterpret_cast<char*>(chunk), 8) != 8) {
+            fits = false;
+            break;
+        }
+        const quint32 length = (quint32(chunk[0]) << 24) | (quint32(chunk[1]) << 16) | (quint32(chunk[2]) << 8) | chunk[3];
+        if (length > 0x7FFFFFFFu || qint64(length) > end - at - 12) {
+            fits = false;
+            break;
+        }
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            break;
+        at += 12 + qint64(length);
+    }
+    device->seek(start);
+    return fits;
+}
+
+bool LVPictureFileChunksFit(const char* path)
+{
+    QFile file(QString::fromUtf8(path ? path : ""));
+    return file.open(QIODevice::ReadOnly) && LVPictureChunksFit(&file);
+}
+
 QSize LVPictureFileSize(const char* path)
 {
-    if (!path || !*path)
+    if (!path || !*path || !LVPictureFileChunksFit(path))
         return QSize();
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
@@ -308,9 +352,14 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
         return QImage();
     if (reduction != 2 && reduction != 4 && reduction != 8)
         reduction = 1;
+    std::error_code missing;
+    if (std::filesystem::is_regular_file(path, missing) && !LVPictureFileChunksFit(path)) {
+        COVObject::LogMessage(1, "ZOR: picture file %s is damaged (a part runs past its end); not loaded.", path);
+        return QImage();
+    }
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     const QSize stored = reader.size();
     if (stored.isValid() && static_cast<long long>(stored.width()) * stored.height() > kLVMaxPicturePixels) {
         COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, stored.width(), stored.height());
@@ -445,12 +494,14 @@ QRect leadingCrop(const CRetouvoContext* edits, QSize full, int* index)
 // readers that can (JPEG) never hold the rest. Null when not possible.
 QImage loadRegion(const char* path, QRect region)
 {
+    if (!LVPictureFileChunksFit(path))
+        return QImage();
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     if (reader.transformation() != QImageIOHandler::TransformationNone
         || !reader.supportsOption(QImageIOHandler::ClipRect))
         return QImage();
-    reader.setAllocationLimit(static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
     reader.setClipRect(region);
     QImage img = reader.read();
     return img.size() == region.size() ? img : QImage();
@@ -494,10 +545,10 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
         // A crop at full size: the cropped part alone is decoded, and the
         // orders after the crop are replayed on it.
         const QImage part = loadRegion(path.c_str(), region);
-        CRetouvoContext rest;
-        if (!part.isNull() && LVEditHistoryFromXml(LVEditHistoryXml(edits), &rest)) {
-            rest.deleteOrderByIndex(cropIndex);
-            return LVFitPictureToFrame(Retouvo_CreateImageByContext(part, &rest, nullptr, 1.0), fitTo, pixelAspect);
+        if (!part.isNull()) {
+            const std::unique_ptr<CRetouvoContext> rest = edits->clone();
+            rest->deleteOrderByIndex(cropIndex);
+            return LVFitPictureToFrame(Retouvo_CreateImageByContext(part, rest.get(), nullptr, 1.0), fitTo, pixelAspect);
         }
     }
     QSize decodedFrom;

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+class QIODevice;
+
 #include <optional>
 #include <string>
 
@@ -14,6 +16,16 @@ class CRetouvoContext;
 
 // Largest picture file accepted, in pixels (admits 50-megapixel photos).
 constexpr long long kLVMaxPicturePixels = kOVMaxPicturePixels;
+// What one decode may allocate, in megabytes (QImageReader::setAllocationLimit):
+// the largest picture accepted, four bytes a pixel.
+constexpr int kLVPictureAllocationLimitMB = static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1;
+// False when the open file at device's position is a PNG with a chunk longer
+// than what is left of the file (a damaged or hostile file whose decoder
+// would allocate what the chunk claims); true for every other file. Reads
+// only the chunk headers; the position is kept.
+bool LVPictureChunksFit(QIODevice* device);
+// The same for a file by path (false when it cannot be opened).
+bool LVPictureFileChunksFit(const char* path);
 // The model's own pictures of library files (for callers that need one now)
 // are decoded at half, a quarter or an eighth of their size, the first that
 // fits 2048 x 2048. Edit orders stay in whole-picture pixels whatever size
@@ -52,7 +64,7 @@ int LVReductionForSide(QSize size, int side);
 // the pixels that region gets in the frame (fitted, aspect kept).
 int LVReductionForFrame(QSize fullSize, const CRetouvoContext* edits, QSize frame);
 // An edit history as its stored XML ("" for none), and back into an empty
-// context: how workers get a private copy of a history the main thread edits.
+// context (renders on workers get a clone of the orders instead).
 std::string LVEditHistoryXml(const CRetouvoContext* edits);
 bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits);
 // The edited picture of a file for a frame: decoded at LVReductionForFrame,

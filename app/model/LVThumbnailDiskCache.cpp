@@ -1,5 +1,6 @@
 #include "LVThumbnailDiskCache.h"
 
+#include "LVResourceSupport.h"
 #include "OVCoreLib/COVFileManager.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,12 @@ constexpr int kSides[] = {128, 256, 512, 1024};
 constexpr const char* kFolders[] = {"normal", "large", "x-large", "xx-large"};
 // A cache file larger than this is not ours to read.
 constexpr qint64 kMaxCacheFileBytes = 16LL * 1024 * 1024;
+
+// What decoding a cache file of side x side pixels may allocate, in MB.
+int allocationLimitFor(int side)
+{
+    return static_cast<int>(qint64(side) * side * 4 / (1024 * 1024)) + 1;
+}
 
 const char* folderFor(int side)
 {
@@ -94,9 +101,10 @@ QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int 
     if (cached.empty())
         return QImage();
     QFile f(QString::fromStdString(cached));
-    if (!f.exists() || f.size() > kMaxCacheFileBytes)
+    if (!f.exists() || f.size() > kMaxCacheFileBytes || !f.open(QIODevice::ReadOnly) || !LVPictureChunksFit(&f))
         return QImage();
     QImageReader reader(&f, "png");
+    reader.setAllocationLimit(allocationLimitFor(side));
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > side || size.height() > side)
         return QImage();
@@ -153,9 +161,10 @@ bool LVThumbnailDiskCache::isMarkedFailed(const std::string& file, long long mti
 {
     const std::string mark = m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png";
     QFile f(QString::fromStdString(mark));
-    if (!f.exists() || f.size() > kMaxCacheFileBytes)
+    if (!f.exists() || f.size() > kMaxCacheFileBytes || !f.open(QIODevice::ReadOnly) || !LVPictureChunksFit(&f))
         return false;
     QImageReader reader(&f, "png");
+    reader.setAllocationLimit(allocationLimitFor(1));
     const QImage img = reader.read();
     return !img.isNull() && img.text("Thumb::URI").toStdString() == uriOf(file)
         && img.text("Thumb::MTime") == QString::number(mtime);

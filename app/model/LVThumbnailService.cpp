@@ -86,11 +86,8 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
     }
     observeDecode(path);
     const int target = side ? side : size;
-    QImageReader header(QString::fromStdString(path));
-    header.setAutoTransform(true);
-    QSize full = header.size();
-    if (full.isValid() && (header.transformation() & QImageIOHandler::TransformationRotate90))
-        full.transpose();
+    // Sized from the header alone, once the file's parts were found to fit it.
+    const QSize full = LVPictureFileSize(path.c_str());
     QImage picture;
     if (full.isValid()) {
         // A camera's own small copy, when large enough and of the same shape
@@ -100,7 +97,8 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
             && std::abs(double(embedded.width()) / embedded.height() - double(full.width()) / full.height()) < 0.02)
             picture = embedded;
     }
-    if (picture.isNull() && (!full.isValid() || static_cast<long long>(full.width()) * full.height() <= kLVMaxPicturePixels))
+    // Too large or damaged files are refused there, from the header, with a log line.
+    if (picture.isNull())
         picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForSide(full, target) : 1);
     if (picture.isNull()) {
         *failed = true;
@@ -116,13 +114,12 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
 QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* failed)
 {
     observeDecode(what.path());
-    CRetouvoContext edits;
-    if (!LVEditHistoryFromXml(what.edits(), &edits)) {
+    if (!what.history()) {
         *failed = true;
         return QImage();
     }
     // Decoded for a frame of the size asked, so small thumbnails stay cheap.
-    const QImage edited = LVRenderEditedPicture(what.path(), &edits, QSize(size, size), QSize(size, size));
+    const QImage edited = LVRenderEditedPicture(what.path(), what.history().get(), QSize(size, size), QSize(size, size));
     if (edited.isNull())
         *failed = true;
     return edited;
@@ -184,8 +181,10 @@ LVThumbnailSubject LVThumbnailSubject::slide(const CLVRcLibrary* library, const 
     if (s.m_kind != File)
         return s;
     s.m_edits = LVEditHistoryXml(picture->getImageContext());
-    if (!s.m_edits.empty())
+    if (!s.m_edits.empty()) {
         s.m_kind = EditedFile;
+        s.m_history = picture->getImageContext()->clone();
+    }
     return s;
 }
 

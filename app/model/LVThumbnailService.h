@@ -43,6 +43,7 @@
 
 class CLVRcLibrary;
 class CLVResource;
+class CRetouvoContext;
 class CLVSlide;
 class QThreadPool;
 
@@ -67,8 +68,10 @@ public:
     Kind kind() const { return m_kind; }
     const std::string& path() const { return m_path; }
     long long mtime() const { return m_mtime; }
-    // The edit history as its stored XML (EditedFile only).
+    // The edit history as its stored XML (EditedFile only), for the key.
     const std::string& edits() const { return m_edits; }
+    // The edit history's orders themselves (EditedFile only), what is drawn.
+    const std::shared_ptr<const CRetouvoContext>& history() const { return m_history; }
     const QColor& colorValue() const { return m_color; }
     int transitionIndex() const { return m_transition; }
     // Identifies what is shown: equal keys give equal pictures.
@@ -79,6 +82,7 @@ private:
     std::string m_path;
     long long m_mtime = 0;
     std::string m_edits;
+    std::shared_ptr<const CRetouvoContext> m_history;
     QColor m_color;
     int m_transition = -1;
 };

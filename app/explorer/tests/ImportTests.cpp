@@ -12,12 +12,14 @@
 #include <OVUI/OVClock.h>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -290,6 +292,37 @@ TEST(LVAddResourceControl, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     // A second model built on the folder sees the library as it now is.
     LVExplorerModel second;
     EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
+}
+
+TEST(LVAddResourceControl, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::vector<modeltest::HostilePicture> hostile = modeltest::writeHostilePngs(world.scratch());
+    QStringList files;
+    for (const modeltest::HostilePicture& p : hostile)
+        files << QString::fromStdString(p.path);
+    files << QString::fromStdString(explorertest::writePicture(world.scratch(), "fine.png", 20, 10, 0x336699));
+    const long peakBefore = modeltest::peakMegabytes();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 0, &accepted);
+    std::printf("import of %d hostile PNGs and a sound one: %lld ms, peak memory grew by %ld MB\n", int(hostile.size()),
+                static_cast<long long>(clock.elapsed()), modeltest::peakMegabytes() - peakBefore);
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 100);
+    EXPECT_EQ(accepted, (std::vector<int64_t>{0}));
+    EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(hostile.size()));
+    for (int row = 0; row < int(hostile.size()); ++row)
+        EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed) << hostile[size_t(row)].what;
+    EXPECT_EQ(sheet->rowState(int(hostile.size())), LVAddResourceControl::RowState::Success);
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"fine.png"}));
 }
 
 TEST(LVAddResourceControl, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <libxml/parser.h>
 
 #include <sys/wait.h>
@@ -207,8 +209,9 @@ TEST(HostileDocument, InvalidUtf8InAnAttributeIsReplacedWithALogLine)
     xmlFreeDoc(d);
 }
 
-TEST(HostileDocument, NumbersOutOfRangeClampOrFailTheirOrder)
+TEST(HostileDocument, NumbersOutOfRangeClampOrLeaveTheirOrderOut)
 {
+    LogCapture log;
     SlideshowFixture fx;
     fx.addPicture("a", Qt::red, 64, 48);
     const std::string rotate = "<imageEditOrder imageEditOrderType=\"1\" rotationAngle=\"90\"/>";
@@ -239,18 +242,25 @@ TEST(HostileDocument, NumbersOutOfRangeClampOrFailTheirOrder)
     slides += "<Slide type=\"color\" keep_time=\"1000\" lv_color_r_lab=\"0\" lv_color_g_lab=\"0\" lv_color_b_lab=\"0.25\" "
               "lv_color_a_lab=\"0.5\"/>";
     Loaded doc;
+    const std::ptrdiff_t linesBefore = std::ptrdiff_t(log.lines().size());
     ASSERT_TRUE(load(fx, project(slides), doc));
     ASSERT_EQ(doc.show->getSlideCountByTrackType(LV_TRACK_VIDEO), int(std::size(cases)) + 2);
     const QImage source = LVLoadCGImage((fx.folder + "/a.png").c_str());
     for (size_t i = 0; i < std::size(cases); ++i) {
         auto* slide = static_cast<CLVPictrueSlide*>(doc.show->getSlideByIndex(int(i), LV_TRACK_VIDEO));
-        ASSERT_EQ(slide->getImageContext()->getOrderCount(), 2) << cases[i].what;
-        int errorIndex = -1;
+        // The order is left out when read: the rotation after it is all there is.
+        ASSERT_EQ(slide->getImageContext()->getOrderCount(), 1) << cases[i].what;
+        int errorIndex = 0;
         const QImage out = Retouvo_CreateImageByContext(source, slide->getImageContext(), &errorIndex);
-        // The replay stops at the failed order: the rotation after it never runs.
-        EXPECT_EQ(errorIndex, 0) << cases[i].what;
-        EXPECT_EQ(out.size(), QSize(64, 48)) << cases[i].what;
+        EXPECT_EQ(errorIndex, -1) << cases[i].what;
+        EXPECT_EQ(out.size(), QSize(48, 64)) << cases[i].what;
     }
+    // One line for each, when the document was read.
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin() + linesBefore, lines.end(),
+                            [](const std::string& l) { return l.find("is outside what a picture can have") != l.npos; }),
+              std::ptrdiff_t(std::size(cases)));
+    EXPECT_TRUE(log.contains("crop order (0, 0, inf x 10) is outside what a picture can have"));
     auto* clamped = static_cast<CLVColorSlide*>(doc.show->getSlideByIndex(int(std::size(cases)), LV_TRACK_VIDEO));
     EXPECT_EQ(clamped->getColor(), QColor::fromRgbF(1, 1, 0, 0));
     // A translucent colour is drawn over black.

@@ -35,4 +35,16 @@ struct GermanLocale {
 // Writes a solid picture file and returns its path.
 std::string writePicture(const std::string& folder, const std::string& name, int w, int h, QColor color);
 
+// PNG files a decoder must refuse quickly and with little memory, written
+// into folder: a 155-byte file whose text chunk claims 1.7 GB, one whose
+// data chunk claims 4 GB, one whose header claims 50000 x 50000 pixels, and
+// a real picture cut in the middle of its data.
+struct HostilePicture {
+    std::string what;
+    std::string path;
+};
+std::vector<HostilePicture> writeHostilePngs(const std::string& folder);
+// The process's peak resident size so far, in MB.
+long peakMegabytes();
+
 } // namespace modeltest

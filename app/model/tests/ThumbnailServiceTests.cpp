@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -200,6 +201,37 @@ TEST_F(ThumbnailServiceTest, UnreadableFilesEndInTheFailFolderAndAreNotRetried)
         EXPECT_EQ(fetch(later, LVThumbnailSubject::file(path), 128).calls, 0);
         EXPECT_EQ(rec.count(), before + 1);
     }
+}
+
+TEST_F(ThumbnailServiceTest, HostilePngsAreRefusedQuicklyWithLittleMemoryAndEndInTheFailFolder)
+{
+    for (const modeltest::HostilePicture& p : modeltest::writeHostilePngs(dir)) {
+        SCOPED_TRACE(p.what);
+        modeltest::LogCapture log;
+        const long peakBefore = modeltest::peakMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        {
+            LVThumbnailService service(cacheRoot);
+            const Result first = fetch(service, LVThumbnailSubject::file(p.path), 128);
+            EXPECT_EQ(first.calls, 0);
+            EXPECT_TRUE(service.hasFailed(LVThumbnailSubject::file(p.path)));
+        }
+        const qint64 ms = clock.elapsed();
+        const long grown = modeltest::peakMegabytes() - peakBefore;
+        std::printf("thumbnail of a PNG with a %s: refused in %lld ms, peak memory grew by %ld MB\n", p.what.c_str(),
+                    static_cast<long long>(ms), grown);
+        // The decoders never get to allocate what the file claims.
+        EXPECT_LT(grown, 100);
+        EXPECT_TRUE(LVThumbnailDiskCache(cacheRoot).isMarkedFailed(p.path, LVThumbnailSubject::file(p.path).mtime()));
+        EXPECT_TRUE(log.contains(p.path)) << "a log line names the file";
+        EXPECT_TRUE(LVLoadCGImage(p.path.c_str()).isNull());
+        EXPECT_FALSE(LVPictureFileSize(p.path.c_str()).isValid() && p.what.find("pixels") == std::string::npos);
+    }
+    // A sound picture passes the same check.
+    const std::string good = modeltest::writePicture(dir, "good.png", 40, 30, Qt::green);
+    EXPECT_TRUE(LVPictureFileChunksFit(good.c_str()));
+    EXPECT_EQ(LVPictureFileSize(good.c_str()), QSize(40, 30));
 }
 
 TEST_F(ThumbnailServiceTest, CallbackAfterItsRequesterIsDeletedDoesNothing)
