@@ -299,3 +299,30 @@ TEST(CLVSlideshowThreads, PullingWhileTheMainThreadEdits)
 }
 
 } // namespace
+
+TEST(CLVSlideshowRendering, AShowEndsAtTheBoundOfATimeWhateverItsSlidesAddUpTo)
+{
+    // Each time is within the bound, but the first slide and its transition
+    // add up past it, and the second slide starts at it.
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    fx.addBlack();
+    const int64_t hours60 = 60LL * 3600 * 1000;
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", hours60, "1001", hours60), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("b", hours60), LV_TRACK_VIDEO);
+    const int64_t length = LVTime::msToTicks(LVTime::kMaxMs);
+    EXPECT_EQ(show.GetFileLength(), length);
+    show.StartDecoder();
+    // Near the end, in the transition: a second of frames, then the end.
+    for (int round = 0; round < 2; ++round) {
+        show.SeekMediaFile(length - 10000000);
+        const auto stamps = pullAll(show, 100);
+        ASSERT_FALSE(stamps.empty()) << round;
+        EXPECT_LE(stamps.size(), 26u) << round;
+        EXPECT_EQ(stamps.front(), length - 10000000) << round;
+        EXPECT_LE(stamps.back(), length) << round;
+    }
+}
