@@ -12,6 +12,8 @@
 #include <QDragMoveEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QCoreApplication>
 
 // The scrolled widget: paints the background and the insert bar, holds the
 // cells and takes the drags.
@@ -59,6 +61,8 @@ OVSceneVideoView::OVSceneVideoView(OVSceneView* sceneView, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBar(new LVScroller(Qt::Horizontal));
+    horizontalScrollBar()->setObjectName(QStringLiteral("LVSceneStripScroller"));
+    horizontalScrollBar()->setAccessibleName(QObject::tr("Slides Scroller"));
     setVerticalScrollBar(new LVScroller(Qt::Vertical));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -67,7 +71,9 @@ OVSceneVideoView::OVSceneVideoView(OVSceneView* sceneView, QWidget* parent)
     m_strip->resize(static_cast<int>(ovscene::stripLength(0)), 140);
     setWidget(m_strip);
     setWidgetResizable(false);
-    setMinimumHeight(static_cast<int>(ovscene::kCellHeight) + 24);
+    // Room for a row of cells and the scroller under it, never less: the
+    // scroller must not end up under the music list.
+    setFixedHeight(static_cast<int>(ovscene::kCellHeight) + 7 + horizontalScrollBar()->sizeHint().height());
 }
 
 OVSceneVideoView::~OVSceneVideoView() = default;
@@ -250,6 +256,16 @@ void OVSceneVideoView::keyPressEvent(QKeyEvent* event)
 void OVSceneVideoView::keyReleaseEvent(QKeyEvent*)
 {
     m_startSelect = -1;
+}
+
+void OVSceneVideoView::wheelEvent(QWheelEvent* event)
+{
+    // The strip only scrolls sideways: the wheel either way and a touchpad's
+    // sideways swipe all move it.
+    if (horizontalScrollBar()->maximum() > 0)
+        QCoreApplication::sendEvent(horizontalScrollBar(), event);
+    else
+        event->ignore();
 }
 
 void OVSceneVideoView::resizeEvent(QResizeEvent* event)

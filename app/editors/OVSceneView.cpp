@@ -17,7 +17,7 @@
 
 namespace {
 constexpr int kFixedColumns[3] = {28, 10, 28};
-constexpr int kMusicHeight = 132;
+constexpr int kMusicMinimumHeight = 25 + 2 * 22 + 2;
 } // namespace
 
 // The music rows as the data source answers them; columns 0 and 1 are the
@@ -145,7 +145,8 @@ OVSceneView::OVSceneView(QWidget* parent)
     m_musicView->verticalHeader()->hide();
     m_musicView->verticalHeader()->setDefaultSectionSize(22);
     m_musicView->setShowGrid(false);
-    m_musicView->setFixedHeight(kMusicHeight);
+    // The list takes what the strip leaves, at least its header and two rows.
+    m_musicView->setMinimumHeight(kMusicMinimumHeight);
     m_musicView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_musicView->setVerticalScrollBar(new LVScroller(Qt::Vertical));
     QPalette tp = m_musicView->palette();
@@ -191,8 +192,8 @@ OVSceneView::OVSceneView(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(m_videoView, 1);
-    column->addLayout(music);
+    column->addWidget(m_videoView);
+    column->addLayout(music, 1);
     fitColumns();
 }
 

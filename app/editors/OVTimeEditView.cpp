@@ -122,8 +122,21 @@ void OVTimeEditViewItem::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
+bool OVTimeEditViewItem::event(QEvent* event)
+{
+    // Tab does not leave the group: the field has no keys but digits.
+    if (event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void OVTimeEditViewItem::keyPressEvent(QKeyEvent* event)
 {
+    // Every key the group has stays here, taken or not: a Delete must never
+    // reach the strip behind it and remove the slide.
+    event->accept();
     if (!m_timeEditView->itemIsSelect(this))
         return;
     const char32_t c = OVKeyCharacter(event);
@@ -228,6 +241,9 @@ void OVTimeEditView::itemClick(OVTimeEditViewItem* item)
         return;
     OVTimeEditViewItem* old = m_select;
     m_select = item;
+    // The delegate may have handed the keyboard elsewhere (the strip takes
+    // it on a click in its cell): the typed digits belong to the group.
+    item->setFocus(Qt::MouseFocusReason);
     item->update();
     if (old)
         old->setStopSelect(); // also for the same group: a second click commits at once

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,6 +106,11 @@ struct FakeScene : OVSceneSourceProtocol, OVSceneDelegateProtocol {
     Answer OVSceneDelegate_ChangVideoKeepTime(int64_t ms, int64_t i, OVSceneView*) override
     {
         log << QStringLiteral("video time %1 %2").arg(ms).arg(i);
+        return false;
+    }
+    Answer OVSceneDelegate_ChangTransitionKeepTime(int64_t ms, int64_t i, OVSceneView*) override
+    {
+        log << QStringLiteral("transition time %1 %2").arg(ms).arg(i);
         return false;
     }
 };
@@ -353,6 +360,107 @@ TEST_F(SceneClock, TimeFieldsSelectTheirCellAndKeepTypedValues)
     EXPECT_EQ(v.scene.log.last(), "video time 7000 2");
     v.settle(); // refused: the stored value shows again
     EXPECT_EQ(field->getValue(), 3000);
+}
+
+// Keys go where the keyboard focus is. A click in a duration field's group
+// gives that group the keys, though the click also selects the cell (which
+// hands the strip the keyboard); no key typed there reaches the strip, so a
+// Delete in a field never removes the slide.
+TEST_F(SceneClock, AClickInADurationFieldGivesItTheKeyboard)
+{
+    Views v;
+    QApplication::setActiveWindow(v.view.get());
+    struct Field {
+        OVTimeEditView* (OVSceneVideoItemView::*field)() const;
+        const char* committed;
+    };
+    const Field fields[] = {{&OVSceneVideoItemView::videoTimeEdit, "video time 5000 1"},
+                            {&OVSceneVideoItemView::transitionTimeEdit, "transition time 5000 1"}};
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.committed);
+        v.scene.log.clear();
+        v.scene.selected.clear();
+        v.settle();
+        OVTimeEditView* field = (v.strip()->cellAt(1)->*f.field)();
+        OVTimeEditViewItem* seconds = field->getItemByType(2);
+        const long long before = field->getValue();
+        ovtest::click(seconds, QPointF(3, 3));
+        EXPECT_EQ(v.scene.log, QStringList{"select 1 0"});
+        ASSERT_EQ(QApplication::focusWidget(), seconds);
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Left,
+                            Qt::Key_Right, Qt::Key_Up, Qt::Key_A}) {
+            ovtest::keyPress(QApplication::focusWidget(), key);
+            EXPECT_EQ(QApplication::focusWidget(), seconds) << "key " << key;
+        }
+        ovtest::keyPress(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(v.scene.log.contains("remove selected")) << v.scene.log.join(", ").toStdString();
+        EXPECT_FALSE(v.scene.log.contains("all"));
+        EXPECT_EQ(field->getValue(), before);
+        EXPECT_FALSE(field->isCurEdit());
+        ovtest::keyPress(QApplication::focusWidget(), Qt::Key_5);
+        EXPECT_EQ(seconds->getValue(), 5);
+        OVClock::advanceMs(1000);
+        EXPECT_EQ(v.scene.log.last(), f.committed);
+    }
+    // A click on the cell itself gives the strip the keys again: Delete removes the selection.
+    OVSceneVideoItemView* cell = v.strip()->cellAt(2);
+    ovtest::click(cell, QPointF(60, 60));
+    OVClock::advanceMs(100);
+    ovtest::keyPress(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(v.scene.log.last(), "remove selected");
+}
+
+// The editor pane leaves the storyboard about 240 pixels: the strip keeps a
+// row of cells and its scroller in sight above the music list, and the wheel
+// either way (and a touchpad's sideways swipe) moves it. The cells pass the
+// wheel on; a test's wheel event is not passed on, so it goes to the
+// viewport here.
+TEST(OVSceneView, ScrollerInSightAndTheWheelMovesTheStrip)
+{
+    // Placed as the editor pane places it: a child given its frame.
+    QWidget pane; // outlives the view it holds
+    Views v;
+    pane.resize(900, 237);
+    v.view->setParent(&pane);
+    v.view->setGeometry(0, 0, 900, 237);
+    pane.show();
+    v.scene.videos = 12;
+    v.settle();
+    ASSERT_EQ(v.view->height(), 237);
+    QScrollBar* bar = v.strip()->horizontalScrollBar();
+    ASSERT_TRUE(v.strip()->horizontalScrollerShown());
+    ASSERT_TRUE(bar->isVisible());
+    const QRect scroller(bar->mapTo(v.view.get(), QPoint(0, 0)), bar->size());
+    const QWidget* music = v.view->musicView();
+    const QRect list(music->mapTo(v.view.get(), QPoint(0, 0)), music->size());
+    EXPECT_FALSE(scroller.intersects(list)) << "the music list covers the scroller";
+    EXPECT_TRUE(v.view->rect().contains(scroller));
+    EXPECT_EQ(bar->visibleRegion().boundingRect(), bar->rect());
+    EXPECT_GE(list.height(), 60) << "the music list keeps its header and rows";
+    const QRect cell(v.strip()->cellAt(0)->mapTo(v.view.get(), QPoint(0, 0)), v.strip()->cellAt(0)->size());
+    EXPECT_LE(cell.bottom(), scroller.top());
+    EXPECT_EQ(bar->maximum(), 12 * 234 + 20 - v.strip()->viewport()->width());
+
+    struct Turn {
+        QPoint pixels, angle;
+        Qt::ScrollPhase phase;
+        int direction; // +1: towards the end
+    };
+    const Turn turns[] = {
+        {{}, {0, -120}, Qt::NoScrollPhase, 1},        {{}, {0, 120}, Qt::NoScrollPhase, -1},
+        {{}, {-120, 0}, Qt::NoScrollPhase, 1},        {{}, {120, 0}, Qt::NoScrollPhase, -1},
+        {{-40, 0}, {-80, 0}, Qt::ScrollUpdate, 1}, // a touchpad's swipe
+    };
+    bar->setValue(bar->maximum() / 2);
+    for (const Turn& t : turns) {
+        const int before = bar->value();
+        QWidget* over = v.strip()->viewport();
+        const QPointF at(300, 60);
+        QWheelEvent wheel(at, over->mapToGlobal(at), t.pixels, t.angle, Qt::NoButton, Qt::NoModifier, t.phase, false);
+        QApplication::sendEvent(over, &wheel);
+        EXPECT_EQ(bar->value() > before ? 1 : bar->value() < before ? -1 : 0, t.direction)
+            << t.angle.x() << "," << t.angle.y();
+    }
 }
 
 TEST(OVSceneView, RendersCellsInTheirColours)
