@@ -102,11 +102,39 @@ void expectSpoken(QWidget* w)
         << ") has no accessible name";
 }
 
-// Keys go where a user's keys go: the focused widget inside w, else w.
-QWidget* focusTarget(QWidget* w)
+// Where a user's keys go: the focus widget of the active window.
+QWidget* keyboardFocus()
 {
-    QWidget* focus = w->focusWidget();
-    return focus && w->isAncestorOf(focus) ? focus : w;
+    return QApplication::focusWidget();
+}
+
+QString describeWidget(const QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    return QStringLiteral("\"%1\" (%2) in \"%3\"")
+        .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), w->window()->objectName());
+}
+
+// What a real press does before the widget sees it: the nearest widget
+// under the pointer that takes the focus by a click gets it. The driver's
+// clicks are sent to the widget, so it does this itself.
+void focusAsAPressDoes(QWidget* w, QPoint pos)
+{
+    for (QWidget* f = w; f; f = f->parentWidget()) {
+        QWidget* proxy = f;
+        while (proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        const bool takes = (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+                           (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+        if (f->isEnabled() && f->rect().contains(pos) && takes) {
+            f->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (f->isWindow())
+            return;
+        pos += f->pos();
+    }
 }
 
 QPoint centreOr(QWidget* w, QPoint pos)
@@ -198,6 +226,9 @@ void Driver::click(const QPointer<QWidget>& w, QPoint pos, Qt::KeyboardModifiers
 {
     gui([&] { expectSpoken(w); });
     post([w, pos, mods] {
+        if (!w)
+            return;
+        focusAsAPressDoes(w, centreOr(w, pos));
         if (w)
             ovtest::click(w, centreOr(w, pos), mods);
     });
@@ -214,48 +245,63 @@ void Driver::doubleClick(const QPointer<QWidget>& w, QPoint pos)
 {
     gui([&] { expectSpoken(w); });
     post([w, pos] {
+        if (!w)
+            return;
+        focusAsAPressDoes(w, centreOr(w, pos));
         if (w)
             ovtest::doubleClick(w, centreOr(w, pos));
     });
 }
 
-void Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods)
+bool Driver::expectKeyboardIn(const QPointer<QWidget>& w)
 {
-    gui([&] { expectSpoken(w); });
-    post([w, key, mods] {
-        if (!w)
-            return;
-        QWidget* target = focusTarget(w);
-        QTest::keyClick(target, key, mods);
+    QString why;
+    const bool ok = get<bool>([&] {
+        QWidget* focus = keyboardFocus();
+        if (w && focus && (focus == w || w->isAncestorOf(focus)))
+            return true;
+        why = QStringLiteral("keys meant for %1 would go to %2").arg(describeWidget(w), describeWidget(focus));
+        return false;
     });
+    EXPECT_TRUE(ok) << why.toStdString();
+    return ok;
 }
 
-void Driver::type(const QPointer<QWidget>& w, const QString& text)
+bool Driver::key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods)
 {
     gui([&] { expectSpoken(w); });
-    post([w, text] {
-        if (!w)
-            return;
-        QWidget* target = focusTarget(w);
-        QTest::keyClicks(target, text);
+    if (!expectKeyboardIn(w))
+        return false;
+    post([key, mods] {
+        if (QWidget* target = keyboardFocus())
+            QTest::keyClick(target, key, mods);
+    });
+    gui([] {});
+    return true;
+}
+
+bool Driver::type(const QPointer<QWidget>& w, const QString& text)
+{
+    gui([&] { expectSpoken(w); });
+    if (!expectKeyboardIn(w))
+        return false;
+    post([text] {
+        // Each character to wherever the focus is by then, as typed keys go.
+        for (const QChar c : text)
+            if (QWidget* target = keyboardFocus())
+                QTest::keyClicks(target, QString(c));
     });
     // Lets the keys arrive before the script goes on.
     gui([] {});
+    return true;
 }
 
-void Driver::replaceText(const QPointer<QWidget>& w, const QString& text)
+bool Driver::replaceText(const QPointer<QWidget>& w, const QString& text)
 {
     gui([&] { expectSpoken(w); });
-    post([w, text] {
-        if (!w)
-            return;
-        QWidget* target = focusTarget(w);
-        target->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(target, text);
-        QTest::keyClick(target, Qt::Key_Return);
-    });
-    gui([] {});
+    if (!get<bool>([&] { QWidget* focus = keyboardFocus(); return w && focus && (focus == w || w->isAncestorOf(focus)); }))
+        click(w); // a user clicks into the field first
+    return key(w, Qt::Key_A, Qt::ControlModifier) && type(w, text) && key(w, Qt::Key_Return);
 }
 
 void Driver::choose(const QPointer<QWidget>& comboBox, const QString& text)

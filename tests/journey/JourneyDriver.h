@@ -90,11 +90,17 @@ public:
     void click(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1), Qt::KeyboardModifiers mods = {});
     void click(const QString& name);
     void doubleClick(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1));
-    void key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods = {});
-    // Types text character by character into the focused child of w (or w).
-    void type(const QPointer<QWidget>& w, const QString& text);
-    // Selects everything in a line edit, types text and presses Return.
-    void replaceText(const QPointer<QWidget>& w, const QString& text);
+    // Keys go where a user's keys go: to the keyboard focus (the active
+    // window's focus widget). w names the control the step means to type
+    // into; when the focus is neither w nor inside it, the step fails and
+    // nothing is typed (false).
+    bool expectKeyboardIn(const QPointer<QWidget>& w);
+    bool key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods = {});
+    // Types text character by character.
+    bool type(const QPointer<QWidget>& w, const QString& text);
+    // In a line edit: clicked into unless it has the keyboard, everything
+    // selected, text typed and Return pressed.
+    bool replaceText(const QPointer<QWidget>& w, const QString& text);
     // Chooses the entry of a combo box whose text is text, by its popup.
     void choose(const QPointer<QWidget>& comboBox, const QString& text);
     // A real pointer drag through the X server (XTest): press on from at

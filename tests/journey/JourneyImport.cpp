@@ -2,6 +2,8 @@
 // storyboard built from it by dragging, as a user does.
 #include "JourneyDriver.h"
 
+#include "LVScroller.h"
+
 #include "OVImageListView.h"
 #include "OVSceneGeometry.h"
 #include "OVTimeEditView.h"
@@ -25,6 +27,7 @@
 #include <QProcess>
 #include <QRadialGradient>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableView>
@@ -249,7 +252,8 @@ QRect pictureRect(Driver& d, const QPointer<OVImageListView>& list, int64_t inde
     });
 }
 
-// A real turn of the mouse wheel at a screen point: button 4 up, 5 down.
+// A real turn of the mouse wheel at a screen point: button 4 up, 5 down,
+// 6 left, 7 right (a sideways wheel or swipe).
 void wheel(QPoint at, unsigned button)
 {
     static Display* display = XOpenDisplay(nullptr);
@@ -425,6 +429,74 @@ QPoint cellPart(Driver& d, const QPointer<QWidget>& cell, COVRectEx ovscene::Cel
         const ovscene::CellLayout l = ovscene::cellLayout(cell->width(), cell->height());
         return OVFlipRect(l.*part, cell->height()).center().toPoint();
     });
+}
+
+// Whether the whole of slide number's cell is in the storyboard's sight.
+bool slideInSight(Driver& d, int number)
+{
+    QPointer<QWidget> cell = slideCell(d, number, 5000);
+    return d.get<bool>([&] { return cell && cell->visibleRegion().boundingRect() == cell->rect(); });
+}
+
+bool soonInSight(Driver& d, int number)
+{
+    for (int wait = 0; wait < 40 && !slideInSight(d, number); ++wait)
+        d.pause(50);
+    return slideInSight(d, number);
+}
+
+// Turns the wheel (button) over the storyboard's middle until slide number
+// is in sight; false when it never comes.
+bool wheelStripTo(Driver& d, const QPointer<QWidget>& strip, int number, unsigned button)
+{
+    for (int turn = 0; turn < 80; ++turn) {
+        if (slideInSight(d, number))
+            return true;
+        const QPoint at = d.get<QPoint>([&] {
+            return strip ? strip->mapToGlobal(strip->visibleRegion().boundingRect().center()) : QPoint();
+        });
+        wheel(at, button);
+        d.pause(60);
+    }
+    return slideInSight(d, number);
+}
+
+// Twelve slides run past the storyboard's right edge at the journey's
+// window size: its scroller shows above the music list, and the wheel
+// (turned down, or sideways) and the scroller's knob bring the last slide
+// into view. The strip is left at its start.
+void scrollStripToTheEnd(Driver& d, const QPointer<QWidget>& strip, int last)
+{
+    ASSERT_FALSE(slideInSight(d, last)) << "the strip is not longer than its view";
+    QPointer<QWidget> scroller = d.find(QStringLiteral("LVSceneStripScroller"), 5000);
+    ASSERT_TRUE(scroller) << "the storyboard shows no scroller";
+    QPointer<QWidget> music = d.find(QStringLiteral("LVSceneMusicList"), 5000);
+    const bool uncovered = d.get<bool>([&] {
+        const QRect bar(scroller->mapToGlobal(QPoint(0, 0)), scroller->size());
+        const QRect list(music->mapToGlobal(QPoint(0, 0)), music->size());
+        return !bar.intersects(list) && scroller->visibleRegion().boundingRect() == scroller->rect();
+    });
+    EXPECT_TRUE(uncovered) << "the scroller is covered";
+
+    EXPECT_TRUE(wheelStripTo(d, strip, last, 5)) << "the wheel turned down does not bring the last slide";
+    d.shot(strip, QStringLiteral("storyboard-wheel-end"));
+    EXPECT_TRUE(wheelStripTo(d, strip, 1, 6)) << "the wheel turned left does not bring the first slide back";
+    EXPECT_TRUE(wheelStripTo(d, strip, last, 7)) << "the wheel turned right does not bring the last slide";
+    EXPECT_TRUE(wheelStripTo(d, strip, 1, 4)) << "the wheel turned up does not bring the first slide back";
+
+    // The knob dragged to the scroller's right end, then back.
+    const auto knob = [&] {
+        return d.get<QRect>([&] {
+            auto* bar = qobject_cast<LVScroller*>(scroller.data());
+            return bar ? bar->knobRect() : QRect();
+        });
+    };
+    const int width = d.get<int>([&] { return scroller->width(); });
+    d.drag(scroller, knob().center(), scroller, QPoint(width - 2, knob().center().y()));
+    EXPECT_TRUE(soonInSight(d, last)) << "the scroller does not bring the last slide";
+    d.shot(strip, QStringLiteral("storyboard-scroller-end"));
+    d.drag(scroller, knob().center(), scroller, QPoint(1, knob().center().y()));
+    EXPECT_TRUE(soonInSight(d, 1)) << "the scroller does not bring the first slide back";
 }
 
 // Selects the items first..last of the explorer's list: a click on the
@@ -608,6 +680,9 @@ void buildStoryboard(Driver& d, JourneyState& s)
         }
         EXPECT_TRUE(same) << "slide " << number << " does not show its photo (difference " << gap << ")";
     }
+    scrollStripToTheEnd(d, strip, photos);
+    if (::testing::Test::HasFailure())
+        return;
 
     // A colour slide before the 4th slide: the 4th selected, the button, the
     // colour typed into the colour panel's HTML field.
@@ -631,7 +706,8 @@ void buildStoryboard(Driver& d, JourneyState& s)
         return dialog && dialog->currentColor().rgb() == colour.rgb();
     };
     for (int attempt = 0; attempt < 5 && !d.get<bool>(panelShows); ++attempt) {
-        d.gui([&] { static_cast<QLineEdit*>(html.data())->selectAll(); });
+        d.click(html);
+        d.key(html, Qt::Key_A, Qt::ControlModifier);
         d.type(html, colour.name());
         d.waitFor(panelShows, 2000);
     }
@@ -674,20 +750,49 @@ void buildStoryboard(Driver& d, JourneyState& s)
         return field && static_cast<OVTimeEditView*>(field)->getValue() > 0;
     }, 10000)) << "the first slide got no transition";
 
-    // The second slide's duration: its seconds typed in its field.
+    // Durations typed where a user types them: a click in a group of a
+    // duration field gives that group the keyboard. The second slide: 6 s.
     QPointer<QWidget> second = slideCell(d, 2);
     QPointer<QWidget> secondField = d.findIn(second, QStringLiteral("LVSceneSlideDuration"));
     QPointer<QWidget> seconds = d.findIn(secondField, QStringLiteral("OVTimeEditSeconds"));
     ASSERT_TRUE(seconds);
-    const long long before = cellTimes(d, second).first;
+    const auto fieldValue = [&](const QPointer<QWidget>& field) {
+        return d.get<long long>([&] { return field ? static_cast<OVTimeEditView*>(field.data())->getValue() : -1; });
+    };
+    const auto fieldCommitted = [&](const QPointer<QWidget>& field, long long wanted) {
+        return d.waitFor([&] { return field && static_cast<OVTimeEditView*>(field.data())->getValue() == wanted &&
+                                      !static_cast<OVTimeEditView*>(field.data())->isCurEdit(); },
+                         10000);
+    };
+    const long long before = fieldValue(secondField);
     d.click(seconds);
     d.pause(150);
-    d.key(seconds, Qt::Key_6);
+    ASSERT_TRUE(d.type(seconds, QStringLiteral("6"))) << "a click on the seconds did not give them the keyboard";
     const long long wanted = before - (before / 1000 % 60) * 1000 + 6000;
-    EXPECT_TRUE(d.waitFor([&] { return static_cast<OVTimeEditView*>(secondField.data())->getValue() == wanted &&
-                                       !static_cast<OVTimeEditView*>(secondField.data())->isCurEdit(); },
-                          10000))
-        << "the second slide's duration did not become " << wanted << " ms";
+    EXPECT_TRUE(fieldCommitted(secondField, wanted)) << "the second slide's duration did not become " << wanted << " ms";
+
+    // The first slide's transition: 500 typed into its milliseconds.
+    QPointer<QWidget> transitionField = d.findIn(firstCell, QStringLiteral("LVSceneTransitionDuration"));
+    QPointer<QWidget> milliseconds = d.findIn(transitionField, QStringLiteral("OVTimeEditMilliseconds"));
+    ASSERT_TRUE(milliseconds);
+    const long long transitionBefore = fieldValue(transitionField);
+    d.click(milliseconds);
+    d.pause(150);
+    ASSERT_TRUE(d.type(milliseconds, QStringLiteral("500")));
+    const long long transitionWanted = transitionBefore - transitionBefore % 1000 + 500;
+    EXPECT_TRUE(fieldCommitted(transitionField, transitionWanted))
+        << "the transition's duration did not become " << transitionWanted << " ms";
+
+    // Delete and Backspace in a field: the field ignores them, the slide stays.
+    const int slidesBefore = slideCount(d);
+    d.click(seconds);
+    d.pause(150);
+    d.key(seconds, Qt::Key_Delete);
+    d.key(seconds, Qt::Key_Backspace);
+    d.pause(500);
+    EXPECT_EQ(slideCount(d), slidesBefore) << "a Delete in a duration field removed a slide";
+    EXPECT_EQ(fieldValue(secondField), wanted);
+    d.shot(strip, QStringLiteral("storyboard-durations-typed"));
 
     // Music: the first imported tune dragged onto the storyboard's music list.
     ASSERT_TRUE(selectCategory(d, QStringLiteral("My Music")));
