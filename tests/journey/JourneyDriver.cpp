@@ -102,9 +102,14 @@ void expectSpoken(QWidget* w)
         << ") has no accessible name";
 }
 
-// Where a user's keys go: the focus widget of the active window.
+// Where a user's keys go, as Qt routes them: a keyboard grab, else an open
+// popup's focus widget (or the popup), else the active window's focus widget.
 QWidget* keyboardFocus()
 {
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     return QApplication::focusWidget();
 }
 

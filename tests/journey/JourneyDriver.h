@@ -90,8 +90,8 @@ public:
     void click(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1), Qt::KeyboardModifiers mods = {});
     void click(const QString& name);
     void doubleClick(const QPointer<QWidget>& w, QPoint pos = QPoint(-1, -1));
-    // Keys go where a user's keys go: to the keyboard focus (the active
-    // window's focus widget). w names the control the step means to type
+    // Keys go where a user's keys go: to the keyboard focus (an open
+    // popup's focus widget, else the active window's). w names the control the step means to type
     // into; when the focus is neither w nor inside it, the step fails and
     // nothing is typed (false).
     bool expectKeyboardIn(const QPointer<QWidget>& w);

@@ -119,6 +119,9 @@ QString buttonText(Driver& d, const QPointer<QWidget>& w)
 // A user's new text for a field: clicked, all of it selected, typed over.
 void typeInto(Driver& d, const QPointer<QWidget>& field, const QString& typed)
 {
+    // A user's click into a window that lost the keyboard (a file dialog
+    // closed over it) makes it active first.
+    d.activate(d.get<QWidget*>([&] { return field ? field->window() : nullptr; }));
     d.click(field);
     d.key(field, Qt::Key_A, Qt::ControlModifier);
     d.type(field, typed);
