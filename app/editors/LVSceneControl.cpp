@@ -219,44 +219,15 @@ bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t
         CLVPictrueSlide* target = index >= 0 && index < count ? pictureSlide(show, index) : nullptr;
         if (!target || !resource->getID())
             return false;
-        if (std::strcmp(resource->getID(), LV_EMPTY_EFFECT_ID) == 0) {
-            target->setTransitionID(LV_EMPTY_EFFECT_ID);
-        } else {
-            target->setTransitionID(resource->getID());
-            target->setTsKeepTime(LVTime(1000));
-        }
-        show->resetVideoStartTime();
-        return true;
+        if (std::strcmp(resource->getID(), LV_EMPTY_EFFECT_ID) == 0)
+            return LVSlideEdits::clearTransition(show, index);
+        return LVSlideEdits::setTransition(show, index, resource->getID());
     }
     case LV_RESOURCE_MUSIC: {
-        // A clip without a readable source has no length; the model refuses a 0 duration anyway.
-        IOVDecoderInterface* source = resource->getResourceObject();
-        const int64_t length = source ? source->GetAudioLength() : 0;
-        if (length <= 0) {
-            COVObject::LogMessage(1, "ZOR: music \"%s\" has no readable sound; it is not added.",
-                                  resource->getID() ? resource->getID() : "");
-            return false;
-        }
-        auto* slide = new CLVMusicSlide;
-        slide->setID(resource->getID());
-        slide->setBeginTime(show->getTrackKeepTime(LV_TRACK_AUDIO));
-        slide->setKeepTime(LVTime(LVTime::ticksToMs(length)));
-        slide->getMusicContext()->setCutEnd(length);
-        if (!show->addSlide(slide, LV_TRACK_AUDIO)) {
-            delete slide;
-            return false;
-        }
-        return true;
+        return LVSlideEdits::insertMusic(show, resource, show->getTrackKeepTime(LV_TRACK_AUDIO)) != nullptr;
     }
     default: {
-        auto* slide = new CLVPictrueSlide;
-        slide->setID(resource->getID());
-        slide->setKeepTime(LVTime(2000));
-        m_videoSelector.changeSelectByItemAdd(static_cast<int>(index), 1);
-        const bool added = index >= 0 && count > index ? show->InsertSlide(slide, static_cast<long>(index), LV_TRACK_VIDEO)
-                                                       : show->addSlide(slide, LV_TRACK_VIDEO);
-        if (!added)
-            delete slide;
+        LVSlideEdits::insertPicture(show, resource, index, m_videoSelector);
         return true;
     }
     }
@@ -546,28 +517,12 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_EditMusicItem(in
     return true;
 }
 
-bool LVSceneControl::removeVideoSlideLocked(CLVSlideshow* show, int64_t index)
-{
-    CLVSlide* slide = index >= 0 && index < show->getSlideCountByTrackType(LV_TRACK_VIDEO)
-                          ? show->getSlideByIndex(static_cast<int>(index), LV_TRACK_VIDEO)
-                          : nullptr;
-    if (slide && slide == show->getThumbnailColorSlide())
-        show->setThumbnailIsFixity(false);
-    const bool removed = show->removeSlideByIndex(static_cast<long>(index), LV_TRACK_VIDEO);
-    m_videoSelector.changeSelectByItemRemove(static_cast<int>(index));
-    return removed;
-}
-
 OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveVideoItem(int64_t index, OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    bool removed = false;
-    {
-        LVEditGuard guard(show);
-        removed = removeVideoSlideLocked(show, index);
-    }
+    const bool removed = LVSlideEdits::removeSlide(show, index, LV_TRACK_VIDEO, m_videoSelector);
     reload(show);
     if (m_videoSelector.getSelectCount() > 0) {
         const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
@@ -587,14 +542,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveSelectItem
     if (!show)
         return false;
     if (type == 0) {
-        {
-            LVEditGuard guard(show);
-            m_videoSelector.sort(1);
-            const std::vector<int> selected = m_videoSelector.allocArray();
-            for (int index : selected)
-                removeVideoSlideLocked(show, index);
-            m_videoSelector.clearSelect();
-        }
+        LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
         reload(show);
     }
     thumbnail(show);
@@ -607,12 +555,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveMusicItem(
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    bool removed = false;
-    {
-        LVEditGuard guard(show);
-        removed = show->removeSlideByIndex(static_cast<long>(row), LV_TRACK_AUDIO);
-        m_audioSelector.clearSelect();
-    }
+    const bool removed = LVSlideEdits::removeSlide(show, row, LV_TRACK_AUDIO, m_audioSelector);
+    m_audioSelector.clearSelect();
     reloadAndStop(show);
     if (removed) {
         thumbnail(show);
@@ -626,14 +570,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangVideoKeepTi
 {
     CLVSlideshow* show = slideshow();
     CLVPictrueSlide* slide = pictureSlide(show, index);
-    if (!slide || ms < 0)
+    if (!slide || !LVSlideEdits::setSlideDuration(show, index, ms))
         return false;
-    {
-        LVEditGuard guard(show);
-        if (!slide->setKeepTime(LVTime(ms)))
-            return false;
-        show->resetVideoStartTime();
-    }
     reload(show);
     seekTo(slide->getBeginTime().getTime());
     dirty();
@@ -645,14 +583,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangTransitionK
 {
     CLVSlideshow* show = slideshow();
     CLVPictrueSlide* slide = pictureSlide(show, index);
-    if (!slide || ms < 0)
+    if (!slide || !LVSlideEdits::setTransitionDuration(show, index, ms))
         return false;
-    {
-        LVEditGuard guard(show);
-        if (!slide->setTsKeepTime(LVTime(ms)))
-            return false;
-        show->resetVideoStartTime();
-    }
     reload(show);
     seekTo(slide->getBeginTime().getTime());
     dirty();

@@ -90,7 +90,6 @@ private:
     void seekTo(int64_t ms);
     void thumbnail(CLVSlideshow* show);
     void dirty();
-    bool removeVideoSlideLocked(CLVSlideshow* show, int64_t index);
     int64_t slideStartMs(CLVSlideshow* show, int64_t index, int track) const;
     QImage slidePicture(CLVSlideshow* show, int64_t index);
 

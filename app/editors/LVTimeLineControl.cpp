@@ -432,19 +432,7 @@ CLVPictrueSlide* LVTimeLineControl::InsertVideoSlide(CLVResource* resource, int6
     CLVSlideshow* show = slideshow();
     if (!resource || !show || resource->getType() != LV_RESOURCE_PICTURE || index == -1)
         return nullptr;
-    LVEditGuard guard(show);
-    auto* slide = new CLVPictrueSlide;
-    slide->setID(resource->getID());
-    slide->setKeepTime(LVTime(2000));
-    m_videoSelector.changeSelectByItemAdd(static_cast<int>(index), 1);
-    const bool added = index < show->getSlideCountByTrackType(LV_TRACK_VIDEO)
-                           ? show->InsertSlide(slide, static_cast<long>(index), LV_TRACK_VIDEO)
-                           : show->addSlide(slide, LV_TRACK_VIDEO);
-    if (!added) {
-        delete slide;
-        return nullptr;
-    }
-    return slide;
+    return LVSlideEdits::insertPicture(show, resource, index, m_videoSelector);
 }
 
 CLVMusicSlide* LVTimeLineControl::insertMusicSlide(CLVResource* resource, LVTime begin)
@@ -452,25 +440,7 @@ CLVMusicSlide* LVTimeLineControl::insertMusicSlide(CLVResource* resource, LVTime
     CLVSlideshow* show = slideshow();
     if (!resource || !show || resource->getType() != LV_RESOURCE_MUSIC || begin.getTime() <= 0)
         return nullptr;
-    LVEditGuard guard(show);
-    // A clip without a readable source has no length to give the slide.
-    IOVDecoderInterface* source = resource->getResourceObject();
-    const int64_t length = source ? source->GetAudioLength() : 0;
-    if (length <= 0) {
-        COVObject::LogMessage(1, "ZOR: music \"%s\" has no readable sound; it is not added.",
-                              resource->getID() ? resource->getID() : "");
-        return nullptr;
-    }
-    auto* slide = new CLVMusicSlide;
-    slide->setID(resource->getID());
-    slide->setBeginTime(begin);
-    slide->setKeepTime(LVTime(LVTime::ticksToMs(length)));
-    slide->getMusicContext()->setCutEnd(length);
-    if (!show->addSlide(slide, LV_TRACK_AUDIO)) {
-        delete slide;
-        return nullptr;
-    }
-    return slide;
+    return LVSlideEdits::insertMusic(show, resource, begin);
 }
 
 bool LVTimeLineControl::OVTA_Delegate_EndDragIn(LVTime t, int64_t trackIndex, const QMimeData* data,
@@ -533,11 +503,8 @@ bool LVTimeLineControl::OVTA_Delegate_EndDragIn(LVTime t, int64_t trackIndex, co
         CLVPictrueSlide* slide = pictureAt(show, index);
         if (trackIndex == 0 && slide && !effects.empty()) {
             LVEditGuard guard(show);
-            for (CLVResource* r : effects) {
-                slide->setTransitionID(r->getID());
-                slide->setTsKeepTime(LVTime(1000));
-                any = true;
-            }
+            for (CLVResource* r : effects)
+                any = LVSlideEdits::setTransition(show, index, r->getID()) || any;
             show->resetVideoStartTime();
         }
         if (any) {
@@ -586,56 +553,8 @@ bool LVTimeLineControl::OVTA_Delegate_ItemCutTime(LVTime amount, bool isPlus, in
     }
     if (tracktype != LV_TRACK_AUDIO)
         return false;
-    CLVMusicSlide* slide = musicAt(show, index);
-    if (!slide)
+    if (!LVSlideEdits::cutMusic(show, index, d, isPlus, cutType))
         return false;
-    {
-        LVEditGuard guard(show);
-        COVAudioEditContext* c = slide->getMusicContext();
-        const int64_t S = c->getCutStart();
-        const int64_t D = slide->getKeepTime().getTime();
-        const int64_t B = slide->getBeginTime().getTime();
-        // The source's length; 0 when it cannot be read (its resource missing).
-        const int64_t F = show->getAudioItemSourceTime(static_cast<int>(index));
-        if (cutType == 1) {
-            int64_t N;
-            if (isPlus) {
-                N = D + d;
-            } else {
-                if (D < d + kMinimumMs)
-                    d = D - kMinimumMs;
-                N = D - d;
-            }
-            if (F > 0 && F < S + N * kTicksPerMs)
-                N = (F - S) * 1000 / 10000000;
-            if (N < kMinimumMs)
-                return false;
-            c->setIsCut(true);
-            c->setCutEnd(S + N * kTicksPerMs);
-            slide->setKeepTime(LVTime(N));
-        } else if (isPlus) {
-            if (S < d * kTicksPerMs)
-                d = S * 1000 / 10000000;
-            if (d > B)
-                d = B;
-            c->setCutStart(S - d * kTicksPerMs);
-            slide->setBeginTime(LVTime(B - d));
-            slide->setKeepTime(LVTime(D + d));
-        } else {
-            // "To the end" means the source's end; without a known source, the clip's own extent.
-            int64_t E = c->getCutEnd();
-            if (E < 0)
-                E = F > 0 ? F : S + D * kTicksPerMs;
-            if (E - S < (d + kMinimumMs) * kTicksPerMs)
-                d = (E - S) / kTicksPerMs - kMinimumMs;
-            if (d <= 0 || D - d < kMinimumMs)
-                return false;
-            c->setCutStart(S + d * kTicksPerMs);
-            slide->setBeginTime(LVTime(B + d));
-            slide->setKeepTime(LVTime(D - d));
-        }
-        show->resetAudioTrack();
-    }
     dirty();
     return true;
 }
@@ -752,14 +671,6 @@ bool LVTimeLineControl::OVTA_Delegate_ItemChangeInsert(int64_t insertIndex, int 
     return true;
 }
 
-bool LVTimeLineControl::removeVideoLocked(CLVSlideshow* show, int index)
-{
-    CLVSlide* slide = pictureAt(show, index);
-    if (slide && slide == show->getThumbnailColorSlide())
-        show->setThumbnailIsFixity(false);
-    return show->removeSlideByIndex(index, LV_TRACK_VIDEO);
-}
-
 bool LVTimeLineControl::OVTA_Delegate_RemoveSelectItem(OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
@@ -768,18 +679,10 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveSelectItem(OVTimeAxisControl*)
     const bool pictures = m_videoSelector.getSelectCount() > 0;
     if (!pictures && m_audioSelector.getSelectCount() == 0)
         return false;
-    {
-        LVEditGuard guard(show);
-        COVSelector& selector = pictures ? m_videoSelector : m_audioSelector;
-        selector.sort(1);
-        for (int index : selector.allocArray()) {
-            if (pictures)
-                removeVideoLocked(show, index);
-            else
-                show->removeSlideByIndex(index, LV_TRACK_AUDIO);
-        }
-        selector.clearSelect();
-    }
+    if (pictures)
+        LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
+    else
+        LVSlideEdits::deleteSelection(show, LV_TRACK_AUDIO, m_audioSelector);
     reload(show);
     if (ILVPreview* p = preview())
         p->stop();
@@ -794,17 +697,8 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveItem(int64_t index, int tracktype, O
     CLVSlideshow* show = slideshow();
     if (!slideAt(show, index, tracktype))
         return false;
-    bool removed = false;
-    {
-        LVEditGuard guard(show);
-        if (tracktype == LV_TRACK_VIDEO) {
-            removed = removeVideoLocked(show, static_cast<int>(index));
-            m_videoSelector.changeSelectByItemRemove(static_cast<int>(index));
-        } else {
-            removed = show->removeSlideByIndex(static_cast<long>(index), LV_TRACK_AUDIO);
-            m_audioSelector.changeSelectByItemRemove(static_cast<int>(index));
-        }
-    }
+    const bool removed = LVSlideEdits::removeSlide(show, index, tracktype,
+                                                   tracktype == LV_TRACK_VIDEO ? m_videoSelector : m_audioSelector);
     dirty();
     return removed;
 }

@@ -98,7 +98,6 @@ private:
     void thumbnail(CLVSlideshow* show);
     void dirty();
     int64_t videoIndexHolding(CLVSlideshow* show, int64_t ms) const;
-    bool removeVideoLocked(CLVSlideshow* show, int index);
     std::vector<CLVResource*> droppedResources(const QMimeData* data, const char* dragType) const;
 
     ILVMainControl* m_mainControl;
