@@ -836,7 +836,8 @@ int CLVSlideshow::picturesAheadCount() const
 void CLVSlideshow::stopAheadWorkers()
 {
     g_aheadStopping = true;
-    aheadPool().waitForDone();
+    aheadPool(false).waitForDone();
+    aheadPool(true).waitForDone();
     g_aheadStopping = false;
 }
 
