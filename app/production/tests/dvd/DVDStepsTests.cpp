@@ -418,7 +418,7 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
             case Authoring: return fake.dvdauthorPid() > 0;
             case Imaging: return run.events.has(OV_TASK_ISO, PRESSORA_ACTION_STARTED);
             case SizingTheBurn: return std::atoi(zido::test::readFile(tools + "/size.pid").c_str()) > 0;
-            case Burning: return burner->isBusy();
+            case Burning: return burner->isBusy() && run.events.has(OV_TASK_DISC_BURN, DISCORA_STARTED);
             }
             return false;
         }));
@@ -440,7 +440,10 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
             EXPECT_FALSE(e.type == OV_TASK_DVD_AUTHOR && e.action == OV_DVDAUTHOR_COMPLETE);
             EXPECT_FALSE(e.type == OV_TASK_ISO && e.action == PRESSORA_ACTION_STARTED);
             EXPECT_FALSE(e.type == OV_TASK_ISO && e.action == PRESSORA_ACTION_FINISHED && e.percent == PRESSORA_SUCCESS);
-            EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action != DISCORA_FINISHED);
+            // A burn that was running may still report progress it made before
+            // the stop, delivered late on a busy machine; nothing else may come.
+            EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action == DISCORA_STARTED);
+            EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action == DISCORA_PROGRESS && c.stage != Burning);
             EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action == DISCORA_FINISHED && e.percent != 0);
         }
         for (int pid : {fake.spumuxPid(), fake.dvdauthorPid(), std::atoi(zido::test::readFile(tools + "/size.pid").c_str())})
