@@ -296,7 +296,7 @@ bool LVAudioEditControl::openEdit(IOVDecoderInterface* source, COVAudioEditConte
         return false;
     const int64_t length = source->GetAudioLength();
     if (length <= 0) {
-        COVObject::LogMessage(1, "ZOR: the music clip's source has no length; the clip editor does not open.");
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the music clip's source has no length; the clip editor does not open.");
         return false;
     }
     m_closing = false;

@@ -32,7 +32,7 @@ void LVEditGuard::checkNotHeld(const char* operation)
 {
     if (t_held == 0)
         return;
-    COVObject::LogMessage(0, "ZOR: preview operation %s called while a slideshow edit is held; aborting.", operation);
+    COVObject::LogMessage(OV_LOG_INFO, "ZOR: preview operation %s called while a slideshow edit is held; aborting.", operation);
     std::fprintf(stderr, "preview operation %s called while a slideshow edit is held\n", operation);
     std::abort();
 }

@@ -70,7 +70,7 @@ CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime beg
     IOVDecoderInterface* source = resource->getResourceObject();
     const int64_t length = source ? source->GetAudioLength() : 0;
     if (length <= 0) {
-        COVObject::LogMessage(1, "ZOR: music \"%s\" has no readable sound; it is not added.",
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: music \"%s\" has no readable sound; it is not added.",
                               resource->getID() ? resource->getID() : "");
         return nullptr;
     }

@@ -86,7 +86,7 @@ bool LVExplorerModel::saveLibrary()
 
 void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
-    COVObject::LogMessage(1, "The resource library file cannot be written: %s", path.c_str());
+    COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
 }
@@ -203,7 +203,7 @@ void LVExplorerModel::loadFixityResource()
         return;
     xmlDocPtr doc = lvxml::readFile(listPath.c_str());
     if (!doc) {
-        COVObject::LogMessage(2, "The sample list cannot be read: %s", listPath.c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "The sample list cannot be read: %s", listPath.c_str());
         return;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
@@ -687,7 +687,7 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
     if (slotHeld)
         m_addResourceControl->freeCopySlot();
     if (!OVFileCopy::copyNow(source.toStdString(), destination.toStdString())) {
-        COVObject::LogMessage(1, "The file cannot be copied into the resource folder: %s", utf8Of(source));
+        COVObject::LogMessage(OV_LOG_ERROR, "The file cannot be copied into the resource folder: %s", utf8Of(source));
         return {};
     }
     return destination;
@@ -826,7 +826,7 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
     const std::string categoryID = category->getID();
     const std::string full = resource->getContext() ? resource->getContext()->fullPath() : std::string();
     if (full.empty()) {
-        COVObject::LogMessage(2, "A resource with an unsafe stored path leaves the library without its file");
+        COVObject::LogMessage(OV_LOG_WARNING, "A resource with an unsafe stored path leaves the library without its file");
     } else {
         // Only an entry whose folder is the resource folder, or one inside
         // it, once links are resolved; the entry itself is unlinked.
@@ -836,7 +836,7 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
         if (!root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + u'/')))
             ::unlink(full.c_str());
         else
-            COVObject::LogMessage(2, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+            COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
     }
     return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
 }

@@ -224,12 +224,12 @@ bool OVSoundCaptureControl::startRecord(const QString& path)
     CProfilor* format = catalogue ? catalogue->GetDefaultAudioFmtContext() : nullptr;
     std::unique_ptr<COVMuxerContext> context(OVGetMuxerContext(format));
     if (!context) {
-        COVObject::LogMessage(1, "(SoundCapture) the format catalogue has no default audio format");
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) the format catalogue has no default audio format");
         return false;
     }
     m_muxer = std::make_unique<COVMuxer>(path.toUtf8().constData(), context.get());
     if (!m_muxer->IsOpen()) {
-        COVObject::LogMessage(1, "(SoundCapture) cannot write the recording: %s", m_muxer->GetLastError());
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) cannot write the recording: %s", m_muxer->GetLastError());
         return false;
     }
     m_ssoundCapture = std::make_unique<COVSoundCapture>(&OVSoundCaptureControl::captureProc, this,
@@ -277,7 +277,7 @@ void OVSoundCaptureControl::finishRecording()
         m_ssoundCapture->endCapture();
     m_ssoundCapture.reset();
     if (m_muxer && !m_muxer->Close())
-        COVObject::LogMessage(1, "(SoundCapture) the recording could not be completed: %s", m_muxer->GetLastError());
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) the recording could not be completed: %s", m_muxer->GetLastError());
     m_muxer.reset();
     if (hadCapture)
         g_captureActive = false;

@@ -14,7 +14,7 @@ bool LVLoadStoredFileContext(CLVRcContext* context, xmlNode* node)
     // Stored paths are outside input: they must name a file inside the folder.
     const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
     if (full.empty()) {
-        COVObject::LogMessage(1, "ZOR: refused resource path \"%s\" outside the resource folder.",
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: refused resource path \"%s\" outside the resource folder.",
                               context->getPath() ? context->getPath() : "");
         return false;
     }

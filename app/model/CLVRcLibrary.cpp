@@ -386,7 +386,7 @@ bool CLVRcLibrary::saveXml(const char* folder)
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST "VozudodivResource") : nullptr;
     if (!root) {
-        COVObject::LogMessage(1, "ZOR:Save resource library:Create root node is failure!");
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Save resource library:Create root node is failure!");
         if (doc)
             xmlFreeDoc(doc);
         return false;
@@ -422,12 +422,12 @@ bool CLVRcLibrary::saveXml(const char* folder)
     const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath);
     xmlFreeDoc(doc);
     if (!ok) {
-        COVObject::LogMessage(1, "ZOR:Failed Save resource config file");
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file");
         if (m_saveFailed)
             m_saveFailed(m_filePath);
         return false;
     }
-    COVObject::LogMessage(0, "ZOR:Succss  sava resource config file");
+    COVObject::LogMessage(OV_LOG_INFO, "ZOR:Succss  sava resource config file");
     return true;
 }
 
@@ -448,7 +448,7 @@ void CLVRcLibrary::noteDamaged()
 {
     m_damagedFile = m_filePath;
     m_wasDamaged = true;
-    COVObject::LogMessage(2, "Resource library file is damaged, loaded what it holds: %s", m_filePath.c_str());
+    COVObject::LogMessage(OV_LOG_WARNING, "Resource library file is damaged, loaded what it holds: %s", m_filePath.c_str());
 }
 
 bool CLVRcLibrary::keepDamagedOriginal()
@@ -457,11 +457,11 @@ bool CLVRcLibrary::keepDamagedOriginal()
         return true;
     const QString copy = LVKeepDamagedCopy(QString::fromStdString(m_damagedFile));
     if (copy.isNull()) {
-        COVObject::LogMessage(2, "ZOR:the damaged resource library %s could not be kept; not written over",
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR:the damaged resource library %s could not be kept; not written over",
                               m_damagedFile.c_str());
         return false;
     }
-    COVObject::LogMessage(2, "ZOR:the damaged resource library is kept as %s", copy.toUtf8().constData());
+    COVObject::LogMessage(OV_LOG_WARNING, "ZOR:the damaged resource library is kept as %s", copy.toUtf8().constData());
     m_damagedFile.clear();
     return true;
 }
@@ -470,18 +470,18 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
 {
     if (!COVFileManager::PathFileExist(folder, true)) {
         COVFileManager::CreateDirectroy(folder);
-        COVObject::LogMessage(2, "Resource folder is not exist!");
+        COVObject::LogMessage(OV_LOG_WARNING, "Resource folder is not exist!");
         return false;
     }
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
     if (!COVFileManager::PathFileExist(m_filePath.c_str(), false)) {
-        COVObject::LogMessage(2, "Resource config file is not exist!");
+        COVObject::LogMessage(OV_LOG_WARNING, "Resource config file is not exist!");
         return false;
     }
     bool wellFormed = true;
     xmlDocPtr doc = lvxml::readFile(m_filePath.c_str(), "resource library file", &wellFormed);
     if (!doc) {
-        COVObject::LogMessage(2, "Resource config file is don't use UTF-8 string code!");
+        COVObject::LogMessage(OV_LOG_WARNING, "Resource config file is don't use UTF-8 string code!");
         noteDamaged();
         return false;
     }
@@ -499,7 +499,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
                 } else {
-                    COVObject::LogMessage(1, "ZOR: resource \"%s\" of the library file cannot be read; dropped.",
+                    COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file cannot be read; dropped.",
                                           lvxml::text(child, "id").c_str());
                     delete r;
                 }
@@ -524,6 +524,6 @@ bool CLVRcLibrary::loadResourceLibraryFromUserDefault(const char* folder)
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     if (!LVUserDefaultCopyValue("VozudodivResource", nullptr))
-        COVObject::LogMessage(0, "ZOR:User Default resource library can't find,May be used for the first time!");
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR:User Default resource library can't find,May be used for the first time!");
     return true;
 }

@@ -137,7 +137,7 @@ bool CLVResource::loadFromXmlNode(xmlNode* node)
     // person indented or another tool wrote.
     xmlNode* child = OVXmlFirstElement(node);
     if (!lvxml::nameIs(child, "ResourceContext")) {
-        COVObject::LogMessage(1, "Read resource: Context node Read failure (resource \"%s\")",
+        COVObject::LogMessage(OV_LOG_ERROR, "Read resource: Context node Read failure (resource \"%s\")",
                               lvxml::text(node, "id").c_str());
         return false;
     }

@@ -34,7 +34,7 @@ bool CLVResourceCategory::saveToXmlNode(xmlNode* node) const
     if (!node)
         return false;
     if (!lvxml::nameIs(node, "Category")) {
-        COVObject::LogMessage(2, "ZOR:Save category:The category label is not match! category name=\"%s\"", m_name.c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR:Save category:The category label is not match! category name=\"%s\"", m_name.c_str());
         return false;
     }
     lvxml::set(node, "id", m_id);
@@ -48,7 +48,7 @@ bool CLVResourceCategory::loadFromXmlNode(xmlNode* node)
     if (!node)
         return false;
     if (!lvxml::nameIs(node, "Category")) {
-        COVObject::LogMessage(2, "ZOR:Read category:The category label is not match! category name=\"%s\"", m_name.c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR:Read category:The category label is not match! category name=\"%s\"", m_name.c_str());
         return false;
     }
     bool found = false;
@@ -64,7 +64,7 @@ bool CLVResourceCategory::loadFromXmlNode(xmlNode* node)
         if (group >= INT_MIN && group <= INT_MAX)
             m_group = static_cast<int>(group);
         else
-            COVObject::LogMessage(2, "ZOR: category \"%s\" has a group index out of range; ignored.", m_name.c_str());
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: category \"%s\" has a group index out of range; ignored.", m_name.c_str());
     }
     return true;
 }

@@ -347,7 +347,7 @@ void CLVSlideshow::loadAudioTrack()
             continue;
         IOVDecoderInterface* source = r->getResourceObject();
         if (!source) {
-            COVObject::LogMessage(2, "ZOR: music \"%s\" cannot be opened; the clip stays silent.", s->getID());
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: music \"%s\" cannot be opened; the clip stays silent.", s->getID());
             continue;
         }
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
@@ -651,7 +651,7 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
             // Only the catalogue's transitions exist; anything else falls back to the cross-fade.
             const char* ts = pic->getTransitionID();
             if (ts && std::strcmp(ts, LV_EMPTY_EFFECT_ID) != 0 && catalogueIndexOf(ts) < 0 && !isTransitionResource(ts)) {
-                COVObject::LogMessage(2, "ZOR: unknown transition \"%s\"; the cross-fade is used instead.", ts);
+                COVObject::LogMessage(OV_LOG_WARNING, "ZOR: unknown transition \"%s\"; the cross-fade is used instead.", ts);
                 const LVTime keep = pic->getTsKeepTime();
                 pic->setTransitionID("1001");
                 pic->setTsKeepTime(keep);
@@ -982,7 +982,7 @@ QImage CLVSlideshow::editedPicture(int index)
     std::shared_future<QImage> picture = requestAhead(index);
     const QImage edited = picture.valid() ? picture.get() : QImage();
     if (edited.isNull())
-        COVObject::LogMessage(1, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
                               m_name.c_str(), slide->getID() ? slide->getID() : "");
     return edited;
 }

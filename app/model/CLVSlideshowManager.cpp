@@ -185,7 +185,7 @@ bool CLVSlideshowManager::saveToXml(const char* path)
     const bool ok = lvxml::saveFileAtomically(doc, path);
     xmlFreeDoc(doc);
     if (!ok)
-        COVObject::LogMessage(1, "ZOR: the project could not be written to %s.", path);
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the project could not be written to %s.", path);
     return ok;
 }
 
@@ -203,13 +203,13 @@ bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
     if (!path)
         return false;
     if (!COVFileManager::PathFileExist(path, false)) {
-        COVObject::LogMessage(2, "Project file is not exist!");
+        COVObject::LogMessage(OV_LOG_WARNING, "Project file is not exist!");
         return false;
     }
     bool wellFormed = false;
     xmlDocPtr doc = lvxml::readFile(path, "project document", &wellFormed);
     if (!doc) {
-        COVObject::LogMessage(2, "Project file is don't use UTF-8 string code!");
+        COVObject::LogMessage(OV_LOG_WARNING, "Project file is don't use UTF-8 string code!");
         return false;
     }
     xmlNode* root = xmlDocGetRootElement(doc);
@@ -229,7 +229,7 @@ bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
     }
     xmlFreeDoc(doc);
     if (!wellFormed) {
-        COVObject::LogMessage(2, "Project file is damaged, loaded what it holds: %s", path);
+        COVObject::LogMessage(OV_LOG_WARNING, "Project file is damaged, loaded what it holds: %s", path);
         if (recovered)
             *recovered = true;
     }

@@ -354,7 +354,7 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
         reduction = 1;
     std::error_code missing;
     if (std::filesystem::is_regular_file(path, missing) && !LVPictureFileChunksFit(path)) {
-        COVObject::LogMessage(1, "ZOR: picture file %s is damaged (a part runs past its end); not loaded.", path);
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is damaged (a part runs past its end); not loaded.", path);
         return QImage();
     }
     QImageReader reader(QString::fromUtf8(path));
@@ -362,7 +362,7 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     const QSize stored = reader.size();
     if (stored.isValid() && static_cast<long long>(stored.width()) * stored.height() > kLVMaxPicturePixels) {
-        COVObject::LogMessage(1, "ZOR: picture %s is too large (%dx%d); not loaded.", path, stored.width(), stored.height());
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture %s is too large (%dx%d); not loaded.", path, stored.width(), stored.height());
         return QImage();
     }
     QSize upright = stored;
@@ -376,12 +376,12 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     if (img.isNull()) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
-            COVObject::LogMessage(1, "ZOR: picture file %s is missing.", path);
+            COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is missing.", path);
             return QImage();
         }
         img = loadWithFFmpeg(path);
         if (img.isNull()) {
-            COVObject::LogMessage(1, "ZOR: picture file %s cannot be read (%s).", path,
+            COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s cannot be read (%s).", path,
                                   reader.errorString().toUtf8().constData());
             return QImage();
         }

@@ -39,7 +39,7 @@ std::string text(xmlNode* node, const char* name, bool* found)
     std::string s = OVUtf8MakeValid(reinterpret_cast<const char*>(v), &repaired);
     xmlFree(v);
     if (repaired)
-        COVObject::LogMessage(2, "ZOR: attribute %s of <%s> is not valid UTF-8; invalid bytes replaced.", name,
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: attribute %s of <%s> is not valid UTF-8; invalid bytes replaced.", name,
                               node->name ? reinterpret_cast<const char*>(node->name) : "");
     if (found)
         *found = true;
@@ -116,7 +116,7 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path)
         && OVUtf8IsValid(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                                           static_cast<size_t>(xmlBufferLength(buffer))));
     if (!ok)
-        COVObject::LogMessage(1, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
     else
         ok = COVFileManager::WriteFileAtomically(path.c_str(), xmlBufferContent(buffer),
                                                  static_cast<size_t>(xmlBufferLength(buffer)));

@@ -207,7 +207,7 @@ void COVCreateTask::Execute(void*)
     if (go && needAutorDVDCreate())
         authorDVD();
     if (go && !IsStopRequested() && !conversionFailed() && needBurnDVD()) {
-        COVObject::LogMessage(0, "LV:DVD Burn Start.\n");
+        COVObject::LogMessage(OV_LOG_INFO, "LV:DVD Burn Start.\n");
         BurnDVD();
     }
     if (go && !IsStopRequested() && !conversionFailed() && needISO())

@@ -108,7 +108,7 @@ COVCreateTaskImp::~COVCreateTaskImp()
 bool COVCreateTaskImp::setIsoDVDName(const char* name)
 {
     if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-        COVObject::LogMessage(1, "DVD: the image name \"%s\" cannot be a file name", name ? name : "");
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the image name \"%s\" cannot be a file name", name ? name : "");
         return false;
     }
     m_isoName = std::string(name) + ".iso";
@@ -200,7 +200,7 @@ bool COVCreateTaskImp::StartTask()
     removeRunFolder();
     auto folder = std::make_unique<COVRunFolder>("dvd");
     if (!folder->isValid()) {
-        COVObject::LogMessage(1, "DVD: cannot make a folder for the run's files");
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot make a folder for the run's files");
         return false;
     }
     {
@@ -335,14 +335,14 @@ void COVCreateTaskImp::subtitleMenu(int page)
     const int result = m_spumux->DoSpumux(&param);
     m_spumux->EndSpumux();
     if (result != 0) {
-        COVObject::LogMessage(1, "DVD: the buttons of menu page %d could not be multiplexed", page + 1);
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the buttons of menu page %d could not be multiplexed", page + 1);
         m_muxFailed = true;
     }
 }
 
 void COVCreateTaskImp::failAuthoring(const char* why)
 {
-    COVObject::LogMessage(1, "DVD: authoring did not run: %s", why);
+    COVObject::LogMessage(OV_LOG_ERROR, "DVD: authoring did not run: %s", why);
     taskCallback(OV_TASK_DVD_AUTHOR, static_cast<OVActionType>(OV_DVDAUTHOR_FAILED), 0, 0);
 }
 
@@ -358,12 +358,12 @@ std::string COVCreateTaskImp::prepareAuthorFolder()
     }
     const std::string save = m_savePath.toStdString();
     if (save.empty() || !isFolder(save)) {
-        COVObject::LogMessage(1, "DVD: the save folder %s does not exist", save.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the save folder %s does not exist", save.c_str());
         failAuthoring("no save folder");
         return {};
     }
     if (!m_replaceExisting && (exists(joinPath(save, kVideoFolder)) || exists(joinPath(save, kAudioFolder)))) {
-        COVObject::LogMessage(1, "DVD: %s already holds a DVD; choose an empty folder", save.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: %s already holds a DVD; choose an empty folder", save.c_str());
         failAuthoring("the save folder already holds a DVD");
         return {};
     }
@@ -372,7 +372,7 @@ std::string COVCreateTaskImp::prepareAuthorFolder()
     // Named with this process's id, so a later start removes it after a kill.
     std::string pattern = COVFileManager::WorkFolderPattern(save.c_str(), COVFileManager::kStagingPrefix);
     if (pattern.empty() || !::mkdtemp(pattern.data())) {
-        COVObject::LogMessage(1, "DVD: cannot write into %s: %s", save.c_str(), std::strerror(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot write into %s: %s", save.c_str(), std::strerror(errno));
         failAuthoring("the save folder cannot be written");
         return {};
     }
@@ -389,14 +389,14 @@ bool COVCreateTaskImp::moveIntoSaveFolder(const std::string& staging)
     auto putBack = [&] {
         for (const std::string& name : setAside)
             if (!renameNoReplace(joinPath(staging, "old-" + name), joinPath(save, name)))
-                COVObject::LogMessage(1, "DVD: the earlier %s is left in %s", name.c_str(), staging.c_str());
+                COVObject::LogMessage(OV_LOG_ERROR, "DVD: the earlier %s is left in %s", name.c_str(), staging.c_str());
     };
     for (const char* name : {kVideoFolder, kAudioFolder}) {
         const std::string old = joinPath(save, name);
         if (!m_replaceExisting || !exists(old))
             continue;
         if (!renameNoReplace(old, joinPath(staging, std::string("old-") + name))) {
-            COVObject::LogMessage(1, "DVD: cannot replace %s: %s", old.c_str(), std::strerror(errno));
+            COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot replace %s: %s", old.c_str(), std::strerror(errno));
             putBack();
             return false;
         }
@@ -404,15 +404,15 @@ bool COVCreateTaskImp::moveIntoSaveFolder(const std::string& staging)
     }
     const std::string video = joinPath(save, kVideoFolder);
     if (!renameNoReplace(joinPath(staging, kVideoFolder), video)) {
-        COVObject::LogMessage(1, "DVD: cannot put VIDEO_TS into %s: %s", save.c_str(), std::strerror(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot put VIDEO_TS into %s: %s", save.c_str(), std::strerror(errno));
         putBack();
         return false;
     }
     if (!renameNoReplace(joinPath(staging, kAudioFolder), joinPath(save, kAudioFolder))) {
-        COVObject::LogMessage(1, "DVD: cannot put AUDIO_TS into %s: %s", save.c_str(), std::strerror(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot put AUDIO_TS into %s: %s", save.c_str(), std::strerror(errno));
         // Back out, so no half DVD is left.
         if (!renameNoReplace(video, joinPath(staging, kVideoFolder)))
-            COVObject::LogMessage(1, "DVD: %s is incomplete", video.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "DVD: %s is incomplete", video.c_str());
         else
             putBack();
         return false;
@@ -512,7 +512,7 @@ void COVCreateTaskImp::BurnDVD()
     m_burner->clearAllFolderAndFile();
     if (m_discName.empty()) {
         // The progress page waits for the burner's end: it gets one.
-        COVObject::LogMessage(1, "DVD: the disc has no name; nothing was burnt");
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the disc has no name; nothing was burnt");
         m_burner->setErroInf(OVLocalizedString("LV_D_TP_DISC_NAME_EMPTY"));
         taskCallback(OV_TASK_DISC_BURN, static_cast<OVActionType>(DISCORA_FINISHED), 0, 0);
         return;
@@ -524,7 +524,7 @@ void COVCreateTaskImp::BurnDVD()
         m_burner->addBurnFile(path.c_str(), static_cast<int>(path.size()));
     }
     if (m_burner->startBurn(OV_BURN_FS_ISO9660 | OV_BURN_FS_UDF) < 0) {
-        COVObject::LogMessage(1, "DVD: the burn could not start");
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the burn could not start");
         taskCallback(OV_TASK_DISC_BURN, static_cast<OVActionType>(DISCORA_FINISHED), 0, 0);
     }
 }
@@ -533,7 +533,7 @@ void COVCreateTaskImp::createISO()
 {
     m_isoCreator->clearImageContents();
     if (m_isoName.empty()) {
-        COVObject::LogMessage(1, "DVD: the image has no name; nothing was written");
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the image has no name; nothing was written");
         taskCallback(OV_TASK_ISO, static_cast<OVActionType>(PRESSORA_ACTION_FINISHED), PRESSORA_FAILURE, 0);
         return;
     }
@@ -546,7 +546,7 @@ void COVCreateTaskImp::createISO()
     for (const char* name : {kVideoFolder, kAudioFolder})
         m_isoCreator->addFolder(joinPath(dvd, name).c_str(), nullptr, nullptr);
     if (!m_isoCreator->createISO()) {
-        COVObject::LogMessage(1, "DVD: the image %s could not be started", image.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD: the image %s could not be started", image.c_str());
         taskCallback(OV_TASK_ISO, static_cast<OVActionType>(PRESSORA_ACTION_FINISHED), PRESSORA_FAILURE, 0);
     }
 }

@@ -328,7 +328,7 @@ void LVExportVideoCtrl::buildConfigPage()
     m_exportFormat = std::make_unique<OVExportFormat>();
     m_exportFormat->setDelegate(this);
     if (!m_exportFormat->InitWithDocument(nullptr, "ALL"))
-        COVObject::LogMessage(2, "%s", "Export: the format catalogue could not be read");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Export: the format catalogue could not be read");
     m_popUpButton->setMenu(m_exportFormat->getMenu());
     QObject::connect(m_exportFormat->getMenu(), &QMenu::aboutToShow, this, [this] { didShowExportFormatView(); });
 
@@ -600,7 +600,7 @@ void LVExportVideoCtrl::setConvtViewInfo(const std::string& name, const std::str
     const unsigned format = static_cast<unsigned>(std::strtoul(formatId.c_str(), nullptr, 10));
     std::unique_ptr<COVMuxerContext> copy(OVGetMuxerContext(OVGetFormatContext(profile, format)));
     if (!copy) {
-        COVObject::LogMessage(2, "Export: no muxer context for profile %s, format %s", profileId.c_str(),
+        COVObject::LogMessage(OV_LOG_WARNING, "Export: no muxer context for profile %s, format %s", profileId.c_str(),
                               formatId.c_str());
         return;
     }
@@ -772,7 +772,7 @@ void LVExportVideoCtrl::secondPageStart()
     // 4
     setConvtMuxertext();
     if (!m_createTask->StartTask())
-        COVObject::LogMessage(2, "%s", "Export: the production task did not start");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Export: the production task did not start");
 }
 
 void LVExportVideoCtrl::setConvtMuxertext()
@@ -895,7 +895,7 @@ void LVExportVideoCtrl::finishRun()
 void LVExportVideoCtrl::closeSuccessSheet(const QString& folder)
 {
     if (!OVOpenURL(QUrl::fromLocalFile(folder)))
-        COVObject::LogMessage(2, "%s", "Export: the output folder could not be opened");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Export: the output folder could not be opened");
 }
 
 void LVExportVideoCtrl::convtPause()

@@ -93,5 +93,5 @@ void LVAboutControl::showAboutWindowForModel()
 void LVAboutControl::clickMoreInfo(QObject*)
 {
     if (!OVOpenURL(QUrl(text("LV_M_CT_PRODUCT_URL"))))
-        COVObject::LogMessage(2, "%s", "Vozudodiv:the product page could not be opened");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:the product page could not be opened");
 }

@@ -77,7 +77,7 @@ int LVApplicationRun(const QStringList& arguments)
     COVFileManager::CreateDirectroy(logFolder.constData());
     OVInitializeLogA(logFolder.constData());
     if (const int removed = LVRemoveLeftoversAtStart())
-        COVObject::LogMessage(0, "Removed %d leftovers of earlier runs that were killed", removed);
+        COVObject::LogMessage(OV_LOG_INFO, "Removed %d leftovers of earlier runs that were killed", removed);
     OVInitializeConverter();
     OVInitializePlayer();
     OVInitFormatContext();

@@ -18,7 +18,7 @@ const char kActivate[] = "activate";
 
 void drop(const char* why)
 {
-    COVObject::LogMessage(2, "Vozudodiv:a forwarded request was dropped: %s", why);
+    COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:a forwarded request was dropped: %s", why);
 }
 
 } // namespace
@@ -58,7 +58,7 @@ bool LVSingleInstance::elect()
     // A socket left by a killed instance: the lock says it is ours now.
     QLocalServer::removeServer(socketPath());
     if (!m_server->listen(socketPath()))
-        COVObject::LogMessage(2, "Vozudodiv:documents from later starts cannot be received: %s",
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:documents from later starts cannot be received: %s",
                               m_server->errorString().toUtf8().constData());
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {

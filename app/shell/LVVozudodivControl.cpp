@@ -321,7 +321,7 @@ void LVVozudodivControl::createPath()
     const std::string folder = std::string(movies) + "/" + "Vozuvad Zidorazi";
     if (!COVFileManager::PathFileExist(folder.c_str(), true)) {
         if (COVFileManager::CreateDirectroy(folder.c_str()) != 0)
-            COVObject::LogMessage(2, "%s", "Vozudodiv:Create app out  directory is failed!");
+            COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:Create app out  directory is failed!");
     }
 }
 
@@ -474,7 +474,7 @@ bool LVVozudodivControl::keepDamagedOriginal(const QString& path)
         return true;
     const QString copy = LVKeepDamagedCopy(m_damagedOriginal);
     if (copy.isNull()) {
-        COVObject::LogMessage(2, "Vozudodiv:the damaged project %s could not be kept; not written over",
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the damaged project %s could not be kept; not written over",
                               m_damagedOriginal.toUtf8().constData());
         return false;
     }
@@ -791,14 +791,14 @@ void LVVozudodivControl::clickAbout(QObject*)
 void LVVozudodivControl::clickSupport(QObject*)
 {
     if (!OVOpenURL(QUrl(text("LV_M_CT_SUPPORT_URL"))))
-        COVObject::LogMessage(2, "%s", "Vozudodiv:the support page could not be opened");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:the support page could not be opened");
 }
 
 void LVVozudodivControl::softHelp(QObject*)
 {
     const std::string resource = OVGetBundleResourceFolder("Zidorazi") + "/Vozuvad Zidorazi.pdf";
     if (!QFileInfo(QString::fromStdString(resource)).isFile()) {
-        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document is missing");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:the help document is missing");
         return;
     }
     char caches[1024] = {};
@@ -813,11 +813,11 @@ void LVVozudodivControl::softHelp(QObject*)
     else if (there.isDir())
         QDir(copy).removeRecursively();
     if (!QFile::copy(QString::fromStdString(resource), copy)) {
-        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document could not be copied");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:the help document could not be copied");
         return;
     }
     if (!OVOpenURL(QUrl::fromLocalFile(copy)))
-        COVObject::LogMessage(2, "%s", "Vozudodiv:the help document could not be opened");
+        COVObject::LogMessage(OV_LOG_WARNING, "%s", "Vozudodiv:the help document could not be opened");
 }
 
 void LVVozudodivControl::clickCreateVideoFile(QObject*)
@@ -1202,7 +1202,7 @@ void LVVozudodivControl::OpenProjectForPath(const QString& path)
         CLVSlideshowManager probe;
         probe.setResourceLibrary(getRcLibrary());
         if (!probe.loadOfXml(file.constData())) {
-            COVObject::LogMessage(2, "Vozudodiv:the project %s could not be opened", file.constData());
+            COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
             return;
         }
     }
@@ -1213,7 +1213,7 @@ void LVVozudodivControl::OpenProjectForPath(const QString& path)
     m_slideShowManage.setSelect(-1);
     bool recovered = false;
     if (!m_slideShowManage.loadOfXml(file.constData(), &recovered))
-        COVObject::LogMessage(2, "Vozudodiv:the project %s could not be opened", file.constData());
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
     if (m_slideShowManage.upDataSlideShow())
         OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
     noteDamagedLoad(path, recovered);
@@ -1255,7 +1255,7 @@ void LVVozudodivControl::ImportProjectForPath(const QString& path)
     if (!m_slideShowManage.loadOfXml(file.constData(), &recovered)) {
         while (m_slideShowManage.getCount() > n)
             m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
-        COVObject::LogMessage(2, "Vozudodiv:the project %s could not be imported", file.constData());
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be imported", file.constData());
         return;
     }
     // Import does not write over the file: it is only reported.

@@ -73,14 +73,14 @@ bool CAlbumeta::indexFilePath(std::string* path)
 {
     std::string library;
     if (!OVCopyAppPreference(ALBUMETA_PREFERENCE_DOMAIN, ALBUMETA_PREFERENCE_KEY, &library)) {
-        COVObject::LogMessage(0, "(Albumeta) no photo library: preference %s not set",
+        COVObject::LogMessage(OV_LOG_INFO, "(Albumeta) no photo library: preference %s not set",
                               ALBUMETA_PREFERENCE_KEY);
         return false;
     }
     if (!library.empty() && library.front() == '~') {
         const char* home = std::getenv("HOME");
         if (!home) {
-            COVObject::LogMessage(1, "(Albumeta) no home folder for the photo library path");
+            COVObject::LogMessage(OV_LOG_ERROR, "(Albumeta) no home folder for the photo library path");
             return false;
         }
         library.replace(0, 1, home);
@@ -88,7 +88,7 @@ bool CAlbumeta::indexFilePath(std::string* path)
     library += "/AlbumData.xml";
     // A longer path would have been cut short and led to another file.
     if (library.size() >= kMaxPathBytes) {
-        COVObject::LogMessage(1, "(Albumeta) photo library path too long (%zu bytes)", library.size());
+        COVObject::LogMessage(OV_LOG_ERROR, "(Albumeta) photo library path too long (%zu bytes)", library.size());
         return false;
     }
     *path = library;
@@ -118,13 +118,13 @@ bool CAlbumeta::readIndex(const std::string& path)
                               &wellFormed);
     }
     if (!doc) {
-        COVObject::LogMessage(1, "ERR:(Albumeta) read iphoto configfile err");
-        COVObject::LogMessage(1, "(Albumeta) index file: %s", path.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "ERR:(Albumeta) read iphoto configfile err");
+        COVObject::LogMessage(OV_LOG_ERROR, "(Albumeta) index file: %s", path.c_str());
         return false;
     }
     bytes = std::string(); // the tree holds what we need now
     if (!wellFormed)
-        COVObject::LogMessage(2, "(Albumeta) index file damaged, reading what it holds: %s", path.c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) index file damaged, reading what it holds: %s", path.c_str());
 
     xmlNodePtr root = xmlDocGetRootElement(doc);
     if (!root) {
@@ -155,7 +155,7 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
         // name must be whole, and its last photo ID may be cut.
         const bool cutOff = damaged && albumeta::onOpenTail(dict);
         if (m_albums.getCount() >= kMaxAlbums) {
-            COVObject::LogMessage(2, "(Albumeta) album list cut at %d albums", kMaxAlbums);
+            COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) album list cut at %d albums", kMaxAlbums);
             return;
         }
         const std::optional<std::string> type = albumeta::valueForKey(dict, "Album Type", "string");
@@ -167,7 +167,7 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
         if (cutOff
             && (albumeta::onOpenTail(albumeta::nextElement(albumeta::childKey(dict, "Album Type"), "string"))
                 || albumeta::onOpenTail(albumeta::nextElement(albumeta::childKey(dict, "AlbumName"), "string")))) {
-            COVObject::LogMessage(2, "(Albumeta) album cut off before its name was whole; dropped");
+            COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) album cut off before its name was whole; dropped");
             continue;
         }
         auto* menu = new COVIphotoMenu;
@@ -181,14 +181,14 @@ void CAlbumeta::readAlbums(xmlNodePtr albumArray, bool damaged)
             if (!photo)
                 continue;
             if (entries >= kMaxAlbumEntries) {
-                COVObject::LogMessage(2, "(Albumeta) album contents cut at %lld photos", kMaxAlbumEntries);
+                COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) album contents cut at %lld photos", kMaxAlbumEntries);
                 break;
             }
             menu->addItem(photo);
             ++entries;
         }
         if (cutOff)
-            COVObject::LogMessage(2, "(Albumeta) album \"%s\" cut off; keeping its %d complete photos", name->c_str(),
+            COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) album \"%s\" cut off; keeping its %d complete photos", name->c_str(),
                                   menu->getItemCount());
         m_albums.addObject(menu);
     }

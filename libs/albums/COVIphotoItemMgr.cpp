@@ -41,7 +41,7 @@ void COVIphotoItemMgr::loadItemForXmlNode(xmlNodePtr dictNode, bool damaged)
         if (!albumeta::isElement(key, "key"))
             continue;
         if (m_items.getCount() >= kMaxPhotos) {
-            COVObject::LogMessage(2, "(Albumeta) photo table cut at %d photos", kMaxPhotos);
+            COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) photo table cut at %d photos", kMaxPhotos);
             break;
         }
         const std::optional<std::string> id = albumeta::elementText(key);
@@ -54,5 +54,5 @@ void COVIphotoItemMgr::loadItemForXmlNode(xmlNodePtr dictNode, bool damaged)
         addItem(new COVIphotoItem(id->c_str(), path->c_str()));
     }
     if (skipped > 0)
-        COVObject::LogMessage(0, "(Albumeta) %d photos without a usable path skipped", skipped);
+        COVObject::LogMessage(OV_LOG_INFO, "(Albumeta) %d photos without a usable path skipped", skipped);
 }

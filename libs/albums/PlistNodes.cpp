@@ -40,7 +40,7 @@ std::optional<std::string> elementText(const xmlNode* node)
     bool repaired = false;
     text = OVUtf8MakeValid(text, &repaired);
     if (repaired)
-        COVObject::LogMessage(2, "(Albumeta) index text is not valid UTF-8; invalid bytes replaced");
+        COVObject::LogMessage(OV_LOG_WARNING, "(Albumeta) index text is not valid UTF-8; invalid bytes replaced");
     return text;
 }
 

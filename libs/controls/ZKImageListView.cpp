@@ -231,7 +231,7 @@ QImage ZKImageListView::defaultImage() const
         loaded = true;
         const std::string path = OVGetBundleResourceFolder("Widgetta") + "/DefaultShowIMG.png";
         if (!image.load(QString::fromStdString(path)))
-            COVObject::LogMessage(2, "Widgetta: the picture %s could not be read", path.c_str());
+            COVObject::LogMessage(OV_LOG_WARNING, "Widgetta: the picture %s could not be read", path.c_str());
     }
     return image;
 }

@@ -52,7 +52,7 @@ void raiseOpenFileLimit()
     std::call_once(once, [] {
         struct rlimit limit {};
         if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            COVObject::LogMessage(1, "Discora:Can`t remove the limit.");
+            COVObject::LogMessage(OV_LOG_ERROR, "Discora:Can`t remove the limit.");
             return;
         }
         // Linux refuses "unlimited" while the hard limit is finite.
@@ -148,14 +148,14 @@ void CDiscora::init()
     const DiscoraStart scanned =
         retryWhileBusy([&] { return m_backend->scan(&drives, &error); }, [] { return false; });
     if (scanned != DiscoraStart::Started)
-        COVObject::LogMessage(1, "Discora: the drives could not be scanned: %s", error.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "Discora: the drives could not be scanned: %s", error.c_str());
     for (const DiscoraDrive& drive : drives) {
         m_addresses.push_back(drive.address);
         m_names.push_back(drive.name + "(" + drive.product + ")");
     }
     m_deviceCount = static_cast<int>(m_addresses.size());
     if (m_deviceCount == 0)
-        COVObject::LogMessage(1, "There`s no Available Burn Devices.\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "There`s no Available Burn Devices.\n");
 }
 
 CDiscora::~CDiscora()
@@ -230,7 +230,7 @@ int CDiscora::setDevice(int i)
         m_lastState.clear();
         if (!m_backend->grab(m_addresses[i], false)) {
             m_selected = -1;
-            COVObject::LogMessage(1, "Discora: cannot use the drive %s", m_addresses[i].c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "Discora: cannot use the drive %s", m_addresses[i].c_str());
             return -1;
         }
         m_selected = i;
@@ -341,7 +341,7 @@ void CDiscora::addBurnFile(const char* path, int)
         return;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (static_cast<int>(m_paths.size()) >= kMaxPaths) {
-        COVObject::LogMessage(1, "Burn file %s is left out: at most 32 paths.", path);
+        COVObject::LogMessage(OV_LOG_ERROR, "Burn file %s is left out: at most 32 paths.", path);
         return;
     }
     m_paths.emplace_back(path);
@@ -457,15 +457,15 @@ int CDiscora::startBurn(unsigned int mask)
 {
     std::unique_lock<std::recursive_mutex> hold(m_lock);
     if (!m_disc) {
-        COVObject::LogMessage(2, "There`s no available Disc");
+        COVObject::LogMessage(OV_LOG_WARNING, "There`s no available Disc");
         return -1;
     }
     if (m_job || m_starting)
         return -1;
     if (m_disc->getDiscType())
-        COVObject::LogMessage(0, "Burn Disc:The Type of Disc is %s.\n", m_disc->getDiscType());
+        COVObject::LogMessage(OV_LOG_INFO, "Burn Disc:The Type of Disc is %s.\n", m_disc->getDiscType());
     else
-        COVObject::LogMessage(0, "Burn Disc:The Type of Disc is NULL.\n");
+        COVObject::LogMessage(OV_LOG_INFO, "Burn Disc:The Type of Disc is NULL.\n");
 
     auto job = std::make_unique<Job>();
     job->folder = std::make_unique<COVRunFolder>("burn");
@@ -478,21 +478,21 @@ int CDiscora::startBurn(unsigned int mask)
     for (const std::string& path : m_paths) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) {
-            COVObject::LogMessage(1, "Burn file %s is`t exists.", path.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "Burn file %s is`t exists.", path.c_str());
             continue;
         }
         const std::string name = lastComponent(path);
         if (S_ISDIR(st.st_mode)) {
-            COVObject::LogMessage(0, "Burn Disc:Add Folder %s.\n", path.c_str());
+            COVObject::LogMessage(OV_LOG_INFO, "Burn Disc:Add Folder %s.\n", path.c_str());
             dvdVideo = dvdVideo || name == "VIDEO_TS";
         } else {
-            COVObject::LogMessage(0, "Burn Disc:Add File %s.\n", path.c_str());
+            COVObject::LogMessage(OV_LOG_INFO, "Burn Disc:Add File %s.\n", path.c_str());
         }
         if (::symlink(path.c_str(), (root + "/" + name).c_str()) != 0)
-            COVObject::LogMessage(1, "Burn file %s is left out: %s", path.c_str(), std::strerror(errno));
+            COVObject::LogMessage(OV_LOG_ERROR, "Burn file %s is left out: %s", path.c_str(), std::strerror(errno));
     }
     if (mask & OV_BURN_FS_HFSPLUS)
-        COVObject::LogMessage(2, "Burn Disc: HFS Plus cannot be written here and is left out.");
+        COVObject::LogMessage(OV_LOG_WARNING, "Burn Disc: HFS Plus cannot be written here and is left out.");
     std::vector<std::string> arguments = {"-quiet", "-input-charset", "utf-8", "-f", "-V", OVCutUtf8(m_volumeName, 32)};
     if (mask & OV_BURN_FS_UDF)
         arguments.push_back("-udf");
@@ -510,12 +510,12 @@ int CDiscora::startBurn(unsigned int mask)
             break;
         }
     }
-    COVObject::LogMessage(0, "Burn prperties %s.", ("verify=no, speed=" + std::to_string(speedKBs) + "kB/s").c_str());
+    COVObject::LogMessage(OV_LOG_INFO, "Burn prperties %s.", ("verify=no, speed=" + std::to_string(speedKBs) + "kB/s").c_str());
 
     auto fail = [&](const std::string& why) {
         m_errorText = why;
         m_hasError = true;
-        COVObject::LogMessage(1, "%s\n", ("Failed to Burn the DVD. Error info: " + why + ".\n").c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "%s\n", ("Failed to Burn the DVD. Error info: " + why + ".\n").c_str());
         DiscoraCallback fn = m_burnFn;
         void* user = m_burnUser;
         OVPerformOnMainThread([fn, user] {
@@ -699,25 +699,25 @@ void CDiscora::poll()
             if (progress.phase != job.lastPhase) {
                 switch (progress.phase) {
                 case DiscoraPhase::SessionOpen:
-                    COVObject::LogMessage(0, "*************** Burn DISC: Session Open ***************\n");
+                    COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Session Open ***************\n");
                     break;
                 case DiscoraPhase::Preparing:
                     if (erase)
-                        COVObject::LogMessage(0, "************ Erase Disc:Preparing ************\n");
+                        COVObject::LogMessage(OV_LOG_INFO, "************ Erase Disc:Preparing ************\n");
                     else
-                        COVObject::LogMessage(0, "*************** Burn DISC: Preparing ***************\n");
+                        COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Preparing ***************\n");
                     break;
                 case DiscoraPhase::OpeningTrack:
-                    COVObject::LogMessage(0, "*************** Burn DISC: Opening Track ***************\n");
+                    COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Opening Track ***************\n");
                     break;
                 case DiscoraPhase::ClosingTrack:
-                    COVObject::LogMessage(0, "*************** Burn DISC: Closing Track ***************\n");
+                    COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Closing Track ***************\n");
                     break;
                 case DiscoraPhase::ClosingSession:
-                    COVObject::LogMessage(0, "*************** Burn DISC: Closing Session ***************\n");
+                    COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Closing Session ***************\n");
                     break;
                 case DiscoraPhase::Finishing:
-                    COVObject::LogMessage(0, "*************** Burn DISC: Complete ***************\n");
+                    COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Complete ***************\n");
                     break;
                 default: break;
                 }
@@ -727,9 +727,9 @@ void CDiscora::poll()
             if (working && progress.percent >= 0 && progress.percent > job.lastPercent) {
                 if (job.lastPercent < 0 && progress.percent == 0) {
                     if (erase)
-                        COVObject::LogMessage(0, "************ Erase Disc: Begin ************\n");
+                        COVObject::LogMessage(OV_LOG_INFO, "************ Erase Disc: Begin ************\n");
                     else
-                        COVObject::LogMessage(0, "*************** Burn DISC: Start ***************\n");
+                        COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Start ***************\n");
                     jobCalls.emplace_back(DISCORA_STARTED, 0);
                 }
                 job.lastPercent = std::min(progress.percent, 100);
@@ -795,9 +795,9 @@ void CDiscora::finishJob(bool)
         const char* what = job->erase ? "Erase" : "Burn";
         if (success) {
             if (job->erase)
-                COVObject::LogMessage(0, "************ Erase Disc:Complete ************\n");
+                COVObject::LogMessage(OV_LOG_INFO, "************ Erase Disc:Complete ************\n");
             else
-                COVObject::LogMessage(0, "*************** Burn DISC: Success ***************\n");
+                COVObject::LogMessage(OV_LOG_INFO, "*************** Burn DISC: Success ***************\n");
         } else {
             std::string cause = queued;
             if (job->cancelled)
@@ -811,7 +811,7 @@ void CDiscora::finishJob(bool)
             else
                 m_errorText = "Burn DISC: Failed.  Error Code: 0.Cause: " + cause + ".\n";
             m_hasError = true;
-            COVObject::LogMessage(1, "%s\n",
+            COVObject::LogMessage(OV_LOG_ERROR, "%s\n",
                                   (std::string("Failed to ") + what + " the DVD. Error info: " + cause + ".\n").c_str());
         }
         refreshSnapshotLocked(false, nullptr);

@@ -326,7 +326,7 @@ private:
         char severity[80];
         char minimum[] = "SORRY";
         while (burn_msgs_obtain(minimum, &code, message, &osErrno, severity) == 1) {
-            COVObject::LogMessage(1, "Discora: %s (%s, 0x%x)", message, severity, code);
+            COVObject::LogMessage(OV_LOG_ERROR, "Discora: %s (%s, 0x%x)", message, severity, code);
             if (code == kDriveBusy) {
                 busy = true;
                 if (busyText)

@@ -10,9 +10,9 @@ COVCategoryContext::COVCategoryContext(unsigned id, const char* name, unsigned l
     , m_langId(langId)
 {
     if (name && !OVUtf8CopyToField(m_name, sizeof m_name, name))
-        LogMessage(2, "Format catalogue: name of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
+        LogMessage(OV_LOG_WARNING, "Format catalogue: name of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
     if (iconId && !OVUtf8CopyToField(m_iconId, sizeof m_iconId, iconId))
-        LogMessage(2, "Format catalogue: icon id of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
+        LogMessage(OV_LOG_WARNING, "Format catalogue: icon id of category %u cut to %d bytes.", id, OV_NAME_SIZE - 1);
 }
 
 COVCategoryContext::~COVCategoryContext() = default;

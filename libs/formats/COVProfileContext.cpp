@@ -14,21 +14,21 @@ COVProfileContext::COVProfileContext(unsigned categoryId, xmlTextReaderPtr reade
     if (const auto name = attribute(reader, "name"))
         OVUtf8CopyToField(m_name, sizeof m_name, *name);
     else
-        LogMessage(2, "failed find profile name attribute.");
+        LogMessage(OV_LOG_WARNING, "failed find profile name attribute.");
     if (const auto id = attribute(reader, "id"))
         m_id = parseUnsigned(*id);
     else
-        LogMessage(2, "failed find profile ID attribute.");
+        LogMessage(OV_LOG_WARNING, "failed find profile ID attribute.");
     if (const auto icon = attribute(reader, "iconid")) {
         if (!OVUtf8CopyToField(m_iconId, sizeof m_iconId, *icon))
-            LogMessage(2, "Format catalogue: icon id of profile %u cut to %d bytes.", m_id, OV_NAME_SIZE - 1);
+            LogMessage(OV_LOG_WARNING, "Format catalogue: icon id of profile %u cut to %d bytes.", m_id, OV_NAME_SIZE - 1);
     } else {
-        LogMessage(2, "failed find profile iconID attribute.");
+        LogMessage(OV_LOG_WARNING, "failed find profile iconID attribute.");
     }
     if (const auto lang = attribute(reader, "langID"))
         m_langId = parseUnsigned(*lang);
     else
-        LogMessage(2, "failed find profile langID attribute.");
+        LogMessage(OV_LOG_WARNING, "failed find profile langID attribute.");
 
     forEachInside(reader, [&] {
         if (!isStartElement(reader, "FileFormat"))
@@ -36,12 +36,12 @@ COVProfileContext::COVProfileContext(unsigned categoryId, xmlTextReaderPtr reade
         auto* format = new CProfilor(m_categoryId, m_id, reader);
         if (!elementComplete(reader, "FileFormat")) {
             // Cut off by damage: its settings are incomplete, the formats before it are kept.
-            LogMessage(1, "Format catalogue: format %u of profile %u is cut off; dropped.", format->GetFormatID(), m_id);
+            LogMessage(OV_LOG_ERROR, "Format catalogue: format %u of profile %u is cut off; dropped.", format->GetFormatID(), m_id);
             delete format;
         } else if (m_formatCount < OV_MAX_FORMATS) {
             m_formats[m_formatCount++] = format;
         } else {
-            LogMessage(2, "Format catalogue: profile %u has more than %d formats; format %u dropped.", m_id,
+            LogMessage(OV_LOG_WARNING, "Format catalogue: profile %u has more than %d formats; format %u dropped.", m_id,
                        OV_MAX_FORMATS, format->GetFormatID());
             delete format;
         }

@@ -28,7 +28,7 @@ COVProfileMgr::COVProfileMgr()
     COVResourceFormat loader(OVFormat_getBundleID());
     COVResourceData found;
     if (loader.OVLoadResource(COVResourceFormat::kFormatContextId, 2, &found) != 1) {
-        LogMessage(1, "Failed Find Format Context XML File");
+        LogMessage(OV_LOG_ERROR, "Failed Find Format Context XML File");
         return;
     }
     read(found.path);
@@ -58,7 +58,7 @@ void COVProfileMgr::read(const char* path)
 {
     xmlTextReaderPtr reader = path ? openReader(path) : nullptr;
     if (!reader) {
-        LogMessage(1, "Failed to Load XML File(%s).", path ? path : "");
+        LogMessage(OV_LOG_ERROR, "Failed to Load XML File(%s).", path ? path : "");
         return;
     }
     bool haveCategory = false;
@@ -67,7 +67,7 @@ void COVProfileMgr::read(const char* path)
     while ((rc = xmlTextReaderRead(reader)) == 1) {
         if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE
             && OVXmlDeclaresEntities(xmlTextReaderCurrentDoc(reader))) {
-            LogMessage(1, "Format catalogue %s declares entities; such a document is not loaded.", path);
+            LogMessage(OV_LOG_ERROR, "Format catalogue %s declares entities; such a document is not loaded.", path);
             xmlFreeTextReader(reader);
             clear();
             return;
@@ -89,19 +89,19 @@ void COVProfileMgr::read(const char* path)
                     categoryId, name ? name->c_str() : nullptr, lang ? parseUnsigned(*lang) : 0,
                     icon ? icon->c_str() : "");
             } else {
-                LogMessage(2, "Format catalogue: more than %d categories; category %u dropped.", OV_MAX_CATEGORIES,
+                LogMessage(OV_LOG_WARNING, "Format catalogue: more than %d categories; category %u dropped.", OV_MAX_CATEGORIES,
                            categoryId);
             }
         } else if (isStartElement(reader, "Profile")) {
             if (!haveCategory) {
-                LogMessage(1, "Error Category profile.");
+                LogMessage(OV_LOG_ERROR, "Error Category profile.");
                 continue;
             }
             auto* profile = new COVProfileContext(categoryId, reader);
             if (m_profileCount < OV_MAX_PROFILES) {
                 m_profiles[m_profileCount++] = profile;
             } else {
-                LogMessage(2, "Format catalogue: more than %d profiles; profile %u dropped.", OV_MAX_PROFILES,
+                LogMessage(OV_LOG_WARNING, "Format catalogue: more than %d profiles; profile %u dropped.", OV_MAX_PROFILES,
                            profile->GetProfileID());
                 delete profile;
             }
@@ -110,7 +110,7 @@ void COVProfileMgr::read(const char* path)
     xmlFreeTextReader(reader);
     if (rc < 0) {
         // Formats cut off were dropped as they were read; the complete ones stay.
-        LogMessage(1, "Failed to parse XML File(%s); keeping the %d profiles read before the damage.", path,
+        LogMessage(OV_LOG_ERROR, "Failed to parse XML File(%s); keeping the %d profiles read before the damage.", path,
                    m_profileCount);
     }
 }

@@ -50,7 +50,7 @@ COVSubProductContext* COVSubFactory::getSubContext(OVSubProductID id)
         if (slot->getSubProductID() == id)
             return slot;
     }
-    LogMessage(2, "Too many sub product exist.");
+    LogMessage(OV_LOG_WARNING, "Too many sub product exist.");
     return nullptr;
 }
 

@@ -40,8 +40,8 @@ bool splitPair(const std::string& entry, int& first, int& second)
     first = second = 0;
     const size_t x = entry.find('x');
     if (x == std::string::npos) {
-        COVObject::LogMessage(2, "Error Number format string.");
-        COVObject::LogMessage(2, "Error Number format string.");
+        COVObject::LogMessage(OV_LOG_WARNING, "Error Number format string.");
+        COVObject::LogMessage(OV_LOG_WARNING, "Error Number format string.");
         return true;
     }
     if (x > kMaxPairNumber)
@@ -167,13 +167,13 @@ void readList(xmlTextReaderPtr reader, COVEncodecContext* enc, const ListElement
         int index = 0;
         for (const std::string& entry : splitAtCommas(*text)) {
             if (entry.size() > list.maxEntry) {
-                COVObject::LogMessage(2, "Format catalogue: %s entry longer than %zu characters dropped.",
+                COVObject::LogMessage(OV_LOG_WARNING, "Format catalogue: %s entry longer than %zu characters dropped.",
                                       list.element, list.maxEntry);
                 continue;
             }
             const bool matches = def && strcasecmp(def->c_str(), entry.c_str()) == 0;
             if (!addEntry(enc, list.kind, entry)) {
-                COVObject::LogMessage(2, "Format catalogue: %s entry \"%s\" with a number too long or out of range dropped.",
+                COVObject::LogMessage(OV_LOG_WARNING, "Format catalogue: %s entry \"%s\" with a number too long or out of range dropped.",
                                       list.element, entry.c_str());
                 continue;
             }
@@ -204,7 +204,7 @@ bool readSetting(xmlTextReaderPtr reader, COVEncodecContext* enc)
         if (enc && text && text->size() <= kMaxEntry && splitPair(*text, width, height) && width > 0 && height > 0)
             enc->setDisplayAspect(width, height);
         else if (enc && text)
-            COVObject::LogMessage(2, "Format catalogue: DisplayAspect \"%s\" unusable; ignored.", text->c_str());
+            COVObject::LogMessage(OV_LOG_WARNING, "Format catalogue: DisplayAspect \"%s\" unusable; ignored.", text->c_str());
         return true;
     }
     const char* const numbers[] = {"InterlacedEncode", "EncodeProfile", "EncodeLevel", "Pass2"};
@@ -219,7 +219,7 @@ bool readSetting(xmlTextReaderPtr reader, COVEncodecContext* enc)
         if (name == numbers[0])
             enc->setInterlaceEncoded(value != 0);
         else if ((name == numbers[1] || name == numbers[2]) && !fitting)
-            COVObject::LogMessage(2, "Format catalogue: %s \"%s\" out of range; ignored.", name, text->c_str());
+            COVObject::LogMessage(OV_LOG_WARNING, "Format catalogue: %s \"%s\" out of range; ignored.", name, text->c_str());
         else if (name == numbers[1])
             enc->setEncodedProfile(*fitting);
         else if (name == numbers[2])
@@ -240,21 +240,21 @@ CProfilor::CProfilor(unsigned categoryId, unsigned profileId, xmlTextReaderPtr r
     if (const auto name = attribute(reader, "name"))
         OVUtf8CopyToField(m_name, sizeof m_name, *name);
     else
-        LogMessage(2, "Failed to find format name attribute.");
+        LogMessage(OV_LOG_WARNING, "Failed to find format name attribute.");
     if (const auto id = attribute(reader, "id"))
         m_formatId = parseUnsigned(*id);
     else
-        LogMessage(2, "Failed to find format id attribute");
+        LogMessage(OV_LOG_WARNING, "Failed to find format id attribute");
     if (const auto icon = attribute(reader, "iconid")) {
         if (!OVUtf8CopyToField(m_iconId, sizeof m_iconId, *icon))
-            LogMessage(2, "Format catalogue: icon id of format %u cut to %d bytes.", m_formatId, OV_NAME_SIZE - 1);
+            LogMessage(OV_LOG_WARNING, "Format catalogue: icon id of format %u cut to %d bytes.", m_formatId, OV_NAME_SIZE - 1);
     } else {
-        LogMessage(2, "Failed to find format iconid attribute");
+        LogMessage(OV_LOG_WARNING, "Failed to find format iconid attribute");
     }
     if (const auto lang = attribute(reader, "langID"))
         m_nameLangId = parseUnsigned(*lang);
     else
-        LogMessage(2, "Failed to find format langID attribute %d", static_cast<int>(m_formatId));
+        LogMessage(OV_LOG_WARNING, "Failed to find format langID attribute %d", static_cast<int>(m_formatId));
 
     readContent(reader);
 
@@ -278,21 +278,21 @@ void CProfilor::readContent(xmlTextReaderPtr reader)
             if (const auto lang = attribute(reader, "langID"))
                 m_descLangId = parseUnsigned(*lang);
             else
-                LogMessage(2, "Failed to find format LangID attribute(%d).", static_cast<int>(m_formatId));
+                LogMessage(OV_LOG_WARNING, "Failed to find format LangID attribute(%d).", static_cast<int>(m_formatId));
             if (const auto text = elementText(reader))
                 OVUtf8CopyToField(m_description, sizeof m_description, *text);
             else
-                LogMessage(2, "Failed find format desciption.");
+                LogMessage(OV_LOG_WARNING, "Failed find format desciption.");
         } else if (isStartElement(reader, "MuxerID")) {
             if (const auto text = elementText(reader)) {
                 // A second MuxerID replaces the first; the encoders read so far go with it.
                 delete m_muxer;
                 const auto muxer = parseInt(*text);
                 if (!muxer)
-                    LogMessage(2, "Format catalogue: MuxerID \"%s\" out of range; no such muxer.", text->c_str());
+                    LogMessage(OV_LOG_WARNING, "Format catalogue: MuxerID \"%s\" out of range; no such muxer.", text->c_str());
                 m_muxer = new COVMuxerContext(muxer ? *muxer : -1, m_profileId, m_formatId);
             } else {
-                LogMessage(2, "Failed to get MuxerID.");
+                LogMessage(OV_LOG_WARNING, "Failed to get MuxerID.");
             }
         } else if (isStartElement(reader, "Video")) {
             readEncoders(reader, true);
@@ -327,12 +327,12 @@ void CProfilor::readEncoders(xmlTextReaderPtr reader, bool video)
             if (const auto id = attribute(reader, "id")) {
                 const auto codec = parseInt(*id);
                 if (!codec)
-                    LogMessage(2, "Format catalogue: codec id \"%s\" out of range; no such codec.", id->c_str());
+                    LogMessage(OV_LOG_WARNING, "Format catalogue: codec id \"%s\" out of range; no such codec.", id->c_str());
                 current = new COVEncodecContext(codec ? *codec : -1);
                 const auto name = attribute(reader, "name");
                 current->setCodecLongName(name ? name->c_str() : "");
             } else {
-                LogMessage(2, "Failed find codec id attribute.");
+                LogMessage(OV_LOG_WARNING, "Failed find codec id attribute.");
             }
             if (xmlTextReaderIsEmptyElement(reader) == 1)
                 finishCodec();

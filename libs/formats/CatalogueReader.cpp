@@ -27,7 +27,7 @@ std::string validText(xmlChar* value, const char* what)
     std::string text = OVUtf8MakeValid(reinterpret_cast<const char*>(value), &repaired);
     xmlFree(value);
     if (repaired)
-        COVObject::LogMessage(2, "Format catalogue: %s is not valid UTF-8; invalid bytes replaced.", what);
+        COVObject::LogMessage(OV_LOG_WARNING, "Format catalogue: %s is not valid UTF-8; invalid bytes replaced.", what);
     return text;
 }
 

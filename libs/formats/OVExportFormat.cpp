@@ -156,7 +156,7 @@ bool OVExportFormat::InitWithDocument(const char* path, const char* subtreeId)
         return false;
     const std::optional<Subtree> subtree = findSubtree(doc, subID);
     if (!subtree) {
-        COVObject::LogMessage(2, "Format chooser: no category, profile or format \"%s\" in %s.", subID.c_str(),
+        COVObject::LogMessage(OV_LOG_WARNING, "Format chooser: no category, profile or format \"%s\" in %s.", subID.c_str(),
                               file.c_str());
         xmlFreeDoc(doc);
         return false;

@@ -93,7 +93,7 @@ void CPressora::construct(const char* outPath, int fileSystem)
         m_fileSystem = fileSystem;
     if (iso_image_new("", &m_image) < 0) {
         m_image = nullptr;
-        COVObject::LogMessage(1, "Create iso image failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Create iso image failed\n");
         return;
     }
     iso_tree_set_follow_symlinks(m_image, 0);
@@ -517,7 +517,7 @@ void CPressora::Execute(void*)
         // Cancelled before anything was written: no file at all.
         result = PRESSORA_CANCELLED;
     } else if (!m_hasOutPath || m_outPath.empty() || m_outPath.back() == '/') {
-        COVObject::LogMessage(1, " Create file  failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, " Create file  failed\n");
         result = PRESSORA_FAILURE;
     } else {
         // A new file beside the output; renamed over it only when complete.
@@ -526,24 +526,24 @@ void CPressora::Execute(void*)
         temp = COVFileManager::TempFilePattern(m_outPath.c_str());
         fd = temp.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
-            COVObject::LogMessage(1, " Create file  failed\n");
-            COVObject::LogMessage(1, "Pressora: cannot make a file in %s: %s", folder.c_str(), std::strerror(errno));
+            COVObject::LogMessage(OV_LOG_ERROR, " Create file  failed\n");
+            COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot make a file in %s: %s", folder.c_str(), std::strerror(errno));
             result = PRESSORA_FAILURE;
         } else {
             ::fchmod(fd, 0644);
             result = m_fileSystem == OV_ISO_FS_DVD_VIDEO ? writeWithGenisoimage(fd) : writeWithLibisofs(fd, temp);
             if (result == PRESSORA_SUCCESS) {
                 if (::fsync(fd) != 0) {
-                    COVObject::LogMessage(1, "Write data is failed\n");
+                    COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
                     result = PRESSORA_FAILURE;
                 }
             }
             if (::close(fd) != 0 && result == PRESSORA_SUCCESS) {
-                COVObject::LogMessage(1, "Write data is failed\n");
+                COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
                 result = PRESSORA_FAILURE;
             }
             if (result == PRESSORA_SUCCESS && !putInPlace(temp, m_outPath, m_replaceExisting.load())) {
-                COVObject::LogMessage(1, "Pressora: cannot put the image at %s: %s", m_outPath.c_str(),
+                COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot put the image at %s: %s", m_outPath.c_str(),
                                       std::strerror(errno));
                 result = PRESSORA_FAILURE;
             }
@@ -565,7 +565,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
     if (options)
         iso_write_opts_free(options);
     if (made < 0 || !source) {
-        COVObject::LogMessage(1, "Create iso image failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Create iso image failed\n");
         return PRESSORA_FAILURE;
     }
     const int64_t total = source->get_size(source);
@@ -581,7 +581,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
         const int want = total > 0 ? static_cast<int>(std::min<int64_t>(kChunk, total - readBytes)) : kBlock;
         const int n = want > 0 ? readImageBlock(source, chunk.data(), want) : 0;
         if (n < 0) {
-            COVObject::LogMessage(1, "Pressora: reading the image failed after %lld bytes\n",
+            COVObject::LogMessage(OV_LOG_ERROR, "Pressora: reading the image failed after %lld bytes\n",
                                   static_cast<long long>(readBytes));
             result = PRESSORA_FAILURE;
             break;
@@ -592,7 +592,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
         }
         readBytes += n;
         if (!COVFileManager::WriteAll(fd, chunk.data(), static_cast<size_t>(n))) {
-            COVObject::LogMessage(1, "Write data is failed\n");
+            COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
             result = PRESSORA_FAILURE;
             break;
         }
@@ -600,7 +600,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
             written += std::min(kBlock, n - at);
             notifyMessage(PRESSORA_ACTION_PROGRESS, total > 0 ? static_cast<int>(written * 100 / total) : 0, written);
             if (m_state.load() == kCancelRequested) {
-                COVObject::LogMessage(0, "User cancel\n");
+                COVObject::LogMessage(OV_LOG_INFO, "User cancel\n");
                 result = PRESSORA_CANCELLED;
                 break;
             }
@@ -611,7 +611,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
             complete = true;
     }
     if (result == PRESSORA_SUCCESS && total > 0 && written != total) {
-        COVObject::LogMessage(1, "Pressora: the image ended after %lld of %lld bytes\n",
+        COVObject::LogMessage(OV_LOG_ERROR, "Pressora: the image ended after %lld of %lld bytes\n",
                               static_cast<long long>(written), static_cast<long long>(total));
         result = PRESSORA_FAILURE;
     }
@@ -667,14 +667,14 @@ bool CPressora::makeStagingTree(const std::string& folder, std::string* rootPath
                 }
                 std::free(source);
             } else {
-                COVObject::LogMessage(2, "Pressora: %s is left out of the DVD-Video image", path.c_str());
+                COVObject::LogMessage(OV_LOG_WARNING, "Pressora: %s is left out of the DVD-Video image", path.c_str());
             }
         }
         iso_dir_iter_free(iterator);
     };
     walk(iso_image_get_root(m_image), root);
     if (!ok) {
-        COVObject::LogMessage(1, "Pressora: cannot lay out the image's tree in %s", folder.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot lay out the image's tree in %s", folder.c_str());
         return false;
     }
     *rootPath = root;
@@ -722,7 +722,7 @@ int CPressora::writeWithGenisoimage(int fd)
     std::string list;
     const int64_t total = folder.isValid() && makeStagingTree(folder.path(), &list) ? genisoimageSize(list) : 0;
     if (total <= 0) {
-        COVObject::LogMessage(1, "Create iso image failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Create iso image failed\n");
         return PRESSORA_FAILURE;
     }
     COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
@@ -770,7 +770,7 @@ int CPressora::writeWithGenisoimage(int fd)
     {
         std::lock_guard<std::mutex> hold(m_runnerLock);
         if (m_state.load() == kCancelRequested) {
-            COVObject::LogMessage(0, "User cancel\n");
+            COVObject::LogMessage(OV_LOG_INFO, "User cancel\n");
             return PRESSORA_CANCELLED;
         }
         m_runner = &runner;
@@ -781,23 +781,23 @@ int CPressora::writeWithGenisoimage(int fd)
         m_runner = nullptr;
     }
     if (m_state.load() == kCancelRequested) {
-        COVObject::LogMessage(0, "User cancel\n");
+        COVObject::LogMessage(OV_LOG_INFO, "User cancel\n");
         return PRESSORA_CANCELLED;
     }
     if (writeFailed) {
-        COVObject::LogMessage(1, "Write data is failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
         return PRESSORA_FAILURE;
     }
     if (!result.ok()) {
-        COVObject::LogMessage(1, "Create iso image failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Create iso image failed\n");
         return PRESSORA_FAILURE;
     }
     if (!block.empty() && !writeBlocks(block.data(), block.size())) {
-        COVObject::LogMessage(1, "Write data is failed\n");
+        COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
         return PRESSORA_FAILURE;
     }
     if (written != total) {
-        COVObject::LogMessage(1, "Pressora: genisoimage gave %lld of %lld bytes\n", static_cast<long long>(written),
+        COVObject::LogMessage(OV_LOG_ERROR, "Pressora: genisoimage gave %lld of %lld bytes\n", static_cast<long long>(written),
                               static_cast<long long>(total));
         return PRESSORA_FAILURE;
     }

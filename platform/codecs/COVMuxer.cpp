@@ -63,7 +63,7 @@ struct COVMuxer::Impl {
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
         error = text;
-        COVObject::LogMessage(1, "COVMuxer: %s (%s)", text, finalPath.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "COVMuxer: %s (%s)", text, finalPath.c_str());
         return false;
     }
 
@@ -343,7 +343,7 @@ bool COVMuxer::writeAudioFrame(const COVAudioFrame* audio)
     const int rate = audio->GetSampleRate();
     const int bytesPerSample = audio->GetBitsPerSampleFormat() / 8;
     if (channels < 1 || channels > 8 || rate < 1000 || rate > 768000 || bytesPerSample <= 0) {
-        COVObject::LogMessage(2, "COVMuxer: frame of %d Hz, %d channels, format %d refused", rate, channels,
+        COVObject::LogMessage(OV_LOG_WARNING, "COVMuxer: frame of %d Hz, %d channels, format %d refused", rate, channels,
                               audio->GetSampleFormat());
         return false;
     }

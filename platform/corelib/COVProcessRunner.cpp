@@ -111,7 +111,7 @@ OVProcessResult COVProcessRunner::run()
     const char* logName = m_logName.c_str();
     if (m_program.empty()) {
         result.error = "program not found: " + m_programName;
-        COVObject::LogMessage(1, "%s: %s", logName, result.error.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
         return result;
     }
     if (m_cancel) {
@@ -126,7 +126,7 @@ OVProcessResult COVProcessRunner::run()
         if (outFd < 0) {
             result.outputFailed = true;
             result.error = "cannot make " + m_outputFile + ": " + std::strerror(errno);
-            COVObject::LogMessage(1, "%s: %s", logName, result.error.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
             return result;
         }
     }
@@ -153,7 +153,7 @@ OVProcessResult COVProcessRunner::run()
     process.start(QString::fromStdString(m_program), arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         result.error = "cannot start " + m_program + ": " + process.errorString().toStdString();
-        COVObject::LogMessage(1, "%s: %s", logName, result.error.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
         if (outFd >= 0) {
             ::close(outFd);
             ::unlink(m_outputFile.c_str());
@@ -166,7 +166,7 @@ OVProcessResult COVProcessRunner::run()
     std::deque<std::string> lastLines;
     LineSplitter splitter;
     auto onLine = [&](const std::string& line) {
-        COVObject::LogMessage(0, "%s: %s", logName, line.c_str());
+        COVObject::LogMessage(OV_LOG_INFO, "%s: %s", logName, line.c_str());
         lastLines.push_back(line);
         if (lastLines.size() > kKeptErrorLines)
             lastLines.pop_front();
@@ -253,7 +253,7 @@ OVProcessResult COVProcessRunner::run()
         COVObject::LogMessage(quiet ? 0 : 1, "%s: %s", logName, quiet ? "stopped" : result.error.c_str());
         if (!quiet) {
             for (const auto& line : lastLines)
-                COVObject::LogMessage(1, "%s: %s", logName, line.c_str());
+                COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, line.c_str());
         }
     }
     return result;
@@ -275,7 +275,7 @@ COVRunFolder::COVRunFolder(const char* hint)
     if (::mkdtemp(templ.data()))
         m_path = templ;
     else
-        COVObject::LogMessage(1, "Cannot make a run folder in %s: %s", base, std::strerror(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "Cannot make a run folder in %s: %s", base, std::strerror(errno));
 }
 
 COVRunFolder::~COVRunFolder()

@@ -39,7 +39,7 @@ xmlDocPtr readRefusingEntities(const char* what, const char* where, bool* wellFo
     const bool ok = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
     if (state.entityDeclared || OVXmlDeclaresEntities(doc)) {
-        COVObject::LogMessage(1, "%s %s declares entities; such a document is not loaded.", what ? what : "document",
+        COVObject::LogMessage(OV_LOG_ERROR, "%s %s declares entities; such a document is not loaded.", what ? what : "document",
                               where ? where : "");
         xmlFreeDoc(doc);
         return nullptr;

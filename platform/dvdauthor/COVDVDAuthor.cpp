@@ -237,7 +237,7 @@ std::string COVDVDAuthor::writeControlFile(const std::string& outputFolder, cons
     std::lock_guard<std::mutex> hold(m_lock);
     std::string why;
     if (outputFolder.empty() || outputFolder[0] != '/' || checkInputs(&why) != 0) {
-        COVObject::LogMessage(1, "DVD author: %s", why.empty() ? "the output folder is not absolute" : why.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD author: %s", why.empty() ? "the output folder is not absolute" : why.c_str());
         return {};
     }
     const COVDVDAuthorOptions& options = m_options;
@@ -304,7 +304,7 @@ std::string COVDVDAuthor::writeControlFile(const std::string& outputFolder, cons
     const int written = xmlSaveFormatFileEnc(path.c_str(), doc, "UTF-8", 1);
     xmlFreeDoc(doc);
     if (written <= 0) {
-        COVObject::LogMessage(1, "DVD author: cannot write %s", path.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD author: cannot write %s", path.c_str());
         return {};
     }
     return path;
@@ -333,7 +333,7 @@ bool COVDVDAuthor::doDVDAuthor(const COVDVDAuthorParam* param)
         norm = m_options.video.norm;
         std::string why;
         if (checkInputs(&why) != 0) {
-            COVObject::LogMessage(1, "DVD author: %s", why.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "DVD author: %s", why.c_str());
             report(OV_DVDAUTHOR_FAILED, 0);
             return false;
         }
@@ -345,7 +345,7 @@ bool COVDVDAuthor::doDVDAuthor(const COVDVDAuthorParam* param)
     for (const auto& input : inputs) {
         std::string why;
         if (!probeDvdStream(input, norm, &why)) {
-            COVObject::LogMessage(1, "DVD author: %s", why.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "DVD author: %s", why.c_str());
             report(OV_DVDAUTHOR_FAULTY_INPUT, 0);
             return false;
         }
@@ -385,7 +385,7 @@ bool COVDVDAuthor::doDVDAuthor(const COVDVDAuthorParam* param)
         m_runner = nullptr;
     }
     if (!result.ok()) {
-        COVObject::LogMessage(1, "DVD author: dvdauthor failed: %s", result.error.c_str());
+        COVObject::LogMessage(OV_LOG_ERROR, "DVD author: dvdauthor failed: %s", result.error.c_str());
         report(OV_DVDAUTHOR_FAILED, progress.current());
         return false;
     }

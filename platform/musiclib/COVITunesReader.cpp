@@ -55,12 +55,12 @@ std::vector<std::string> COVITunesReader::readPlaylist(const std::string& path)
     const QString file = QString::fromStdString(path);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        LogMessage(2, "Playlist cannot be read: %s", path.c_str());
+        LogMessage(OV_LOG_WARNING, "Playlist cannot be read: %s", path.c_str());
         return items;
     }
     QByteArray bytes = in.read(kMaxPlaylistBytes);
     if (!in.atEnd()) {
-        LogMessage(2, "Playlist larger than %lld bytes, the rest is left out: %s", kMaxPlaylistBytes, path.c_str());
+        LogMessage(OV_LOG_WARNING, "Playlist larger than %lld bytes, the rest is left out: %s", kMaxPlaylistBytes, path.c_str());
         // Drop the cut line: it would name a file that is not the one meant.
         const int lastBreak = bytes.lastIndexOf('\n');
         bytes.truncate(lastBreak < 0 ? 0 : lastBreak);
@@ -78,7 +78,7 @@ std::vector<std::string> COVITunesReader::readPlaylist(const std::string& path)
         if (local.isEmpty())
             continue;
         if (int(items.size()) >= kMaxPlaylistItems) {
-            LogMessage(2, "Playlist has more than %d items, the rest is left out: %s", kMaxPlaylistItems,
+            LogMessage(OV_LOG_WARNING, "Playlist has more than %d items, the rest is left out: %s", kMaxPlaylistItems,
                        path.c_str());
             break;
         }

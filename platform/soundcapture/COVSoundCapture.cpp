@@ -75,7 +75,7 @@ void COVSoundCapture::Impl::run()
             const bool ok = input->start();
             lock.lock();
             if (!ok) {
-                COVObject::LogMessage(1, "(SoundCapture) the sound input cannot be started");
+                COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) the sound input cannot be started");
                 break;
             }
             running = true;
@@ -85,7 +85,7 @@ void COVSoundCapture::Impl::run()
         const long frames = input->read(buffer.data(), kFramesPerRead);
         lock.lock();
         if (frames < 0) {
-            COVObject::LogMessage(1, "(SoundCapture) reading the sound input failed; the capture ends");
+            COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) reading the sound input failed; the capture ends");
             break;
         }
         // A buffer read before a pause or end request still counts: it was
@@ -129,7 +129,7 @@ bool COVSoundCapture::newReadyToCapture(OVCaptrueInfo* info)
     if (!d->input->open(&opened))
         return false;
     if (opened.sampleRate <= 0 || opened.channel <= 0 || (opened.format != 0 && opened.format != 1)) {
-        COVObject::LogMessage(1, "(SoundCapture) the sound input offers no usable format");
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) the sound input offers no usable format");
         d->input->close();
         return false;
     }

@@ -28,7 +28,7 @@ public:
         closeLocked();
         const PaError init = Pa_Initialize();
         if (init != paNoError) {
-            COVObject::LogMessage(1, "(SoundCapture) no sound system (%s); nothing can be recorded",
+            COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) no sound system (%s); nothing can be recorded",
                                   Pa_GetErrorText(init));
             return false;
         }
@@ -36,7 +36,7 @@ public:
         const PaDeviceIndex device = Pa_GetDefaultInputDevice();
         const PaDeviceInfo* device_info = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
         if (!device_info || device_info->maxInputChannels < 1) {
-            COVObject::LogMessage(1, "(SoundCapture) no sound input device; nothing can be recorded");
+            COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) no sound input device; nothing can be recorded");
             closeLocked();
             return false;
         }
@@ -67,7 +67,7 @@ public:
             }
             m_stream = nullptr;
         }
-        COVObject::LogMessage(1, "(SoundCapture) cannot open the sound input \"%s\" (%s)", device_info->name,
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) cannot open the sound input \"%s\" (%s)", device_info->name,
                               Pa_GetErrorText(last));
         closeLocked();
         return false;
@@ -95,7 +95,7 @@ public:
         // An overflow lost earlier samples; this buffer is still good.
         if (err == paNoError || err == paInputOverflowed)
             return static_cast<long>(frames);
-        COVObject::LogMessage(1, "(SoundCapture) reading the sound input failed (%s)", Pa_GetErrorText(err));
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) reading the sound input failed (%s)", Pa_GetErrorText(err));
         return -1;
     }
 
@@ -128,7 +128,7 @@ public:
     bool open(OVCaptrueInfo* info) override
     {
         if (m_options.failOpen || m_options.sampleRate <= 0 || m_options.channels <= 0) {
-            COVObject::LogMessage(1, "(SoundCapture) the tone input cannot be opened");
+            COVObject::LogMessage(OV_LOG_ERROR, "(SoundCapture) the tone input cannot be opened");
             return false;
         }
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -97,7 +97,7 @@ void COVSoundPlayImp::Impl::openOutput(int channels, OVPlaySampleFormat format)
         return;
     std::lock_guard<std::mutex> guard(g_portAudioMutex);
     if (Pa_Initialize() != paNoError) {
-        COVObject::LogMessage(0, "(SoundPlay) no sound system; playing into the silent output");
+        COVObject::LogMessage(OV_LOG_INFO, "(SoundPlay) no sound system; playing into the silent output");
         return;
     }
     paInitialised = true;
@@ -105,7 +105,7 @@ void COVSoundPlayImp::Impl::openOutput(int channels, OVPlaySampleFormat format)
     out.device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = out.device == paNoDevice ? nullptr : Pa_GetDeviceInfo(out.device);
     if (!info) {
-        COVObject::LogMessage(0, "(SoundPlay) no sound output device; playing into the silent output");
+        COVObject::LogMessage(OV_LOG_INFO, "(SoundPlay) no sound output device; playing into the silent output");
         return;
     }
     out.channelCount = channels;
@@ -114,7 +114,7 @@ void COVSoundPlayImp::Impl::openOutput(int channels, OVPlaySampleFormat format)
     const PaError err = Pa_OpenStream(&stream, nullptr, &out, rate, bufferFrames, paNoFlag, nullptr, nullptr);
     if (err != paNoError) {
         stream = nullptr;
-        COVObject::LogMessage(0, "(SoundPlay) cannot open the sound output (%s); playing into the silent output",
+        COVObject::LogMessage(OV_LOG_INFO, "(SoundPlay) cannot open the sound output (%s); playing into the silent output",
                               Pa_GetErrorText(err));
     }
 }
@@ -184,7 +184,7 @@ void COVSoundPlayImp::Impl::playOnDevice(std::unique_lock<std::mutex>& lock)
         err = Pa_WriteStream(stream, buffer.data() + offset, frames);
     lock.lock();
     if (err != paNoError && err != paOutputUnderflowed) {
-        COVObject::LogMessage(1, "(SoundPlay) sound output failed (%s); going on with the silent output",
+        COVObject::LogMessage(OV_LOG_ERROR, "(SoundPlay) sound output failed (%s); going on with the silent output",
                               Pa_GetErrorText(err));
         lock.unlock();
         {

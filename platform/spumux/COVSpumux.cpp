@@ -205,7 +205,7 @@ bool runStream(std::mutex& runLock, COVProcessRunner** running, const bool* canc
     if (!buttonPicture(width, height, boxes, highlight).save(QString::fromStdString(highlightPng), "PNG") ||
         !buttonPicture(width, height, boxes, select).save(QString::fromStdString(selectPng), "PNG") ||
         !writeControlFile(control, height == 576, highlightPng, selectPng, boxes)) {
-        COVObject::LogMessage(1, "Spumux: cannot write the button pictures or the control file in %s.",
+        COVObject::LogMessage(OV_LOG_ERROR, "Spumux: cannot write the button pictures or the control file in %s.",
                               folder.path().c_str());
         return false;
     }
@@ -220,7 +220,7 @@ bool runStream(std::mutex& runLock, COVProcessRunner** running, const bool* canc
     {
         std::lock_guard<std::mutex> hold(runLock);
         if (*cancelled) {
-            COVObject::LogMessage(1, "Spumux: cancelled before it ran for %s", input.c_str());
+            COVObject::LogMessage(OV_LOG_ERROR, "Spumux: cancelled before it ran for %s", input.c_str());
             return false;
         }
         *running = &runner;
@@ -231,7 +231,7 @@ bool runStream(std::mutex& runLock, COVProcessRunner** running, const bool* canc
         *running = nullptr;
     }
     if (!result.ok()) {
-        COVObject::LogMessage(1, "Spumux: %s failed for %s (stream %d): %s", "spumux", input.c_str(), stream,
+        COVObject::LogMessage(OV_LOG_ERROR, "Spumux: %s failed for %s (stream %d): %s", "spumux", input.c_str(), stream,
                               result.error.c_str());
         return false;
     }
@@ -243,7 +243,7 @@ bool runStream(std::mutex& runLock, COVProcessRunner** running, const bool* canc
 int COVSpumux::DoSpumux(const SpumuxParam* param)
 {
     if (!param || !fits(param->input) || !fits(param->output)) {
-        COVObject::LogMessage(1, "Spumux: the input or output path is missing or longer than 1023 bytes.");
+        COVObject::LogMessage(OV_LOG_ERROR, "Spumux: the input or output path is missing or longer than 1023 bytes.");
         return -1;
     }
     std::vector<OVSpumuxBox> boxes;
@@ -255,7 +255,7 @@ int COVSpumux::DoSpumux(const SpumuxParam* param)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_closed || m_width < 2 || m_height < 2) {
-            COVObject::LogMessage(1, "Spumux: the button list was not closed with a frame size.");
+            COVObject::LogMessage(OV_LOG_ERROR, "Spumux: the button list was not closed with a frame size.");
             return -1;
         }
         width = m_width;

@@ -52,7 +52,7 @@ bool CRetouvoClipingOrder::loadFromXmlNode(xmlNode* element)
                          attrDouble(element, "clipRect_Size_Height", 0.0));
     // Refused here, once: every render then sees the same history.
     if (!Retouvo_ClipRectAllowed(rect)) {
-        COVObject::LogMessage(1, "ZOR: crop order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: crop order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
                               rect.x, rect.y, rect.w, rect.h);
         return false;
     }

@@ -107,7 +107,7 @@ bool CRetouvoContext::loadFromXmlNode(xmlNode* element)
         if (!nameIs(child, kOrderName) || !hasAttr(child, "imageEditOrderType"))
             continue;
         if (getOrderCount() >= kMaxOrders) {
-            COVObject::LogMessage(2, "ZOR: edit history longer than %d orders; the rest is ignored.", kMaxOrders);
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: edit history longer than %d orders; the rest is ignored.", kMaxOrders);
             break;
         }
         CRetouvoOrder* order = makeOrder(attrInt(child, "imageEditOrderType", -1));

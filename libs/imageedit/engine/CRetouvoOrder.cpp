@@ -31,7 +31,7 @@ bool CRetouvoOrder::loadFromXmlNode(xmlNode* element)
     // The size maps points for turns and flips; one no picture can have
     // would carry any number into the editor's integer geometry.
     if (!Retouvo_CaptionRectAllowed(COVRectEx(0, 0, m_savedSize.w, m_savedSize.h))) {
-        COVObject::LogMessage(1, "ZOR: edit order for a picture of %g x %g is outside what a picture can have; the order is left out.",
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: edit order for a picture of %g x %g is outside what a picture can have; the order is left out.",
                               m_savedSize.w, m_savedSize.h);
         return false;
     }

@@ -106,7 +106,7 @@ bool CRetouvoTextOrder::loadFromXmlNode(xmlNode* element)
                          attrDouble(element, "textDrawRect_SizeWidth", 0.0),
                          attrDouble(element, "textDrawRect_SizeHeight", 0.0));
     if (!Retouvo_CaptionRectAllowed(rect)) {
-        COVObject::LogMessage(1, "ZOR: caption order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: caption order (%g, %g, %g x %g) is outside what a picture can have; the order is left out.",
                               rect.x, rect.y, rect.w, rect.h);
         return false;
     }

@@ -49,7 +49,7 @@ std::string attrText(xmlNode* node, const char* name, bool* found)
     std::string s = OVUtf8MakeValid(reinterpret_cast<const char*>(v), &repaired);
     xmlFree(v);
     if (repaired)
-        COVObject::LogMessage(2, "ZOR: edit order attribute %s is not valid UTF-8; invalid bytes replaced.", name);
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: edit order attribute %s is not valid UTF-8; invalid bytes replaced.", name);
     if (found)
         *found = true;
     return s;
