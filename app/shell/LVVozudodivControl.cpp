@@ -189,6 +189,11 @@ void LVVozudodivControl::performAwake()
     layoutPanes();
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // The library kept its damaged file beside it; say so once, over the window.
+        if (const CLVRcLibrary* library = getRcLibrary(); library && library->wasDamaged()) {
+            const QString path = QString::fromStdString(library->getFilePath());
+            OVPerformOnMainThread(this, [this, path] { warnWithPath("LV_E_TP_LIBRARY_DAMAGED", path); });
+        }
         emit mainWindowShown();
     }
 }

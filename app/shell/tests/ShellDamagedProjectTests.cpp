@@ -11,6 +11,7 @@
 #include <OVUI/OVRecentDocuments.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -158,4 +159,27 @@ TEST(ShellDamaged, NoCopyNoWrite)
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_TRUE(sheets[0].endsWith(":" + QString::fromStdString(path))) << sheets[0].toStdString();
     EXPECT_TRUE(LVKeepDamagedCopy(QString::fromStdString(path)).isNull());
+}
+
+// A library file the reader refuses is reported once over the main window;
+// the file itself stays as it was.
+TEST(ShellDamaged, ADamagedLibraryIsReportedAtStart)
+{
+    const std::string folder = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Vozuvad Zidorazi/Resource";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string file = folder + "/lvResourceConfig.xml";
+    const std::string damaged = "<Other version=\"2.0\"/>";
+    zido::test::writeFile(file, damaged);
+    takeSheets();
+    {
+        ASSERT_TRUE(writeColourProject(folder + "/../whole.lvk", 1));
+        Started launch({QString::fromStdString(folder + "/../whole.lvk")});
+        ovtest::processEvents();
+        const QStringList sheets = takeSheets();
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_TRUE(sheets[0].startsWith(QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_DAMAGED"))))
+            << sheets[0].toStdString();
+        EXPECT_EQ(zido::test::readFile(file), damaged);
+    }
+    std::remove(file.c_str());
 }
