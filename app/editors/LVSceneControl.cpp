@@ -26,21 +26,10 @@
 
 namespace {
 
+using LVSlideEdits::musicAt;
+using LVSlideEdits::pictureAt;
+
 constexpr int kCellPictureSize = 128;
-
-CLVPictrueSlide* pictureSlide(CLVSlideshow* show, int64_t index)
-{
-    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
-        return nullptr;
-    return dynamic_cast<CLVPictrueSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_VIDEO));
-}
-
-CLVMusicSlide* musicSlide(CLVSlideshow* show, int64_t index)
-{
-    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_AUDIO))
-        return nullptr;
-    return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
-}
 
 bool hasType(const QMimeData* mime, const char* type)
 {
@@ -168,7 +157,7 @@ void LVSceneControl::editSelectItem()
 void LVSceneControl::editVideoItem(int index)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureSlide(show, index);
+    CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide)
         return;
     // With no photo editor the picture counts as one that cannot be had.
@@ -188,7 +177,7 @@ void LVSceneControl::editVideoItem(int index)
 void LVSceneControl::editAudioItem(int index)
 {
     CLVSlideshow* show = slideshow();
-    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVMusicSlide* slide = musicAt(show, index);
     CLVRcLibrary* library = m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
     if (!slide || !slide->getID() || !library || !m_audioEditControl)
         return;
@@ -216,7 +205,7 @@ bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t
     const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
     switch (resource->getType()) {
     case LV_RESOURCE_EFFECT: {
-        CLVPictrueSlide* target = index >= 0 && index < count ? pictureSlide(show, index) : nullptr;
+        CLVPictrueSlide* target = index >= 0 && index < count ? pictureAt(show, index) : nullptr;
         if (!target || !resource->getID())
             return false;
         if (std::strcmp(resource->getID(), LV_EMPTY_EFFECT_ID) == 0)
@@ -249,13 +238,13 @@ int64_t LVSceneControl::OVScene_numberMusicSource(OVSceneView*)
 
 int64_t LVSceneControl::OVScene_videoKeepTime(int64_t index, OVSceneView*)
 {
-    CLVPictrueSlide* slide = pictureSlide(slideshow(), index);
+    CLVPictrueSlide* slide = pictureAt(slideshow(), index);
     return slide ? slide->getKeepTime().getTime() : 0;
 }
 
 int64_t LVSceneControl::OVScene_TransitionKeepTime(int64_t index, OVSceneView*)
 {
-    CLVPictrueSlide* slide = pictureSlide(slideshow(), index);
+    CLVPictrueSlide* slide = pictureAt(slideshow(), index);
     return slide && slide->hasTransition() ? slide->getTsKeepTime().getTime() : 0;
 }
 
@@ -284,7 +273,7 @@ QImage LVSceneControl::OVScene_imageVideoByIndex(int64_t index, OVSceneView*)
 QImage LVSceneControl::OVScene_imageTransitionByIndex(int64_t index, OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureSlide(show, index);
+    CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !slide->hasTransition())
         return m_noneImage;
     CLVRcLibrary* library = show->getRcLibrary();
@@ -299,7 +288,7 @@ QImage LVSceneControl::OVScene_imageTransitionByIndex(int64_t index, OVSceneView
 QString LVSceneControl::OVScene_musicNameByIndex(int64_t index, OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVMusicSlide* slide = musicAt(show, index);
     CLVRcLibrary* library = show ? show->getRcLibrary() : nullptr;
     CLVResource* resource = slide && slide->getID() && library ? library->getResourceByID(slide->getID()) : nullptr;
     if (!resource || !resource->getContext() || !resource->getContext()->getName())
@@ -309,19 +298,19 @@ QString LVSceneControl::OVScene_musicNameByIndex(int64_t index, OVSceneView*)
 
 int64_t LVSceneControl::OVScene_TrackNumberByIndex(int64_t index, OVSceneView*)
 {
-    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    CLVMusicSlide* slide = musicAt(slideshow(), index);
     return slide ? slide->getTrackIndex() + 1 : 0;
 }
 
 int64_t LVSceneControl::OVScene_MusicBeginTime(int64_t index, OVSceneView*)
 {
-    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    CLVMusicSlide* slide = musicAt(slideshow(), index);
     return slide ? slide->getBeginTime().getTime() : 0;
 }
 
 int64_t LVSceneControl::OVScene_MusicKeepTime(int64_t index, OVSceneView*)
 {
-    CLVMusicSlide* slide = musicSlide(slideshow(), index);
+    CLVMusicSlide* slide = musicAt(slideshow(), index);
     return slide ? slide->getKeepTime().getTime() : 0;
 }
 
@@ -387,7 +376,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_InsetItem(const 
             inserted = inserted || any;
             if (any) {
                 reload(show);
-                if (CLVPictrueSlide* slide = pictureSlide(show, index))
+                if (CLVPictrueSlide* slide = pictureAt(show, index))
                     seekTo(slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
                                                                  : slide->getBeginTime().getTime());
             }
@@ -491,12 +480,12 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_DoubleClickItem(
     if (!show)
         return false;
     if (type == 0) {
-        if (!pictureSlide(show, index))
+        if (!pictureAt(show, index))
             return false;
         editVideoItem(static_cast<int>(index));
         return true;
     }
-    CLVMusicSlide* slide = musicSlide(show, index);
+    CLVMusicSlide* slide = musicAt(show, index);
     CLVRcLibrary* library = m_mainControl->getRcLibrary();
     if (!slide || !slide->getID() || !library || !library->getResourceByID(slide->getID()))
         return false;
@@ -569,7 +558,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangVideoKeepTi
                                                                                    OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureSlide(show, index);
+    CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !LVSlideEdits::setSlideDuration(show, index, ms))
         return false;
     reload(show);
@@ -582,7 +571,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangTransitionK
                                                                                         OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureSlide(show, index);
+    CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !LVSlideEdits::setTransitionDuration(show, index, ms))
         return false;
     reload(show);

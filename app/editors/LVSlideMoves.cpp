@@ -16,6 +16,18 @@ namespace {
 constexpr int64_t kTicksPerMs = 10000;
 constexpr int64_t kMinimumMs = 100;
 
+bool removeLocked(CLVSlideshow* show, int64_t index, int track)
+{
+    if (track == LV_TRACK_VIDEO) {
+        CLVSlide* slide = pictureAt(show, index);
+        if (slide && slide == show->getThumbnailColorSlide())
+            show->setThumbnailIsFixity(false);
+    }
+    return show->removeSlideByIndex(static_cast<long>(index), track);
+}
+
+} // namespace
+
 CLVPictrueSlide* pictureAt(CLVSlideshow* show, int64_t index)
 {
     if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
@@ -29,18 +41,6 @@ CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index)
         return nullptr;
     return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
 }
-
-bool removeLocked(CLVSlideshow* show, int64_t index, int track)
-{
-    if (track == LV_TRACK_VIDEO) {
-        CLVSlide* slide = pictureAt(show, index);
-        if (slide && slide == show->getThumbnailColorSlide())
-            show->setThumbnailIsFixity(false);
-    }
-    return show->removeSlideByIndex(static_cast<long>(index), track);
-}
-
-} // namespace
 
 CLVPictrueSlide* insertPicture(CLVSlideshow* show, CLVResource* resource, int64_t index, COVSelector& selection)
 {

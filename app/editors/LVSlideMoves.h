@@ -14,6 +14,10 @@ class LVTime;
 
 namespace LVSlideEdits {
 
+// The picture or music slide at `index` of its track; null outside it.
+CLVPictrueSlide* pictureAt(CLVSlideshow* show, int64_t index);
+CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index);
+
 // A new picture's duration and a new transition's, in ms.
 constexpr int64_t kPictureMs = 2000;
 constexpr int64_t kTransitionMs = 1000;

@@ -22,22 +22,11 @@
 
 namespace {
 
+using LVSlideEdits::musicAt;
+using LVSlideEdits::pictureAt;
+
 constexpr int64_t kTicksPerMs = 10000;
 constexpr int64_t kMinimumMs = 100;
-
-CLVPictrueSlide* pictureAt(CLVSlideshow* show, int64_t index)
-{
-    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_VIDEO))
-        return nullptr;
-    return dynamic_cast<CLVPictrueSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_VIDEO));
-}
-
-CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index)
-{
-    if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_AUDIO))
-        return nullptr;
-    return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
-}
 
 CLVSlide* slideAt(CLVSlideshow* show, int64_t index, int type)
 {
