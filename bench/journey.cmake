@@ -1,5 +1,3 @@
 # The journey's steps through the real windows: run it under cmake/zido-xvfb-run.
-if(TARGET ZidoJourney)
-  zido_add_bench(NAME bench_journey SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/journey.cpp
-    LIBS ZidoJourney ZidoProduction OVVideoConverter Profilor)
-endif()
+zido_add_bench(NAME bench_journey SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/journey.cpp
+  LIBS ZidoJourney ZidoProduction OVVideoConverter Profilor)
