@@ -78,6 +78,9 @@ OVExportFormat::OVExportFormat()
     auto* item = new QWidgetAction(popuMenu);
     item->setDefaultWidget(menuView); // the action owns the panel from now on
     popuMenu->addAction(item);
+    // The chooser opens with the keyboard in its search field (or its first
+    // list when the catalogue part has no search), not on the menu.
+    popuMenu->installEventFilter(this);
 }
 
 OVExportFormat::~OVExportFormat()
@@ -279,6 +282,14 @@ bool OVExportFormat::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tableViewer && event->type() == QEvent::Resize)
         applyRowHeights();
+    if (watched == popuMenu && event->type() == QEvent::Show) {
+        for (QWidget* w : {static_cast<QWidget*>(searchTxt), static_cast<QWidget*>(outlineView),
+                           static_cast<QWidget*>(tableViewer)})
+            if (!w->isHidden()) {
+                w->setFocus(Qt::PopupFocusReason);
+                break;
+            }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -57,9 +57,12 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
     ovtest::settle(300);
     EXPECT_EQ(QApplication::activePopupWidget(), menu);
 
-    chooser.searchTxt->setFocus();
+    // Keys go where Qt routes them in a pop-up: its focus widget. The chooser
+    // opens with that in the search field, so a user types at once.
+    QWidget* keys = menu->focusWidget() ? menu->focusWidget() : menu;
+    ASSERT_EQ(keys, chooser.searchTxt) << "the keyboard is on " << keys->metaObject()->className();
     // The shipped names write the codec "H.264".
-    typeText(chooser.searchTxt, "h.264");
+    typeText(keys, "h.264");
     EXPECT_EQ(chooser.searchTxt->text(), "h.264");
     ASSERT_GT(chooser.tableViewer->rowCount(), 0);
     ovtest::settle(300);
