@@ -33,6 +33,17 @@ QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& mes
     return box;
 }
 
+// A closed sheet hands the keyboard back to the window it was over. Without
+// this the keyboard goes nowhere until the user clicks that window's frame
+// (no window manager, or one that does not refocus transients).
+void returnKeyboard(const QDialog* sheet)
+{
+    QWidget* parent = sheet->parentWidget();
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (window && window->isVisible() && !window->isActiveWindow())
+        window->activateWindow();
+}
+
 int chosenIndex(const QMessageBox* box)
 {
     const QAbstractButton* b = box->clickedButton();
@@ -48,6 +59,7 @@ QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QStr
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
+        returnKeyboard(box);
         if (done)
             done(chosenIndex(box));
     });
@@ -94,13 +106,13 @@ void OVBeginSheet(QDialog* dialog, std::function<void(int result)> done)
     if (!dialog)
         return;
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    if (done) {
-        // One completion per opening: the connection removes itself.
-        auto conn = std::make_shared<QMetaObject::Connection>();
-        *conn = QObject::connect(dialog, &QDialog::finished, dialog, [conn, done](int result) {
-            QObject::disconnect(*conn);
+    // One completion per opening: the connection removes itself.
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(dialog, &QDialog::finished, dialog, [conn, dialog, done](int result) {
+        QObject::disconnect(*conn);
+        returnKeyboard(dialog);
+        if (done)
             done(result);
-        });
-    }
+    });
     dialog->open();
 }

@@ -119,9 +119,6 @@ QString buttonText(Driver& d, const QPointer<QWidget>& w)
 // A user's new text for a field: clicked, all of it selected, typed over.
 void typeInto(Driver& d, const QPointer<QWidget>& field, const QString& typed)
 {
-    // A user's click into a window that lost the keyboard (a file dialog
-    // closed over it) makes it active first.
-    d.activate(d.get<QWidget*>([&] { return field ? field->window() : nullptr; }));
     d.click(field);
     d.key(field, Qt::Key_A, Qt::ControlModifier);
     d.type(field, typed);
@@ -357,6 +354,8 @@ void DvdStep::writeImage()
     d.click(where);
     d.answerFileDialog(folder);
     EXPECT_TRUE(d.waitFor([&] { return buttonText(d, where) == folder; }, 10000));
+    EXPECT_TRUE(d.waitFor([&] { return m_sheet && m_sheet->isActiveWindow(); }, 5000))
+        << "the wizard has the keyboard again once the folder panel closed";
     QPointer<QWidget> name = d.findIn(m_sheet, QStringLiteral("DVDIsoName"));
     typeInto(d, name, QStringLiteral("Journey"));
     d.shot(m_sheet, QStringLiteral("dvd-wizard-image-settings"));

@@ -230,8 +230,6 @@ void exportVideoFiles(Driver& d, JourneyState& s)
     d.click(QStringLiteral("LVExportFormatButton"));
     const QPointer<QWidget> search = d.find(QStringLiteral("OVExportFormatSearchField"));
     ASSERT_TRUE(search) << "the format chooser pops up";
-    // The chooser opens with the keyboard on its menu: a click into the search field first.
-    d.click(search);
     d.type(search, QStringLiteral("H.264 MP4"));
     const QString h264 = QStringLiteral("H.264 MP4 Video (*.mp4)");
     ASSERT_TRUE(waitForFormatRow(d, h264)) << "the search finds the format";
