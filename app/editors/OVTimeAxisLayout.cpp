@@ -141,7 +141,7 @@ COVRectEx playHeadFrame(int64_t ms, int64_t pixelMs, double startX, double heigh
 
 double playBoxY(double viewHeight)
 {
-    return viewHeight - kTimeLineHeight + 2 + 5;
+    return viewHeight - kTimeLineHeight + 2;
 }
 
 COVRectEx fitIcon(const COVSizeEx& image, const COVRectEx& r, const COVSizeEx& s)

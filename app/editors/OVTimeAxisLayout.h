@@ -21,7 +21,7 @@ inline constexpr double kVideoTrackHeight = 80;
 inline constexpr double kAudioTrackHeight = 50;
 inline constexpr double kLongTick = 25, kMidTick = 15, kShortTick = 12;
 inline constexpr double kPlayHeadWidth = 80;
-inline constexpr double kPlayBoxHeight = 18;
+inline constexpr double kPlayBoxHeight = 15;
 inline constexpr double kEdgeZone = 5;
 inline constexpr double kSplitZone = 2.5;
 inline constexpr double kTileGap = 200;
@@ -73,7 +73,8 @@ int64_t insertIndexAt(double x, const std::vector<SlideSpan>& slides);
 
 // The play head's frame (fractional) for a time: 80 wide centred on the time's x.
 COVRectEx playHeadFrame(int64_t ms, int64_t pixelMs, double startX, double height);
-// The y of the play head's time box: view height - band + 7.
+// The y of the play head's time box: on the ruler's base line, below the
+// ruler's labels, so that the box never covers one (the first at time 0).
 double playBoxY(double viewHeight);
 
 // An image of size image fitted, aspect kept, into the box of size drawSize centred in r.

@@ -60,7 +60,7 @@ void OVTimeAxisPlayLineView::paintEvent(QPaintEvent*)
     painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
     const OVTextAttributes attrs{OVFont(QStringLiteral("Helvetica"), 11), Qt::black};
     OVDrawStringInRect(&painter, L::playHeadLabel(m_shown.getTime()),
-                       OVFlipRect(COVRectEx(m_fraction + 4, ty, L::kPlayHeadWidth, L::kPlayBoxHeight), H), attrs);
+                       OVFlipRect(COVRectEx(m_fraction + 4, ty, L::kPlayHeadWidth - 5, L::kPlayBoxHeight - 1), H), attrs);
 }
 
 void OVTimeAxisPlayLineView::mousePressEvent(QMouseEvent* event)

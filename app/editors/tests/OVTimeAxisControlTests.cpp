@@ -242,7 +242,7 @@ TEST_F(TimeAxisFixture, RulerClicksSeekOnlyInTheBandRightOfTimeZero)
     EXPECT_EQ(control.playLineView()->lineX(), 153);
     // A press on the play head's line below its box reaches the ruler: it seeks there.
     OVTimeAxisPlayLineView* head = control.playLineView();
-    const QPointF onLine(head->lineX() - head->x(), 26);
+    const QPointF onLine(head->lineX() - head->x(), 29);
     EXPECT_TRUE(head->mask().contains(onLine.toPoint()));
     fake.log.clear();
     ovtest::mousePress(head, onLine);
@@ -256,7 +256,7 @@ TEST_F(TimeAxisFixture, PlayHeadDragsSeekRelativelyAndNeverBelowZero)
     OVTimeAxisPlayLineView* head = control.playLineView();
     EXPECT_EQ(head->lineX(), 1284.5);
     EXPECT_EQ(head->geometry(), QRect(1244, 0, 81, int(H())));
-    const QPointF box(40, 14); // inside the time box (5 to 23 from the top)
+    const QPointF box(40, 20); // inside the time box (13 to 28 from the top)
     ovtest::mousePress(head, QPointF(40, box.y()));
     ovtest::mouseMove(head, QPointF(43, box.y()), true);
     EXPECT_EQ(fake.log.back(), "seek 12375");
@@ -270,4 +270,34 @@ TEST_F(TimeAxisFixture, PlayHeadDragsSeekRelativelyAndNeverBelowZero)
     ovtest::mouseMove(head, QPointF(37, box.y()), true); // 30 ms back from 20: nothing
     EXPECT_TRUE(fake.log.empty());
     ovtest::mouseRelease(head, QPointF(37, box.y()));
+}
+
+// The play head's time box sits below the ruler's labels: at time 0 the
+// first label ("00:00:00" right of time 0) reads as it does without the play head.
+TEST_F(TimeAxisFixture, PlayHeadBoxLeavesTheRulerLabelsUncovered)
+{
+    for (const int64_t at : {int64_t(0), int64_t(1000)}) {
+        SCOPED_TRACE(at);
+        fake.seek = at;
+        script(3);
+        QWidget* head = control.playLineView();
+        ASSERT_TRUE(head && head->isVisible());
+        const QImage with = ovtest::renderWidget(control.m_viewBack());
+        head->hide();
+        const QImage without = ovtest::renderWidget(control.m_viewBack());
+        head->show();
+        // The label of the time, in the ruler band above the base line.
+        const int x0 = int(OVTimeAxisLayout::xForTime(at, 10)) + 3;
+        int labelPixels = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = x0; x < x0 + 50; ++x) {
+                if (qGray(without.pixel(x, y)) <= 150)
+                    continue; // not the label's ink
+                ++labelPixels;
+                EXPECT_EQ(with.pixel(x, y), without.pixel(x, y)) << "label covered at " << x << ", " << y;
+            }
+        EXPECT_GT(labelPixels, 20) << "no label drawn there";
+        // The box itself shows, in yellow, below the label (right of its text).
+        EXPECT_EQ(with.pixel(int(OVTimeAxisLayout::xForTime(at, 10)) + 37, 26), QColor(255, 255, 0).rgba());
+    }
 }

@@ -315,7 +315,7 @@ TEST_F(WidgetFixture, RenderedTimelineShowsSlidesTransitionMusicAndPlayHead)
     const QRgb music = image.pixel(m0.x() + 250, m0.y() + 3);
     EXPECT_LT(qRed(music), 40);
     EXPECT_GT(qBlue(music), 150);
-    EXPECT_EQ(image.pixel(50 + 120 - 30, 21), QColor(255, 255, 0).rgba()); // the play head's box
+    EXPECT_EQ(image.pixel(50 + 120 + 37, 26), QColor(255, 255, 0).rgba()); // the play head's box
     EXPECT_EQ(image.pixel(50 + 120, 200), QColor(255, 0, 0).rgba());        // its line
     EXPECT_EQ(image.pixel(25, 60), image.pixel(25, 60) | 0xFF000000u);       // header column opaque
 }

@@ -115,7 +115,7 @@ TEST(OVTimeAxisLayout, PlayHeadHeaderIconAndItemFrames)
     const COVRectEx head = L::playHeadFrame(12345, 10, 50, 300);
     EXPECT_EQ(head, COVRectEx(1244.5, 0, 80, 300));
     EXPECT_EQ(head.x + head.w / 2, 1284.5);
-    EXPECT_EQ(L::playBoxY(300), 277);
+    EXPECT_EQ(L::playBoxY(300), 272); // on the ruler's base line
     // A square icon in the 45 x 20 box of a 50 x 80 track header: 20 x 20, centred.
     EXPECT_EQ(L::fitIcon({32, 32}, {0, 100, 50, 80}, {45, 20}), COVRectEx(15, 130, 20, 20));
     // A wide one keeps the box's width and loses height.
