@@ -127,9 +127,10 @@ std::string load()
     return text;
 }
 
-// Our frames, pulled once, put into the encoder's input format as the
-// converter does (yuv420p, bicubic, full-range RGB to limited-range BT.601,
-// or BT.709 from 720 lines on) and written as raw video; the frame count.
+// Our frames, pulled once, put into the encoder's input format (yuv420p,
+// bicubic, full-range RGB to limited-range BT.601, or BT.709 from 720 lines
+// on) by libswscale, whose numbers the converter's own rows give within one
+// step, and written as raw video; the frame count.
 long writeRawFrames(CLVSlideshow& show, const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -14,7 +14,7 @@ namespace {
 // taken ones for an output frame; fewer for large frames, where each costs MBs.
 constexpr int kWaitingPictures = 4;
 constexpr int kWaitingLargePictures = 2;
-constexpr int kLargeFramePixels = 1280 * 720;              // from this size on, pictures are converted as taken
+constexpr int kLargeFramePixels = 1280 * 720;              // from this size on, fewer pictures wait
 constexpr size_t kQueuedItems = 16;                        // pictures and output frames for the picture converter
 constexpr int64_t kStreamLead = OV_TICKS_PER_SECOND;       // how far one stream may run ahead of the other
 constexpr AVRational kTicks{1, static_cast<int>(OV_TICKS_PER_SECOND)};
@@ -376,22 +376,6 @@ void COVConverterEngine::releasePictureSlot()
     m_wake.notify_all();
 }
 
-std::unique_ptr<COVConverterEngine::PictureCopy> COVConverterEngine::spareCopy()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_spareCopies.empty())
-        return std::make_unique<PictureCopy>();
-    std::unique_ptr<PictureCopy> copy = std::move(m_spareCopies.back());
-    m_spareCopies.pop_back();
-    return copy;
-}
-
-void COVConverterEngine::recycle(std::unique_ptr<PictureCopy> copy)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_spareCopies.push_back(std::move(copy));
-}
-
 bool COVConverterEngine::pushItem(PictureItem item, int64_t time)
 {
     const bool show = item.pts >= 0;
@@ -433,7 +417,6 @@ void COVConverterEngine::pullVideo()
     };
     int64_t pendingStamp = pending ? stampOf(pending) : 0;
     int64_t emitted = 0;
-    const bool convertOnTake = largeFrames();
 
     for (int64_t n = 0;; ++n) {
         const int64_t time = av_rescale_q(n, base, kTicks);
@@ -456,7 +439,6 @@ void COVConverterEngine::pullVideo()
                 break;
             // An empty picture keeps the one before (black when there is none).
             FramePtr picture;
-            std::unique_ptr<PictureCopy> copy;
             if (!pending->IsEmpty()) {
                 if (!takePictureSlot()) {
                     quit = true;
@@ -467,18 +449,9 @@ void COVConverterEngine::pullVideo()
                 const int lineSize = pending->GetLineSize();
                 const size_t bytes = static_cast<size_t>(lineSize) * height;
                 std::string error = "unusable picture";
-                if (bytes > static_cast<size_t>(pending->GetDataSize())) {
-                    // refused below
-                } else if (convertOnTake) {
+                if (bytes <= static_cast<size_t>(pending->GetDataSize()))
                     picture.reset(m_video.convert(pending->GetPanelData(0), lineSize, width, height, &error));
-                } else {
-                    copy = spareCopy();
-                    copy->width = width;
-                    copy->height = height;
-                    copy->lineSize = lineSize;
-                    copy->pixels.assign(pending->GetPanelData(0), pending->GetPanelData(0) + bytes);
-                }
-                if (!picture && !copy) {
+                if (!picture) {
                     releasePictureSlot();
                     setFailed(error);
                     quit = true;
@@ -490,7 +463,7 @@ void COVConverterEngine::pullVideo()
             haveCurrent = true;
             release(pending);
             pending = nullptr;
-            if ((picture || copy) && !pushItem(PictureItem{std::move(picture), std::move(copy), -1}, 0)) {
+            if (picture && !pushItem(PictureItem{std::move(picture), -1}, 0)) {
                 quit = true;
                 break;
             }
@@ -503,7 +476,7 @@ void COVConverterEngine::pullVideo()
             if (time >= limit)
                 break;
         }
-        if (!haveCurrent || !pushItem(PictureItem{nullptr, nullptr, n}, time))
+        if (!haveCurrent || !pushItem(PictureItem{nullptr, n}, time))
             break;
         emitted = n + 1;
     }
@@ -521,11 +494,9 @@ void COVConverterEngine::runPictureConverter()
     PictureItem waiting; // taken, not shown yet
     FramePtr current;    // what shows now
     std::string error;
-    const auto held = [](const PictureItem& item) { return item.picture || item.copy; };
+    const auto held = [](const PictureItem& item) { return item.picture != nullptr; };
     const auto release = [this](PictureItem& item) {
         item.picture.reset();
-        if (item.copy)
-            recycle(std::move(item.copy));
         releasePictureSlot();
     };
     for (;;) {
@@ -547,19 +518,8 @@ void COVConverterEngine::runPictureConverter()
             continue;
         }
         if (held(waiting)) {
-            FramePtr next;
-            if (waiting.copy) {
-                const PictureCopy& c = *waiting.copy;
-                next.reset(m_video.convert(c.pixels.data(), c.lineSize, c.width, c.height, &error));
-            } else {
-                next = std::move(waiting.picture);
-            }
+            current = std::move(waiting.picture);
             release(waiting);
-            if (!next) {
-                setFailed(error);
-                break;
-            }
-            current = std::move(next);
         }
         if (!current)
             current.reset(m_video.black(&error));
@@ -712,7 +672,6 @@ void COVConverterEngine::finish()
             av_frame_free(&frame);
         m_frames.clear();
         m_pictureItems.clear();
-        m_spareCopies.clear();
     }
     if (m_firstPicture) {
         release(m_firstPicture);

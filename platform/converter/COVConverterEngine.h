@@ -4,10 +4,9 @@
 //    (taking each out of the source's frame), places them on the output
 //    frame rate, and completes or discards the file;
 //  - the picture converter: hands the picture showing at each output frame
-//    on to the encoder. Pictures are turned into frames of the encoder's
-//    size and format (libswscale, over every core) here, beside the source's
-//    own work, or for large frames by the controller as it takes them, since
-//    there the encoder sets the pace and copies would cost 8 MB each;
+//    on to the encoder. The controller turns each picture into a frame of
+//    the encoder's size and format as it takes it, once, in bands over a few
+//    threads (COVVideoEncoder), and hands the source's frame straight back;
 //  - the video encoder: encodes the converted frames (the encoder threads
 //    further inside);
 //  - the audio thread: pulls, resamples and encodes the sound (or silence
@@ -60,19 +59,11 @@ private:
         void operator()(AVFrame* frame) const { av_frame_free(&frame); }
     };
     using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-    // A source picture copied as it came, for the picture converter.
-    struct PictureCopy {
-        std::vector<uint8_t> pixels;
-        int width = 0;
-        int height = 0;
-        int lineSize = 0;
-    };
     // From the controller to the picture converter: a picture taken (it shows
-    // from the next output frame on), already in the encoder's format or as
-    // a copy still to convert; or output frame pts to be shown.
+    // from the next output frame on), in the encoder's format; or output
+    // frame pts to be shown.
     struct PictureItem {
         FramePtr picture;
-        std::unique_ptr<PictureCopy> copy;
         int64_t pts = -1;
     };
 
@@ -81,8 +72,6 @@ private:
     int waitingPictures() const;
     bool takePictureSlot();
     void releasePictureSlot();
-    std::unique_ptr<PictureCopy> spareCopy();
-    void recycle(std::unique_ptr<PictureCopy> copy);
     bool pushItem(PictureItem item, int64_t time);
     COVVideoFrame* pullPicture(bool* quit);
     void release(COVSemaObject* frame);
@@ -134,7 +123,6 @@ private:
     // Between the threads, under m_lock.
     std::deque<PictureItem> m_pictureItems;
     int m_picturesOut = 0; // taken and not shown or passed over yet
-    std::vector<std::unique_ptr<PictureCopy>> m_spareCopies;
     bool m_picturesDone = false;
     std::deque<AVFrame*> m_frames;
     bool m_framesDone = false;

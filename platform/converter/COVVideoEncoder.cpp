@@ -48,12 +48,21 @@ AVRational pickFrameRate(const AVCodec* codec, AVRational wanted)
 
 void noRelease(void*, uint8_t*) {}
 
+// Bands a frame is converted in: enough that the conversion keeps up with
+// the encoder, which has the other cores.
+int conversionBands()
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores / 2, 1, 4);
+}
+
 } // namespace
 
 COVVideoEncoder::~COVVideoEncoder() { close(); }
 
 void COVVideoEncoder::close()
 {
+    m_bands.reset();
     avcodec_free_context(&m_encoder);
     av_packet_free(&m_packet);
     sws_freeContext(m_scaler);
@@ -127,6 +136,10 @@ bool COVVideoEncoder::open(const OVVideoPlan& plan, const OVVideoTarget& target,
     if (rc < 0)
         return fail(error, plan.encoder + " refuses the settings (" + std::to_string(target.width) + "x"
                         + std::to_string(target.height) + "): " + avError(rc));
+    if (m_encoder->pix_fmt == AV_PIX_FMT_YUV420P && OVYuv420Fits(m_encoder->width, m_encoder->height)) {
+        m_matrix = m_encoder->colorspace == AVCOL_SPC_BT709 ? OVYuvMatrix::BT709 : OVYuvMatrix::BT601;
+        m_bands = std::make_unique<COVBandWorkers>(conversionBands() - 1);
+    }
     return true;
 }
 
@@ -148,12 +161,30 @@ AVFrame* COVVideoEncoder::newFrame(std::string* error)
     return nullptr;
 }
 
+AVFrame* COVVideoEncoder::convertInBands(const uint8_t* pixels, int lineSize, std::string* error)
+{
+    AVFrame* frame = newFrame(error);
+    if (!frame)
+        return nullptr;
+    const OVYuvPlanes planes{{frame->data[0], frame->data[1], frame->data[2]},
+                             {frame->linesize[0], frame->linesize[1], frame->linesize[2]}};
+    const int width = frame->width, height = frame->height, rows = height / 2;
+    const int bands = m_bands->bands();
+    m_bands->run(bands, [&](int band) {
+        OVRgbxToYuv420Rows(pixels, lineSize, width, height, m_matrix, planes, rows * band / bands,
+                           rows * (band + 1) / bands);
+    });
+    return frame;
+}
+
 AVFrame* COVVideoEncoder::convert(const uint8_t* pixels, int lineSize, int width, int height, std::string* error)
 {
     if (width <= 0 || height <= 0 || !pixels || lineSize < width * 4) {
         fail(error, "unusable picture");
         return nullptr;
     }
+    if (m_bands && width == m_encoder->width && height == m_encoder->height)
+        return convertInBands(pixels, lineSize, error);
     if (!m_scaler || width != m_scalerWidth || height != m_scalerHeight) {
         sws_freeContext(m_scaler);
         m_scaler = sws_alloc_context();

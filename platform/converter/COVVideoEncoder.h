@@ -1,14 +1,19 @@
 #pragma once
 // The video encoder of one conversion and the picture conversion feeding it.
 // convert() runs on one thread of the conversion, send() on the encoding thread;
-// they share nothing but the settings fixed by open().
+// they share nothing but the settings fixed by open(). Pictures of the
+// encoder's size going into YUV 4:2:0 are converted by our own rows over a
+// few threads; any other picture by libswscale.
+#include "COVBandWorkers.h"
 #include "OVConverterSettings.h"
+#include "OVYuvRows.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct SwsContext;
@@ -39,10 +44,14 @@ public:
 
 private:
     AVFrame* newFrame(std::string* error);
+    AVFrame* convertInBands(const uint8_t* pixels, int lineSize, std::string* error);
 
     AVCodecContext* m_encoder = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
+    // Set when the encoder takes 4:2:0 at a size our rows convert.
+    std::unique_ptr<COVBandWorkers> m_bands;
+    OVYuvMatrix m_matrix = OVYuvMatrix::BT601;
 };

@@ -39,6 +39,7 @@ struct ExportCase {
     double frameRate;
     int frames;
     int sampleRate;
+    QSize frameSize = {}; // the show's frames, as an export sets them; empty: its own
 };
 
 const ExportCase kExports[] = {
@@ -48,6 +49,8 @@ const ExportCase kExports[] = {
      ".mpg", "mpeg2video", 720, 576, 25.0, 150, 48000},
     {"DvdNtsc", [] { return std::unique_ptr<COVMuxerContext>(dvdContext(COVDVDMuxerContext::kNormNTSC, 0)); },
      ".mpg", "mpeg2video", 720, 480, 30000.0 / 1001.0, 180, 48000},
+    {"H264Hd", [] { return h264Context(1920, 1080, 8000000); }, ".mp4", "h264", 1920, 1080, 25.0, 150, 44100,
+     QSize(1920, 1080)},
 };
 
 class ConverterWithSlideshow : public ::testing::TestWithParam<ExportCase> {};
@@ -58,12 +61,55 @@ const Picture& pictureAt(const MediaInfo& info, double seconds)
     return info.pictures[i];
 }
 
+// The show's own frame showing at a time (the last one stamped at or
+// before it), as RGB at the given size.
+QImage renderedAt(CLVSlideshow& show, double seconds, QSize size)
+{
+    show.StartDecoder();
+    QImage picture;
+    while (COVVideoFrame* frame = show.GetNextVideoFrame()) {
+        const bool past = frame->GetTimestamp() > std::llround(seconds * OV_TICKS_PER_SECOND);
+        if (!past)
+            picture = frame->ConvertToCGImage();
+        frame->SignalSemaSucceed();
+        if (past)
+            break;
+    }
+    return picture.isNull() ? picture
+                            : picture.convertToFormat(QImage::Format_RGB888).scaled(size, Qt::IgnoreAspectRatio,
+                                                                                     Qt::SmoothTransformation);
+}
+
+// The largest difference of one channel's mean over blocks of 16 x 16.
+int blockDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int by = 0; by + 16 <= a.height(); by += 16)
+        for (int bx = 0; bx + 16 <= a.width(); bx += 16) {
+            long sum[2][3] = {};
+            for (int y = by; y < by + 16; ++y)
+                for (int x = bx; x < bx + 16; ++x) {
+                    const QRgb p[2] = {a.pixel(x, y), b.pixel(x, y)};
+                    for (int i = 0; i < 2; ++i) {
+                        sum[i][0] += qRed(p[i]);
+                        sum[i][1] += qGreen(p[i]);
+                        sum[i][2] += qBlue(p[i]);
+                    }
+                }
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, static_cast<int>(std::abs(sum[0][c] - sum[1][c]) / 256));
+        }
+    return worst;
+}
+
 } // namespace
 
 TEST_P(ConverterWithSlideshow, ExportsASixSecondSlideshow)
 {
     const ExportCase& c = GetParam();
     SixSecondShow s;
+    if (!c.frameSize.isEmpty())
+        s.show.setFrameSize(c.frameSize);
     ASSERT_EQ(s.show.GetFileLength(), 6 * OV_TICKS_PER_SECOND);
     const std::string path = zido::test::makeTempFolder("export") + "/show" + c.extension;
     auto context = c.context();
@@ -72,9 +118,11 @@ TEST_P(ConverterWithSlideshow, ExportsASixSecondSlideshow)
     ASSERT_EQ(convert(converter, recorder, &s.show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
         << converter.getLastError();
 
-    const MediaInfo info = readMedia(path);
+    const std::vector<double> checked{1.0, 2.5, 4.5};
+    const MediaInfo info = readMedia(path, checked);
     ASSERT_TRUE(info.ok) << info.error;
     EXPECT_EQ(info.videoCodec, c.videoCodec);
+    EXPECT_EQ(info.pixelFormat, "yuv420p");
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_NEAR(info.frameRate, c.frameRate, 0.001);
@@ -90,6 +138,23 @@ TEST_P(ConverterWithSlideshow, ExportsASixSecondSlideshow)
     const QColor mid = pictureAt(info, 2.5).left;
     EXPECT_GT(mid.red(), 60);
     EXPECT_GT(mid.blue(), 60);
+    // What was shown is what the show drew, colours and fade alike, in the
+    // matrix the stream says it uses.
+    for (size_t i = 0; i < checked.size(); ++i) {
+        // The source picture an output frame shows is the last one due by
+        // its time, give or take a quarter frame.
+        double shownTime = 0;
+        for (const Picture& p : info.pictures)
+            if (p.time <= checked[i] + 1e-6)
+                shownTime = p.time;
+        SixSecondShow again;
+        if (!c.frameSize.isEmpty())
+            again.show.setFrameSize(c.frameSize);
+        const QImage drawn = renderedAt(again.show, shownTime + 0.25 / c.frameRate, QSize(c.width, c.height));
+        ASSERT_FALSE(drawn.isNull());
+        ASSERT_EQ(info.shownAt[i].size(), drawn.size());
+        EXPECT_LE(blockDifference(info.shownAt[i], drawn), 10) << "at " << checked[i] << " s";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConverterWithSlideshow, ::testing::ValuesIn(kExports),

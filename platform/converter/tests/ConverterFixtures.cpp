@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -397,6 +398,8 @@ struct Reader {
         if (info.hasVideo) {
             AVStream* s = format->streams[video.stream];
             info.videoCodec = video.context->codec->name;
+            const char* pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(s->codecpar->format));
+            info.pixelFormat = pixelFormat ? pixelFormat : "";
             info.width = s->codecpar->width;
             info.height = s->codecpar->height;
             info.frameRate = av_q2d(av_guess_frame_rate(format, s, nullptr));

@@ -119,6 +119,7 @@ struct MediaInfo {
     std::string format;
     bool hasVideo = false;
     std::string videoCodec;
+    std::string pixelFormat;    // as FFmpeg names it ("yuv420p")
     int width = 0, height = 0;
     double frameRate = 0;
     double displayAspect = 0;   // width x sample aspect / height

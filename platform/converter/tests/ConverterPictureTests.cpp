@@ -1,13 +1,22 @@
-// Pictures of their own size, sources that say one thing and do another, and
-// the rules that turn a context and a source into encoder settings.
+// Pictures of their own size, sources that say one thing and do another,
+// the rules that turn a context and a source into encoder settings, and the
+// rows that put pictures into the encoders' format.
 #include "ConverterFixtures.h"
 #include "OVConverterSettings.h"
+#include "OVYuvRows.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <thread>
 
 using namespace convfix;
@@ -327,4 +336,106 @@ TEST(ConverterSettings, H264OpensWithTheChosenThreadingAndItsStreamDecodesToTheS
                 << "picture " << i << " is " << info.pictures[i].left.name().toStdString();
         }
     }
+}
+
+// ---- the conversion rows ---------------------------------------------------
+
+namespace {
+
+struct YuvPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> planes[3];
+    int lineSize(int plane) const { return plane == 0 ? width : width / 2; }
+};
+
+// libswscale's bicubic conversion, as the converter set it up before our rows.
+YuvPicture swscaleYuv(const std::vector<uint8_t>& rgbx, int width, int height, bool bt709)
+{
+    YuvPicture out{width, height, {}};
+    SwsContext* sws = sws_getContext(width, height, AV_PIX_FMT_RGB0, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+    if (!sws)
+        return out;
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+    for (int p = 0; p < 3; ++p)
+        out.planes[p].resize(static_cast<size_t>(out.lineSize(p)) * (p ? height / 2 : height));
+    const uint8_t* src[1] = {rgbx.data()};
+    const int srcStride[1] = {width * 4};
+    uint8_t* dst[3] = {out.planes[0].data(), out.planes[1].data(), out.planes[2].data()};
+    const int dstStride[3] = {out.lineSize(0), out.lineSize(1), out.lineSize(2)};
+    sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+    sws_freeContext(sws);
+    return out;
+}
+
+YuvPicture ourYuv(const std::vector<uint8_t>& rgbx, int width, int height, bool bt709, int bands)
+{
+    YuvPicture out{width, height, {}};
+    for (int p = 0; p < 3; ++p)
+        out.planes[p].assign(static_cast<size_t>(out.lineSize(p)) * (p ? height / 2 : height), 0);
+    const OVYuvPlanes planes{{out.planes[0].data(), out.planes[1].data(), out.planes[2].data()},
+                             {out.lineSize(0), out.lineSize(1), out.lineSize(2)}};
+    const int rows = height / 2;
+    for (int b = 0; b < bands; ++b)
+        OVRgbxToYuv420Rows(rgbx.data(), width * 4, width, height, bt709 ? OVYuvMatrix::BT709 : OVYuvMatrix::BT601,
+                           planes, rows * b / bands, rows * (b + 1) / bands);
+    return out;
+}
+
+} // namespace
+
+TEST(ConverterYuvRows, AgreeWithSwscaleWithinRoundingAndWhateverTheBands)
+{
+    using Paint = std::function<void(uint8_t* pixel, int x, int y, int width, int height)>;
+    std::mt19937 random(7);
+    const struct {
+        const char* name;
+        Paint paint;
+    } pictures[] = {
+        {"noise", [&](uint8_t* p, int, int, int, int) {
+             for (int c = 0; c < 3; ++c)
+                 p[c] = static_cast<uint8_t>(random());
+         }},
+        {"gradients", [](uint8_t* p, int x, int y, int w, int h) {
+             p[0] = static_cast<uint8_t>(x * 255 / w);
+             p[1] = static_cast<uint8_t>(y * 255 / h);
+             p[2] = static_cast<uint8_t>((x + y) * 255 / (w + h));
+         }},
+        // Saturated colours with hard edges, where the filter's lobes overshoot.
+        {"edges", [](uint8_t* p, int x, int y, int w, int) {
+             const bool on = (x / 7 + y / 5) % 2 != 0;
+             p[0] = on ? 255 : 0;
+             p[1] = on ? 0 : 255;
+             p[2] = x < w / 2 ? 255 : 0;
+         }},
+    };
+    const struct {
+        int width, height;
+        bool bt709;
+    } sizes[] = {{720, 576, false}, {720, 480, false}, {1920, 1080, true}, {18, 16, false}, {16, 20, true}};
+    for (const auto& size : sizes)
+        for (const auto& picture : pictures) {
+            SCOPED_TRACE(std::string(picture.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            std::vector<uint8_t> rgbx(static_cast<size_t>(size.width) * size.height * 4, 0xff);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    picture.paint(&rgbx[(static_cast<size_t>(y) * size.width + x) * 4], x, y, size.width, size.height);
+            const YuvPicture theirs = swscaleYuv(rgbx, size.width, size.height, size.bt709);
+            const YuvPicture whole = ourYuv(rgbx, size.width, size.height, size.bt709, 1);
+            const YuvPicture banded = ourYuv(rgbx, size.width, size.height, size.bt709, 5);
+            for (int p = 0; p < 3; ++p) {
+                ASSERT_EQ(theirs.planes[p].size(), whole.planes[p].size());
+                int worst = 0;
+                for (size_t i = 0; i < whole.planes[p].size(); ++i)
+                    worst = std::max(worst, std::abs(whole.planes[p][i] - theirs.planes[p][i]));
+                EXPECT_LE(worst, 1) << "plane " << p;
+                EXPECT_EQ(banded.planes[p], whole.planes[p]) << "plane " << p;
+            }
+        }
+    // Odd sides and pictures smaller than the filter stay with libswscale.
+    EXPECT_TRUE(OVYuv420Fits(16, 16));
+    EXPECT_FALSE(OVYuv420Fits(720, 575));
+    EXPECT_FALSE(OVYuv420Fits(719, 576));
+    EXPECT_FALSE(OVYuv420Fits(16, 14));
 }
