@@ -3,7 +3,7 @@
 // moves it, a double click on a caption opens the caption editor, typing
 // renames the title and the colour panel recolours the caption.
 #include "COVMenuControl.h"
-#include "../MenuTestSupport.h"
+#include "MenuTestSupport.h"
 #include "OVMenuWindowView.h"
 #include "PallenorControl.h"
 #include "PallenorModel.h"

@@ -5,7 +5,7 @@
 #include "PallenorControl.h"
 #include "PallenorModel.h"
 
-#include "../MenuTestSupport.h"
+#include "MenuTestSupport.h"
 #include "OVUITestSupport.h"
 
 #include <QApplication>
