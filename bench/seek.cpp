@@ -3,7 +3,7 @@
 // places from the start to the last second, each followed by a second of
 // frames (25) or the end. The references are the same seek and pull one
 // second into the show, and into the same transition in a show of seconds:
-// a seek should cost about the same anywhere.
+// a seek, and each frame after it, should cost about the same anywhere.
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
 #include "CLVResource.h"
@@ -81,6 +81,13 @@ double seekAndPull(CLVSlideshow& show, int64_t at, int* frames, double* first = 
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Milliseconds a frame once the seek's first one is there: a frame deep in a
+// long transition should cost what one in a short transition does.
+double perFrame(double all, double first, int frames)
+{
+    return frames > 1 ? (all - first) * 1000 / (frames - 1) : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,7 +127,8 @@ int main(int argc, char** argv)
         seekAndPull(show, p.at, &frames); // pictures decoded once
         double first = 0;
         const double s = seekAndPull(show, p.at, &frames, &first);
-        std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms\n", p.name, first * 1000, frames, s * 1000);
+        std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms, %6.2f ms a frame after the first\n", p.name,
+                    first * 1000, frames, s * 1000, perFrame(s, first, frames));
     }
     // The same transition in a show of 4 s: 1 s into it.
     CLVSlideshow small;
@@ -132,7 +140,7 @@ int main(int argc, char** argv)
     double first = 0;
     seekAndPull(small, 2 * second1, &frames);
     const double s = seekAndPull(small, 2 * second1, &frames, &first);
-    std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms\n", "transition of a 4 s show", first * 1000, frames,
-                s * 1000);
+    std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms, %6.2f ms a frame after the first\n",
+                "transition of a 4 s show", first * 1000, frames, s * 1000, perFrame(s, first, frames));
     return 0;
 }

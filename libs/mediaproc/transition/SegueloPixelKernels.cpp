@@ -187,15 +187,26 @@ std::vector<FadeRowKernel> availableFadeRows()
 const FadeRowFunction fadeRowBest = availableFadeRows().front().row;
 
 
-void fadeRowExact(const unsigned char* a, const unsigned char* b, unsigned char* out, int n, int64_t d, int64_t q)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>((a[i] * (d - q) + b[i] * q) / d);
-}
-
 uint32_t weightUp(int64_t num, int64_t den, int bits)
 {
     return static_cast<uint32_t>(((num << bits) + den - 1) / den);
+}
+
+// The 16-bit weight that gives floor(x num / den) for every x of 0..255, for
+// any den (num < den). Those floors change only where num / den passes a
+// fraction whose denominator is at most 255, so they equal the floors of the
+// largest such fraction not above num / den, whose weight is exact.
+uint16_t byteExactWeight(int64_t num, int64_t den)
+{
+    int64_t bestNum = 0, bestDen = 1;
+    for (int64_t k = 2; k <= 255; ++k) {
+        const auto j = static_cast<int64_t>(static_cast<__int128>(num) * k / den);
+        if (j * bestDen > bestNum * k) {
+            bestNum = j;
+            bestDen = k;
+        }
+    }
+    return static_cast<uint16_t>(weightUp(bestNum, bestDen, 16));
 }
 
 } // namespace
@@ -211,19 +222,22 @@ void fadeRows(const CSegueloFrame& a, const CSegueloFrame& b, CSegueloFrame& out
     const int n = static_cast<int>(out.getWidth()) * 4;
     const int64_t d = length - 1;
     const int64_t q = std::clamp<int64_t>(pos, 0, std::max<int64_t>(d, 0));
+    // Weights once a frame: a long fade costs what a short one does.
+    uint16_t wa = 0, wb = 0;
+    if (d >= 1 && q > 0 && q < d) {
+        wa = static_cast<uint16_t>(d <= 256 ? weightUp(d - q, d, 16) : byteExactWeight(d - q, d));
+        wb = static_cast<uint16_t>(d <= 256 ? weightUp(q, d, 16) : byteExactWeight(q, d));
+    }
     for (int y = y0; y < y1; ++y) {
         unsigned char* o = rowOf(out, y);
         if (d < 1 || q == d)
             std::memcpy(o, rowOf(b, y), static_cast<size_t>(n)); // shorter than two frames: B
         else if (q == 0)
             std::memcpy(o, rowOf(a, y), static_cast<size_t>(n));
-        else if (d <= 256) {
+        else {
             // The kernels make the pixels opaque in the same pass.
-            fadeRowBest(rowOf(a, y), rowOf(b, y), o, n, static_cast<uint16_t>(weightUp(d - q, d, 16)),
-                        static_cast<uint16_t>(weightUp(q, d, 16)));
+            fadeRowBest(rowOf(a, y), rowOf(b, y), o, n, wa, wb);
             continue;
-        } else {
-            fadeRowExact(rowOf(a, y), rowOf(b, y), o, n, d, q);
         }
         // Whole pixels at once: a byte-strided loop here cost more than the fade.
         opaqueRow(reinterpret_cast<Pixel32*>(o), n / 4);

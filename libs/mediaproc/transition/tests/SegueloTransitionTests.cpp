@@ -78,17 +78,25 @@ TEST(FadeInFadeOut, PixelsAtChosenPositions)
 }
 
 // The vectorised fade must equal A (D - q) / D + B q / D truncated for every
-// pair of byte values.
+// pair of byte values, for fades of a few frames up to the longest a show can
+// hold (60 hours at 25 frames a second) and beyond.
 TEST(FadeInFadeOut, EqualsTheExactFormulaForEveryByteValue)
 {
     CSegueloFrame a = filled(256, 256, [](int x, int) { return x; });
     CSegueloFrame b = filled(256, 256, [](int, int y) { return y; });
     CSegueloFrame out = filled(256, 256, [](int, int) { return 0; });
     CSegueloFadeInFadeOut fade;
-    const int lengths[] = {3, 26, 51, 100, 257, 258, 1001};
-    for (int length : lengths) {
-        const int d = length - 1;
-        for (int q : {1, d / 3, d / 2, d - 1}) {
+    const int64_t lengths[] = {3, 26, 51, 100, 257, 258, 1001, 65537, 5400001, int64_t(1) << 40};
+    for (int64_t length : lengths) {
+        const int64_t d = length - 1;
+        // Beside the thirds and halves, positions either side of 1/255 and,
+        // in long fades, a hundred more spread over the whole length.
+        std::vector<int64_t> positions = {1, d / 3, d / 2, d - 1, d / 255, d / 255 + 1, d - d / 255};
+        for (int64_t k = 1; d > 256 && k < 100; ++k)
+            positions.push_back(d * k / 100 + k);
+        for (int64_t q : positions) {
+            if (q <= 0 || q >= d)
+                continue;
             CSegueloParam param(&a, &b, &out);
             param.setTransitionLength(length);
             param.setCurPos(q);
