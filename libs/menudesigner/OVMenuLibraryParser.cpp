@@ -5,6 +5,7 @@
 #include "OVCoreLib/OVUtf8.h"
 #include "OVCoreLib/OVXmlRead.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,27 @@ COVRectEx parseRect(const char* text)
     COVRectEx r;
     parserStrToDouble(text, &r.x, &r.y, &r.w, &r.h);
     return r;
+}
+
+bool rectAllowed(const COVRectEx& rect)
+{
+    // Checked as numbers before any becomes an integer on the way to a page or a disc.
+    for (double v : {rect.x, rect.y, rect.w, rect.h})
+        if (!std::isfinite(v) || std::fabs(v) > kMenuFarAway)
+            return false;
+    return true;
+}
+
+bool readRect(const char* text, COVRectEx* rect)
+{
+    const COVRectEx r = parseRect(text);
+    if (!rectAllowed(r)) {
+        COVObject::LogMessage(OV_LOG_ERROR, "Menu file: rectangle \"%.64s\" lies outside any menu page; refused.",
+                              text ? text : "");
+        return false;
+    }
+    *rect = r;
+    return true;
 }
 
 void parserStrToStr(const char* text, char* s1, char* s2, char* s3, char* s4, size_t size)

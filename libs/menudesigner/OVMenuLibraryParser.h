@@ -26,6 +26,13 @@ namespace menulib {
 // characters; text after the last comma is ignored.
 PALLENOR_EXPORT void parserStrToDouble(const char* text, double* x, double* y, double* w, double* h);
 PALLENOR_EXPORT COVRectEx parseRect(const char* text);
+// Menu pages are a few hundred points across: a rectangle reaching this far,
+// or holding a number that is not finite, is no place on one.
+constexpr double kMenuFarAway = 1 << 20;
+PALLENOR_EXPORT bool rectAllowed(const COVRectEx& rect);
+// parseRect that refuses, with a log line naming the text, a rectangle
+// rectAllowed does not allow; *rect is then left as it was.
+PALLENOR_EXPORT bool readRect(const char* text, COVRectEx* rect);
 // The same token scan, each token copied as text into the first of the four
 // buffers (size bytes each, zeroed by the caller) that is still empty; a token
 // keeps at most size - 1 bytes, cut on a character boundary.

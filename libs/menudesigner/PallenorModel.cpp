@@ -177,6 +177,7 @@ void PallenorModel::InitTemplateList(COVList* list, xmlTextReaderPtr reader)
     if (!reader)
         return;
     std::unique_ptr<COVMenuTemplate> page;
+    bool refused = false; // a rectangle of the page was refused: the page goes
     while (menulib::nextElementWithAttributes(reader)) {
         if (menulib::elementIs(reader, "TemplateInfo")) {
             menulib::forEachAttribute(reader, [&](const char* name, const char* value) {
@@ -185,25 +186,29 @@ void PallenorModel::InitTemplateList(COVList* list, xmlTextReaderPtr reader)
             });
         } else if (menulib::elementIs(reader, "Template")) {
             page = std::make_unique<COVMenuTemplate>(getBgRect(true));
+            refused = false;
             readAttribute(reader, page.get());
         } else if (!page) {
             continue;
         } else if (menulib::elementIs(reader, "Frame")) {
             auto* frame = new COVMenuFrame;
             frame->setSerialNumber(-4);
-            readFrameForTemplate(frame, reader);
+            refused |= !readFrameForTemplate(frame, reader);
             if (frame->getSerialNumber() == -4)
                 frame->setSerialNumber(page->getFrame()->GetCount());
             page->getFrame()->AddObject(frame);
         } else if (menulib::elementIs(reader, "Button")) {
             auto* button = new COVMenuButton;
-            readButton(reader, button);
+            refused |= !readButton(reader, button);
             page->getButton()->AddObject(button);
         } else if (menulib::elementIs(reader, "Text")) {
-            readText(reader, page.get());
+            refused |= !readText(reader, page.get());
             const int frames = page->getFrame()->GetCount();
             const int perPage = page->getNuberOfFrame();
-            if (perPage < 1 || perPage > frames || frames > kMaxFramesPerPage || page->getButton()->GetCount() < 3) {
+            if (refused) {
+                COVObject::LogMessage(OV_LOG_WARNING, "Menu template %s dropped: a rectangle outside any menu page.",
+                                      page->getImageID());
+            } else if (perPage < 1 || perPage > frames || frames > kMaxFramesPerPage || page->getButton()->GetCount() < 3) {
                 // Such a page would divide by zero, index past the z-order table
                 // or miss a navigation button.
                 COVObject::LogMessage(OV_LOG_WARNING,
@@ -248,15 +253,23 @@ void PallenorModel::readAttribute(xmlTextReaderPtr reader, COVMenuTemplate* page
     });
 }
 
-void PallenorModel::readFrameForTemplate(COVMenuFrame* frame, xmlTextReaderPtr reader)
+bool PallenorModel::readFrameForTemplate(COVMenuFrame* frame, xmlTextReaderPtr reader)
 {
+    bool ok = true;
+    COVRectEx rect;
     menulib::forEachAttribute(reader, [&](const char* name, const char* value) {
         if (std::strcmp(name, "name") == 0) {
             frame->setImageID(value);
         } else if (std::strcmp(name, "posRect") == 0) {
-            frame->setFrameRect(menulib::parseRect(value));
+            if (menulib::readRect(value, &rect))
+                frame->setFrameRect(rect);
+            else
+                ok = false;
         } else if (std::strcmp(name, "thumbnailRect") == 0) {
-            frame->setThumbnailRect(menulib::parseRect(value));
+            if (menulib::readRect(value, &rect))
+                frame->setThumbnailRect(rect);
+            else
+                ok = false;
         } else if (std::strcmp(name, "thumbnailIndex") == 0) {
             frame->setChapterThumbnailIndex(static_cast<signed char>(menulib::parseInt(value)));
         } else if (std::strcmp(name, "visible") == 0) {
@@ -272,29 +285,40 @@ void PallenorModel::readFrameForTemplate(COVMenuFrame* frame, xmlTextReaderPtr r
                                                    frame->getDescribe()));
         }
     });
+    return ok;
 }
 
-void PallenorModel::readButton(xmlTextReaderPtr reader, COVMenuButton* button)
+bool PallenorModel::readButton(xmlTextReaderPtr reader, COVMenuButton* button)
 {
+    bool ok = true;
+    COVRectEx rect;
     menulib::forEachAttribute(reader, [&](const char* name, const char* value) {
         if (std::strcmp(name, "name") == 0)
             button->setImageID(value);
         else if (std::strcmp(name, "buttonType") == 0)
             button->setButtonType(menulib::parseButtonType(value, button->getButtonType()));
+        else if (std::strcmp(name, "posRect") == 0 && menulib::readRect(value, &rect))
+            button->setButtonRect(rect);
         else if (std::strcmp(name, "posRect") == 0)
-            button->setButtonRect(menulib::parseRect(value));
+            ok = false;
         else if (std::strcmp(name, "visible") == 0)
             button->setIsVisible(menulib::parseFlag(value));
     });
+    return ok;
 }
 
-void PallenorModel::readText(xmlTextReaderPtr reader, COVMenuTemplate* page)
+bool PallenorModel::readText(xmlTextReaderPtr reader, COVMenuTemplate* page)
 {
+    bool ok = true;
+    COVRectEx rect;
     menulib::forEachAttribute(reader, [&](const char* name, const char* value) {
         if (std::strcmp(name, "font") == 0) {
             page->setFont(menulib::parseFont(value));
         } else if (std::strcmp(name, "posRect") == 0) {
-            page->setFontRect(menulib::parseRect(value));
+            if (menulib::readRect(value, &rect))
+                page->setFontRect(rect);
+            else
+                ok = false;
         } else if (std::strcmp(name, "caption") == 0) {
             page->setDescribe(value);
             if (OVRectNearlyEqual(page->getFontRect(), COVRectEx())) {
@@ -304,6 +328,7 @@ void PallenorModel::readText(xmlTextReaderPtr reader, COVMenuTemplate* page)
             }
         }
     });
+    return ok;
 }
 
 COVMenuBackground* PallenorModel::readBackground(xmlTextReaderPtr reader)
@@ -349,15 +374,22 @@ void PallenorModel::InitFrameList()
     m_menuFrameList = std::make_unique<COVList>();
     readElementFile("FrameXML", "Frame", [&](xmlTextReaderPtr reader) {
         auto* frame = new COVMenuFrame;
+        bool ok = true;
+        COVRectEx rect;
         menulib::forEachAttribute(reader, [&](const char* name, const char* value) {
             if (std::strcmp(name, "name") == 0)
                 frame->setImageID(value);
-            else if (std::strcmp(name, "posRect") == 0)
-                frame->setFrameRect(menulib::parseRect(value));
-            else if (std::strcmp(name, "thumbnailRect") == 0)
-                frame->setThumbnailRect(menulib::parseRect(value));
+            else if (std::strcmp(name, "posRect") == 0 && menulib::readRect(value, &rect))
+                frame->setFrameRect(rect);
+            else if (std::strcmp(name, "thumbnailRect") == 0 && menulib::readRect(value, &rect))
+                frame->setThumbnailRect(rect);
+            else if (std::strcmp(name, "posRect") == 0 || std::strcmp(name, "thumbnailRect") == 0)
+                ok = false;
         });
-        m_menuFrameList->AddObject(frame);
+        if (ok)
+            m_menuFrameList->AddObject(frame);
+        else
+            delete frame;
     });
 }
 
@@ -368,8 +400,10 @@ void PallenorModel::InitButtonList()
     m_menuButtonList = std::make_unique<COVList>();
     readElementFile("ButtonXML", "Button", [&](xmlTextReaderPtr reader) {
         auto* button = new COVMenuButton;
-        readButton(reader, button);
-        m_menuButtonList->AddObject(button);
+        if (readButton(reader, button))
+            m_menuButtonList->AddObject(button);
+        else
+            delete button;
     });
 }
 

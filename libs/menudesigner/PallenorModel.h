@@ -53,10 +53,10 @@ public:
     void InitButtonList();
     void InitBackgroundList();
     void readAttribute(xmlTextReaderPtr reader, COVMenuTemplate* page);
-    void readFrameForTemplate(COVMenuFrame* frame, xmlTextReaderPtr reader);
-    void readButton(xmlTextReaderPtr reader, COVMenuButton* button);
+    bool readFrameForTemplate(COVMenuFrame* frame, xmlTextReaderPtr reader);
+    bool readButton(xmlTextReaderPtr reader, COVMenuButton* button);
     COVMenuBackground* readBackground(xmlTextReaderPtr reader);
-    void readText(xmlTextReaderPtr reader, COVMenuTemplate* page);
+    bool readText(xmlTextReaderPtr reader, COVMenuTemplate* page);
     void InitDetailOfTemplateList();
     void ModifyTemplateScale(COVList* list, COVSizeEx oldSize, COVSizeEx newSize);
     // Where the library files are read from (the designer's resources).

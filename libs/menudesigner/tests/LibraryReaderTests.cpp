@@ -1,3 +1,5 @@
+#include "COVMenuButton.h"
+#include "COVMenuFrame.h"
 #include "PallenorModel.h"
 
 #include "MenuTestSupport.h"
@@ -171,6 +173,67 @@ TEST(MenuLibraryReader, PagesThatCannotBeLaidOutOrAreUnfinishedAreDropped)
         EXPECT_EQ(f.list.GetCount(), c.kept) << c.xml;
         EXPECT_EQ(log.contains("dropped"), c.logged) << c.xml;
     }
+}
+
+// Numbers no menu page can hold, in any rectangle of a page, drop the page
+// with a log line when read, before any of them becomes an integer on the way
+// to the canvas or a disc; the pages beside it are kept.
+TEST(MenuLibraryReader, RectanglesNoPageCanHoldDropTheirPage)
+{
+    const std::string text = "<Text caption=\"t\"/>";
+    auto frame = [](const std::string& attrs) {
+        return "<Template name=\"Bad\" numberOfFrame=\"1\"><Frame name=\"F\" " + attrs +
+               "/><Button name=\"a\"/><Button name=\"b\"/><Button name=\"c\"/><Text caption=\"t\"/></Template>";
+    };
+    struct Case {
+        const char* what;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"frame at nan", frame("posRect=\"nan, 10, 80, 60,\"")},
+        {"frame of infinite width", frame("posRect=\"10, 10, inf, 60,\"")},
+        {"frame at -1e300", frame("posRect=\"-1e300, 10, 80, 60,\"")},
+        {"frame a billion wide", frame("posRect=\"0, 0, 999999999, 60,\"")},
+        {"thumbnail at -inf", frame("posRect=\"1, 2, 3, 4,\" thumbnailRect=\"-inf, 0, 3, 4,\"")},
+        {"button of height 1e99",
+         "<Template name=\"Bad\" numberOfFrame=\"1\"><Frame name=\"F\" posRect=\"1, 2, 3, 4,\"/>"
+         "<Button name=\"a\" posRect=\"1, 2, 3, 1e99,\"/><Button name=\"b\"/><Button name=\"c\"/>" + text +
+             "</Template>"},
+        {"caption at nan",
+         "<Template name=\"Bad\" numberOfFrame=\"1\"><Frame name=\"F\" posRect=\"1, 2, 3, 4,\"/>"
+         "<Button name=\"a\"/><Button name=\"b\"/><Button name=\"c\"/><Text posRect=\"nan, nan, 7, 8,\" "
+         "caption=\"t\"/></Template>"},
+    };
+    for (const Case& c : cases) {
+        zido::test::LogCapture log;
+        Fixture f;
+        f.read(templates(page("", 2, 3, text) + c.page + page("", 1, 3, text)));
+        ASSERT_EQ(f.list.GetCount(), 2) << c.what;
+        EXPECT_STRNE(f.at(0)->getImageID(), "Bad") << c.what;
+        EXPECT_STRNE(f.at(1)->getImageID(), "Bad") << c.what;
+        EXPECT_TRUE(log.contains("lies outside any menu page", "error")) << c.what << log.all();
+        EXPECT_TRUE(log.contains("Menu template Bad dropped")) << c.what << log.all();
+    }
+    // Far but possible numbers and the marker of a missing one are kept.
+    EXPECT_TRUE(menulib::rectAllowed(COVRectEx(-1000, 1e6, kMenuRectMarker, 0)));
+
+    // The frame and button libraries leave such an element out.
+    zido::test::LogCapture log;
+    ScopedResources resources;
+    const std::string folder = resources.root().toStdString() + "/Pallenor/";
+    zido::test::writeFile(folder + "FrameXML.xml", "<?xml version=\"1.0\"?><FrameList>"
+                                                   "<Frame name=\"N\" posRect=\"1, 2, 3, 4,\"/>"
+                                                   "<Frame name=\"X\" posRect=\"1, 2, nan, 4,\"/>"
+                                                   "<Frame name=\"T\" thumbnailRect=\"1e9, 2, 3, 4,\"/></FrameList>");
+    zido::test::writeFile(folder + "ButtonXML.xml", "<?xml version=\"1.0\"?><ButtonList>"
+                                                    "<Button name=\"Y\" posRect=\"inf, 2, 3, 4,\"/>"
+                                                    "<Button name=\"B\" posRect=\"1, 2, 3, 4,\"/></ButtonList>");
+    auto model = PallenorModel::init();
+    ASSERT_EQ(model->menuFrameList()->GetCount(), 1);
+    EXPECT_STREQ(dynamic_cast<COVMenuFrame*>(model->menuFrameList()->GetObject(0))->getImageID(), "N");
+    ASSERT_EQ(model->menuButtonList()->GetCount(), 1);
+    EXPECT_STREQ(dynamic_cast<COVMenuButton*>(model->menuButtonList()->GetObject(0))->getImageID(), "B");
+    EXPECT_TRUE(log.contains("rectangle \"1, 2, nan, 4,\" lies outside any menu page")) << log.all();
 }
 
 TEST(MenuLibraryReader, CategoryIndexCountsWithinEachCategory)
