@@ -1,5 +1,6 @@
 #include "OVUI/OVUIGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 QRectF OVFlipRect(const COVRectEx& r, double height)
@@ -10,6 +11,14 @@ QRectF OVFlipRect(const COVRectEx& r, double height)
 COVRectEx OVUnflipRect(const QRectF& r, double height)
 {
     return COVRectEx(r.x(), height - r.y() - r.height(), r.width(), r.height());
+}
+
+QRect OVWidgetRect(const QRectF& r)
+{
+    // A widget's place and size stay within 2^24 pixels (QWIDGETSIZE_MAX).
+    static constexpr double kLimit = (1 << 24) - 1;
+    const auto held = [](double v) { return std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : 0.0; };
+    return QRectF(held(r.x()), held(r.y()), held(r.width()), held(r.height())).toRect();
 }
 
 QPointF OVFlipPoint(const COVPointEx& p, double height)

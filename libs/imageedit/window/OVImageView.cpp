@@ -13,7 +13,7 @@ void OVImageView::relayout()
     if (!m_delegate || !parentWidget())
         return;
     const QRectF frame = OVFlipRect(m_delegate->OVImageView_Delegate_getDrawRect(this), parentWidget()->height());
-    setGeometry(frame.toRect());
+    setGeometry(OVWidgetRect(frame));
 }
 
 void OVImageView::paintEvent(QPaintEvent*)

@@ -111,7 +111,7 @@ void RetouvoCtrl::placeField(const COVRectEx& frame)
     const COVRectEx d = m_editView->getDrawImageRect();
     m_textAnchor = COVPointEx(d.x, d.y);
     m_fieldFrame = COVRectEx(std::round(frame.x), std::round(frame.y), std::round(frame.w), std::round(frame.h));
-    m_textField->setGeometry(OVFlipRect(m_fieldFrame, m_editView->height()).toRect());
+    m_textField->setGeometry(OVWidgetRect(OVFlipRect(m_fieldFrame, m_editView->height())));
 }
 
 COVSizeEx RetouvoCtrl::fieldStringSize() const

@@ -7,11 +7,17 @@
 #include <OVCoreLib/OVGeometry.h>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
 OVUI_EXPORT QRectF OVFlipRect(const COVRectEx& r, double height);
 OVUI_EXPORT COVRectEx OVUnflipRect(const QRectF& r, double height);
 OVUI_EXPORT QPointF OVFlipPoint(const COVPointEx& p, double height);
+// r in whole pixels as QRectF::toRect gives them, for a widget's geometry:
+// each number is first held within the range a widget can be placed in, so
+// one that came from a stored document (a caption far outside its picture,
+// or not finite) never overflows the integers.
+OVUI_EXPORT QRect OVWidgetRect(const QRectF& r);
 OVUI_EXPORT COVPointEx OVUnflipPoint(const QPointF& p, double height);
 
 // The Qt y of the top edge of a box boxHeight tall whose lower edge lies at y.

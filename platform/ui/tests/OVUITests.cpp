@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,23 @@ TEST(OVUIGeometry, FlipsBetweenLowerLeftAndTopLeft)
     EXPECT_EQ(OVUnflipPoint(QPointF(3, 10), 40), COVPointEx(3, 30));
     EXPECT_TRUE(OVPointInRect({0, 0}, {0, 0, 1, 1}));
     EXPECT_FALSE(OVPointInRect({1, 0}, {0, 0, 1, 1}));
+}
+
+TEST(OVUIGeometry, WidgetRectanglesHoldAnyNumberWithinAWidgetsRange)
+{
+    const int far = (1 << 24) - 1;
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        QRectF in;
+        QRect out;
+    } cases[] = {
+        {{10.4, 20.6, 30.5, 40.2}, QRectF(10.4, 20.6, 30.5, 40.2).toRect()}, // as toRect rounds
+        {{-3e9, 4e9, 50, 60}, {-far, far, 50, 60}},   // a caption far outside its picture
+        {{1e300, 0, 1e300, 10}, {far, 0, far, 10}},
+        {{nan, inf, -inf, nan}, {0, 0, 0, 0}},       // what is not a number at all is nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OVWidgetRect(c.in), c.out) << c.in.x() << " " << c.in.y();
 }
 
 TEST(OVUIGeometry, BoxTopsAndScrollValuesFlipOnceBothWays)

@@ -129,6 +129,25 @@ TEST(OVImageView, DragsReportOffsetsAndDoubleClicksANotice)
     EXPECT_EQ(ovtest::pixelAt(shot, 30, 20), 0xFFFFFFFFu);
 }
 
+// A caption a document puts far outside its picture (any number an edit
+// order may hold, after turns and flips) gives a frame no widget can have:
+// the view is placed at the edge of what a widget can reach.
+TEST(OVImageView, AFrameFarOutsideItsParentIsHeldWithinAWidgetsRange)
+{
+    QWidget parent;
+    parent.resize(200, 150);
+    RecordingDelegate delegate;
+    OVImageView view(&parent);
+    view.setDelegate(&delegate);
+    const int far = (1 << 24) - 1;
+    delegate.rect = COVRectEx(-3.2e9, -3.2e9, 60, 40);
+    view.relayout();
+    EXPECT_EQ(view.pos(), QPoint(-far, far));
+    delegate.rect = COVRectEx(10, 10, 60, 40);
+    view.relayout();
+    EXPECT_EQ(view.geometry(), QRect(10, 100, 60, 40));
+}
+
 TEST_F(TextFixture, ACommittedCaptionRendersWhereItWasTyped)
 {
     struct Case {
