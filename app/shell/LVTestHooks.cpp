@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -53,22 +54,41 @@ private:
                 m_ungrabbed.remove(window);
                 return;
             }
-            grab(guard);
-            m_ungrabbed.remove(window);
+            if (grab(guard))
+                m_ungrabbed.remove(window);
             regrab(guard);
         });
     }
 
-    void grab(QWidget* w)
+    // False while the window has not reached the screen yet: on a busy
+    // machine its first grabs come back one flat colour (black), and such a
+    // picture must neither count nor replace a real one.
+    bool grab(QWidget* w)
     {
         QString name = w->objectName();
         if (name.isEmpty())
             name = QString::fromLatin1(w->metaObject()->className());
         QScreen* screen = w->screen();
         if (!screen)
-            return;
+            return false;
+        const QImage picture = screen->grabWindow(w->winId()).toImage();
+        if (isFlat(picture))
+            return false;
         QDir().mkpath(m_folder);
-        screen->grabWindow(w->winId()).save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
+        picture.save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
+        return true;
+    }
+
+    static bool isFlat(const QImage& picture)
+    {
+        if (picture.isNull())
+            return true;
+        const QRgb first = picture.pixel(0, 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != first)
+                    return false;
+        return true;
     }
 
     QString m_folder;
