@@ -7,8 +7,8 @@
 // Standard input may come from a file; standard output may go to a new file
 // (never an existing one, never through a symbolic link) or to a procedure of
 // the caller, or nowhere. Standard error is read line by line (a line ends in
-// "\n" or "\r"): each line goes to the error-line procedure and to the log at
-// level 0, and the last lines are logged again at level 1 when the program
+// "\n" or "\r"): each line goes to the error-line procedure and to the log as
+// information, and the last lines are logged again as errors when the program
 // fails.
 //
 // run() blocks the calling thread, which may be any thread (also one Qt did

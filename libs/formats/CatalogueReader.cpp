@@ -17,7 +17,8 @@ void logParserMessage(void*, const char* message, xmlParserSeverities severity, 
 {
     const int line = locator ? xmlTextReaderLocatorLineNumber(locator) : 0;
     const bool error = severity == XML_PARSER_SEVERITY_ERROR || severity == XML_PARSER_SEVERITY_VALIDITY_ERROR;
-    COVObject::LogMessage(error ? 1 : 2, "Format catalogue line %d: %s", line, message ? message : "");
+    const OVLogLevel level = error ? OV_LOG_ERROR : OV_LOG_WARNING;
+    COVObject::LogMessage(level, "Format catalogue line %d: %s", line, message ? message : "");
 }
 
 // Frees value; invalid UTF-8 becomes U+FFFD, with a log line.

@@ -57,8 +57,8 @@ void logParserMessage(void*, xmlErrorPtr error)
 {
     if (!error)
         return;
-    COVObject::LogMessage(error->level >= XML_ERR_ERROR ? 1 : 2, "Format catalogue line %d: %s", error->line,
-                          error->message ? error->message : "");
+    const OVLogLevel level = error->level >= XML_ERR_ERROR ? OV_LOG_ERROR : OV_LOG_WARNING;
+    COVObject::LogMessage(level, "Format catalogue line %d: %s", error->line, error->message ? error->message : "");
 }
 
 } // namespace

@@ -250,7 +250,8 @@ OVProcessResult COVProcessRunner::run()
         }
         // A program this run ended has not failed by itself.
         const bool quiet = stopped && !result.outputFailed;
-        COVObject::LogMessage(quiet ? 0 : 1, "%s: %s", logName, quiet ? "stopped" : result.error.c_str());
+        const OVLogLevel level = quiet ? OV_LOG_INFO : OV_LOG_ERROR;
+        COVObject::LogMessage(level, "%s: %s", logName, quiet ? "stopped" : result.error.c_str());
         if (!quiet) {
             for (const auto& line : lastLines)
                 COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, line.c_str());
