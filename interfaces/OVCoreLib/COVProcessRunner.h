@@ -79,6 +79,8 @@ public:
     void setGraceMs(int ms) { m_graceMs = ms; }
 
 private:
+    class Run; // one run's steps: spawn, pump, reap
+
     std::string m_program;
     std::string m_programName;
     std::vector<std::string> m_arguments;

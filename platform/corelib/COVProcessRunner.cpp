@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -105,159 +106,242 @@ void COVProcessRunner::setEnvironment(const std::string& name, const std::string
     m_environment.emplace_back(name, value);
 }
 
+// One run of the program in three steps: spawn starts it in a group of its
+// own (with its output file), pump moves both pipes until it ends or is
+// stopped, reap waits for it and turns its end into the result and the log.
+class COVProcessRunner::Run {
+public:
+    explicit Run(COVProcessRunner& runner) : m_runner(runner), m_logName(runner.m_logName.c_str()) {}
+
+    // false when the program did not start; the result says why.
+    bool spawn();
+    void pump();
+    void reap();
+    const OVProcessResult& result() const { return m_result; }
+
+private:
+    void fail(std::string error);
+    bool openOutput();
+    void start();
+    void drain();
+    void onErrorLine(const std::string& line);
+    // TERM to the group, KILL after the grace; the program is waited for.
+    void stop();
+    void closeOutput();
+    void report();
+
+    COVProcessRunner& m_runner;
+    const char* m_logName;
+    OVProcessResult m_result;
+    std::optional<QProcess> m_process; // made by start()
+    int m_outFd = -1;
+    bool m_wantOutput = false;
+    pid_t m_group = 0;
+    std::deque<std::string> m_lastLines;
+    LineSplitter m_splitter;
+    bool m_refused = false; // the handler or the output file asked to stop
+    bool m_stopped = false; // ended by this run, not by itself
+};
+
 OVProcessResult COVProcessRunner::run()
 {
-    OVProcessResult result;
-    const char* logName = m_logName.c_str();
-    if (m_program.empty()) {
-        result.error = "program not found: " + m_programName;
-        COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
-        return result;
+    Run run(*this);
+    if (run.spawn()) {
+        run.pump();
+        run.reap();
     }
-    if (m_cancel) {
-        result.cancelled = true;
-        result.error = "cancelled";
-        return result;
-    }
+    return run.result();
+}
 
-    int outFd = -1;
-    if (!m_outputFile.empty()) {
-        outFd = ::open(m_outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (outFd < 0) {
-            result.outputFailed = true;
-            result.error = "cannot make " + m_outputFile + ": " + std::strerror(errno);
-            COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
-            return result;
+void COVProcessRunner::Run::fail(std::string error)
+{
+    m_result.error = std::move(error);
+    COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", m_logName, m_result.error.c_str());
+}
+
+bool COVProcessRunner::Run::spawn()
+{
+    if (m_runner.m_program.empty()) {
+        fail("program not found: " + m_runner.m_programName);
+        return false;
+    }
+    if (m_runner.m_cancel) {
+        m_result.cancelled = true;
+        m_result.error = "cancelled";
+        return false;
+    }
+    if (!openOutput())
+        return false;
+    start();
+    if (!m_process->waitForStarted(-1)) {
+        fail("cannot start " + m_runner.m_program + ": " + m_process->errorString().toStdString());
+        if (m_outFd >= 0) {
+            ::close(m_outFd);
+            ::unlink(m_runner.m_outputFile.c_str());
+        }
+        return false;
+    }
+    m_result.started = true;
+    m_group = static_cast<pid_t>(m_process->processId());
+    return true;
+}
+
+bool COVProcessRunner::Run::openOutput()
+{
+    const std::string& file = m_runner.m_outputFile;
+    if (!file.empty()) {
+        m_outFd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_outFd < 0) {
+            m_result.outputFailed = true;
+            fail("cannot make " + file + ": " + std::strerror(errno));
+            return false;
         }
     }
-    const bool wantOutput = outFd >= 0 || static_cast<bool>(m_outputHandler);
+    m_wantOutput = m_outFd >= 0 || static_cast<bool>(m_runner.m_outputHandler);
+    return true;
+}
 
-    QProcess process;
+void COVProcessRunner::Run::start()
+{
+    m_process.emplace();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& entry : m_environment)
+    for (const auto& entry : m_runner.m_environment)
         environment.insert(QString::fromStdString(entry.first), QString::fromStdString(entry.second));
-    process.setProcessEnvironment(environment);
-    if (!m_workingDirectory.empty())
-        process.setWorkingDirectory(QString::fromStdString(m_workingDirectory));
-    process.setStandardInputFile(m_inputFile.empty() ? QProcess::nullDevice() : QString::fromStdString(m_inputFile));
-    if (!wantOutput)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.setReadChannel(wantOutput ? QProcess::StandardOutput : QProcess::StandardError);
+    m_process->setProcessEnvironment(environment);
+    if (!m_runner.m_workingDirectory.empty())
+        m_process->setWorkingDirectory(QString::fromStdString(m_runner.m_workingDirectory));
+    const std::string& input = m_runner.m_inputFile;
+    m_process->setStandardInputFile(input.empty() ? QProcess::nullDevice() : QString::fromStdString(input));
+    if (!m_wantOutput)
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setReadChannel(m_wantOutput ? QProcess::StandardOutput : QProcess::StandardError);
 
     QStringList arguments;
-    for (const auto& argument : m_arguments)
+    for (const auto& argument : m_runner.m_arguments)
         arguments << QString::fromStdString(argument);
     // A group of its own: a stop reaches the program's own children too
     // (a shell's pipeline, a tool that starts helpers).
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(QString::fromStdString(m_program), arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        result.error = "cannot start " + m_program + ": " + process.errorString().toStdString();
-        COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, result.error.c_str());
-        if (outFd >= 0) {
-            ::close(outFd);
-            ::unlink(m_outputFile.c_str());
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    m_process->start(QString::fromStdString(m_runner.m_program), arguments, QIODevice::ReadOnly);
+}
+
+void COVProcessRunner::Run::onErrorLine(const std::string& line)
+{
+    COVObject::LogMessage(OV_LOG_INFO, "%s: %s", m_logName, line.c_str());
+    m_lastLines.push_back(line);
+    if (m_lastLines.size() > kKeptErrorLines)
+        m_lastLines.pop_front();
+    if (m_runner.m_errorLineHandler)
+        m_runner.m_errorLineHandler(line);
+}
+
+void COVProcessRunner::Run::drain()
+{
+    const QByteArray errors = m_process->readAllStandardError();
+    if (!errors.isEmpty())
+        m_splitter.feed(errors.constData(), static_cast<size_t>(errors.size()),
+                        [this](const std::string& line) { onErrorLine(line); });
+    if (!m_wantOutput)
+        return;
+    const QByteArray output = m_process->readAllStandardOutput();
+    if (output.isEmpty() || m_refused)
+        return;
+    if (m_outFd >= 0) {
+        if (!COVFileManager::WriteAll(m_outFd, output.constData(), static_cast<size_t>(output.size()))) {
+            m_result.outputFailed = true;
+            m_result.error = "cannot write " + m_runner.m_outputFile + ": " + std::strerror(errno);
+            m_refused = true;
         }
-        return result;
+    } else if (!m_runner.m_outputHandler(output.constData(), static_cast<size_t>(output.size()))) {
+        m_refused = true;
     }
-    result.started = true;
-    const pid_t group = static_cast<pid_t>(process.processId());
+}
 
-    std::deque<std::string> lastLines;
-    LineSplitter splitter;
-    auto onLine = [&](const std::string& line) {
-        COVObject::LogMessage(OV_LOG_INFO, "%s: %s", logName, line.c_str());
-        lastLines.push_back(line);
-        if (lastLines.size() > kKeptErrorLines)
-            lastLines.pop_front();
-        if (m_errorLineHandler)
-            m_errorLineHandler(line);
-    };
-    bool refused = false; // the handler or the output file asked to stop
-    auto drain = [&] {
-        const QByteArray errors = process.readAllStandardError();
-        if (!errors.isEmpty())
-            splitter.feed(errors.constData(), static_cast<size_t>(errors.size()), onLine);
-        if (!wantOutput)
+void COVProcessRunner::Run::pump()
+{
+    while (m_process->state() != QProcess::NotRunning) {
+        if (m_runner.m_cancel || m_refused) {
+            stop();
             return;
-        const QByteArray output = process.readAllStandardOutput();
-        if (output.isEmpty() || refused)
-            return;
-        if (outFd >= 0) {
-            if (!COVFileManager::WriteAll(outFd, output.constData(), static_cast<size_t>(output.size()))) {
-                result.outputFailed = true;
-                result.error = "cannot write " + m_outputFile + ": " + std::strerror(errno);
-                refused = true;
-            }
-        } else if (!m_outputHandler(output.constData(), static_cast<size_t>(output.size()))) {
-            refused = true;
         }
-    };
-
-    bool stopped = false; // ended by this run, not by itself
-    while (process.state() != QProcess::NotRunning) {
-        if (m_cancel || refused) {
-            // The leader is not reaped yet, so the group's id is still ours.
-            ::kill(-group, SIGTERM);
-            if (!process.waitForFinished(m_graceMs)) {
-                ::kill(-group, SIGKILL);
-                process.waitForFinished(-1);
-            }
-            // Members that outlived the leader's end (a TERM ignored); the
-            // group's id stays taken while any of them lives.
-            ::kill(-group, SIGKILL);
-            result.cancelled = m_cancel.load();
-            stopped = true;
-            break;
-        }
-        process.waitForReadyRead(kPollMs);
+        m_process->waitForReadyRead(kPollMs);
         drain();
     }
-    process.waitForFinished(-1);
+}
+
+void COVProcessRunner::Run::stop()
+{
+    // The leader is not reaped yet, so the group's id is still ours.
+    ::kill(-m_group, SIGTERM);
+    if (!m_process->waitForFinished(m_runner.m_graceMs)) {
+        ::kill(-m_group, SIGKILL);
+        m_process->waitForFinished(-1);
+    }
+    // Members that outlived the leader's end (a TERM ignored); the group's id
+    // stays taken while any of them lives.
+    ::kill(-m_group, SIGKILL);
+    m_result.cancelled = m_runner.m_cancel.load();
+    m_stopped = true;
+}
+
+void COVProcessRunner::Run::reap()
+{
+    m_process->waitForFinished(-1);
     drain();
-    splitter.finish(onLine);
+    m_splitter.finish([this](const std::string& line) { onErrorLine(line); });
 
-    if (stopped) {
+    if (m_stopped) {
         // Neither a crash nor an exit code of its own.
-    } else if (process.exitStatus() == QProcess::CrashExit) {
-        result.crashed = true;
+    } else if (m_process->exitStatus() == QProcess::CrashExit) {
+        m_result.crashed = true;
     } else {
-        result.exitCode = process.exitCode();
+        m_result.exitCode = m_process->exitCode();
     }
-    if (outFd >= 0) {
-        if (!result.outputFailed && (::fsync(outFd) != 0 && errno != EINVAL)) {
-            result.outputFailed = true;
-            result.error = "cannot write " + m_outputFile + ": " + std::strerror(errno);
-        }
-        if (::close(outFd) != 0 && !result.outputFailed) {
-            result.outputFailed = true;
-            result.error = "cannot write " + m_outputFile + ": " + std::strerror(errno);
-        }
-        if (!result.ok())
-            ::unlink(m_outputFile.c_str());
-    }
+    closeOutput();
+    report();
+}
 
-    if (!result.ok()) {
-        if (result.error.empty()) {
-            if (result.cancelled)
-                result.error = "cancelled";
-            else if (stopped)
-                result.error = m_programName + " stopped";
-            else if (result.crashed)
-                result.error = m_programName + " crashed";
-            else
-                result.error = m_programName + " exited with code " + std::to_string(result.exitCode);
-        }
-        // A program this run ended has not failed by itself.
-        const bool quiet = stopped && !result.outputFailed;
-        const OVLogLevel level = quiet ? OV_LOG_INFO : OV_LOG_ERROR;
-        COVObject::LogMessage(level, "%s: %s", logName, quiet ? "stopped" : result.error.c_str());
-        if (!quiet) {
-            for (const auto& line : lastLines)
-                COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", logName, line.c_str());
-        }
+void COVProcessRunner::Run::closeOutput()
+{
+    if (m_outFd < 0)
+        return;
+    const std::string& file = m_runner.m_outputFile;
+    if (!m_result.outputFailed && (::fsync(m_outFd) != 0 && errno != EINVAL)) {
+        m_result.outputFailed = true;
+        m_result.error = "cannot write " + file + ": " + std::strerror(errno);
     }
-    return result;
+    if (::close(m_outFd) != 0 && !m_result.outputFailed) {
+        m_result.outputFailed = true;
+        m_result.error = "cannot write " + file + ": " + std::strerror(errno);
+    }
+    m_outFd = -1;
+    if (!m_result.ok())
+        ::unlink(file.c_str());
+}
+
+void COVProcessRunner::Run::report()
+{
+    if (m_result.ok())
+        return;
+    const std::string& name = m_runner.m_programName;
+    if (m_result.error.empty()) {
+        if (m_result.cancelled)
+            m_result.error = "cancelled";
+        else if (m_stopped)
+            m_result.error = name + " stopped";
+        else if (m_result.crashed)
+            m_result.error = name + " crashed";
+        else
+            m_result.error = name + " exited with code " + std::to_string(m_result.exitCode);
+    }
+    // A program this run ended has not failed by itself.
+    const bool quiet = m_stopped && !m_result.outputFailed;
+    const OVLogLevel level = quiet ? OV_LOG_INFO : OV_LOG_ERROR;
+    COVObject::LogMessage(level, "%s: %s", m_logName, quiet ? "stopped" : m_result.error.c_str());
+    if (!quiet) {
+        for (const auto& line : m_lastLines)
+            COVObject::LogMessage(OV_LOG_ERROR, "%s: %s", m_logName, line.c_str());
+    }
 }
 
 // ---- run folder -----------------------------------------------------------
