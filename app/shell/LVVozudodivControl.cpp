@@ -4,21 +4,18 @@
 #include "LVAboutControl.h"
 #include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
-#include "LVDamagedCopy.h"
 #include "LVExportVideoCtrl.h"
 #include "LVMainLayout.h"
 #include "LVPreviewControl.h"
 #include "LVProjectManagerControl.h"
 #include "LVThumbnailSetControl.h"
 #include "LVTimeAxisEditorControl.h"
-#include "LVThumbnailService.h"
 #include "LVView.h"
 
 #include <OVCoreLib/COVFileManager.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVCoreLib/COVObject.h>
 #include <OVCoreLib/COVResourceLoad.h>
-#include <OVUI/OVFilePanel.h>
 #include <OVUI/OVMainThread.h>
 #include <OVUI/OVOpener.h>
 #include <OVUI/OVSheet.h>
@@ -41,7 +38,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -81,6 +77,7 @@ LVVozudodivControl::LVVozudodivControl(LVShellFactory* factory, QObject* parent)
     exportLayout->addWidget(burnDVD);
     connect(createVideo, &QPushButton::clicked, this, [this] { clickCreateVideoFile(nullptr); });
     connect(burnDVD, &QPushButton::clicked, this, [this] { clickBurnDVD(nullptr); });
+    m_commands = std::make_unique<LVProjectCommands>(*this);
     createMainMenu();
 }
 
@@ -99,9 +96,8 @@ LVVozudodivControl::~LVVozudodivControl()
     m_lvExplorerControlPtr = nullptr;
     // 3
     m_factory->finishTransition();
-    // 4
-    delete m_slideshowTabCtrl;
-    m_slideshowTabCtrl = nullptr;
+    // 4: the tabs with their strip.
+    m_tabs.reset();
     // 5: a construction still running is waited for, then its wizard goes
     // once; one never started leaves nothing.
     waitForDVDCreator();
@@ -112,8 +108,9 @@ LVVozudodivControl::~LVVozudodivControl()
     m_exportVideoControl = nullptr;
     delete m_setThumbnailControl;
     m_setThumbnailControl = nullptr;
-    // 7
-    m_openRecentPath.clear();
+    // 7: the project commands, with a document that waited for the save
+    // question; nothing below uses them.
+    m_commands.reset();
     // 8
     delete m_projectManager;
     m_projectManager = nullptr;
@@ -177,9 +174,9 @@ void LVVozudodivControl::performAwake()
             return;
         }
         if (m_projectManager->isLoadField())
-            OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
+            OVPerformOnMainThread(this, [this] { m_commands->fieldLoadProjectTips(); });
         if (m_projectManager->isLoadDamaged())
-            noteDamagedLoad(QString::fromUtf8(m_slideShowManage.getPath()), true);
+            m_commands->noteDamagedLoad(QString::fromUtf8(m_slideShowManage.getPath()), true);
     }
     m_isLoadProject = true;
     setDefaultData();
@@ -192,7 +189,7 @@ void LVVozudodivControl::performAwake()
         // The library kept its damaged file beside it; say so once, over the window.
         if (const CLVRcLibrary* library = getRcLibrary(); library && library->wasDamaged()) {
             const QString path = QString::fromStdString(library->getFilePath());
-            OVPerformOnMainThread(this, [this, path] { warnWithPath("LV_E_TP_LIBRARY_DAMAGED", path); });
+            OVPerformOnMainThread(this, [this, path] { m_commands->warnWithPath("LV_E_TP_LIBRARY_DAMAGED", path); });
         }
         emit mainWindowShown();
     }
@@ -208,8 +205,7 @@ void LVVozudodivControl::setDefaultData()
         m_exportVideoControl->setTarget(this);
         m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
     }
-    // 3
-    m_isReLoadProject = false;
+    // 3: the tabs keep their own mark of a reload under way.
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
         m_bigObjThread = std::thread([this] { createBigObj(); });
@@ -278,13 +274,11 @@ void LVVozudodivControl::addTabAndExportView()
     m_viewTabAndExport->setBorderWidth(1);
     addSubView(m_viewTabAndExport, LVMainLayout::kTabAndExportBar);
     // 2
-    if (!m_slideshowTabCtrl) {
-        m_slideshowTabCtrl = new OVTabLabelControl;
-        m_slideshowTabCtrl->setDelegate(this);
-        m_tabLabelView = m_slideshowTabCtrl->tabLabelView();
-    }
-    m_tabLabelView->setParent(m_viewTabAndExport);
-    m_tabLabelView->show();
+    if (!m_tabs)
+        m_tabs = std::make_unique<LVSlideshowTabs>(*this);
+    QWidget* tabView = m_tabs->view();
+    tabView->setParent(m_viewTabAndExport);
+    tabView->show();
     // 3
     m_exportView->setParent(m_viewTabAndExport);
     m_exportView->show();
@@ -306,8 +300,8 @@ void LVVozudodivControl::layoutPanes()
         m_lvExplorerControlPtr->m_viewExplorer()->setGeometry(LVMainLayout::toQt(p.explorer, h));
     m_viewTabAndExport->setGeometry(LVMainLayout::toQt(p.bar, h));
     const double barW = p.bar.w, barH = p.bar.h;
-    if (m_tabLabelView)
-        m_tabLabelView->setGeometry(LVMainLayout::toQt(LVMainLayout::tabStripFrame(barW), barH));
+    if (QWidget* tabView = tabStripView())
+        tabView->setGeometry(LVMainLayout::toQt(LVMainLayout::tabStripFrame(barW), barH));
     if (m_exportView)
         m_exportView->setGeometry(LVMainLayout::toQt(LVMainLayout::exportAreaFrame(barW, barH), barH));
 }
@@ -425,85 +419,14 @@ void LVVozudodivControl::endBurnDVD()
 void LVVozudodivControl::OpenRecentForPath(const QString& path)
 {
     if (!m_isLoadProject) {
-        if (loadProjectForPath(path)) {
+        if (m_commands->loadProjectForPath(path)) {
             if (m_projectManager && m_projectManager->isShow())
                 m_projectManager->closeWindow();
             m_isLoadProject = true;
         }
         return;
     }
-    m_openRecentPath.clear();
-    if (path.isEmpty())
-        return;
-    m_openRecentPath = path;
-    // A clean project opens the document at once.
-    if (needSaveProject(3))
-        OpenProjectForPath(m_openRecentPath);
-}
-
-bool LVVozudodivControl::loadProjectForPath(const QString& path)
-{
-    const QFileInfo info(path);
-    // Outside input: only a regular file named ".lvk" reaches the loader.
-    if (info.suffix().compare(QStringLiteral("lvk"), Qt::CaseInsensitive) != 0 || !info.isFile())
-        return false;
-    const QString absolute = info.absoluteFilePath();
-    const QByteArray file = absolute.toUtf8();
-    const int before = m_slideShowManage.getCount();
-    bool recovered = false;
-    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered)) {
-        while (m_slideShowManage.getCount() > before)
-            m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
-        return false;
-    }
-    if (m_slideShowManage.upDataSlideShow())
-        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
-    noteDamagedLoad(absolute, recovered);
-    m_slideShowManage.setPath(file.constData());
-    if (m_projectManager)
-        m_projectManager->upDataRecentProject(absolute);
-    updateWindowTitle();
-    return true;
-}
-
-void LVVozudodivControl::noteDamagedLoad(const QString& path, bool recovered)
-{
-    m_damagedOriginal = recovered ? QFileInfo(path).absoluteFilePath() : QString();
-    if (recovered)
-        OVPerformOnMainThread(this, [this, path] { warnWithPath("LV_M_TP_PROJECT_DAMAGED", path); });
-}
-
-bool LVVozudodivControl::keepDamagedOriginal(const QString& path)
-{
-    if (m_damagedOriginal.isEmpty() || QFileInfo(path).absoluteFilePath() != m_damagedOriginal)
-        return true;
-    const QString copy = LVKeepDamagedCopy(m_damagedOriginal);
-    if (copy.isNull()) {
-        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the damaged project %s could not be kept; not written over",
-                              m_damagedOriginal.toUtf8().constData());
-        return false;
-    }
-    m_damagedOriginal.clear();
-    return true;
-}
-
-void LVVozudodivControl::FieldLoadProjectTips()
-{
-    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_M_TP_REG_LOADPROJECT_FILEDRESOURCE"),
-                      {text("LV_C_OK")});
-    m_slideShowManage.setNeedSave(true);
-}
-
-bool LVVozudodivControl::needSaveProject(int context)
-{
-    if (!m_slideShowManage.getNeedSave())
-        return true;
-    // Qt would stack a second sheet: the one showing answers for both.
-    if (m_saveQuestion && m_saveQuestion->isVisible())
-        return false;
-    m_saveQuestion = OVBeginSaveQuestionSheet(m_mainWindow, text("LV_M_TP_NOT_SAVE_PROJECT"),
-                                              [this, context](int code) { closeSaveProjectSheet(code, context); });
-    return false;
+    m_commands->openDocument(path);
 }
 
 void LVVozudodivControl::requestDocument(const QString& path)
@@ -552,69 +475,9 @@ void LVVozudodivControl::runWaitingDocument()
     OpenRecentForPath(std::exchange(m_waitingDocument, QString()));
 }
 
-bool LVVozudodivControl::commitDataRequest(bool allowsInteraction)
-{
-    if (!m_slideShowManage.getNeedSave() || !allowsInteraction)
-        return false;
-    OVPerformOnMainThread(this, [this] {
-        if (dockColoseMenuClick())
-            QCoreApplication::quit();
-    });
-    return true;
-}
-
-void LVVozudodivControl::closeSaveProjectSheet(int code, int context)
-{
-    if (code == 1) {
-        // A failed write keeps the changes and runs nothing: the pending
-        // action would otherwise drop them without a word.
-        const QString path = QString::fromUtf8(m_slideShowManage.getPath());
-        if (!keepDamagedOriginal(path) || !m_slideShowManage.saveToPath()) {
-            warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(m_slideShowManage.getPath()));
-            return;
-        }
-        m_slideShowManage.setNeedSave(false);
-    } else if (code == 0) {
-        m_slideShowManage.setNeedSave(false);
-    } else {
-        return;
-    }
-    OVPerformOnMainThread(this, [this, context] { performSaveContext(context); });
-}
-
-void LVVozudodivControl::performSaveContext(int context)
-{
-    switch (context) {
-    case 0:
-        if (m_mainWindow)
-            m_mainWindow->close();
-        break;
-    case 1:
-        newProject();
-        break;
-    case 2:
-        OpenProject();
-        break;
-    case 3:
-        OpenProjectForPath(m_openRecentPath);
-        break;
-    case 4:
-        if (dockColoseMenuClick())
-            QCoreApplication::quit();
-        break;
-    default:
-        break;
-    }
-}
-
-bool LVVozudodivControl::dockColoseMenuClick()
-{
-    return needSaveProject(4);
-}
-
 bool LVVozudodivControl::windowShouldClose()
 {
-    return needSaveProject(0);
+    return m_commands->needSaveProject(0);
 }
 
 void LVVozudodivControl::windowWillClose()
@@ -647,14 +510,8 @@ void LVVozudodivControl::updateWindowTitle()
 // Commands that their own parts of the shell fill in.
 void LVVozudodivControl::clickAddSlideshow(QObject*)
 {
-    if (m_slideshowTabCtrl)
-        m_slideshowTabCtrl->addChildTablabelItem();
-}
-
-void LVVozudodivControl::clikQuitApp(QObject*)
-{
-    if (needSaveProject(0) && m_mainWindow)
-        m_mainWindow->close();
+    if (OVTabLabelControl* strip = tabStrip())
+        strip->addChildTablabelItem();
 }
 
 void LVVozudodivControl::clickHide(QObject*)
@@ -881,75 +738,43 @@ void LVVozudodivControl::burnDVD()
     CLVSlideshow::setIsDVDCreate(true);
 }
 
-// ---- Slideshow tabs ----
-
-namespace {
-
-// Tab identifiers are the decimal text of the tab number.
-int slideshowIndexOf(const QString& id)
-{
-    return id.toInt() - 1;
-}
-
-} // namespace
-
 void LVVozudodivControl::warn(const char* key)
 {
     OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text(key), {text("LV_C_OK")});
 }
 
-QString LVVozudodivControl::createSlideshowName() const
-{
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("MySlideshow%1").arg(n);
-        const QByteArray utf8 = name.toUtf8();
-        bool taken = false;
-        for (int i = 0; i < m_slideShowManage.getCount() && !taken; ++i)
-            taken = std::strcmp(m_slideShowManage.getSlideshowByIndex(i)->getName(), utf8.constData()) == 0;
-        if (!taken)
-            return name;
-    }
-}
+// ---- Slideshow tabs ----
 
 void LVVozudodivControl::reloadTabControl()
 {
-    if (!m_slideshowTabCtrl)
-        return;
-    m_isReLoadProject = true;
-    const int n = m_slideshowTabCtrl->getTabItemCount();
-    for (int k = 0; k < n; ++k)
-        m_slideshowTabCtrl->deleteChildTablabelItemByIndex(1);
-    for (int i = 0; i < m_slideShowManage.getCount(); ++i) {
-        m_slideshowTabCtrl->addChildTablabelItem();
-        m_slideshowTabCtrl->setTabItemNameByIndex(
-            QString::fromUtf8(m_slideShowManage.getSlideshowByIndex(i)->getName()), i + 1);
-    }
-    m_isReLoadProject = false;
-    if (m_slideShowManage.getCount() > 0)
-        m_slideshowTabCtrl->setSelect(1);
+    if (m_tabs)
+        m_tabs->reload();
 }
 
-void LVVozudodivControl::OVTablabelControlAdd(OVTabLabelControl* strip)
+QString LVVozudodivControl::createSlideshowName() const
 {
-    if (!m_isReLoadProject) {
-        auto* slideshow = new CLVSlideshow;
-        const QString name = createSlideshowName();
-        slideshow->setName(name.toUtf8().constData());
-        m_slideShowManage.addSlideshow(slideshow);
-        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
-            dvd->addZORObject(1);
-        strip->setTabItemNameByIndex(name, strip->getTabItemCount());
-        m_slideShowManage.setNeedSave(true);
-    }
-    setSlideShowThumbnail(strip->getTabItemCount() - 1);
+    return LVSlideshowTabs::createSlideshowName(m_slideShowManage);
 }
 
-std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelControl*, const QString& id)
+void LVVozudodivControl::setSlideShowThumbnail(int index)
 {
-    const int i = slideshowIndexOf(id);
-    if (i < 0 || i >= m_slideShowManage.getCount())
-        return false;
-    m_slideShowManage.setSelect(i);
+    if (m_tabs)
+        m_tabs->setThumbnail(index);
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id)
+{
+    return m_tabs ? m_tabs->OVTablabelControlSelecting(strip, id) : std::nullopt;
+}
+
+std::optional<bool> LVVozudodivControl::OVTablabelControlEdited(OVTabLabelControl* strip, const QString& id,
+                                                                const QString& name)
+{
+    return m_tabs ? m_tabs->OVTablabelControlEdited(strip, id, name) : std::nullopt;
+}
+
+void LVVozudodivControl::slideshowSelected(int index)
+{
     if (m_lvTimeAxisEditorControlPtr)
         m_lvTimeAxisEditorControlPtr->updateShow();
     if (m_lvExplorerControlPtr)
@@ -957,374 +782,95 @@ std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelCon
     if (m_lvTimeAxisEditorControlPtr)
         m_lvTimeAxisEditorControlPtr->clearSelect();
     if (m_lvPreviewControlPtr) {
-        m_lvPreviewControlPtr->setDecode(m_slideShowManage.getSlideshowByIndex(i));
+        m_lvPreviewControlPtr->setDecode(m_slideShowManage.getSlideshowByIndex(index));
         // Loading emptied them: play positions reach the timeline again.
         if (m_lvTimeAxisEditorControlPtr) {
             m_lvPreviewControlPtr->setTarget(m_lvTimeAxisEditorControlPtr->getTimeLineControl());
             m_lvPreviewControlPtr->setAction(m_lvTimeAxisEditorControlPtr->getPlayAction());
         }
     }
-    return true;
 }
 
-std::optional<bool> LVVozudodivControl::OVTablabelControlEditing(OVTabLabelControl*, const QString&)
+void LVVozudodivControl::slideshowAdded()
 {
-    return true;
-}
-
-std::optional<bool> LVVozudodivControl::OVTablabelControlEdited(OVTabLabelControl*, const QString& id,
-                                                                const QString& name)
-{
-    const int i = slideshowIndexOf(id);
-    if (i < 0 || i >= m_slideShowManage.getCount() || name.isNull())
-        return false;
-    const QByteArray utf8 = name.toUtf8();
-    // The project keeps at most 254 bytes: a longer name would be cut
-    // silently (and could then equal another one).
-    if (name.size() >= 255 || utf8.size() > 254) {
-        warn("LV_M_TP_SLIDESHOWNAME_BEYOND");
-        return false;
-    }
-    if (name.isEmpty())
-        return false;
-    for (int j = 0; j < m_slideShowManage.getCount(); ++j) {
-        if (std::strcmp(m_slideShowManage.getSlideshowByIndex(j)->getName(), utf8.constData()) == 0) {
-            if (j != i)
-                warn("LV_M_TP_SLIDESHOWNAME_EXIST");
-            return false;
-        }
-    }
-    m_slideShowManage.getSlideshowByIndex(i)->setName(utf8.constData());
     if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
-        dvd->updateZORTitle(utf8.constData(), i);
-    m_slideShowManage.setNeedSave(true);
-    return true;
+        dvd->addZORObject(1);
 }
 
-std::optional<bool> LVVozudodivControl::OVTablabelControlDeleting(OVTabLabelControl*, qint64 index)
+void LVVozudodivControl::slideshowRenamed(int index, const char* name)
 {
-    if (m_slideShowManage.getCount() == 1 && !m_isReLoadProject) {
-        warn("LV_M_TP_PROJECT_HASONESLISHOW");
-        return false;
-    }
-    if (m_isReLoadProject)
-        return true;
-    const int i = int(index - 1);
-    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(i);
-    if (!m_isRemoveSlideshow && slideshow &&
-        (slideshow->getSlideCountByTrackType(LV_TRACK_VIDEO) > 0 ||
-         slideshow->getSlideCountByTrackType(LV_TRACK_AUDIO) > 0)) {
-        OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_M_TP_SLIDESHOW_NOTEMPTY"),
-                          {text("LV_C_OK"), text("LV_C_CANCEL")},
-                          [this, i](int button) { closeMessageSheet(button == 0 ? 1 : 0, i); });
-        return false;
-    }
-    return true;
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->updateZORTitle(name, index);
 }
 
-void LVVozudodivControl::closeMessageSheet(int code, int index)
+void LVVozudodivControl::slideshowRemoving(int index)
 {
-    if (code != 1 || index < 0 || index >= m_slideShowManage.getCount() || !m_slideshowTabCtrl)
-        return;
-    m_isRemoveSlideshow = true;
-    m_slideshowTabCtrl->deleteChildTablabelItemByIndex(index + 1);
+    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
+        dvd->deleteZORObject(index);
+    // The player must not keep showing a slideshow that is deleted.
+    CLVSlideshow* doomed = m_slideShowManage.getSlideshowByIndex(index);
+    if (doomed && m_lvPreviewControlPtr &&
+        m_lvPreviewControlPtr->getDecode() == static_cast<IOVDecoderInterface*>(doomed))
+        m_lvPreviewControlPtr->clearDecode();
 }
 
-void LVVozudodivControl::OVTablabelControlDelete(OVTabLabelControl*, qint64 index)
+void LVVozudodivControl::slideshowRemoved()
 {
-    if (!m_isReLoadProject) {
-        const int i = int(index - 1);
-        if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
-            dvd->deleteZORObject(i);
-        // The player must not keep showing a slideshow that is deleted.
-        CLVSlideshow* doomed = m_slideShowManage.getSlideshowByIndex(i);
-        if (doomed && m_lvPreviewControlPtr &&
-            m_lvPreviewControlPtr->getDecode() == static_cast<IOVDecoderInterface*>(doomed))
-            m_lvPreviewControlPtr->clearDecode();
-        m_slideShowManage.removeSlideshowByIndex(i);
-        if (m_lvTimeAxisEditorControlPtr)
-            m_lvTimeAxisEditorControlPtr->updateShow();
-        m_slideShowManage.setNeedSave(true);
-    }
-    m_isRemoveSlideshow = false;
+    if (m_lvTimeAxisEditorControlPtr)
+        m_lvTimeAxisEditorControlPtr->updateShow();
 }
 
-void LVVozudodivControl::OVTablabelControlDoubleClickThumbImage()
+void LVVozudodivControl::chooseSlideshowThumbnail()
 {
     if (m_setThumbnailControl)
         m_setThumbnailControl->showWindow(m_mainWindow);
 }
 
-void LVVozudodivControl::setSlideShowThumbnail(int index)
-{
-    CLVSlideshow* slideshow = m_slideShowManage.getSlideshowByIndex(index);
-    if (!slideshow || !m_slideshowTabCtrl)
-        return;
-    const QImage picture = tabThumbnail(slideshow);
-    if (!picture.isNull())
-        m_slideshowTabCtrl->setTabThumbImage(picture, index);
-}
-
-namespace {
-
-// The tab's thumbnail view is 40 x 27.
-constexpr int kTabThumbnailSize = 40;
-
-LVThumbnailSubject thumbnailSubject(CLVSlideshow* slideshow, const CLVRcLibrary* library)
-{
-    const char* id = slideshow->getThumbnailID();
-    if (std::strcmp(id, LV_COLOR_RESOURCE_ID) == 0) {
-        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
-        return colour ? LVThumbnailSubject::color(colour->getColor()) : LVThumbnailSubject();
-    }
-    return LVThumbnailSubject::resource(library, id);
-}
-
-} // namespace
-
-QImage LVVozudodivControl::tabThumbnail(CLVSlideshow* slideshow)
-{
-    const LVThumbnailSubject subject = thumbnailSubject(slideshow, getRcLibrary());
-    const std::string key = subject.key();
-    // The picture may come after tabs moved or went: it goes to every tab
-    // that still shows that subject.
-    return LVThumbnailService::shared().request(
-        subject, kTabThumbnailSize, m_slideshowTabCtrl, [this, key](const QImage& picture) {
-            if (!m_slideshowTabCtrl)
-                return;
-            for (int i = 0; i < m_slideShowManage.getCount(); ++i) {
-                CLVSlideshow* s = m_slideShowManage.getSlideshowByIndex(i);
-                if (thumbnailSubject(s, getRcLibrary()).key() == key)
-                    m_slideshowTabCtrl->setTabThumbImage(picture, i);
-            }
-        });
-}
-
 // ---- Project commands ----
 
-void LVVozudodivControl::warnWithPath(const char* key, const QString& path)
+void LVVozudodivControl::releaseSlideshows()
 {
-    OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), QStringLiteral("%1:%2").arg(text(key), path),
-                      {text("LV_C_OK")});
+    if (m_lvPreviewControlPtr)
+        m_lvPreviewControlPtr->clearDecode();
 }
 
-QString LVVozudodivControl::panelFolder() const
+void LVVozudodivControl::noteRecentProject(const QString& path)
 {
-    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
-    if (!path.isEmpty())
-        return QFileInfo(path).absolutePath();
-    char documents[1024] = {};
-    COVFileManager::GetUserDocumentsPath(documents, sizeof documents);
-    return QString::fromUtf8(documents);
-}
-
-QWidget* LVVozudodivControl::activeWindow() const
-{
-    QWidget* active = QApplication::activeWindow();
-    return active ? active : m_mainWindow.data();
+    if (m_projectManager)
+        m_projectManager->upDataRecentProject(path);
 }
 
 void LVVozudodivControl::clickNewProject(QObject*)
 {
-    if (needSaveProject(1))
-        newProject();
+    m_commands->clickNew();
 }
 
 void LVVozudodivControl::OpenProject(QObject*)
 {
-    if (needSaveProject(2))
-        OpenProject();
-}
-
-void LVVozudodivControl::newProject()
-{
-    setEnableMenuItem(false);
-    OVFilePanelOptions options;
-    options.save = true;
-    options.directory = panelFolder();
-    options.fileName = createSlideshowName();
-    OVBeginFilePanel(m_mainWindow, options, [this](const QString& path) {
-        if (!path.isEmpty()) {
-            // The new document is written before it replaces anything.
-            CLVSlideshowManager fresh;
-            fresh.setResourceLibrary(getRcLibrary());
-            auto* first = new CLVSlideshow;
-            first->setName("MySlideshow1");
-            fresh.addSlideshow(first);
-            const QByteArray file = path.toUtf8();
-            if (!fresh.saveToXml(file.constData())) {
-                warnWithPath("LV_M_TP_SAVE_FAILED", path);
-            } else {
-                if (m_lvPreviewControlPtr)
-                    m_lvPreviewControlPtr->clearDecode();
-                m_slideShowManage.clearSlideshow();
-                m_slideShowManage.setSelect(-1);
-                auto* only = new CLVSlideshow;
-                only->setName("MySlideshow1");
-                m_slideShowManage.addSlideshow(only);
-                m_slideShowManage.setPath(file.constData());
-                m_damagedOriginal.clear();
-                if (m_projectManager)
-                    m_projectManager->upDataRecentProject(path);
-                const int tabs = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : 0;
-                DVDCreatorControl* dvd = m_DVDCreatorControl.load();
-                if (dvd && tabs > 1)
-                    dvd->deleteZORObject(1, tabs - 1);
-                openOtherProjectUpDataDVDMenuView();
-                reloadTabControl();
-                if (m_slideshowTabCtrl)
-                    m_slideshowTabCtrl->setSelect(1);
-                m_slideShowManage.setNeedSave(false);
-                updateWindowTitle();
-            }
-        }
-        setEnableMenuItem(true);
-    });
-}
-
-void LVVozudodivControl::OpenProject()
-{
-    setEnableMenuItem(false);
-    OVFilePanelOptions options;
-    options.directory = panelFolder();
-    OVBeginFilePanel(activeWindow(), options, [this](const QString& path) {
-        if (!path.isEmpty()) {
-            if (m_projectManager)
-                m_projectManager->upDataRecentProject(path);
-            OpenProjectForPath(path);
-        }
-        setEnableMenuItem(true);
-    });
-}
-
-void LVVozudodivControl::OpenProjectForPath(const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    const QByteArray file = path.toUtf8();
-    // Read first: only a readable project replaces the open one.
-    {
-        CLVSlideshowManager probe;
-        probe.setResourceLibrary(getRcLibrary());
-        if (!probe.loadOfXml(file.constData())) {
-            COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
-            return;
-        }
-    }
-    const int n = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : m_slideShowManage.getCount();
-    if (m_lvPreviewControlPtr)
-        m_lvPreviewControlPtr->clearDecode();
-    m_slideShowManage.clearSlideshow();
-    m_slideShowManage.setSelect(-1);
-    bool recovered = false;
-    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered))
-        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
-    if (m_slideShowManage.upDataSlideShow())
-        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
-    noteDamagedLoad(path, recovered);
-    m_slideShowManage.setPath(file.constData());
-    if (m_projectManager)
-        m_projectManager->upDataRecentProject(path);
-    const int m = m_slideShowManage.getCount();
-    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load()) {
-        if (m > n)
-            dvd->addZORObject(m - n);
-        else if (m < n)
-            dvd->deleteZORObject(m, n - 1);
-    }
-    openOtherProjectUpDataDVDMenuView();
-    reloadTabControl();
-    m_slideShowManage.setNeedSave(false);
-    updateWindowTitle();
+    m_commands->clickOpen();
 }
 
 void LVVozudodivControl::clickImportProject(QObject*)
 {
-    setEnableMenuItem(false);
-    OVFilePanelOptions options;
-    options.directory = panelFolder();
-    OVBeginFilePanel(activeWindow(), options, [this](const QString& path) {
-        if (!path.isEmpty())
-            ImportProjectForPath(path);
-        setEnableMenuItem(true);
-    });
+    m_commands->clickImport();
 }
 
-void LVVozudodivControl::ImportProjectForPath(const QString& path)
+void LVVozudodivControl::clickSave(QObject*)
 {
-    if (path.isEmpty())
-        return;
-    const QByteArray file = path.toUtf8();
-    const int n = m_slideshowTabCtrl ? m_slideshowTabCtrl->getTabItemCount() : m_slideShowManage.getCount();
-    bool recovered = false;
-    if (!m_slideShowManage.loadOfXml(file.constData(), &recovered)) {
-        while (m_slideShowManage.getCount() > n)
-            m_slideShowManage.removeSlideshowByIndex(m_slideShowManage.getCount() - 1);
-        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be imported", file.constData());
-        return;
-    }
-    // Import does not write over the file: it is only reported.
-    if (recovered) {
-        const QString damaged = path;
-        OVPerformOnMainThread(this, [this, damaged] { warnWithPath("LV_M_TP_PROJECT_DAMAGED", damaged); });
-    }
-    m_slideShowManage.modifSlideshowName();
-    if (m_slideShowManage.upDataSlideShow())
-        OVPerformOnMainThread(this, [this] { FieldLoadProjectTips(); });
-    m_slideShowManage.setNeedSave(true);
-    if (DVDCreatorControl* dvd = m_DVDCreatorControl.load())
-        dvd->addZORObject(m_slideShowManage.getCount() - n);
-    reloadTabControl();
-}
-
-void LVVozudodivControl::clickSave(QObject* sender)
-{
-    // A project that never had a file gets one through Save As.
-    if (QString::fromUtf8(m_slideShowManage.getPath()).isEmpty()) {
-        saveASProject(sender);
-        return;
-    }
-    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
-    if (keepDamagedOriginal(path) && m_slideShowManage.saveToPath())
-        m_slideShowManage.setNeedSave(false);
-    else
-        warnWithPath("LV_M_TP_SAVE_FAILED", path);
+    m_commands->clickSave();
 }
 
 void LVVozudodivControl::saveASProject(QObject*)
 {
-    OVFilePanelOptions options;
-    options.save = true;
-    options.directory = panelFolder();
-    const QString path = QString::fromUtf8(m_slideShowManage.getPath());
-    options.fileName = path.isEmpty() ? QStringLiteral("Untitled.lvk") : QFileInfo(path).fileName();
-    OVBeginFilePanel(activeWindow(), options, [this](const QString& chosen) {
-        if (!chosen.isEmpty())
-            saveProject(chosen);
-    });
+    m_commands->clickSaveAs();
 }
 
-bool LVVozudodivControl::saveProject(const QString& path)
+void LVVozudodivControl::clikQuitApp(QObject*)
 {
-    const QByteArray file = path.toUtf8();
-    if (!keepDamagedOriginal(path) || !m_slideShowManage.saveToXml(file.constData())) {
-        warnWithPath("LV_M_TP_SAVE_FAILED", path);
-        return false;
-    }
-    m_slideShowManage.setPath(file.constData());
-    m_slideShowManage.setNeedSave(false);
-    if (m_projectManager)
-        m_projectManager->upDataRecentProject(path);
-    updateWindowTitle();
-    return true;
+    m_commands->clickClose();
 }
 
-void LVVozudodivControl::openOtherProjectUpDataDVDMenuView()
+bool LVVozudodivControl::commitDataRequest(bool allowsInteraction)
 {
-    DVDCreatorControl* dvd = m_DVDCreatorControl.load();
-    if (!dvd)
-        return;
-    for (int i = 0; i < m_slideShowManage.getCount(); ++i)
-        dvd->updateZORTitle(m_slideShowManage.getSlideshowByIndex(i)->getName(), i);
-    dvd->resetMenuTempLate();
+    return m_commands->commitDataRequest(allowsInteraction);
 }

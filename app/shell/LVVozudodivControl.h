@@ -1,13 +1,15 @@
 #pragma once
 // The main window controller: builds the main window and its panes, holds the
 // open project by value, lends the project and the panes to the other
-// controllers (ILVMainControl), runs the menus and the slideshow tabs, and
-// takes everything down in a fixed order. Main thread only, except the DVD
-// wizard's construction, which runs once on a worker of its own.
+// controllers (ILVMainControl), runs the menus, hosts the slideshow tabs
+// (LVSlideshowTabs) and the project commands (LVProjectCommands), and takes
+// everything down in a fixed order. Main thread only, except the DVD wizard's
+// construction, which runs once on a worker of its own.
 #include "ILVMainControl.h"
 #include "LVMainWindow.h"
+#include "LVProjectCommands.h"
 #include "LVShellFactory.h"
-#include "OVTabLabelControl.h"
+#include "LVSlideshowTabs.h"
 
 #include "CLVSlideshowManager.h"
 
@@ -25,13 +27,13 @@
 
 class QAction;
 class QMenu;
-class QMessageBox;
 class QTimer;
 
 class LVVozudodivControl : public QObject,
                            public ILVMainControl,
                            public LVMainWindowDelegate,
-                           public OVTabLabelDelegate {
+                           public ILVSlideshowTabsHost,
+                           public ILVProjectHost {
     Q_OBJECT
 public:
     // factory: not owned, must outlive the controller; null uses the real
@@ -69,23 +71,31 @@ public:
     void endExportvideoFile() override;
     void endBurnDVD() override;
 
-    // The slideshow tabs: one per slideshow, tab k showing slideshow k - 1.
+    // ILVSlideshowTabsHost
+    void slideshowSelected(int index) override;
+    void slideshowAdded() override;
+    void slideshowRenamed(int index, const char* name) override;
+    void slideshowRemoving(int index) override;
+    void slideshowRemoved() override;
+    void chooseSlideshowThumbnail() override;
+
+    // ILVProjectHost
+    LVSlideshowTabs* slideshowTabs() override { return m_tabs.get(); }
+    void releaseSlideshows() override;
+    void noteRecentProject(const QString& path) override;
+
+    // The slideshow tabs (null until the window is built): one per
+    // slideshow, tab k showing slideshow k - 1.
     void reloadTabControl();
     // "MySlideshow" and the smallest number from 1 that no slideshow has.
     QString createSlideshowName() const;
     // Puts slideshow index's thumbnail on its tab.
     void setSlideShowThumbnail(int index);
-    OVTabLabelControl* tabStrip() const { return m_slideshowTabCtrl; }
-
-    // OVTabLabelDelegate
-    void OVTablabelControlAdd(OVTabLabelControl* strip) override;
-    std::optional<bool> OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id) override;
-    std::optional<bool> OVTablabelControlEditing(OVTabLabelControl* strip, const QString& id) override;
-    std::optional<bool> OVTablabelControlEdited(OVTabLabelControl* strip, const QString& id,
-                                                const QString& name) override;
-    std::optional<bool> OVTablabelControlDeleting(OVTabLabelControl* strip, qint64 index) override;
-    void OVTablabelControlDelete(OVTabLabelControl* strip, qint64 index) override;
-    void OVTablabelControlDoubleClickThumbImage() override;
+    OVTabLabelControl* tabStrip() const { return m_tabs ? m_tabs->strip() : nullptr; }
+    // The strip's questions, as the tabs answer them.
+    std::optional<bool> OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id);
+    std::optional<bool> OVTablabelControlEdited(OVTabLabelControl* strip, const QString& id, const QString& name);
+    void OVTablabelControlDoubleClickThumbImage() { chooseSlideshowThumbnail(); }
 
     // Enables or disables every top-level menu but the first and the last
     // two, with their actions (a disabled menu does not stop shortcuts).
@@ -100,39 +110,17 @@ public:
     // A session logout: true cancels it (unsaved changes and a session that
     // lets us ask); the quit question follows.
     bool commitDataRequest(bool allowsInteraction);
-    // Loads path into the still empty project at start-up; false when it is
-    // not a readable ".lvk" document.
-    bool loadProjectForPath(const QString& path);
-    void FieldLoadProjectTips();
-    // A load of path that needed recovery is reported, and its file is kept
-    // before the first save over it; any other load forgets an older one.
-    void noteDamagedLoad(const QString& path, bool recovered);
-    // Before a write to path: keeps the damaged original there; false when
-    // that was needed and failed (nothing may be written then).
-    bool keepDamagedOriginal(const QString& path);
-    // The save question (context: 0 close the window, 1 New, 2 Open, 3 a
-    // waiting document, 4 quit). true when the project is clean and the
-    // caller goes on; otherwise the sheet asks and performs the context's
-    // action later.
-    bool needSaveProject(int context);
     // A quit request: true when the application may quit now.
-    bool dockColoseMenuClick();
+    bool dockColoseMenuClick() { return m_commands->quitRequest(); }
 
     // The export and DVD commands, queued by their menu items.
     void exportVideoFile();
     void burnDVD();
 
-    // Project commands after their panels or questions.
-    void newProject();
-    void OpenProject();
-    // Replaces the project with the document at path; a file that is not a
-    // project leaves the project, its tabs and its path as they were.
-    void OpenProjectForPath(const QString& path);
-    void ImportProjectForPath(const QString& path);
-    // Writes the project to path; false (with a warning) when it could not.
-    bool saveProject(const QString& path);
-    // The DVD wizard's titles follow the slideshows' names.
-    void openOtherProjectUpDataDVDMenuView();
+    // The project commands (LVProjectCommands).
+    LVProjectCommands* projectCommands() const { return m_commands.get(); }
+    void OpenProject() { m_commands->openProject(); }
+    void OpenProjectForPath(const QString& path) { m_commands->openProjectForPath(path); }
 
     // Menu actions (sender ignored).
     void clickNewProject(QObject* sender);
@@ -164,7 +152,7 @@ public:
     // State read by tests and by the other shell parts.
     bool isLoadProject() const { return m_isLoadProject; }
     bool isExplorerShown() const { return !m_explorerFolded; }
-    DVDCreatorControl* dvdCreator() const { return m_DVDCreatorControl.load(); }
+    DVDCreatorControl* dvdCreator() const override { return m_DVDCreatorControl.load(); }
     bool dvdCreatorExists() const { return m_createBigObjMark.load(); }
     // Waits until the DVD wizard's construction has ended.
     void waitForDVDCreator();
@@ -175,11 +163,11 @@ public:
     LVPreviewControl* previewControl() const { return m_lvPreviewControlPtr; }
     LVView* mainView() const { return m_mainView; }
     LVView* tabAndExportBar() const { return m_viewTabAndExport; }
-    QWidget* tabStripView() const { return m_tabLabelView; }
+    QWidget* tabStripView() const { return m_tabs ? m_tabs->view() : nullptr; }
     QWidget* exportView() const { return m_exportView; }
     // Lays the panes out for the content view's current size.
     void layoutPanes();
-    void updateWindowTitle();
+    void updateWindowTitle() override;
 
 signals:
     // The main window has been shown for the first time.
@@ -197,20 +185,11 @@ protected:
 private:
     void createMainMenu();
     void createBigObj();
-    void closeSaveProjectSheet(int code, int context);
-    // The deletion question's end: code 1 OK, 0 Cancel.
-    void closeMessageSheet(int code, int index);
     void warn(const char* key);
     // Export and DVD production: the empty-slideshow check and the steps
     // both take before their wizard opens.
     bool refuseEmptySlideshow();
     void clearSelectionsAndPreview();
-    void warnWithPath(const char* key, const QString& path);
-    QString panelFolder() const;
-    QWidget* activeWindow() const;
-    // What a slideshow's tab shows now; the picture may follow later.
-    QImage tabThumbnail(CLVSlideshow* slideshow);
-    void performSaveContext(int context);
     bool canTakeDocument() const;
     void runWaitingDocument();
 
@@ -224,26 +203,19 @@ private:
     CLVSlideshowManager m_slideShowManage;
     LVExplorerModel* m_explorerModelPtr = nullptr;
     LVProjectManagerControl* m_projectManager = nullptr;
-    OVTabLabelControl* m_slideshowTabCtrl = nullptr;
-    QPointer<QWidget> m_tabLabelView;
-    bool m_isReLoadProject = false;
+    std::unique_ptr<LVSlideshowTabs> m_tabs;
+    std::unique_ptr<LVProjectCommands> m_commands;
     QPointer<QWidget> m_exportView;
     std::atomic<DVDCreatorControl*> m_DVDCreatorControl{nullptr};
     LVExportVideoCtrl* m_exportVideoControl = nullptr;
     LVThumbnailSetControl* m_setThumbnailControl = nullptr;
-    bool m_isRemoveSlideshow = false;
-    QString m_openRecentPath;
     QPointer<LVView> m_mainView;
     QPointer<LVView> m_viewTabAndExport;
     bool m_isLoadProject = false;
     LVAboutControl* m_aboutControl = nullptr;
-    // The damaged document loaded last, until a copy of it is kept.
-    QString m_damagedOriginal;
     // A forwarded document waiting for its moment, and the check's timer.
     QString m_waitingDocument;
     QTimer* m_documentTimer = nullptr;
-    // The save question while it shows: one at a time.
-    QPointer<QMessageBox> m_saveQuestion;
 
     // The DVD wizard's construction: the lock it holds, the mark set once
     // the wizard exists, and its thread, joined before the wizard is used.

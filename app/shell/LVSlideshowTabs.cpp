@@ -1,0 +1,215 @@
+#include "LVSlideshowTabs.h"
+
+#include "CLVSlideshowManager.h"
+#include "LVThumbnailService.h"
+
+#include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVUI/OVSheet.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+QString text(const char* key)
+{
+    return QString::fromUtf8(OVLocalizedString(key));
+}
+
+// Tab identifiers are the decimal text of the tab number.
+int slideshowIndexOf(const QString& id)
+{
+    return id.toInt() - 1;
+}
+
+// The tab's thumbnail view is 40 x 27.
+constexpr int kTabThumbnailSize = 40;
+
+LVThumbnailSubject thumbnailSubject(CLVSlideshow* slideshow, const CLVRcLibrary* library)
+{
+    const char* id = slideshow->getThumbnailID();
+    if (std::strcmp(id, LV_COLOR_RESOURCE_ID) == 0) {
+        CLVColorSlide* colour = slideshow->getThumbnailColorSlide();
+        return colour ? LVThumbnailSubject::color(colour->getColor()) : LVThumbnailSubject();
+    }
+    return LVThumbnailSubject::resource(library, id);
+}
+
+} // namespace
+
+LVSlideshowTabs::LVSlideshowTabs(ILVSlideshowTabsHost& host) : m_host(host)
+{
+    m_strip = new OVTabLabelControl;
+    m_strip->setDelegate(this);
+    m_view = m_strip->tabLabelView();
+}
+
+LVSlideshowTabs::~LVSlideshowTabs()
+{
+    delete m_strip;
+}
+
+void LVSlideshowTabs::warn(const char* key)
+{
+    OVBeginAlertSheet(m_host.m_wndMainWindow(), text("LV_C_WARNING"), text(key), {text("LV_C_OK")});
+}
+
+QString LVSlideshowTabs::createSlideshowName(const CLVSlideshowManager& shows)
+{
+    for (int n = 1;; ++n) {
+        const QString name = QStringLiteral("MySlideshow%1").arg(n);
+        const QByteArray utf8 = name.toUtf8();
+        bool taken = false;
+        for (int i = 0; i < shows.getCount() && !taken; ++i)
+            taken = std::strcmp(shows.getSlideshowByIndex(i)->getName(), utf8.constData()) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+void LVSlideshowTabs::reload()
+{
+    CLVSlideshowManager& shows = project();
+    m_isReLoadProject = true;
+    const int n = m_strip->getTabItemCount();
+    for (int k = 0; k < n; ++k)
+        m_strip->deleteChildTablabelItemByIndex(1);
+    for (int i = 0; i < shows.getCount(); ++i) {
+        m_strip->addChildTablabelItem();
+        m_strip->setTabItemNameByIndex(QString::fromUtf8(shows.getSlideshowByIndex(i)->getName()), i + 1);
+    }
+    m_isReLoadProject = false;
+    if (shows.getCount() > 0)
+        m_strip->setSelect(1);
+}
+
+void LVSlideshowTabs::OVTablabelControlAdd(OVTabLabelControl* strip)
+{
+    if (!m_isReLoadProject) {
+        auto* slideshow = new CLVSlideshow;
+        const QString name = createSlideshowName(project());
+        slideshow->setName(name.toUtf8().constData());
+        project().addSlideshow(slideshow);
+        m_host.slideshowAdded();
+        strip->setTabItemNameByIndex(name, strip->getTabItemCount());
+        project().setNeedSave(true);
+    }
+    setThumbnail(strip->getTabItemCount() - 1);
+}
+
+std::optional<bool> LVSlideshowTabs::OVTablabelControlSelecting(OVTabLabelControl*, const QString& id)
+{
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= project().getCount())
+        return false;
+    project().setSelect(i);
+    m_host.slideshowSelected(i);
+    return true;
+}
+
+std::optional<bool> LVSlideshowTabs::OVTablabelControlEditing(OVTabLabelControl*, const QString&)
+{
+    return true;
+}
+
+std::optional<bool> LVSlideshowTabs::OVTablabelControlEdited(OVTabLabelControl*, const QString& id,
+                                                             const QString& name)
+{
+    CLVSlideshowManager& shows = project();
+    const int i = slideshowIndexOf(id);
+    if (i < 0 || i >= shows.getCount() || name.isNull())
+        return false;
+    const QByteArray utf8 = name.toUtf8();
+    // The project keeps at most 254 bytes: a longer name would be cut
+    // silently (and could then equal another one).
+    if (name.size() >= 255 || utf8.size() > 254) {
+        warn("LV_M_TP_SLIDESHOWNAME_BEYOND");
+        return false;
+    }
+    if (name.isEmpty())
+        return false;
+    for (int j = 0; j < shows.getCount(); ++j) {
+        if (std::strcmp(shows.getSlideshowByIndex(j)->getName(), utf8.constData()) == 0) {
+            if (j != i)
+                warn("LV_M_TP_SLIDESHOWNAME_EXIST");
+            return false;
+        }
+    }
+    shows.getSlideshowByIndex(i)->setName(utf8.constData());
+    m_host.slideshowRenamed(i, utf8.constData());
+    shows.setNeedSave(true);
+    return true;
+}
+
+std::optional<bool> LVSlideshowTabs::OVTablabelControlDeleting(OVTabLabelControl*, qint64 index)
+{
+    if (project().getCount() == 1 && !m_isReLoadProject) {
+        warn("LV_M_TP_PROJECT_HASONESLISHOW");
+        return false;
+    }
+    if (m_isReLoadProject)
+        return true;
+    const int i = int(index - 1);
+    CLVSlideshow* slideshow = project().getSlideshowByIndex(i);
+    if (!m_isRemoveSlideshow && slideshow &&
+        (slideshow->getSlideCountByTrackType(LV_TRACK_VIDEO) > 0 ||
+         slideshow->getSlideCountByTrackType(LV_TRACK_AUDIO) > 0)) {
+        OVBeginAlertSheet(m_host.m_wndMainWindow(), text("LV_C_WARNING"), text("LV_M_TP_SLIDESHOW_NOTEMPTY"),
+                          {text("LV_C_OK"), text("LV_C_CANCEL")},
+                          [this, i](int button) { closeMessageSheet(button == 0 ? 1 : 0, i); });
+        return false;
+    }
+    return true;
+}
+
+void LVSlideshowTabs::closeMessageSheet(int code, int index)
+{
+    if (code != 1 || index < 0 || index >= project().getCount())
+        return;
+    m_isRemoveSlideshow = true;
+    m_strip->deleteChildTablabelItemByIndex(index + 1);
+}
+
+void LVSlideshowTabs::OVTablabelControlDelete(OVTabLabelControl*, qint64 index)
+{
+    if (!m_isReLoadProject) {
+        const int i = int(index - 1);
+        m_host.slideshowRemoving(i);
+        project().removeSlideshowByIndex(i);
+        m_host.slideshowRemoved();
+        project().setNeedSave(true);
+    }
+    m_isRemoveSlideshow = false;
+}
+
+void LVSlideshowTabs::OVTablabelControlDoubleClickThumbImage()
+{
+    m_host.chooseSlideshowThumbnail();
+}
+
+void LVSlideshowTabs::setThumbnail(int index)
+{
+    CLVSlideshow* slideshow = project().getSlideshowByIndex(index);
+    if (!slideshow)
+        return;
+    const QImage picture = tabThumbnail(slideshow);
+    if (!picture.isNull())
+        m_strip->setTabThumbImage(picture, index);
+}
+
+QImage LVSlideshowTabs::tabThumbnail(CLVSlideshow* slideshow)
+{
+    const LVThumbnailSubject subject = thumbnailSubject(slideshow, m_host.getRcLibrary());
+    const std::string key = subject.key();
+    // The picture may come after tabs moved or went: it goes to every tab
+    // that still shows that subject.
+    return LVThumbnailService::shared().request(
+        subject, kTabThumbnailSize, m_strip, [this, key](const QImage& picture) {
+            CLVSlideshowManager& shows = project();
+            for (int i = 0; i < shows.getCount(); ++i) {
+                CLVSlideshow* s = shows.getSlideshowByIndex(i);
+                if (thumbnailSubject(s, m_host.getRcLibrary()).key() == key)
+                    m_strip->setTabThumbImage(picture, i);
+            }
+        });
+}
