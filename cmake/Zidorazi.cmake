@@ -1,34 +1,45 @@
-# zido_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable run by CTest with a private HOME and offscreen Qt.
+# zido_add_test(NAME <name> SOURCES <files...> LIBS <targets...>
+#               [ARGS <args...>] [ENVIRONMENT <VAR=value...>] [XVFB])
+# One GoogleTest executable run by CTest with a private HOME and offscreen Qt,
+# or with XVFB as zido_add_xvfb_test runs it. A source that is not there
+# stops the configure step: a test is never left out unnoticed.
 function(zido_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  # A test whose sources are still being written is left out with a warning
-  # rather than breaking the configure step for every other module.
+  cmake_parse_arguments(T "XVFB" "NAME" "SOURCES;LIBS;ARGS;ENVIRONMENT" ${ARGN})
   foreach(src IN LISTS T_SOURCES)
     if(NOT IS_ABSOLUTE ${src})
       set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
     endif()
     if(NOT EXISTS ${src})
-      message(WARNING "${T_NAME}: missing ${src}; test left out")
-      return()
+      message(FATAL_ERROR "${T_NAME}: missing source ${src}")
     endif()
   endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE zido_testmain GTest::gtest GTest::gmock ${T_LIBS})
   add_dependencies(${T_NAME} zido_resources)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZIDORAZI_RESOURCES=${CMAKE_BINARY_DIR}/bin/resources"
-    TIMEOUT 600)
-  if(ZIDO_SANITIZE AND T_NAME IN_LIST ZIDO_SANITIZE_TESTS)
-    # Leaks of the toolkit's caches are not what this run looks for.
-    set_property(TEST ${T_NAME} APPEND PROPERTY LABELS sanitize)
-    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+  if(T_XVFB)
+    _zido_add_xvfb_run(${T_NAME} $<TARGET_FILE:${T_NAME}> ${T_ARGS} ENVIRONMENT ${T_ENVIRONMENT})
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
+    set(env "QT_QPA_PLATFORM=offscreen" "ZIDORAZI_RESOURCES=${CMAKE_BINARY_DIR}/bin/resources" ${T_ENVIRONMENT})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    zido_sanitize_test(${T_NAME})
+  endif()
+endfunction()
+
+# zido_sanitize_test(<test>)
+# In the sanitizer build: a memory error or undefined behaviour ends the test
+# with a stack. Leaks of the toolkit's caches are not what this run looks for.
+function(zido_sanitize_test test)
+  if(ZIDO_SANITIZE AND test IN_LIST ZIDO_SANITIZE_TESTS)
+    set_property(TEST ${test} APPEND PROPERTY LABELS sanitize)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
 endfunction()
 
 # zido_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+# The sanitizer build makes benchmarks only on request: their figures mean
+# nothing there.
 function(zido_add_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(TARGET ${B_NAME})
@@ -37,6 +48,9 @@ function(zido_add_bench)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
   add_dependencies(${B_NAME} zido_resources)
+  if(ZIDO_SANITIZE)
+    set_target_properties(${B_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()
 
 # zido_add_xvfb_test(NAME <name> [SOURCES <files...> LIBS <targets...>]
@@ -50,30 +64,26 @@ endfunction()
 # ZIDO_TEST_OUTPUT (default: test-output in the build folder).
 function(zido_add_xvfb_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;COMMAND;ENVIRONMENT" ${ARGN})
-  set(cmd ${T_COMMAND})
   if(T_SOURCES)
-    foreach(src IN LISTS T_SOURCES)
-      if(NOT IS_ABSOLUTE ${src})
-        set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-      endif()
-      if(NOT EXISTS ${src})
-        message(WARNING "${T_NAME}: missing ${src}; test left out")
-        return()
-      endif()
-    endforeach()
-    add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE zido_testmain GTest::gtest GTest::gmock ${T_LIBS})
-    add_dependencies(${T_NAME} zido_resources)
-    set(cmd $<TARGET_FILE:${T_NAME}> ${T_COMMAND})
+    zido_add_test(XVFB NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${T_LIBS}
+      ARGS ${T_COMMAND} ENVIRONMENT ${T_ENVIRONMENT})
+  else()
+    _zido_add_xvfb_run(${T_NAME} ${T_COMMAND} ENVIRONMENT ${T_ENVIRONMENT})
   endif()
-  set(env "ZIDO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" ${T_ENVIRONMENT})
+endfunction()
+
+# _zido_add_xvfb_run(<test> <command...> ENVIRONMENT <VAR=value...>)
+function(_zido_add_xvfb_run test)
+  cmake_parse_arguments(R "" "" "ENVIRONMENT" ${ARGN})
+  set(env "ZIDO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output" ${R_ENVIRONMENT})
   if(TARGET Zidorazi)
     list(APPEND env "ZIDO_ZIDORAZI_EXE=$<TARGET_FILE:Zidorazi>")
   else()
     list(APPEND env "ZIDO_ZIDORAZI_EXE=${CMAKE_BINARY_DIR}/bin/Zidorazi")
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/cmake/zido-xvfb-run ${cmd})
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" LABELS xvfb TIMEOUT 600)
+  add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/cmake/zido-xvfb-run ${R_UNPARSED_ARGUMENTS})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" LABELS xvfb TIMEOUT 600)
+  zido_sanitize_test(${test})
 endfunction()
 
 # zido_install_shared_libraries(<executable> <destination>)
