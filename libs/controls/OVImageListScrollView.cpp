@@ -16,7 +16,13 @@ OVImageListScrollView::OVImageListScrollView(QWidget* parent) : QScrollArea(pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-OVImageListScrollView::~OVImageListScrollView() = default;
+// The list goes first, while this is still a whole scroll view: the list
+// reaches its scroll view as it is deleted, and must not find a bare QWidget.
+OVImageListScrollView::~OVImageListScrollView()
+{
+    m_going = true;
+    delete widget();
+}
 
 void OVImageListScrollView::paintEvent(QPaintEvent* event)
 {

@@ -21,6 +21,8 @@ public:
 
     OVImageListScroller* horizontalScroller() const { return m_horizontal; }
     OVImageListScroller* verticalScroller() const { return m_vertical; }
+    // True while this view is being deleted (and deleting its list).
+    bool going() const { return m_going; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,4 +31,5 @@ private:
     QColor m_backColor;
     OVImageListScroller* m_horizontal = nullptr;
     OVImageListScroller* m_vertical = nullptr;
+    bool m_going = false;
 };

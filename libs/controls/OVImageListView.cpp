@@ -93,8 +93,9 @@ OVImageListView::OVImageListView(QWidget* parent)
 OVImageListView::~OVImageListView()
 {
     m_time->stop();
-    // Deferred: the scroll view may be the one deleting this control right now.
-    if (m_scrollView)
+    // A list deleted on its own takes its scroll view along; deferred, as the
+    // list may be deleted from within the view's own event handling.
+    if (m_scrollView && !m_scrollView->going())
         m_scrollView->deleteLater();
 }
 
