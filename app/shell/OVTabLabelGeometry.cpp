@@ -71,9 +71,17 @@ QString shortenTitle(const QString& title, double maxWidth, const std::function<
         }
         return fromCodePoints(cps, 0, 1) + dots;
     }
-    const QString four = fromCodePoints(cps, 0, 4) + dots + fromCodePoints(cps, n - 4, 4);
-    if (width(four) <= maxWidth)
-        return four;
+    // As many characters as the room takes, the start's half first; never
+    // fewer than the first 4 and the last 3.
+    const auto middle = [&](qsizetype kept) {
+        const qsizetype tail = kept / 2;
+        return fromCodePoints(cps, 0, kept - tail) + dots + fromCodePoints(cps, n - tail, tail);
+    };
+    for (qsizetype kept = n - 1; kept > 7; --kept) {
+        const QString s = middle(kept);
+        if (width(s) <= maxWidth)
+            return s;
+    }
     return fromCodePoints(cps, 0, 4) + dots + fromCodePoints(cps, n - 3, 3);
 }
 

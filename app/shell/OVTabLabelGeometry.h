@@ -46,7 +46,8 @@ Layout layout(double stripWidth, int count, int start, double addWidth = kAddWid
 
 // The title as drawn in maxWidth: whole when it fits; titles of 3
 // characters or fewer always whole; up to 8 characters elided at the right;
-// longer ones as their first 4 characters, "..." and their last 4 (or 3).
+// longer ones elided in the middle keeping as many characters as fit (the
+// start's half the larger), at least the first 4 and the last 3.
 // Characters are code points, never half of a pair.
 QString shortenTitle(const QString& title, double maxWidth, const std::function<double(const QString&)>& width);
 

@@ -1,5 +1,6 @@
 #include "OVTabLabelItem.h"
 
+#include "LVContrast.h"
 #include "LVNamedImage.h"
 #include "OVTabLabelGeometry.h"
 
@@ -12,13 +13,39 @@
 
 namespace {
 
-OVTextAttributes titleAttributes(bool highlighted)
+QImage tabFace(bool highlighted)
 {
-    const int grey = highlighted ? 200 : 155;
-    return {OVSystemFont(12), QColor(grey, grey, grey)};
+    return LVNamedImage(highlighted ? QStringLiteral("pic_tab2") : QStringLiteral("pic_tab1"));
+}
+
+// The lightest colour of the tab's picture behind the title: light text must read on all of it.
+QColor faceBehindTitle(const QImage& face)
+{
+    if (face.isNull())
+        return QColor(66, 66, 66);
+    const QImage scaled = face.scaled(int(OVTabLabelGeometry::kTabWidth), int(OVTabLabelGeometry::kTabHeight));
+    const QRect r = OVFlipRect(OVTabLabelGeometry::kTitleRect, OVTabLabelGeometry::kTabHeight).toRect() & scaled.rect();
+    QColor lightest(Qt::black);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = scaled.pixelColor(x, y);
+            if (relativeLuminance(c) > relativeLuminance(lightest))
+                lightest = c;
+        }
+    return lightest;
 }
 
 } // namespace
+
+OVTextAttributes OVTabLabelItem::titleAttributes(bool highlighted)
+{
+    // The greys keep their hue and get the lightness they need on the tab.
+    // The substitute of the system face is wider than the face the tab was
+    // drawn for: at 11 pixels a default title ("MySlideshow1") stays whole.
+    static const QColor titles[2] = {readableOn(QColor(155, 155, 155), faceBehindTitle(tabFace(false))),
+                                     readableOn(QColor(200, 200, 200), faceBehindTitle(tabFace(true)))};
+    return {OVSystemFont(11), titles[highlighted ? 1 : 0]};
+}
 
 OVTabLabelItem::OVTabLabelItem(QWidget* parent) : QWidget(parent)
 {
@@ -51,7 +78,7 @@ QString OVTabLabelItem::drawnTitle() const
 void OVTabLabelItem::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QImage background = LVNamedImage(m_isHighLight ? QStringLiteral("pic_tab2") : QStringLiteral("pic_tab1"));
+    const QImage background = tabFace(m_isHighLight);
     if (!background.isNull())
         painter.drawImage(QRectF(rect()), background);
     const QRectF title = OVFlipRect(OVTabLabelGeometry::kTitleRect, height());

@@ -2,6 +2,7 @@
 // The view of one tab, 150 x 35: its background picture (highlighted or
 // not), its title, and the clicks on it. Main thread only.
 #include <OVCoreLib/OVGeometry.h>
+#include <OVUI/OVUIFont.h>
 
 #include <QString>
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
     void setDelegate(OVTablabelItemDelegate* delegate) { m_delegate = delegate; }
     // The title as drawn (shortened to fit).
     QString drawnTitle() const;
+    // Font and colour of a tab's title; the rename field takes the same font.
+    static OVTextAttributes titleAttributes(bool highlighted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

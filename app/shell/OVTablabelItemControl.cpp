@@ -38,7 +38,13 @@ OVTablabelItemControl::OVTablabelItemControl(QObject* parent) : QObject(parent)
     m_editField = new LVInlineEditField(m_itemView);
     m_editField->setObjectName(QStringLiteral("OVTabNameField"));
     m_editField->setAccessibleName(QString::fromUtf8(OVLocalizedString("LV_A_SLIDESHOW_NAME")));
-    m_editField->setGeometry(inTab(OVTabLabelGeometry::kTitleRect).adjusted(-2, -2, 2, 2));
+    // The field takes the title's font and the room between the thumbnail
+    // and the delete button, so a title that is drawn whole is edited whole.
+    m_editField->setFont(OVTabLabelItem::titleAttributes(true).font);
+    const QRect title = inTab(OVTabLabelGeometry::kTitleRect);
+    const int left = inTab(OVTabLabelGeometry::kThumbRect).right() + 2;
+    const int right = inTab(OVTabLabelGeometry::kDeleteRect).left() - 1;
+    m_editField->setGeometry(QRect(QPoint(left, title.top() - 2), QPoint(right, title.bottom() + 2)));
     m_editField->setOnEndEditing([this] {
         editItem();
         return true;

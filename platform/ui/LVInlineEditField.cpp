@@ -19,7 +19,9 @@ void LVInlineEditField::beginEditing(const QString& text)
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
-    selectAll();
+    // All selected with the cursor at the start, so a text wider than the
+    // field shows its beginning, not its end.
+    setSelection(int(text.size()), -int(text.size()));
 }
 
 bool LVInlineEditField::endEditing()

@@ -1,6 +1,7 @@
 // The tab strip with a recording delegate: layout and scrolling, deletion and
 // selection order, shortening, renaming and click routing.
 #include "LVImageViewForControl.h"
+#include "LVContrast.h"
 #include "LVInlineEditField.h"
 #include "OVTabLabelControl.h"
 #include "OVTabLabelGeometry.h"
@@ -249,6 +250,8 @@ TEST(TabStripTitle, ShorteningKeepsWholeCharacters)
     const Case cases[] = {
         {"ABCDEFGHIJKL", 86, "ABCD...IJKL"},
         {"ABCDEFGHIJKL", 79, "ABCD...JKL"},
+        {"ABCDEFGHIJKL", 100, "ABCDE...IJKL"}, // the room is used, not only 4 and 4
+        {"ABCDEFGHIJKL", 115, "ABCDE...HIJKL"},
         {"ABC", 10, "ABC"},
         {"ABCDE", 40, "ABC..."},
         {"ABCDE", 50, "ABCDE"},
@@ -354,7 +357,8 @@ TEST(TabStripLook, RenderedWithHighlightAndRenaming)
     view->setPalette(pal);
     const QImage image = ovtest::renderWidget(view);
     ovtest::saveRendering(image, "TabStrip");
-    // Title greys: 200 on the highlighted tab 2, 155 on the plain tab 1.
+    // Title greys read on their tab (4.5:1 against the lightest of the face
+    // behind them), the highlighted tab's lighter than a plain tab's.
     const auto brightest = [&](int tab) {
         const QRect title = OVFlipRect(kTitleRect, kTabHeight).toRect().translated((tab - 1) * 150, 5);
         int best = 0;
@@ -363,6 +367,38 @@ TEST(TabStripLook, RenderedWithHighlightAndRenaming)
                 best = std::max(best, qRed(image.pixel(x, y)));
         return best;
     };
-    EXPECT_NEAR(brightest(2), 200, 6);
-    EXPECT_NEAR(brightest(1), 155, 6);
+    const auto face = [&](int tab) {
+        const QRect title = OVFlipRect(kTitleRect, kTabHeight).toRect().translated((tab - 1) * 150, 5);
+        return QColor(image.pixel(title.right() - 1, title.bottom())); // right of a short title
+    };
+    EXPECT_GT(brightest(2), brightest(1));
+    for (int tab : {1, 2}) {
+        const QColor text = OVTabLabelItem::titleAttributes(tab == 2).color;
+        EXPECT_NEAR(brightest(tab), text.red(), 8) << tab;
+        EXPECT_GE(contrastRatio(text, face(tab)), 4.5) << tab;
+    }
+}
+
+// The default title is drawn whole and its rename field shows it from its first letter.
+TEST(TabStripTitle, DefaultTitleFitsAndTheRenameFieldShowsItsStart)
+{
+    Strip s(1100, 2);
+    OVTablabelItemControl* item = s.strip.itemAt(0);
+    s.strip.setTabItemNameByIndex("MySlideshow1", 1);
+    EXPECT_EQ(item->itemView()->drawnTitle(), "MySlideshow1");
+    // A long title: as many characters as fit, not only 4 and 4.
+    s.strip.setTabItemNameByIndex("MySlideshow of the summer", 1);
+    EXPECT_GT(item->itemView()->drawnTitle().size(), 11);
+
+    s.strip.setTabItemNameByIndex("MySlideshow1", 1);
+    s.strip.editingChildTablabelItemNameByIndex(1);
+    LVInlineEditField* field = item->editField();
+    ASSERT_FALSE(field->isHidden());
+    EXPECT_EQ(field->selectedText(), "MySlideshow1");
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // The whole text fits the field, which shows it from its start: nothing scrolled off.
+    EXPECT_LE(field->fontMetrics().horizontalAdvance("MySlideshow1") + 4, field->width());
+    EXPECT_FALSE(field->geometry().intersects(item->deleteButton()->geometry()));
+    EXPECT_FALSE(field->geometry().intersects(item->thumbImageView()->geometry()));
+    ovtest::saveRendering(ovtest::renderWidget(item->itemView()), "TabRenameField");
 }
