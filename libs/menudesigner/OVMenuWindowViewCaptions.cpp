@@ -169,8 +169,9 @@ void OVMenuWindowView::_updateTextAttr()
         const COVFont font = page->getFont();
         const COVRectEx measured = m->setRectFromFontSize(static_cast<int>(font.size), font.name,
                                                           COVRectEx(0, 441, 784, 441), page->getDescribe());
+        // The title keeps its middle where it is while it grows or shrinks.
         const COVRectEx t = page->getFontRect();
-        page->setFontRect(COVRectEx(t.x, t.y, measured.w, measured.h));
+        page->setFontRect(COVRectEx(t.x + (t.w - measured.w) / 2, t.y, measured.w, measured.h));
         page->setIsDefaultDescribe(false);
         return;
     }

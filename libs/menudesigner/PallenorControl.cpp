@@ -76,7 +76,12 @@ void PallenorControl::buildView()
     m_view->setStyleSheet(QStringLiteral(
         "QPushButton { background: #3a3a3a; border: 1px solid #5a5a5a; border-radius: 3px; padding: 3px 10px; }"
         "QPushButton:checked { background: #505050; }"
-        "QPushButton:disabled { background: #2a2a2a; border-color: #3a3a3a; color: #707070; }"));
+        "QPushButton:disabled { background: #2a2a2a; border-color: #3a3a3a; color: #707070; }"
+        // The list switch: the side shown cannot be clicked but is the selected one, not a dimmed one.
+        "QPushButton#DVDMenuTemplatesButton:checked, QPushButton#DVDMenuElementsButton:checked"
+        " { background: #3a3a3a; color: #c8c8c8; }"
+        "QPushButton#DVDMenuTemplatesButton:disabled, QPushButton#DVDMenuElementsButton:disabled"
+        " { background: #5a5a5a; border-color: rgb(233, 172, 43); color: #ffffff; }"));
 
     m_canvas = new OVMenuWindowView(m_view);
     m_canvas->setFixedSize(static_cast<int>(m_model->getBgRect(true).w + m_model->bgImagePoint_16x9().x * 2),

@@ -136,14 +136,20 @@ TEST(MenuCaptionEditing, TypedTextAndTheLengthLimit)
     EXPECT_EQ(std::string(fx.frame(1)->getDescribe()), std::string(126, 'a'));
     EXPECT_TRUE(fx.control->menuDataChanged());
 
-    // The page title keeps its place and takes the new size.
+    // The page title keeps its middle and its line and takes the new size,
+    // growing and shrinking to both sides.
     ovtest::doubleClick(fx.canvas(), fx.centre(fx.canvas()->titleViewRect()));
     const COVRectEx before = fx.page()->getFontRect();
-    typeCaption(fx, "A much longer page title");
-    EXPECT_STREQ(fx.page()->getDescribe(), "A much longer page title");
+    const double middle = before.x + before.w / 2;
+    for (const char* typed : {"A much longer page title", "A", "A much longer page title"}) {
+        SCOPED_TRACE(typed);
+        typeCaption(fx, typed);
+        EXPECT_STREQ(fx.page()->getDescribe(), typed);
+        const COVRectEx now = fx.page()->getFontRect();
+        EXPECT_NEAR(now.x + now.w / 2, middle, 0.5);
+        EXPECT_EQ(now.y, before.y);
+    }
     EXPECT_FALSE(fx.page()->IsDefaultDescribe());
-    EXPECT_EQ(fx.page()->getFontRect().x, before.x);
-    EXPECT_EQ(fx.page()->getFontRect().y, before.y);
     EXPECT_GT(fx.page()->getFontRect().w, before.w);
     fx.render("menu-caption-typed");
 }

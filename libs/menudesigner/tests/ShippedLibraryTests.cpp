@@ -170,6 +170,22 @@ TEST(ShippedMenuLibrary, TemplatesAreWholeAndInsideTheTitleSafeArea)
                                                  OVTextAttributes{menuCaptionFont(font.name, font.size), Qt::white});
         const COVRectEx title = tmpl->getFontRect();
         EXPECT_TRUE(inside(COVRectEx(title.x, H - title.y - 15, text.width(), text.height()))) << "page title";
+        // Its line, with room above for accents, crosses no line of the picture (a frame's border).
+        const QImage picture(QString::fromStdString(PallenorModel::getImagePath(tmpl->getBackground16x9()->getImageID())));
+        ASSERT_EQ(picture.size(), QSize(852, 480));
+        const int top = int(title.y + 15 - text.height()) - 4, bottom = int(title.y + 15);
+        const int left = int(title.x + title.w / 2 - text.width() / 2), right = int(left + text.width());
+        const auto rowLight = [&](int y) {
+            double sum = 0;
+            for (int x = left; x < right; ++x)
+                sum += qGray(picture.pixel(x, y));
+            return sum / (right - left);
+        };
+        for (int y = std::max(3, top); y <= bottom; ++y) {
+            const double here = rowLight(y);
+            EXPECT_LT(std::min(std::abs(here - rowLight(y - 3)), std::abs(here - rowLight(y + 3))), 10)
+                << "a line at row " << y;
+        }
         EXPECT_TRUE(std::strcmp(font.name, "DejaVu Sans") == 0 || std::strcmp(font.name, "Liberation Sans") == 0);
     }
     for (int category = 1; category <= 4; ++category)
