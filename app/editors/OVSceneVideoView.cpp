@@ -1,5 +1,6 @@
 #include "OVSceneVideoView.h"
 
+#include "LVFocusRing.h"
 #include "LVScroller.h"
 #include "OVSceneGeometry.h"
 #include "OVSceneVideoItemView.h"
@@ -67,6 +68,7 @@ OVSceneVideoView::OVSceneVideoView(OVSceneView* sceneView, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::ClickFocus);
+    LVShowFocusRing(this);
     m_strip = new OVSceneStripCanvas(this);
     m_strip->resize(static_cast<int>(ovscene::stripLength(0)), 140);
     setWidget(m_strip);

@@ -1,6 +1,7 @@
 #include "OVImageListView.h"
 
 #include <LVContrast.h>
+#include <LVFocusRing.h>
 
 #include "OVImageListDragData.h"
 #include "OVImageListScrollView.h"
@@ -87,6 +88,7 @@ OVImageListView::OVImageListView(QWidget* parent)
 
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
+    LVShowFocusRing(this);
     setNeedsLayout();
 }
 

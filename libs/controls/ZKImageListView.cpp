@@ -1,5 +1,7 @@
 #include "ZKImageListView.h"
 
+#include <LVFocusRing.h>
+
 #include "OVImageListDragData.h"
 
 #include <LVScroller.h>
@@ -54,6 +56,7 @@ OVTextAttributes nameAttributes(const QColor& colour)
 ZKImageListView::ZKImageListView(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    LVShowFocusRing(this);
     setAcceptDrops(true);
 }
 

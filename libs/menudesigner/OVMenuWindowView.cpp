@@ -1,5 +1,7 @@
 #include "OVMenuWindowView.h"
 
+#include <LVFocusRing.h>
+
 #include "PallenorModel.h"
 
 #include "OVUI/OVUIEvents.h"
@@ -57,6 +59,7 @@ OVMenuWindowView::OVMenuWindowView(QWidget* parent)
     m_editView->hide();
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    LVShowFocusRing(this);
     m_textEdit = std::make_unique<PallenorTextEditControl>(this);
     m_textEdit->setDelegate(this);
 }

@@ -1,5 +1,7 @@
 #include "LVInforListView.h"
 
+#include "LVFocusRing.h"
+
 #include <OVUI/OVMainThread.h>
 #include <OVUI/OVUIColor.h>
 #include <OVUI/OVUIEvents.h>
@@ -125,6 +127,7 @@ LVInforListView::LVInforListView(QWidget* parent)
     m_scrollView->viewport()->installEventFilter(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    LVShowFocusRing(this);
 }
 
 LVInforListView::~LVInforListView() = default;
