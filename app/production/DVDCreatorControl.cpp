@@ -1,5 +1,8 @@
 #include "DVDCreatorControl.h"
 
+#include <LVContrast.h>
+#include <LVFocusRing.h>
+
 #include "CDiscora.h"
 #include "CPressora.h"
 #include "CLVSlideshowManager.h"
@@ -271,8 +274,12 @@ void DVDCreatorControl::buildWidgets()
     isoGrid->addWidget(new QLabel(text("LV_D_SAVE_TO"), m_isoSetView), 1, 0);
     isoGrid->addWidget(m_isoPathBtn, 1, 1);
     for (QWidget* v : {m_dvdSetView, m_dvdFolderView, m_isoSetView}) {
+        // The grey title keeps its hue and reads on the face; the keyboard's button shows it.
         v->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgb(110,110,110);"
-                                        " background: rgb(64,64,64); color: rgb(155,155,155); padding: 3px; }"));
+                                        " background: rgb(64,64,64); color: %1; padding: 3px; }"
+                                        "QPushButton:focus { border-color: %2; }")
+                             .arg(readableOn(QColor(155, 155, 155), QColor(64, 64, 64)).name(),
+                                  LVFocusRingColour().name()));
         out->addWidget(v);
     }
 

@@ -76,6 +76,7 @@ void PallenorControl::buildView()
     m_view->setStyleSheet(QStringLiteral(
         "QPushButton { background: #3a3a3a; border: 1px solid #5a5a5a; border-radius: 3px; padding: 3px 10px; }"
         "QPushButton:checked { background: #505050; }"
+        "QPushButton:focus { border-color: rgb(120, 190, 255); }"
         "QPushButton:disabled { background: #2a2a2a; border-color: #3a3a3a; color: #707070; }"
         // The list switch: the side shown cannot be clicked but is the selected one, not a dimmed one.
         "QPushButton#DVDMenuTemplatesButton:checked, QPushButton#DVDMenuElementsButton:checked"

@@ -1,5 +1,6 @@
 #include "OVTreeListItemView.h"
 
+#include "LVContrast.h"
 #include "LVInforListView.h"
 
 #include <OVUI/OVDragResourceData.h>
@@ -73,13 +74,19 @@ void OVTreeListItemView::paintEvent(QPaintEvent*)
     const QString title = m_delegate->OVTreeListItemView_Delegate_getItemTitle(this);
     if (!title.isNull()) {
         const COVRectEx area = titleArea(content, imageDrawn);
-        const OVTextAttributes attrs = m_delegate->OVTreeListItemView_Delegate_getTitleFont(this);
+        OVTextAttributes attrs = m_delegate->OVTreeListItemView_Delegate_getTitleFont(this);
+        attrs.color = titleColourOn(attrs.color, fill);
         const double th = OVSizeWithAttributes(title, attrs).height();
         const QString shown = LVInforListView::cutStringToWidth(
             title, area.w, [&](const QString& s) { return OVSizeWithAttributes(s, attrs).width(); });
         const COVRectEx line(area.x, area.y + (area.h - th) / 2, area.w, th);
         OVDrawString(&painter, shown, OVFlipRect(line, H).topLeft(), attrs);
     }
+}
+
+QColor OVTreeListItemView::titleColourOn(const QColor& title, const QColor& fill)
+{
+    return title.isValid() && fill.isValid() ? readableOn(title, fill) : title;
 }
 
 bool OVTreeListItemView::event(QEvent* event)

@@ -78,6 +78,10 @@ public:
     static COVRectEx getDrawImageRect(const COVRectEx& content);
     // Where the title starts and how wide it may be, given whether an image was drawn.
     static COVRectEx titleArea(const COVRectEx& content, bool imageDrawn);
+    // The title colour drawn on a row of the given fill: the row's title
+    // colour, its lightness moved (hue kept) until it reads on the fill
+    // (the selection and insert colours as much as the background).
+    static QColor titleColourOn(const QColor& title, const QColor& fill);
 
     // The drag steps, public so tests can drive them without a platform drag:
     // the answer is whether the drag (or drop) is taken.

@@ -1,11 +1,21 @@
 #include "LVButtonTitle.h"
 #include "LVContrast.h"
+#include "LVFocusRing.h"
+#include "LVInforListView.h"
+#include "OVTreeListControl.h"
+#include "OVTreeListItemView.h"
+
+#include "OVUITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 TEST(LVContrast, RatioFollowsTheLuminanceFormula)
 {
@@ -70,4 +80,101 @@ TEST(LVContrast, PanelTitlesReadOnTheirPanels)
     // A selected thumbnail's light grey title on the explorer's orange selection.
     const QColor orange(233, 172, 43);
     EXPECT_GE(contrastRatio(readableOn(QColor(200, 200, 200), orange), orange), 4.5);
+}
+
+// The skin's text and background pairs, each control state: every text
+// reads at 4.5:1 at least. Where the skin gives a colour, the text keeps its
+// hue and only its lightness moves (through the controls' own rules).
+TEST(LVContrast, SkinTextReadsOnItsBackgroundInEveryState)
+{
+    // The explorer's category tree, as the explorer skins it.
+    OVTreeListControl tree;
+    tree.setbackGroundColor(QColor(34, 34, 34));
+    tree.setSelectColor(QColor(180, 135, 45));
+    tree.setDragInColor(QColor(65, 65, 65));
+    tree.setChildTitleColor(QColor(200, 200, 200));
+    tree.setPrentTitleColor(QColor(183, 183, 183));
+
+    // Flat buttons on the editors' bar (a gradient from grey 60 to 40) take the bar as their face.
+    QPushButton flat("Add Colour Slide");
+    flat.setFlat(true);
+    QPalette barFace = flat.palette();
+    barFace.setColor(QPalette::Button, QColor(60, 60, 60));
+    flat.setPalette(barFace);
+    setButtonColor(&flat, QColor(155, 155, 155), true);
+    const QColor barTitle = flat.palette().color(QPalette::Active, QPalette::ButtonText);
+
+    struct Pair {
+        const char* what;
+        QColor text, back;
+    };
+    const auto row = [&](const OVTextAttributes& title, const QColor& fill) {
+        return OVTreeListItemView::titleColourOn(title.color, fill);
+    };
+    const QColor back = tree.OVTreeListItemControl_Delegate_getBkColor(nullptr);
+    const QColor selected = tree.OVTreeListItemControl_Delegate_getItemSelectColor(nullptr);
+    const QColor insert = tree.OVTreeListItemControl_Delegate_getInsetColor(nullptr);
+    const Pair pairs[] = {
+        {"tree group row", row(tree.parentTitleAttributes(), back), back},
+        {"tree group row, selected", row(tree.parentTitleAttributes(), selected), selected},
+        {"tree group row, drop target", row(tree.parentTitleAttributes(), insert), insert},
+        {"tree category row", row(tree.childTitleAttributes(), back), back},
+        {"tree category row, selected", row(tree.childTitleAttributes(), selected), selected},
+        {"tree category row, drop target", row(tree.childTitleAttributes(), insert), insert},
+        {"editor bar button, top of the bar", barTitle, QColor(60, 60, 60)},
+        {"editor bar button, bottom of the bar", barTitle, QColor(40, 40, 40)},
+        {"timeline ruler label", QColor(200, 200, 200), QColor(42, 42, 42)},
+        {"timeline play head time", Qt::black, QColor(255, 255, 0)},
+        {"menu designer button", QColor(200, 200, 200), QColor(0x3a, 0x3a, 0x3a)},
+        {"menu designer list switch, other side", QColor(0xc8, 0xc8, 0xc8), QColor(0x3a, 0x3a, 0x3a)},
+        {"menu designer list switch, side shown", Qt::white, QColor(0x5a, 0x5a, 0x5a)},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_GE(contrastRatio(p.text, p.back), 4.5)
+            << p.what << ": " << p.text.name().toStdString() << " on " << p.back.name().toStdString();
+    // The selected tree row keeps the grey's hue (none): a darker grey, not another colour.
+    const QColor darker = row(tree.childTitleAttributes(), selected);
+    EXPECT_EQ(darker.red(), darker.green());
+    EXPECT_LT(darker.lightness(), 200);
+}
+
+// The views that draw themselves show a ring while they have the keyboard:
+// over the part of them in sight, in a colour that stands out (3:1, the
+// measure for focus indicators) on every panel grey of the skin.
+TEST(LVFocusRing, FollowsTheKeyboardOverTheVisiblePartOfAView)
+{
+    for (const QColor panel : {QColor(34, 34, 34), QColor(42, 42, 42), QColor(51, 51, 51), QColor(64, 64, 64),
+                               QColor(96, 96, 96)})
+        EXPECT_GE(contrastRatio(LVFocusRingColour(), panel), 3.0) << panel.name().toStdString();
+
+    QWidget window;
+    window.resize(400, 300);
+    auto* list = new LVInforListView;
+    list->scrollView()->setParent(&window);
+    list->scrollView()->setGeometry(10, 20, 300, 200);
+    list->resize(600, 800); // larger than its view: only a part shows
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 240, 200, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ovtest::processEvents();
+
+    list->setFocus(Qt::MouseFocusReason);
+    ovtest::processEvents();
+    QWidget* ring = LVFocusRingWidget();
+    ASSERT_TRUE(ring) << "no ring while the list has the keyboard";
+    const QRect viewport(list->scrollView()->viewport()->mapTo(&window, QPoint(0, 0)),
+                         list->scrollView()->viewport()->size());
+    EXPECT_EQ(ring->geometry(), viewport);
+    const QImage shot = ovtest::renderWidget(&window, QColor(34, 34, 34));
+    EXPECT_EQ(QColor(shot.pixel(viewport.left(), viewport.center().y())), LVFocusRingColour());
+
+    // Scrolled, the ring stays on what shows.
+    list->scrollView()->verticalScrollBar()->setValue(100);
+    ovtest::processEvents();
+    EXPECT_EQ(ring->geometry(), viewport);
+
+    field->setFocus(Qt::TabFocusReason); // a control that shows its own focus
+    ovtest::processEvents();
+    EXPECT_EQ(LVFocusRingWidget(), nullptr);
 }
