@@ -1,5 +1,6 @@
 #include "ZKImageListView.h"
 
+#include <LVContrast.h>
 #include <LVFocusRing.h>
 
 #include "OVImageListDragData.h"
@@ -313,7 +314,11 @@ void ZKImageListView::drawItem(QPainter& painter, const ZKImageListLayout& L, in
     COVRectEx nameRect(R.x, R.y, R.w, nameHeight);
     const std::optional<QString> name = m_dataSource->imageListView_nameForItem(this, index);
     if (name) {
-        const OVTextAttributes attrs = nameAttributes(m_titleColor);
+        // On the selection the name keeps its hue but must read on the fill.
+        const bool selected = index == m_selectedIndex || (m_scrollKind == 1 && m_isSelectAll);
+        const QColor select = OVColorOr(m_SelectColor, defaultSelectColor());
+        const QColor title = OVColorOr(m_titleColor, OVBlackColor());
+        const OVTextAttributes attrs = nameAttributes(selected ? readableOn(title, select) : title);
         const auto width = [&](const QString& s) { return OVSizeWithAttributes(s, attrs).width(); };
         const double nameWidth = width(*name);
         QString shown = *name;

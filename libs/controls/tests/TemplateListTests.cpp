@@ -1,5 +1,6 @@
 #include "ZKImageListView.h"
 
+#include <LVContrast.h>
 #include <LVScroller.h>
 
 #include "OVUITestSupport.h"
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -331,10 +333,20 @@ TEST_F(TemplateFixture, DrawsThumbnailsNamesAndTheDefaultPicture)
     EXPECT_EQ(image.pixel(int(c0.left()) - 3, int(c0.top()) - 3), QColor(163, 208, 246).rgba());
     EXPECT_EQ(image.pixel(int(c0.center().x()), int(c0.top()) + 5), QColor(Qt::black).rgba());
     EXPECT_EQ(image.pixel(int(c0.center().x()), int(c0.top()) + 37), QColor::fromHsv(0, 220, 220).rgba());
-    // The name lies in the bottom 15 points: light pixels there, none above the picture.
+    // The name lies in the bottom 15 points. Off the selection it is drawn
+    // in the title colour; on it, the same hue made to read on the fill.
+    const auto strongest = [&](const QRectF& c, const QColor& back) {
+        double best = 1;
+        for (int y = int(c.bottom()) - 15; y < int(c.bottom()); ++y)
+            for (int x = int(c.left()); x < int(c.right()); ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, y), back));
+        return best;
+    };
+    EXPECT_GE(strongest(c0, QColor(163, 208, 246)), 4.5) << "the selected name reads on the selection";
     bool light = false;
-    for (int y = int(c0.bottom()) - 15; y < int(c0.bottom()); ++y)
-        for (int x = int(c0.left()); x < int(c0.right()); ++x)
+    const QRectF c1 = cell(1);
+    for (int y = int(c1.bottom()) - 15; y < int(c1.bottom()); ++y)
+        for (int x = int(c1.left()); x < int(c1.right()); ++x)
             light = light || qGray(image.pixel(x, y)) > 200;
     EXPECT_TRUE(light);
     // Item 3 has no name: its picture area is the whole cell.
