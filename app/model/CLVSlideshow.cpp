@@ -5,19 +5,13 @@
 #include "CSeguelo.h"
 #include "CLVPictrueRcContext.h"
 #include "COVImageDecode.h"
-#include "LVPicturesAhead.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 #include "Retouvo.h"
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,36 +33,6 @@ int catalogueIndexOf(const char* id)
 {
     const int index = LVTransitionCatalogueIndex(id);
     return index < CSegueloFactory::kCount ? index : -1;
-}
-
-std::mutex g_hookMutex;
-std::function<void(const std::string&)> g_aheadHook;
-// Set while quitting: queued decodes end at once with no picture, so every
-// waiter is answered and nothing is left running.
-std::atomic<bool> g_aheadStopping{false};
-
-// Decode pictures ahead for every slideshow: one pool for the preview, one
-// for exports, each sized by the look-ahead rule (the export's pool again as
-// each export sets its frame size).
-QThreadPool& aheadPool(bool exporting)
-{
-    static QThreadPool* const preview = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(LVAheadPlanFor(false, 0, 0, QThread::idealThreadCount()).workers);
-        return p;
-    }();
-    static QThreadPool* const exports = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(LVAheadPlanFor(true, 720, 480, QThread::idealThreadCount()).workers);
-        return p;
-    }();
-    return exporting ? *exports : *preview;
-}
-
-long long fileTime(const std::string& path)
-{
-    struct stat st {};
-    return (!path.empty() && ::stat(path.c_str(), &st) == 0) ? static_cast<long long>(st.st_mtime) : 0;
 }
 
 QImage blackPicture(int width, int height)
@@ -238,7 +202,7 @@ bool CLVSlideshow::removeSlideByIndex(long index, int type)
         m_nextIsTransition = false;
         m_seekOffset = -1;
     }
-    m_ahead.erase(doomed);
+    m_pictures.forget(doomed);
     t->DeleteObject(static_cast<int>(index));
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
@@ -287,7 +251,7 @@ void CLVSlideshow::resetVideoStartTime()
 void CLVSlideshow::resetVideoStartTimeLocked()
 {
     // Any edit of the track may change what the coming pictures are.
-    m_ahead.clear();
+    m_pictures.clear();
     int64_t running = 0;
     bool found = false;
     const std::string thumb = getThumbnailID();
@@ -760,7 +724,7 @@ void CLVSlideshow::setFrameSize(QSize size, double displayAspect)
             pixelAspect = 1.0;
     }
     m_exportSized = true;
-    aheadPool(true).setMaxThreadCount(LVAheadPlanFor(true, size.width(), size.height(), QThread::idealThreadCount()).workers);
+    LVSlidePicturesAhead::sizeExportWorkers(size.width(), size.height());
     applyFrameSizeLocked(size, size, pixelAspect);
 }
 
@@ -774,7 +738,7 @@ void CLVSlideshow::setStandardFrameSize()
 {
     LOCKED;
     m_exportSized = true;
-    aheadPool(true).setMaxThreadCount(LVAheadPlanFor(true, 720, 480, QThread::idealThreadCount()).workers);
+    LVSlidePicturesAhead::sizeExportWorkers(720, 480);
     applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
 }
 
@@ -805,7 +769,7 @@ void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render, double pixel
     m_pixelAspect = pixelAspect;
     m_width = render.width();
     m_height = render.height();
-    m_ahead.clear();
+    m_pictures.clear();
     if (newFrames && m_inner) {
         // The part being played is made again at the new size, from the
         // frame after the last one handed out; the sound goes on untouched.
@@ -824,117 +788,40 @@ QSize CLVSlideshow::getFrameSize() const
 void CLVSlideshow::dropPicturesAhead()
 {
     LOCKED;
-    m_ahead.clear();
+    m_pictures.clear();
 }
 
 int CLVSlideshow::picturesAheadCount() const
 {
     LOCKED;
-    return static_cast<int>(m_ahead.size());
+    return m_pictures.count();
 }
 
-void CLVSlideshow::stopAheadWorkers()
-{
-    g_aheadStopping = true;
-    aheadPool(false).waitForDone();
-    aheadPool(true).waitForDone();
-    g_aheadStopping = false;
-}
+void CLVSlideshow::stopAheadWorkers() { LVSlidePicturesAhead::stopWorkers(); }
 
 void CLVSlideshow::setAheadDecodeHook(std::function<void(const std::string&)> hook)
 {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_aheadHook = std::move(hook);
+    LVSlidePicturesAhead::setDecodeHook(std::move(hook));
+}
+
+LVPictureSizes CLVSlideshow::pictureSizes() const
+{
+    return LVPictureSizes{m_frameSize, QSize(m_width, m_height), m_pixelAspect, m_exportSized};
 }
 
 std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
 {
-    auto* slide = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(index));
-    if (!slide || slide->getType() != LV_RESOURCE_PICTURE || !m_library)
-        return {};
-    CLVResource* r = m_library->getResourceByID(slide->getID());
-    CLVRcContext* ctx = r ? r->getContext() : nullptr;
-    if (!ctx)
-        return {};
-    const QSize output(m_width, m_height);
-    const std::string edits = LVEditHistoryXml(slide->getImageContext());
-    const std::string path = dynamic_cast<CLVPictrueRcContext*>(ctx) ? ctx->fullPath() : std::string();
-    std::string key = path + '\n' + std::to_string(fileTime(path)) + '\n' + std::to_string(m_frameSize.width()) + 'x'
-        + std::to_string(m_frameSize.height()) + '\n' + std::to_string(m_width) + 'x' + std::to_string(m_height) + '\n'
-        + std::to_string(m_pixelAspect) + '\n' + edits;
-    if (path.empty())
-        key += "\n" + std::to_string(reinterpret_cast<uintptr_t>(ctx));
-    auto found = m_ahead.find(slide);
-    if (found != m_ahead.end() && found->second.key == key)
-        return found->second.picture;
-
-    std::shared_future<QImage> picture;
-    if (path.empty()) {
-        // A picture that is no file (a built-in one): edited here, it is small.
-        double scale = 1.0;
-        const QImage source = ctx->getThumbnail(&scale);
-        const QImage edited = source.isNull() ? QImage() : Retouvo_CreateImageByContext(source, slide->getImageContext(), nullptr, scale);
-        std::promise<QImage> done;
-        done.set_value(LVFitPictureToFrame(edited, output, m_pixelAspect));
-        picture = done.get_future().share();
-    } else {
-        // The worker gets copies of everything, the edit history's orders too.
-        std::shared_ptr<const CRetouvoContext> history = slide->getImageContext()->clone();
-        auto task = std::make_shared<std::packaged_task<QImage()>>([path, history, frame = m_frameSize, output,
-                                                                    pixelAspect = m_pixelAspect] {
-            if (g_aheadStopping.load())
-                return QImage();
-            std::function<void(const std::string&)> hook;
-            {
-                std::lock_guard<std::mutex> lock(g_hookMutex);
-                hook = g_aheadHook;
-            }
-            if (hook)
-                hook(path);
-            return LVRenderEditedPicture(path, history.get(), frame, output, pixelAspect);
-        });
-        picture = task->get_future().share();
-        aheadPool(m_exportSized).start([task] { (*task)(); });
-    }
-    m_ahead[slide] = Ahead{key, picture};
-    return picture;
+    return m_pictures.request(*m_videoTrack, m_library, index, pictureSizes());
 }
 
 void CLVSlideshow::scheduleAhead(int from)
 {
-    const int count = m_videoTrack->GetCount();
-    if (from < 0 || from >= count)
-        return;
-    // The current slide, the pair of its transition, what starts within the
-    // next two seconds of output after it, and during an export at least the
-    // plan's number of coming slides.
-    const int wanted = LVAheadPlanFor(m_exportSized, m_width, m_height, QThread::idealThreadCount()).pictures;
-    auto* current = static_cast<CLVSlide*>(m_videoTrack->GetObject(from));
-    const int64_t horizon = current->getBeginTime().getTime() + current->getSlideKeepTime().getTime() + 2000;
-    int last = from;
-    for (int i = from; i < count && i < from + std::max(8, wanted + 1); ++i) {
-        auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
-        if (i > from + 1 && i - from > wanted && s->getBeginTime().getTime() >= horizon)
-            break;
-        requestAhead(i);
-        last = i;
-    }
-    // Pictures of slides already shown go.
-    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
-        const int at = m_videoTrack->IndexOfObject(it->first);
-        if (at < from || at > last)
-            it = m_ahead.erase(it);
-        else
-            ++it;
-    }
+    m_pictures.schedule(*m_videoTrack, m_library, from, pictureSizes());
 }
 
 std::shared_future<QImage> CLVSlideshow::notReady(int index)
 {
-    std::shared_future<QImage> f = requestAhead(index);
-    if (f.valid() && f.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return f;
-    return {};
+    return m_pictures.notReady(*m_videoTrack, m_library, index, pictureSizes());
 }
 
 std::shared_future<QImage> CLVSlideshow::pictureNeededSoon()
@@ -1193,7 +1080,7 @@ COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
     m_inTransition = false;
     m_index = 0;
     m_current = nullptr;
-    m_ahead.clear(); // played to the end: the memory returns
+    m_pictures.clear(); // played to the end: the memory returns
     return nullptr;
 }
 

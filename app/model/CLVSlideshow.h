@@ -12,6 +12,7 @@
 #include "CLVMusicSlide.h"
 #include "CLVPictrueSlide.h"
 #include "CLVRcLibrary.h"
+#include "LVSlidePicturesAhead.h"
 
 #include "COVAudioMixer.h"
 #include "OVCodecs/COVOwnSource.h"
@@ -162,6 +163,8 @@ private:
     // Puts the next source made at show time t (no sound, no stamps).
     void placeAt(int64_t t);
     QImage editedPicture(int index);
+    // The sizes the pictures ahead are made for, from the frame size now.
+    LVPictureSizes pictureSizes() const;
     // Makes sure the picture of slide `index` is made or being made; the
     // future of it, invalid for slides without a file picture.
     std::shared_future<QImage> requestAhead(int index);
@@ -214,13 +217,8 @@ private:
     bool m_haveLastStamp = false;
     int64_t m_lastStamp = 0;
     // Edited pictures of the current and the coming slides, fitted to the
-    // output frame, keyed by what they were made from (file, its time, edit
-    // history, sizes), so an edit never shows a stale picture.
-    struct Ahead {
-        std::string key;
-        std::shared_future<QImage> picture;
-    };
-    std::map<const CLVSlide*, Ahead> m_ahead;
+    // output frame.
+    LVSlidePicturesAhead m_pictures;
     QSize m_frameSize{1920, 1080};
     double m_pixelAspect = 1.0;
     QSize m_viewSize;
