@@ -363,17 +363,19 @@ void LVExplorerControl::setTreeShare(double share)
 bool LVExplorerControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_splitHandle) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Read as a mouse event only in the mouse cases: other events reach
+        // the handle too.
+        auto mouseEvent = [event] { return static_cast<QMouseEvent*>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
-                m_splitDragOffset = int(mouse->position().y());
+            if (mouseEvent()->button() == Qt::LeftButton) {
+                m_splitDragOffset = int(mouseEvent()->position().y());
                 return true;
             }
             break;
         case QEvent::MouseMove:
             if (m_splitDragOffset >= 0) {
-                const int y = m_splitHandle->mapTo(m_panel, mouse->position().toPoint()).y() - m_splitDragOffset;
+                const int y = m_splitHandle->mapTo(m_panel, mouseEvent()->position().toPoint()).y() - m_splitDragOffset;
                 const int room = std::max(1, m_panel->height() - kToolBarHeight - kSplitHandleHeight);
                 m_treeShare = std::clamp(double(y) / room, 0.05, 0.95);
                 layoutPanel();
@@ -381,7 +383,7 @@ bool LVExplorerControl::eventFilter(QObject* watched, QEvent* event)
             }
             break;
         case QEvent::MouseButtonRelease:
-            if (m_splitDragOffset >= 0 && mouse->button() == Qt::LeftButton) {
+            if (m_splitDragOffset >= 0 && mouseEvent()->button() == Qt::LeftButton) {
                 m_splitDragOffset = -1;
                 // Kept as the height the tree really got, so the list's floor holds.
                 const int room = std::max(1, m_panel->height() - kToolBarHeight - kSplitHandleHeight);
