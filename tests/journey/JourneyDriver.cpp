@@ -258,16 +258,21 @@ void Driver::doubleClick(const QPointer<QWidget>& w, QPoint pos)
     });
 }
 
+// A person looks before typing: a window that has just opened takes the
+// keyboard once the window manager makes it active, which on a busy machine
+// comes late. Waits a bounded time, then fails with where the keys would go.
 bool Driver::expectKeyboardIn(const QPointer<QWidget>& w)
 {
     QString why;
-    const bool ok = get<bool>([&] {
-        QWidget* focus = keyboardFocus();
-        if (w && focus && (focus == w || w->isAncestorOf(focus)))
-            return true;
-        why = QStringLiteral("keys meant for %1 would go to %2").arg(describeWidget(w), describeWidget(focus));
-        return false;
-    });
+    const bool ok = waitFor(
+        [&] {
+            QWidget* focus = keyboardFocus();
+            if (w && focus && (focus == w || w->isAncestorOf(focus)))
+                return true;
+            why = QStringLiteral("keys meant for %1 would go to %2").arg(describeWidget(w), describeWidget(focus));
+            return false;
+        },
+        5000);
     EXPECT_TRUE(ok) << why.toStdString();
     return ok;
 }

@@ -446,10 +446,11 @@ bool soonInSight(Driver& d, int number)
 }
 
 // Turns the wheel (button) over the storyboard's middle until slide number
-// is in sight; false when it never comes.
+// is in sight; false when it never comes. The bound allows a long show (the
+// journey's benchmark imports sixty photos).
 bool wheelStripTo(Driver& d, const QPointer<QWidget>& strip, int number, unsigned button)
 {
-    for (int turn = 0; turn < 80; ++turn) {
+    for (int turn = 0; turn < 600; ++turn) {
         if (slideInSight(d, number))
             return true;
         const QPoint at = d.get<QPoint>([&] {
