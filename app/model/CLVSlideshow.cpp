@@ -268,8 +268,9 @@ void CLVSlideshow::resetVideoStartTimeLocked()
     }
     if (m_thumbnailFixed && !found)
         m_thumbnailFixed = false;
-    if (m_audioTrack->GetCount() == 0)
-        m_mixer.setLength(0);
+    // A load of the show stretches the sound to the show's length; the show's
+    // length is that of its pictures or its music, not the stretched one.
+    m_mixer.setLength(m_musicLength);
 }
 
 void CLVSlideshow::resetAudioTrack()
@@ -302,6 +303,7 @@ void CLVSlideshow::loadAudioTrack()
 {
     LOCKED;
     m_mixer.clearAudioItem();
+    m_musicLength = 0;
     if (!m_library)
         return;
     for (int i = 0; i < m_audioTrack->GetCount(); ++i) {
@@ -317,6 +319,7 @@ void CLVSlideshow::loadAudioTrack()
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
                                     ticksOf(s->getKeepTime()));
     }
+    m_musicLength = m_mixer.GetFileLength();
 }
 
 LVTime CLVSlideshow::getTrackKeepTime(int type) const

@@ -191,6 +191,8 @@ private:
     int m_sampleFormat = OV_SAMPLE_FMT_S16;
     int m_sampleRate = 44100;
     COVAudioMixer m_mixer;
+    // The music's own extent in ticks, before a load stretches the mixer to the show.
+    int64_t m_musicLength = 0;
 
     IOVDecoderInterface* m_inner = nullptr;
     // The inner source's frame last handed on, and its own stamp.

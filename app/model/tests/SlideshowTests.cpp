@@ -326,3 +326,32 @@ TEST(CLVSlideshowRendering, AShowEndsAtTheBoundOfATimeWhateverItsSlidesAddUpTo)
         EXPECT_LE(stamps.back(), length) << round;
     }
 }
+
+TEST(CLVSlideshowTiming, ALoadedShowShortensWithItsPictures)
+{
+    // A load stretches the sound to the show's length; a shorter picture track
+    // afterwards gives a shorter show, with music or without.
+    for (bool music : {true, false}) {
+        SlideshowFixture fx;
+        fx.addPicture("a", Qt::red);
+        fx.addMusic("m", 2, 1000);
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("a", 3000), LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("a", 3000), LV_TRACK_VIDEO);
+        if (music)
+            show.addSlide(fx.musicSlide("m", 0, 2000), LV_TRACK_AUDIO);
+        ASSERT_TRUE(show.StartDecoder()) << music;
+        EXPECT_EQ(show.GetFileLength(), LVTime::msToTicks(6000)) << music;
+        show.getSlideByIndex(1, LV_TRACK_VIDEO)->setKeepTime(LVTime(500));
+        show.resetVideoStartTime();
+        EXPECT_EQ(show.GetFileLength(), LVTime::msToTicks(3500)) << music;
+        ASSERT_TRUE(show.StartDecoder()) << music;
+        EXPECT_EQ(show.GetFileLength(), LVTime::msToTicks(3500)) << music;
+        // Music longer than the pictures still sets the length.
+        show.getSlideByIndex(0, LV_TRACK_VIDEO)->setKeepTime(LVTime(1000));
+        show.getSlideByIndex(1, LV_TRACK_VIDEO)->setKeepTime(LVTime(500));
+        show.resetVideoStartTime();
+        EXPECT_EQ(show.GetFileLength(), LVTime::msToTicks(music ? 2000 : 1500)) << music;
+    }
+}
