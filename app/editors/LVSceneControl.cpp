@@ -4,9 +4,7 @@
 #include "ILVMainControl.h"
 #include "ILVPhotoEditor.h"
 #include "ILVPreview.h"
-#include "LVEditGuard.h"
 #include "LVSlideMoves.h"
-#include "LVModalEdit.h"
 #include "LVSlidePicture.h"
 #include "OVSceneView.h"
 
@@ -21,11 +19,10 @@
 
 #include <QPointer>
 
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
+using LVSlideEdits::beginMs;
 using LVSlideEdits::musicAt;
 using LVSlideEdits::pictureAt;
 
@@ -36,11 +33,23 @@ bool hasType(const QMimeData* mime, const char* type)
     return mime && mime->hasFormat(QString::fromLatin1(type));
 }
 
+// The storyboard pauses the preview wherever it seeks; nowhere without a place.
+LVAfterEdit seekingTo(int64_t ms)
+{
+    LVAfterEdit steps;
+    if (ms >= 0) {
+        steps.play = LVAfterEdit::Play::Pause;
+        steps.seekMs = ms;
+    }
+    return steps;
+}
+
 } // namespace
 
 LVSceneControl::LVSceneControl(ILVMainControl* mainControl, ILVPhotoEditor* imageEditor,
                                ILVAudioClipEditor* audioEditor, QObject* parent)
-    : QObject(parent), m_mainControl(mainControl), m_imageEditCtrl(imageEditor), m_audioEditControl(audioEditor)
+    : QObject(parent), m_mainControl(mainControl), m_imageEditCtrl(imageEditor), m_audioEditControl(audioEditor),
+      m_host(mainControl, this)
 {
     m_view = new OVSceneView;
     m_noneImage = CSegueloFactory::GetTransitionFactory()->getTransitionThumbnailByIndex(-1);
@@ -61,58 +70,12 @@ LVSceneControl::~LVSceneControl()
 
 CLVSlideshow* LVSceneControl::slideshow() const
 {
-    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
-    if (!manager || manager->getSelect() < 0)
-        return nullptr;
-    return manager->getSlideshowByIndex(manager->getSelect());
+    return m_host.slideshow();
 }
 
 ILVPreview* LVSceneControl::preview() const
 {
-    return m_mainControl ? m_mainControl->m_lvPreviewControl() : nullptr;
-}
-
-void LVSceneControl::reload(CLVSlideshow* show)
-{
-    if (ILVPreview* p = preview()) {
-        p->clearDecode();
-        p->setDecode(show);
-    }
-}
-
-void LVSceneControl::reloadAndStop(CLVSlideshow* show)
-{
-    reload(show);
-    if (ILVPreview* p = preview())
-        p->stop();
-}
-
-void LVSceneControl::seekTo(int64_t ms)
-{
-    if (ILVPreview* p = preview()) {
-        p->pause();
-        p->seekTime(LVTime::msToTicks(ms));
-    }
-}
-
-void LVSceneControl::thumbnail(CLVSlideshow* show)
-{
-    if (show && !show->getThumbnailIsFixity() && m_mainControl)
-        m_mainControl->setSlideShowThumbnail();
-}
-
-void LVSceneControl::dirty()
-{
-    if (CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr)
-        manager->setNeedSave(true);
-}
-
-int64_t LVSceneControl::slideStartMs(CLVSlideshow* show, int64_t index, int track) const
-{
-    CLVSlide* slide = show && index >= 0 && index < show->getSlideCountByTrackType(track)
-                          ? show->getSlideByIndex(static_cast<int>(index), track)
-                          : nullptr;
-    return slide ? slide->getBeginTime().getTime() : -1;
+    return m_host.preview();
 }
 
 // ---- own operations ------------------------------------------------------
@@ -157,43 +120,23 @@ void LVSceneControl::editSelectItem()
 void LVSceneControl::editVideoItem(int index)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide)
+    if (!pictureAt(show, index))
         return;
-    // With no photo editor the picture counts as one that cannot be had.
-    if (m_imageEditCtrl) {
-        // Orders are in whole-picture pixels: the editor is told the picture's scale.
-        double scale = 1.0;
-        const QImage picture = LVSlideEditPicture(show, index, &scale);
-        if (!picture.isNull())
-            LVRunModalEdit(preview(), show, [&] {
-                m_imageEditCtrl->startWithImageAtScale(picture, slide->getImageContext(), scale);
-            });
-    }
-    seekTo(slideStartMs(show, index, LV_TRACK_VIDEO));
-    dirty();
+    m_host.editPhoto(m_imageEditCtrl, show, index);
+    LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_VIDEO));
+    steps.changed = true;
+    m_host.afterEdit(show, steps);
 }
 
 void LVSceneControl::editAudioItem(int index)
 {
     CLVSlideshow* show = slideshow();
-    CLVMusicSlide* slide = musicAt(show, index);
-    CLVRcLibrary* library = m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
-    if (!slide || !slide->getID() || !library || !m_audioEditControl)
+    if (!m_audioEditControl || !m_host.editMusic(m_audioEditControl, show, index))
         return;
-    CLVResource* resource = library->getResourceByID(slide->getID());
-    if (!resource)
-        return;
-    LVRunModalEdit(preview(), show, [&] {
-        m_audioEditControl->StartEdit(resource->getResourceObject(), slide->getMusicContext());
-        const COVAudioEditContext* c = slide->getMusicContext();
-        if (c->getCutEnd() > c->getCutStart())
-            slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
-        show->resetAudioTrack();
-    });
-    reload(show);
-    seekTo(slideStartMs(show, index, LV_TRACK_AUDIO));
-    dirty();
+    LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_AUDIO));
+    steps.reload = true;
+    steps.changed = true;
+    m_host.afterEdit(show, steps);
 }
 
 bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index)
@@ -201,24 +144,14 @@ bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t
     CLVSlideshow* show = slideshow();
     if (!resource || !show)
         return false;
-    LVEditGuard guard(show);
-    const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
     switch (resource->getType()) {
-    case LV_RESOURCE_EFFECT: {
-        CLVPictrueSlide* target = index >= 0 && index < count ? pictureAt(show, index) : nullptr;
-        if (!target || !resource->getID())
-            return false;
-        if (std::strcmp(resource->getID(), LV_EMPTY_EFFECT_ID) == 0)
-            return LVSlideEdits::clearTransition(show, index);
+    case LV_RESOURCE_EFFECT:
         return LVSlideEdits::setTransition(show, index, resource->getID());
-    }
-    case LV_RESOURCE_MUSIC: {
+    case LV_RESOURCE_MUSIC:
         return LVSlideEdits::insertMusic(show, resource, show->getTrackKeepTime(LV_TRACK_AUDIO)) != nullptr;
-    }
-    default: {
+    default:
         LVSlideEdits::insertPicture(show, resource, index, m_videoSelector);
         return true;
-    }
     }
 }
 
@@ -338,65 +271,35 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_InsetItem(const 
                                                                           int type, OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVRcLibrary* library = m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
-    if (!show || !library)
+    if (!show || !m_host.library())
         return false;
-    // Only our drag data, and only resources the library still holds.
-    auto known = [library](const OVDraggedResource& r) {
-        return library->getResourceByID(r.resourceId.toUtf8().constData()) == r.object;
-    };
-    auto resourcesOf = [&](const char* dragType) {
-        std::vector<CLVResource*> list;
-        if (const OVDragResourceData* data = OVDragResourceData::acceptable(mime, dragType, known))
-            for (const OVDraggedResource& r : data->resources())
-                list.push_back(library->getResourceByID(r.resourceId.toUtf8().constData()));
-        return list;
-    };
-
     bool inserted = false;
     if (type == 0) {
-        const std::vector<CLVResource*> pictures = resourcesOf(OVDragTypeVideo);
-        const std::vector<CLVResource*> effects = resourcesOf(OVDragTypeEffects);
+        const std::vector<CLVResource*> pictures = m_host.droppedResources(mime, OVDragTypeVideo);
         if (!pictures.empty()) {
-            {
-                LVEditGuard guard(show);
-                int64_t at = index;
-                for (CLVResource* r : pictures)
-                    inserted = addSlideToCurSelectSlideshow(r, at++) || inserted;
-            }
-            reloadAndStop(show);
+            inserted = LVSlideEdits::insertPictures(show, pictures, index, m_videoSelector) > 0;
+            m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop});
         }
-        if (!effects.empty()) {
-            bool any = false;
-            {
-                LVEditGuard guard(show);
-                for (CLVResource* r : effects)
-                    any = addSlideToCurSelectSlideshow(r, index) || any;
-            }
-            inserted = inserted || any;
-            if (any) {
-                reload(show);
-                if (CLVPictrueSlide* slide = pictureAt(show, index))
-                    seekTo(slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
-                                                                 : slide->getBeginTime().getTime());
-            }
+        bool transition = false;
+        for (CLVResource* r : m_host.droppedResources(mime, OVDragTypeEffects))
+            transition = LVSlideEdits::setTransition(show, index, r->getID()) || transition;
+        if (transition) {
+            inserted = true;
+            CLVPictrueSlide* slide = pictureAt(show, index);
+            LVAfterEdit steps = seekingTo(slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
+                                                                                : slide->getBeginTime().getTime());
+            steps.reload = true;
+            m_host.afterEdit(show, steps);
         }
     } else {
-        const std::vector<CLVResource*> music = resourcesOf(OVDragTypeAudio);
+        const std::vector<CLVResource*> music = m_host.droppedResources(mime, OVDragTypeAudio);
         if (!music.empty()) {
-            {
-                LVEditGuard guard(show);
-                for (CLVResource* r : music)
-                    inserted = addSlideToCurSelectSlideshow(r, index) || inserted;
-            }
-            reloadAndStop(show);
+            inserted = LVSlideEdits::insertMusicClips(show, music, show->getTrackKeepTime(LV_TRACK_AUDIO)) > 0;
+            m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop});
         }
     }
-    if (inserted) {
-        thumbnail(show);
-        m_mainControl->upDateSelect(this);
-        dirty();
-    }
+    if (inserted)
+        m_host.afterEdit(show, {.thumbnail = true, .select = true, .changed = true});
     return inserted;
 }
 
@@ -407,14 +310,9 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ItemChangeInsert
     if (!show || slot == -1 || type != 0)
         return false;
     LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(slot));
-    reload(show);
-    if (m_videoSelector.getSelectCount() > 0) {
-        const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
-        if (start >= 0)
-            seekTo(start);
-    }
-    thumbnail(show);
-    dirty();
+    LVAfterEdit steps = seekingTo(beginMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO));
+    steps.reload = steps.thumbnail = steps.changed = true;
+    m_host.afterEdit(show, steps);
     return true;
 }
 
@@ -449,10 +347,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SingleSelect(int
     }
     ILVPreview* p = preview();
     if (p && p->getDecode() != show)
-        reload(show);
-    const int64_t start = slideStartMs(show, index, type == 0 ? LV_TRACK_VIDEO : LV_TRACK_AUDIO);
-    if (start >= 0)
-        seekTo(start);
+        m_host.reload(show);
+    m_host.afterEdit(show, seekingTo(beginMs(show, index, type == 0 ? LV_TRACK_VIDEO : LV_TRACK_AUDIO)));
     if (type == 1)
         if (m_view)
             m_view->setNeedsDisplay();
@@ -512,16 +408,10 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveVideoItem(
     if (!show)
         return false;
     const bool removed = LVSlideEdits::removeSlide(show, index, LV_TRACK_VIDEO, m_videoSelector);
-    reload(show);
-    if (m_videoSelector.getSelectCount() > 0) {
-        const int64_t start = slideStartMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
-        if (start >= 0)
-            seekTo(start);
-    }
-    if (removed) {
-        thumbnail(show);
-        dirty();
-    }
+    LVAfterEdit steps = seekingTo(beginMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO));
+    steps.reload = true;
+    steps.thumbnail = steps.changed = removed;
+    m_host.afterEdit(show, steps);
     return removed;
 }
 
@@ -530,12 +420,9 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveSelectItem
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    if (type == 0) {
+    if (type == 0)
         LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
-        reload(show);
-    }
-    thumbnail(show);
-    dirty();
+    m_host.afterEdit(show, {.reload = type == 0, .thumbnail = true, .changed = true});
     return true;
 }
 
@@ -546,11 +433,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveMusicItem(
         return false;
     const bool removed = LVSlideEdits::removeSlide(show, row, LV_TRACK_AUDIO, m_audioSelector);
     m_audioSelector.clearSelect();
-    reloadAndStop(show);
-    if (removed) {
-        thumbnail(show);
-        dirty();
-    }
+    m_host.afterEdit(show,
+                     {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = removed, .changed = removed});
     return removed;
 }
 
@@ -561,9 +445,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangVideoKeepTi
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !LVSlideEdits::setSlideDuration(show, index, ms))
         return false;
-    reload(show);
-    seekTo(slide->getBeginTime().getTime());
-    dirty();
+    afterDurationEdit(show, index);
     return true;
 }
 
@@ -574,8 +456,13 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangTransitionK
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !LVSlideEdits::setTransitionDuration(show, index, ms))
         return false;
-    reload(show);
-    seekTo(slide->getBeginTime().getTime());
-    dirty();
+    afterDurationEdit(show, index);
     return true;
+}
+
+void LVSceneControl::afterDurationEdit(CLVSlideshow* show, int64_t index)
+{
+    LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_VIDEO));
+    steps.reload = steps.changed = true;
+    m_host.afterEdit(show, steps);
 }

@@ -2,11 +2,11 @@
 // The storyboard editor's controller: data source and delegate of its
 // OVSceneView. It keeps no copy of the document: every answer and edit goes
 // to the slideshow selected in the project at that moment, by slide index.
-// Each edit changes the slideshow inside one LVEditGuard, then brings the
-// window in line (preview reload or seek, tab thumbnail, explorer selection,
-// unsaved-changes flag). The photo editor and the audio clip dialog run
-// through LVRunModalEdit. Main thread only.
+// Each edit goes through the edit layer (LVSlideEdits), then through the
+// host's one after-edit step (preview reload or seek, tab thumbnail,
+// explorer selection, unsaved-changes flag). Main thread only.
 #include "COVSelector.h"
+#include "LVEditorHost.h"
 #include "OVSceneProtocols.h"
 #include "OVSceneView.h"
 
@@ -84,13 +84,7 @@ public:
 private:
     CLVSlideshow* slideshow() const;
     ILVPreview* preview() const;
-    // The follow-up steps; none may run under a guard.
-    void reload(CLVSlideshow* show);
-    void reloadAndStop(CLVSlideshow* show);
-    void seekTo(int64_t ms);
-    void thumbnail(CLVSlideshow* show);
-    void dirty();
-    int64_t slideStartMs(CLVSlideshow* show, int64_t index, int track) const;
+    void afterDurationEdit(CLVSlideshow* show, int64_t index);
     QImage slidePicture(CLVSlideshow* show, int64_t index);
 
     ILVMainControl* m_mainControl;
@@ -100,4 +94,5 @@ private:
     QImage m_noneImage;
     COVSelector m_videoSelector;
     COVSelector m_audioSelector;
+    LVEditorHost m_host;
 };

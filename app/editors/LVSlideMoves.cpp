@@ -9,12 +9,39 @@
 
 #include <OVCoreLib/COVObject.h>
 
+#include <QColor>
+
 namespace LVSlideEdits {
 
 namespace {
 
 constexpr int64_t kTicksPerMs = 10000;
 constexpr int64_t kMinimumMs = 100;
+
+// One edit: holds the guard and, on the way out, brings the derived times of
+// the tracks it changed in place up to date. The model does that by itself
+// only for slides added, removed or moved.
+class Edit {
+public:
+    explicit Edit(CLVSlideshow* show) : m_guard(show), m_show(show) {}
+    ~Edit()
+    {
+        if (m_pictures)
+            m_show->resetVideoStartTime();
+        if (m_music)
+            m_show->resetAudioTrack();
+    }
+    Edit(const Edit&) = delete;
+    Edit& operator=(const Edit&) = delete;
+    void picturesChanged() { m_pictures = true; }
+    void musicChanged() { m_music = true; }
+
+private:
+    LVEditGuard m_guard;
+    CLVSlideshow* m_show;
+    bool m_pictures = false;
+    bool m_music = false;
+};
 
 bool removeLocked(CLVSlideshow* show, int64_t index, int track)
 {
@@ -42,11 +69,19 @@ CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index)
     return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
 }
 
+int64_t beginMs(CLVSlideshow* show, int64_t index, int track)
+{
+    CLVSlide* slide = show && index >= 0 && index < show->getSlideCountByTrackType(track)
+                          ? show->getSlideByIndex(static_cast<int>(index), track)
+                          : nullptr;
+    return slide ? slide->getBeginTime().getTime() : -1;
+}
+
 CLVPictrueSlide* insertPicture(CLVSlideshow* show, CLVResource* resource, int64_t index, COVSelector& selection)
 {
     if (!show || !resource)
         return nullptr;
-    LVEditGuard guard(show);
+    Edit edit(show);
     auto* slide = new CLVPictrueSlide;
     slide->setID(resource->getID());
     slide->setKeepTime(LVTime(kPictureMs));
@@ -61,11 +96,44 @@ CLVPictrueSlide* insertPicture(CLVSlideshow* show, CLVResource* resource, int64_
     return slide;
 }
 
+int insertPictures(CLVSlideshow* show, const std::vector<CLVResource*>& resources, int64_t index,
+                   COVSelector& selection)
+{
+    Edit edit(show);
+    int count = 0;
+    for (CLVResource* resource : resources)
+        if (insertPicture(show, resource, index + count, selection))
+            ++count;
+    return count;
+}
+
+CLVColorSlide* insertColour(CLVSlideshow* show, const QColor& colour, int64_t index)
+{
+    if (!show || !colour.isValid())
+        return nullptr;
+    Edit edit(show);
+    const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
+    if (index < 0 || index > count)
+        return nullptr;
+    auto* slide = new CLVColorSlide;
+    QColor opaque = colour.toRgb();
+    opaque.setAlpha(255);
+    slide->setColor(opaque);
+    slide->setKeepTime(LVTime(kPictureMs));
+    const bool added = index < count ? show->InsertSlide(slide, static_cast<long>(index), LV_TRACK_VIDEO)
+                                     : show->addSlide(slide, LV_TRACK_VIDEO);
+    if (!added) {
+        delete slide;
+        return nullptr;
+    }
+    return slide;
+}
+
 CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin)
 {
     if (!show || !resource)
         return nullptr;
-    LVEditGuard guard(show);
+    Edit edit(show);
     // A clip without a readable source has no length; the model refuses a 0 duration anyway.
     IOVDecoderInterface* source = resource->getResourceObject();
     const int64_t length = source ? source->GetAudioLength() : 0;
@@ -86,46 +154,96 @@ CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime beg
     return slide;
 }
 
+int insertMusicClips(CLVSlideshow* show, const std::vector<CLVResource*>& resources, LVTime begin)
+{
+    Edit edit(show);
+    int count = 0;
+    for (CLVResource* resource : resources)
+        if (CLVMusicSlide* slide = insertMusic(show, resource, begin)) {
+            begin = LVTime(begin.getTime() + slide->getKeepTime().getTime());
+            ++count;
+        }
+    return count;
+}
+
 bool setTransition(CLVSlideshow* show, int64_t index, const char* id)
 {
-    LVEditGuard guard(show);
+    Edit edit(show);
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !id)
         return false;
+    // The model empties the times of the empty effect and refuses new ones.
     slide->setTransitionID(id);
     slide->setTsKeepTime(LVTime(kTransitionMs));
-    show->resetVideoStartTime();
-    return true;
-}
-
-bool clearTransition(CLVSlideshow* show, int64_t index)
-{
-    LVEditGuard guard(show);
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide)
-        return false;
-    slide->setTransitionID(LV_EMPTY_EFFECT_ID);
-    show->resetVideoStartTime();
+    edit.picturesChanged();
     return true;
 }
 
 bool setSlideDuration(CLVSlideshow* show, int64_t index, int64_t ms)
 {
-    LVEditGuard guard(show);
+    Edit edit(show);
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || ms < 0 || !slide->setKeepTime(LVTime(ms)))
         return false;
-    show->resetVideoStartTime();
+    edit.picturesChanged();
     return true;
 }
 
 bool setTransitionDuration(CLVSlideshow* show, int64_t index, int64_t ms)
 {
-    LVEditGuard guard(show);
+    Edit edit(show);
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || ms < 0 || !slide->setTsKeepTime(LVTime(ms)))
         return false;
-    show->resetVideoStartTime();
+    edit.picturesChanged();
+    return true;
+}
+
+bool trimPicture(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cutType)
+{
+    Edit edit(show);
+    CLVPictrueSlide* slide = pictureAt(show, index);
+    if (!slide)
+        return false;
+    if (cutType == 1) {
+        const int64_t duration = slide->getKeepTime().getTime();
+        if (isPlus) {
+            slide->setKeepTime(LVTime(duration + d));
+        } else {
+            if (duration < d + kMinimumMs)
+                d = duration - kMinimumMs;
+            slide->setKeepTime(LVTime(duration - d));
+        }
+    }
+    edit.picturesChanged();
+    return true;
+}
+
+bool moveTransitionStart(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus)
+{
+    Edit edit(show);
+    CLVPictrueSlide* slide = pictureAt(show, index);
+    // Without a transition there is no boundary to move.
+    if (!slide || !slide->hasTransition())
+        return false;
+    int64_t T = slide->getTsKeepTime().getTime();
+    int64_t D = slide->getKeepTime().getTime();
+    if (isPlus) {
+        if (T < d + kMinimumMs)
+            d = T - kMinimumMs;
+        D += d;
+        T -= d;
+    } else {
+        if (D < d + kMinimumMs)
+            d = D - kMinimumMs;
+        T += d;
+        D -= d;
+    }
+    if (D <= 0 || T <= 0)
+        return false;
+    slide->setKeepTime(LVTime(D));
+    slide->setTsKeepTime(LVTime(T));
+    edit.picturesChanged();
     return true;
 }
 
@@ -133,7 +251,7 @@ bool removeSlide(CLVSlideshow* show, int64_t index, int track, COVSelector& sele
 {
     if (!show)
         return false;
-    LVEditGuard guard(show);
+    Edit edit(show);
     const bool removed = removeLocked(show, index, track);
     selection.changeSelectByItemRemove(static_cast<int>(index));
     return removed;
@@ -143,7 +261,7 @@ void deleteSelection(CLVSlideshow* show, int track, COVSelector& selection)
 {
     if (!show)
         return;
-    LVEditGuard guard(show);
+    Edit edit(show);
     selection.sort(1);
     for (int index : selection.allocArray())
         removeLocked(show, index, track);
@@ -152,7 +270,7 @@ void deleteSelection(CLVSlideshow* show, int track, COVSelector& selection)
 
 bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cutType)
 {
-    LVEditGuard guard(show);
+    Edit edit(show);
     CLVMusicSlide* slide = musicAt(show, index);
     if (!slide)
         return false;
@@ -199,8 +317,40 @@ bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cut
         slide->setBeginTime(LVTime(B + d));
         slide->setKeepTime(LVTime(D - d));
     }
-    show->resetAudioTrack();
+    edit.musicChanged();
     return true;
+}
+
+bool moveMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus)
+{
+    Edit edit(show);
+    CLVMusicSlide* slide = musicAt(show, index);
+    if (!slide)
+        return false;
+    const int64_t start = slide->getBeginTime().getTime();
+    if (isPlus) {
+        slide->setBeginTime(LVTime(start + d));
+    } else if (start - d < 0) {
+        if (start <= 0)
+            return false;
+        slide->setBeginTime(LVTime(0));
+    } else {
+        slide->setBeginTime(LVTime(start - d));
+    }
+    edit.musicChanged();
+    return true;
+}
+
+void takeMusicCut(CLVSlideshow* show, int64_t index)
+{
+    Edit edit(show);
+    CLVMusicSlide* slide = musicAt(show, index);
+    if (!slide)
+        return;
+    const COVAudioEditContext* c = slide->getMusicContext();
+    if (c->getCutEnd() > c->getCutStart())
+        slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
+    edit.musicChanged();
 }
 
 } // namespace LVSlideEdits

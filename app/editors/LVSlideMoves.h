@@ -4,19 +4,24 @@
 // the editors only translate their views' gestures into these calls and
 // then reload, seek and mark the project changed.
 #include <cstdint>
+#include <vector>
 
+class CLVColorSlide;
 class CLVMusicSlide;
 class CLVPictrueSlide;
 class CLVResource;
 class CLVSlideshow;
 class COVSelector;
 class LVTime;
+class QColor;
 
 namespace LVSlideEdits {
 
 // The picture or music slide at `index` of its track; null outside it.
 CLVPictrueSlide* pictureAt(CLVSlideshow* show, int64_t index);
 CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index);
+// Where slide `index` of `track` begins, in ms; -1 when there is none.
+int64_t beginMs(CLVSlideshow* show, int64_t index, int track);
 
 // A new picture's duration and a new transition's, in ms.
 constexpr int64_t kPictureMs = 2000;
@@ -25,19 +30,34 @@ constexpr int64_t kTransitionMs = 1000;
 // Puts a picture slide of `resource` at `index` (appended when the index is
 // outside the track) and shifts the selection behind it.
 CLVPictrueSlide* insertPicture(CLVSlideshow* show, CLVResource* resource, int64_t index, COVSelector& selection);
+// Puts pictures of `resources`, in their order, from `index` on; how many.
+int insertPictures(CLVSlideshow* show, const std::vector<CLVResource*>& resources, int64_t index,
+                   COVSelector& selection);
+// A colour slide at `index`, or appended when `index` is the track's length;
+// null for any other index.
+CLVColorSlide* insertColour(CLVSlideshow* show, const QColor& colour, int64_t index);
 
 // Adds a music clip of `resource`, as long as its sound, from `begin` on;
 // null (and a log line) when its sound cannot be read.
 CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin);
+// Adds clips of `resources` one after another from `begin` on, passing over
+// those without readable sound; how many.
+int insertMusicClips(CLVSlideshow* show, const std::vector<CLVResource*>& resources, LVTime begin);
 
-// Gives picture `index` the transition `id` at the default duration.
+// Gives picture `index` the transition `id` at the default duration; the
+// empty effect clears it.
 bool setTransition(CLVSlideshow* show, int64_t index, const char* id);
-// Gives picture `index` the empty effect; its transition duration is kept.
-bool clearTransition(CLVSlideshow* show, int64_t index);
 
 // A picture's duration or its transition's; false when the slide refuses it.
 bool setSlideDuration(CLVSlideshow* show, int64_t index, int64_t ms);
 bool setTransitionDuration(CLVSlideshow* show, int64_t index, int64_t ms);
+// Trims picture `index` by `amountMs`: `cutType` 1 moves its end (isPlus:
+// later), a picture has no start to trim. Kept at 100 ms at least.
+bool trimPicture(CLVSlideshow* show, int64_t index, int64_t amountMs, bool isPlus, int cutType);
+// Moves the boundary between picture `index` and its transition by
+// `amountMs` (isPlus: later), each kept at 100 ms at least; false without a
+// transition.
+bool moveTransitionStart(CLVSlideshow* show, int64_t index, int64_t amountMs, bool isPlus);
 
 // Removes one slide of `track` and updates the selection; a removed picture
 // that gave the fixed thumbnail lets the thumbnail follow the show again.
@@ -48,6 +68,11 @@ void deleteSelection(CLVSlideshow* show, int track, COVSelector& selection);
 // Trims music clip `index` by `amountMs`: `cutType` 1 moves its end, any
 // other its start (isPlus: outward). Kept within the source and 100 ms.
 bool cutMusic(CLVSlideshow* show, int64_t index, int64_t amountMs, bool isPlus, int cutType);
+// Moves music clip `index` by `amountMs` (isPlus: later), not before 0;
+// false when it already starts at 0 and would move earlier.
+bool moveMusic(CLVSlideshow* show, int64_t index, int64_t amountMs, bool isPlus);
+// After the clip editor changed clip `index`'s cut: its duration follows.
+void takeMusicCut(CLVSlideshow* show, int64_t index);
 
 } // namespace LVSlideEdits
 

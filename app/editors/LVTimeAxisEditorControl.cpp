@@ -3,7 +3,7 @@
 #include "ILVMainControl.h"
 #include "LVAudioEditControl.h"
 #include "LVButtonTitle.h"
-#include "LVEditGuard.h"
+#include "LVSlideMoves.h"
 #include "LVPhotoEditorAdapter.h"
 #include "LVSceneControl.h"
 #include "LVTimeLineControl.h"
@@ -271,20 +271,7 @@ bool LVTimeAxisEditorControl::insertColorSlide(const QColor& colour)
         return false;
     const int index = m_curShowSubView == 0 ? m_lvSeceneControl->getCurInsertIndex()
                                             : m_lvTimeLineControl->getCurInsertIndex();
-    bool inserted = false;
-    {
-        LVEditGuard guard(show);
-        auto* slide = new CLVColorSlide;
-        QColor opaque = colour.toRgb();
-        opaque.setAlpha(255);
-        slide->setColor(opaque);
-        slide->setKeepTime(LVTime(2000));
-        const int count = show->getSlideCountByTrackType(LV_TRACK_VIDEO);
-        inserted = index >= 0 && index < count ? show->InsertSlide(slide, index, LV_TRACK_VIDEO)
-                                               : (index == count && show->addSlide(slide, LV_TRACK_VIDEO));
-        if (!inserted)
-            delete slide;
-    }
+    const bool inserted = LVSlideEdits::insertColour(show, colour, index) != nullptr;
     if (!inserted)
         return false;
     refresh();

@@ -3,9 +3,7 @@
 #include "ILVAudioClipEditor.h"
 #include "ILVMainControl.h"
 #include "ILVPhotoEditor.h"
-#include "LVEditGuard.h"
 #include "LVSlideMoves.h"
-#include "LVModalEdit.h"
 #include "LVSlidePicture.h"
 #include "OVTimeAxisControl.h"
 
@@ -25,9 +23,6 @@ namespace {
 using LVSlideEdits::musicAt;
 using LVSlideEdits::pictureAt;
 
-constexpr int64_t kTicksPerMs = 10000;
-constexpr int64_t kMinimumMs = 100;
-
 CLVSlide* slideAt(CLVSlideshow* show, int64_t index, int type)
 {
     if (type == LV_TRACK_VIDEO)
@@ -37,11 +32,19 @@ CLVSlide* slideAt(CLVSlideshow* show, int64_t index, int type)
     return nullptr;
 }
 
+// Where slide `index` of `type` begins, -1 without one: the timeline seeks without pausing.
+LVAfterEdit seekingTo(CLVSlideshow* show, int64_t index, int type)
+{
+    CLVSlide* slide = slideAt(show, index, type);
+    return {.seekMs = slide ? slide->getBeginTime().getTime() : -1};
+}
+
 } // namespace
 
 LVTimeLineControl::LVTimeLineControl(ILVMainControl* mainControl, ILVPhotoEditor* imageEditor,
                                      ILVAudioClipEditor* audioEditor, QObject* parent)
-    : QObject(parent), m_mainControl(mainControl), m_imageEditCtrl(imageEditor), m_audioEditControl(audioEditor)
+    : QObject(parent), m_mainControl(mainControl), m_imageEditCtrl(imageEditor), m_audioEditControl(audioEditor),
+      m_host(mainControl, this, [this] { setPreviewTargetAndAction(); })
 {
     m_timeAxisControl = new OVTimeAxisControl;
     m_timeAxisControl->setDelegate(this);
@@ -63,47 +66,17 @@ QWidget* LVTimeLineControl::m_viewTimeLine() const
 
 CLVSlideshow* LVTimeLineControl::slideshow() const
 {
-    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
-    if (!manager || manager->getSelect() < 0)
-        return nullptr;
-    return manager->getSlideshowByIndex(manager->getSelect());
+    return m_host.slideshow();
 }
 
 ILVPreview* LVTimeLineControl::preview() const
 {
-    return m_mainControl ? m_mainControl->m_lvPreviewControl() : nullptr;
-}
-
-CLVRcLibrary* LVTimeLineControl::library() const
-{
-    return m_mainControl ? m_mainControl->getRcLibrary() : nullptr;
-}
-
-void LVTimeLineControl::reload(CLVSlideshow* show)
-{
-    if (ILVPreview* p = preview()) {
-        p->clearDecode();
-        p->setDecode(show);
-    }
-    setPreviewTargetAndAction();
+    return m_host.preview();
 }
 
 void LVTimeLineControl::seekTo(int64_t ms)
 {
-    if (ILVPreview* p = preview())
-        p->seekTime(ms * kTicksPerMs);
-}
-
-void LVTimeLineControl::thumbnail(CLVSlideshow* show)
-{
-    if (show && !show->getThumbnailIsFixity() && m_mainControl)
-        m_mainControl->setSlideShowThumbnail();
-}
-
-void LVTimeLineControl::dirty()
-{
-    if (CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr)
-        manager->setNeedSave(true);
+    m_host.afterEdit(nullptr, {.seekMs = ms});
 }
 
 // ---- own operations ------------------------------------------------------
@@ -235,7 +208,7 @@ QImage LVTimeLineControl::OVTA_Delegate_getTransitionImageByIndex(int64_t index,
 {
     CLVSlideshow* show = slideshow();
     CLVPictrueSlide* slide = pictureAt(show, index);
-    CLVRcLibrary* lib = library();
+    CLVRcLibrary* lib = m_host.library();
     if (!slide || !slide->hasTransition() || !lib)
         return {};
     CLVResource* resource = lib->getResourceByID(slide->getTransitionID());
@@ -331,32 +304,16 @@ bool LVTimeLineControl::OVTA_Delegate_WillSeekTime(LVTime t, OVTimeAxisControl*)
     }
     m_mainControl->upDateSelect(this);
     setPreviewTargetAndAction();
-    const int64_t ticks = t.getTime() * kTicksPerMs;
+    const int64_t ticks = LVTime::msToTicks(t.getTime());
     if (show->GetFileLength() < ticks)
         return false;
     if (p)
         p->seekTime(ticks);
-    dirty();
+    m_host.afterEdit(show, {.changed = true});
     return true;
 }
 
 // ---- drops ---------------------------------------------------------------
-
-std::vector<CLVResource*> LVTimeLineControl::droppedResources(const QMimeData* data, const char* dragType) const
-{
-    std::vector<CLVResource*> list;
-    CLVRcLibrary* lib = library();
-    if (!lib)
-        return list;
-    // Only our drag data, and only resources the library still holds.
-    auto known = [lib](const OVDraggedResource& r) {
-        return lib->getResourceByID(r.resourceId.toUtf8().constData()) == r.object;
-    };
-    if (const OVDragResourceData* drag = OVDragResourceData::acceptable(data, dragType, known))
-        for (const OVDraggedResource& r : drag->resources())
-            list.push_back(lib->getResourceByID(r.resourceId.toUtf8().constData()));
-    return list;
-}
 
 int64_t LVTimeLineControl::videoIndexHolding(CLVSlideshow* show, int64_t ms) const
 {
@@ -416,14 +373,6 @@ int64_t LVTimeLineControl::getVideoSlideInsertIndexByTime(LVTime t)
     return result;
 }
 
-CLVPictrueSlide* LVTimeLineControl::InsertVideoSlide(CLVResource* resource, int64_t index)
-{
-    CLVSlideshow* show = slideshow();
-    if (!resource || !show || resource->getType() != LV_RESOURCE_PICTURE || index == -1)
-        return nullptr;
-    return LVSlideEdits::insertPicture(show, resource, index, m_videoSelector);
-}
-
 CLVMusicSlide* LVTimeLineControl::insertMusicSlide(CLVResource* resource, LVTime begin)
 {
     CLVSlideshow* show = slideshow();
@@ -439,76 +388,42 @@ bool LVTimeLineControl::OVTA_Delegate_EndDragIn(LVTime t, int64_t trackIndex, co
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    ILVPreview* p = preview();
+    auto ofType = [](std::vector<CLVResource*> list, int type) {
+        std::erase_if(list, [type](const CLVResource* r) { return r->getType() != type; });
+        return list;
+    };
     bool inserted = false;
-
     if (trackIndex == 0) {
-        const std::vector<CLVResource*> pictures = droppedResources(data, OVDragTypeVideo);
-        int64_t index = getVideoSlideInsertIndexByTime(t);
-        bool any = false;
-        if (!pictures.empty() && index != -1) {
-            LVEditGuard guard(show);
-            for (CLVResource* r : pictures)
-                if (InsertVideoSlide(r, index)) {
-                    ++index;
-                    any = true;
-                }
-            if (any)
-                show->resetVideoStartTime();
+        const int64_t index = getVideoSlideInsertIndexByTime(t);
+        const std::vector<CLVResource*> pictures =
+            ofType(m_host.droppedResources(data, OVDragTypeVideo), LV_RESOURCE_PICTURE);
+        if (index != -1 && LVSlideEdits::insertPictures(show, pictures, index, m_videoSelector) > 0) {
+            m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true});
+            inserted = true;
         }
-        if (any) {
-            reload(show);
-            if (p)
-                p->stop();
-            thumbnail(show);
+    } else if (t.getTime() > 0) {
+        const std::vector<CLVResource*> music =
+            ofType(m_host.droppedResources(data, OVDragTypeAudio), LV_RESOURCE_MUSIC);
+        if (LVSlideEdits::insertMusicClips(show, music, t) > 0) {
+            m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop});
+            inserted = true;
         }
-        inserted = inserted || any;
     }
-    if (trackIndex != 0) {
-        const std::vector<CLVResource*> music = droppedResources(data, OVDragTypeAudio);
-        bool any = false;
-        if (!music.empty()) {
-            LVEditGuard guard(show);
-            LVTime at = t;
-            for (CLVResource* r : music)
-                if (CLVMusicSlide* slide = insertMusicSlide(r, at)) {
-                    at = LVTime(at.getTime() + slide->getKeepTime().getTime());
-                    any = true;
-                }
-            if (any)
-                show->loadAudioTrack();
-        }
-        if (any) {
-            reload(show);
-            if (p)
-                p->stop();
-        }
-        inserted = inserted || any;
-    }
-    {
-        const std::vector<CLVResource*> effects = droppedResources(data, OVDragTypeEffects);
-        const int64_t index = videoIndexHolding(show, t.getTime());
-        bool any = false;
+    const int64_t index = videoIndexHolding(show, t.getTime());
+    bool transition = false;
+    if (trackIndex == 0)
+        for (CLVResource* r : m_host.droppedResources(data, OVDragTypeEffects))
+            transition = LVSlideEdits::setTransition(show, index, r->getID()) || transition;
+    if (transition) {
         CLVPictrueSlide* slide = pictureAt(show, index);
-        if (trackIndex == 0 && slide && !effects.empty()) {
-            LVEditGuard guard(show);
-            for (CLVResource* r : effects)
-                any = LVSlideEdits::setTransition(show, index, r->getID()) || any;
-            show->resetVideoStartTime();
-        }
-        if (any) {
-            reload(show);
-            if (p)
-                p->pause();
-            seekTo(slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
-                                                         : slide->getBeginTime().getTime());
-        }
-        inserted = inserted || any;
+        m_host.afterEdit(show, {.reload = true,
+                                .play = LVAfterEdit::Play::Pause,
+                                .seekMs = slide->getTsKeepTime().getTime() != 0 ? slide->getTsBeginTime().getTime()
+                                                                                : slide->getBeginTime().getTime()});
+        inserted = true;
     }
-    if (inserted) {
-        dirty();
-        m_mainControl->upDateSelect(this);
-    }
+    if (inserted)
+        m_host.afterEdit(show, {.select = true, .changed = true});
     return inserted;
 }
 
@@ -518,34 +433,13 @@ bool LVTimeLineControl::OVTA_Delegate_ItemCutTime(LVTime amount, bool isPlus, in
                                                   int tracktype, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
-    int64_t d = amount.getTime();
-    if (tracktype == LV_TRACK_VIDEO) {
-        CLVPictrueSlide* slide = pictureAt(show, index);
-        if (!slide)
-            return false;
-        {
-            LVEditGuard guard(show);
-            if (cutType == 1) {
-                const int64_t duration = slide->getKeepTime().getTime();
-                if (isPlus) {
-                    slide->setKeepTime(LVTime(duration + d));
-                } else {
-                    if (duration < d + kMinimumMs)
-                        d = duration - kMinimumMs;
-                    slide->setKeepTime(LVTime(duration - d));
-                }
-            }
-            show->resetVideoStartTime();
-        }
-        dirty();
-        return true;
-    }
-    if (tracktype != LV_TRACK_AUDIO)
-        return false;
-    if (!LVSlideEdits::cutMusic(show, index, d, isPlus, cutType))
-        return false;
-    dirty();
-    return true;
+    const int64_t d = amount.getTime();
+    const bool cut = tracktype == LV_TRACK_VIDEO   ? LVSlideEdits::trimPicture(show, index, d, isPlus, cutType)
+                     : tracktype == LV_TRACK_AUDIO ? LVSlideEdits::cutMusic(show, index, d, isPlus, cutType)
+                                                   : false;
+    if (cut)
+        m_host.afterEdit(show, {.changed = true});
+    return cut;
 }
 
 bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, OVTimeAxisControl*)
@@ -553,18 +447,10 @@ bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, O
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    if (tracktype == LV_TRACK_VIDEO) {
-        {
-            LVEditGuard guard(show);
-            show->loadAudioTrack();
-        }
-        reload(show);
-        if (CLVSlide* slide = pictureAt(show, index))
-            seekTo(slide->getBeginTime().getTime());
-    } else if (tracktype == LV_TRACK_AUDIO) {
-        reload(show);
-        if (CLVSlide* slide = musicAt(show, index))
-            seekTo(slide->getBeginTime().getTime());
+    if (tracktype == LV_TRACK_VIDEO || tracktype == LV_TRACK_AUDIO) {
+        LVAfterEdit steps = seekingTo(show, index, tracktype);
+        steps.reload = true;
+        m_host.afterEdit(show, steps);
     }
     return true;
 }
@@ -572,25 +458,9 @@ bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, O
 bool LVTimeLineControl::OVTA_Delegate_AudioItemMove(int64_t index, LVTime amount, bool isPlus, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
-    CLVMusicSlide* slide = musicAt(show, index);
-    if (!slide)
+    if (!LVSlideEdits::moveMusic(show, index, amount.getTime(), isPlus))
         return false;
-    {
-        LVEditGuard guard(show);
-        const int64_t start = slide->getBeginTime().getTime();
-        const int64_t d = amount.getTime();
-        if (isPlus) {
-            slide->setBeginTime(LVTime(start + d));
-        } else if (start - d < 0) {
-            if (start <= 0)
-                return false;
-            slide->setBeginTime(LVTime(0));
-        } else {
-            slide->setBeginTime(LVTime(start - d));
-        }
-        show->resetAudioTrack();
-    }
-    dirty();
+    m_host.afterEdit(show, {.changed = true});
     return true;
 }
 
@@ -600,9 +470,9 @@ bool LVTimeLineControl::OVTA_Delegate_itemMoveEnd(int64_t index, int tracktype, 
     if (!show)
         return false;
     if (tracktype == LV_TRACK_AUDIO) {
-        reload(show);
-        if (CLVSlide* slide = musicAt(show, index))
-            seekTo(slide->getBeginTime().getTime());
+        LVAfterEdit steps = seekingTo(show, index, tracktype);
+        steps.reload = true;
+        m_host.afterEdit(show, steps);
     }
     return true;
 }
@@ -610,33 +480,9 @@ bool LVTimeLineControl::OVTA_Delegate_itemMoveEnd(int64_t index, int tracktype, 
 bool LVTimeLineControl::OVTA_Delegate_VideoAdjust(LVTime amount, bool isPlus, int64_t index, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    // Without a transition there is no boundary to move.
-    if (!slide || !slide->hasTransition())
+    if (!LVSlideEdits::moveTransitionStart(show, index, amount.getTime(), isPlus))
         return false;
-    {
-        LVEditGuard guard(show);
-        int64_t d = amount.getTime();
-        int64_t T = slide->getTsKeepTime().getTime();
-        int64_t D = slide->getKeepTime().getTime();
-        if (isPlus) {
-            if (T < d + kMinimumMs)
-                d = T - kMinimumMs;
-            D += d;
-            T -= d;
-        } else {
-            if (D < d + kMinimumMs)
-                d = D - kMinimumMs;
-            T += d;
-            D -= d;
-        }
-        if (D <= 0 || T <= 0)
-            return false;
-        slide->setKeepTime(LVTime(D));
-        slide->setTsKeepTime(LVTime(T));
-        show->resetVideoStartTime();
-    }
-    dirty();
+    m_host.afterEdit(show, {.changed = true});
     return true;
 }
 
@@ -648,15 +494,11 @@ bool LVTimeLineControl::OVTA_Delegate_ItemChangeInsert(int64_t insertIndex, int 
     if (!show || tracktype != LV_TRACK_VIDEO)
         return false;
     LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(insertIndex));
-    reload(show);
-    if (m_videoSelector.getSelectCount() > 0) {
-        if (ILVPreview* p = preview())
-            p->pause();
-        if (CLVSlide* slide = pictureAt(show, m_videoSelector.getSelectByIndex(0)))
-            seekTo(slide->getBeginTime().getTime());
-    }
-    thumbnail(show);
-    dirty();
+    LVAfterEdit steps = seekingTo(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
+    if (m_videoSelector.getSelectCount() > 0)
+        steps.play = LVAfterEdit::Play::Pause;
+    steps.reload = steps.thumbnail = steps.changed = true;
+    m_host.afterEdit(show, steps);
     return true;
 }
 
@@ -672,12 +514,8 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveSelectItem(OVTimeAxisControl*)
         LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
     else
         LVSlideEdits::deleteSelection(show, LV_TRACK_AUDIO, m_audioSelector);
-    reload(show);
-    if (ILVPreview* p = preview())
-        p->stop();
-    if (pictures)
-        thumbnail(show);
-    dirty();
+    m_host.afterEdit(show,
+                     {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = pictures, .changed = true});
     return true;
 }
 
@@ -688,50 +526,25 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveItem(int64_t index, int tracktype, O
         return false;
     const bool removed = LVSlideEdits::removeSlide(show, index, tracktype,
                                                    tracktype == LV_TRACK_VIDEO ? m_videoSelector : m_audioSelector);
-    dirty();
+    m_host.afterEdit(show, {.changed = true});
     return removed;
 }
 
 bool LVTimeLineControl::OVTA_Delegate_ItemDoubleClick(int64_t index, int tracktype, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
+    LVAfterEdit steps = seekingTo(show, index, tracktype);
     if (tracktype == LV_TRACK_VIDEO) {
-        CLVPictrueSlide* slide = pictureAt(show, index);
-        if (!slide)
+        if (!pictureAt(show, index))
             return false;
-        // With no photo editor the picture counts as one that cannot be had.
-        if (m_imageEditCtrl) {
-            // Orders are in whole-picture pixels: the editor is told the picture's scale.
-            double scale = 1.0;
-            const QImage picture = LVSlideEditPicture(show, static_cast<int>(index), &scale);
-            if (!picture.isNull())
-                LVRunModalEdit(preview(), show, [&] {
-                    m_imageEditCtrl->startWithImageAtScale(picture, slide->getImageContext(), scale);
-                });
-        }
-        if (ILVPreview* p = preview())
-            p->pause();
-        seekTo(slide->getBeginTime().getTime());
-        dirty();
-        return true;
+        m_host.editPhoto(m_imageEditCtrl, show, index);
+        steps.play = LVAfterEdit::Play::Pause;
+    } else if (tracktype != LV_TRACK_AUDIO || !m_host.editMusic(m_audioEditControl, show, index)) {
+        return false;
+    } else {
+        steps.reload = true;
     }
-    if (tracktype != LV_TRACK_AUDIO)
-        return false;
-    CLVMusicSlide* slide = musicAt(show, index);
-    CLVRcLibrary* lib = library();
-    CLVResource* resource = slide && slide->getID() && lib ? lib->getResourceByID(slide->getID()) : nullptr;
-    if (!resource)
-        return false;
-    LVRunModalEdit(preview(), show, [&] {
-        if (m_audioEditControl)
-            m_audioEditControl->StartEdit(resource->getResourceObject(), slide->getMusicContext());
-        const COVAudioEditContext* c = slide->getMusicContext();
-        if (c->getCutEnd() > c->getCutStart())
-            slide->setKeepTime(LVTime(LVTime::ticksToMs(c->getCutEnd() - c->getCutStart())));
-        show->resetAudioTrack();
-    });
-    reload(show);
-    seekTo(slide->getBeginTime().getTime());
-    dirty();
+    steps.changed = true;
+    m_host.afterEdit(show, steps);
     return true;
 }

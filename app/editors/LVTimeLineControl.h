@@ -1,13 +1,13 @@
 #pragma once
 // The timeline editor's controller: the time-axis widget's only delegate. It
 // keeps no copy of the document: every answer and edit goes to the slideshow
-// selected at that moment. Each edit changes the slideshow inside one
-// LVEditGuard, then brings the window in line (preview reload, seek or stop,
-// tab thumbnail, explorer selection, unsaved-changes flag); the photo editor
-// and the audio clip dialog run through LVRunModalEdit. Pictures come from
-// the thumbnail service. Main thread only.
+// selected at that moment. Each edit goes through the edit layer
+// (LVSlideEdits), then through the host's one after-edit step (preview
+// reload, seek or stop, tab thumbnail, explorer selection, unsaved-changes
+// flag). Pictures come from the thumbnail service. Main thread only.
 #include "COVSelector.h"
 #include "ILVPreview.h"
+#include "LVEditorHost.h"
 #include "OVTimeAxisDelegate.h"
 
 #include <QImage>
@@ -52,7 +52,6 @@ public:
 
     // The insertion helpers.
     int64_t getVideoSlideInsertIndexByTime(LVTime t);
-    CLVPictrueSlide* InsertVideoSlide(CLVResource* resource, int64_t index);
     CLVMusicSlide* insertMusicSlide(CLVResource* resource, LVTime begin);
 
     const COVSelector& videoSelector() const { return m_videoSelector; }
@@ -92,13 +91,8 @@ public:
 private:
     CLVSlideshow* slideshow() const;
     ILVPreview* preview() const;
-    CLVRcLibrary* library() const;
-    void reload(CLVSlideshow* show);
     void seekTo(int64_t ms);
-    void thumbnail(CLVSlideshow* show);
-    void dirty();
     int64_t videoIndexHolding(CLVSlideshow* show, int64_t ms) const;
-    std::vector<CLVResource*> droppedResources(const QMimeData* data, const char* dragType) const;
 
     ILVMainControl* m_mainControl;
     ILVPhotoEditor* m_imageEditCtrl;
@@ -107,4 +101,5 @@ private:
     COVSelector m_videoSelector;
     COVSelector m_audioSelector;
     bool m_isDragTranstion = false;
+    LVEditorHost m_host;
 };

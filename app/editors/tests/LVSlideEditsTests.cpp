@@ -1,0 +1,262 @@
+// The edit layer on its own: the storyboard's and the timeline's edit cases,
+// with what each leaves in the document (begin times included).
+#include "COVSelector.h"
+#include "EditorsHost.h"
+#include "LVSlideMoves.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using edtest::Project;
+namespace E = LVSlideEdits;
+
+const char* const kFive = "p0:2000@0 p1:2000@2000 p2:2000@4000 p3:2000@6000 p4:2000@8000";
+
+std::vector<CLVResource*> resources(Project& p, const std::vector<const char*>& ids)
+{
+    std::vector<CLVResource*> list;
+    for (const char* id : ids)
+        list.push_back(p.resource(id));
+    return list;
+}
+
+void addMusicClip(Project& p, const char* id, int64_t beginMs, int64_t keepMs, int64_t cutStartTicks,
+                  int64_t cutEndTicks)
+{
+    CLVMusicSlide* slide = p.fx.musicSlide(id, beginMs, keepMs);
+    slide->getMusicContext()->setCutEnd(cutEndTicks);
+    slide->getMusicContext()->setCutStart(cutStartTicks);
+    p.show->addSlide(slide, LV_TRACK_AUDIO);
+}
+
+void transitionOn1(Project& p, const char* id, int64_t ms)
+{
+    auto* s = E::pictureAt(p.show, 1);
+    s->setTransitionID(id);
+    s->setTsKeepTime(LVTime(ms));
+    p.show->resetVideoStartTime();
+}
+
+struct Row {
+    const char* name;
+    std::function<void(Project&, COVSelector&)> setup;
+    std::function<bool(Project&, COVSelector&)> act;
+    bool result;
+    const char* strip;      // null: not checked
+    const char* musicTrack; // null: not checked
+    std::vector<int> selected;
+};
+
+} // namespace
+
+TEST(LVSlideEdits, EditsLeaveTheDocumentConsistent)
+{
+    auto none = [](Project&, COVSelector&) {};
+    auto select = [](std::vector<int> indices) {
+        return [indices](Project&, COVSelector& s) {
+            for (int i : indices)
+                s.addSelect(i);
+        };
+    };
+    auto m7 = [](int64_t begin, int64_t keep, int64_t cutStart, int64_t cutEnd) {
+        return [=](Project& p, COVSelector&) { addMusicClip(p, "m7", begin, keep, cutStart, cutEnd); };
+    };
+    const std::vector<Row> rows = {
+        // Pictures.
+        {"three pictures at slot 2 of five", none,
+         [](Project& p, COVSelector& s) { return E::insertPictures(p.show, resources(p, {"p5", "p6", "p7"}), 2, s) == 3; },
+         true, "p0:2000@0 p1:2000@2000 p5:2000@4000 p6:2000@6000 p7:2000@8000 p2:2000@10000 p3:2000@12000 p4:2000@14000",
+         nullptr, {}},
+        {"the selection shifts behind inserted pictures", select({3}),
+         [](Project& p, COVSelector& s) { return E::insertPictures(p.show, resources(p, {"p5", "p6"}), 2, s) == 2; },
+         true, "p0:2000@0 p1:2000@2000 p5:2000@4000 p6:2000@6000 p2:2000@8000 p3:2000@10000 p4:2000@12000", nullptr,
+         {5}},
+        {"a slot past the end appends", none,
+         [](Project& p, COVSelector& s) { return E::insertPictures(p.show, resources(p, {"p5"}), 9, s) == 1; }, true,
+         "p0:2000@0 p1:2000@2000 p2:2000@4000 p3:2000@6000 p4:2000@8000 p5:2000@10000", nullptr, {}},
+        {"a colour slide at the end", none,
+         [](Project& p, COVSelector&) { return E::insertColour(p.show, QColor(1, 2, 3, 40), 5) != nullptr; }, true,
+         nullptr, nullptr, {}},
+        {"a colour slide past the end is refused", none,
+         [](Project& p, COVSelector&) { return E::insertColour(p.show, Qt::red, 6) != nullptr; }, false, kFive,
+         nullptr, {}},
+        // Transitions and durations.
+        {"a transition on slide 1", none, [](Project& p, COVSelector&) { return E::setTransition(p.show, 1, "1001"); },
+         true, "p0:2000@0 p1:2000@2000+1001:1000 p2:2000@5000 p3:2000@7000 p4:2000@9000", nullptr, {}},
+        {"the empty effect removes it", [](Project& p, COVSelector&) { transitionOn1(p, "1002", 1500); },
+         [](Project& p, COVSelector&) { return E::setTransition(p.show, 1, LV_EMPTY_EFFECT_ID); }, true, kFive,
+         nullptr, {}},
+        {"a transition past the end", none,
+         [](Project& p, COVSelector&) { return E::setTransition(p.show, 5, "1001"); }, false, kFive, nullptr, {}},
+        {"a duration of 0 is refused", none,
+         [](Project& p, COVSelector&) { return E::setSlideDuration(p.show, 2, 0); }, false, kFive, nullptr, {}},
+        {"a new duration", none, [](Project& p, COVSelector&) { return E::setSlideDuration(p.show, 1, 3500); }, true,
+         "p0:2000@0 p1:3500@2000 p2:2000@5500 p3:2000@7500 p4:2000@9500", nullptr, {}},
+        {"a transition duration without a transition is refused", none,
+         [](Project& p, COVSelector&) { return E::setTransitionDuration(p.show, 1, 800); }, false, kFive, nullptr, {}},
+        {"a new transition duration", [](Project& p, COVSelector&) { transitionOn1(p, "1001", 1000); },
+         [](Project& p, COVSelector&) { return E::setTransitionDuration(p.show, 1, 800); }, true,
+         "p0:2000@0 p1:2000@2000+1001:800 p2:2000@4800 p3:2000@6800 p4:2000@8800", nullptr, {}},
+        {"picture end shortened by more than it has", none,
+         [](Project& p, COVSelector&) { return E::trimPicture(p.show, 1, 2500, false, 1); }, true,
+         "p0:2000@0 p1:100@2000 p2:2000@2100 p3:2000@4100 p4:2000@6100", nullptr, {}},
+        {"picture end lengthened", none,
+         [](Project& p, COVSelector&) { return E::trimPicture(p.show, 0, 500, true, 1); }, true,
+         "p0:2500@0 p1:2000@2500 p2:2000@4500 p3:2000@6500 p4:2000@8500", nullptr, {}},
+        {"boundary right past the transition", [](Project& p, COVSelector&) { transitionOn1(p, "1001", 1000); },
+         [](Project& p, COVSelector&) { return E::moveTransitionStart(p.show, 1, 5000, true); }, true,
+         "p0:2000@0 p1:2900@2000+1001:100 p2:2000@5000 p3:2000@7000 p4:2000@9000", nullptr, {}},
+        {"boundary left past the slide", [](Project& p, COVSelector&) { transitionOn1(p, "1001", 1000); },
+         [](Project& p, COVSelector&) { return E::moveTransitionStart(p.show, 1, 5000, false); }, true,
+         "p0:2000@0 p1:100@2000+1001:2900 p2:2000@5000 p3:2000@7000 p4:2000@9000", nullptr, {}},
+        {"boundary of a slide without a transition", none,
+         [](Project& p, COVSelector&) { return E::moveTransitionStart(p.show, 1, 500, true); }, false, kFive, nullptr,
+         {}},
+        // Reorder and removal.
+        {"reorder of slide 1 to slot 4", select({1}),
+         [](Project& p, COVSelector& s) { return LVMoveSelectedSlides(p.show, s, 4), true; }, true,
+         "p0:2000@0 p2:2000@2000 p3:2000@4000 p1:2000@6000 p4:2000@8000", nullptr, {3}},
+        {"reorder of slide 1 to slot 0", select({1}),
+         [](Project& p, COVSelector& s) { return LVMoveSelectedSlides(p.show, s, 0), true; }, true,
+         "p1:2000@0 p0:2000@2000 p2:2000@4000 p3:2000@6000 p4:2000@8000", nullptr, {0}},
+        {"reorder of 3 and 1 to 0", select({3, 1}),
+         [](Project& p, COVSelector& s) { return LVMoveSelectedSlides(p.show, s, 0), true; }, true,
+         "p1:2000@0 p3:2000@2000 p0:2000@4000 p2:2000@6000 p4:2000@8000", nullptr, {0, 1}},
+        {"removal keeps the selection on its item", select({3}),
+         [](Project& p, COVSelector& s) { return E::removeSlide(p.show, 1, LV_TRACK_VIDEO, s); }, true,
+         "p0:2000@0 p2:2000@2000 p3:2000@4000 p4:2000@6000", nullptr, {2}},
+        {"removal of the selection", select({2}),
+         [](Project& p, COVSelector& s) { return E::deleteSelection(p.show, LV_TRACK_VIDEO, s), true; }, true,
+         "p0:2000@0 p1:2000@2000 p3:2000@4000 p4:2000@6000", nullptr, {}},
+        {"removal with nothing selected", none,
+         [](Project& p, COVSelector& s) { return E::deleteSelection(p.show, LV_TRACK_VIDEO, s), true; }, true, kFive,
+         nullptr, {}},
+        // Music.
+        {"music of 30 s and 45 s at 10 s",
+         [](Project& p, COVSelector&) {
+             p.fx.addMusic("m30", 30, 1000);
+             p.fx.addMusic("m45", 45, 1000);
+         },
+         [](Project& p, COVSelector&) { return E::insertMusicClips(p.show, resources(p, {"m30", "m45"}), LVTime(10000)) == 2; },
+         true, nullptr, "m30:10000:30000 m45:40000:45000", {}},
+        {"appended music follows the track's end", m7(1000, 3000, 0, 30000000),
+         [](Project& p, COVSelector&) {
+             return E::insertMusicClips(p.show, resources(p, {"m5"}), p.show->getTrackKeepTime(LV_TRACK_AUDIO)) == 1;
+         },
+         true, nullptr, "m7:1000:3000 m5:4000:5000", {}},
+        {"music start shortened by more than it has", m7(1000, 3000, 10000000, 40000000),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 5000, false, 0); }, true, nullptr,
+         "m7:3900:100", {}},
+        {"music end shortened by more than it has", m7(1000, 3000, 10000000, 40000000),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 5000, false, 1); }, true, nullptr,
+         "m7:1000:100", {}},
+        {"music end lengthened past the source", m7(1000, 3000, 10000000, 40000000),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 9000, true, 1); }, true, nullptr,
+         "m7:1000:6000", {}},
+        {"music start lengthened past the source start", m7(5000, 3000, 10000000, 40000000),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 4000, true, 0); }, true, nullptr,
+         "m7:4000:4000", {}},
+        {"music start lengthened before 0", m7(500, 3000, 10000000, 40000000),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 800, true, 0); }, true, nullptr, "m7:0:3500",
+         {}},
+        {"cut end to the end, start shortened by 500 ms", m7(1000, 7000, 0, -1),
+         [](Project& p, COVSelector&) { return E::cutMusic(p.show, 0, 500, false, 0); }, true, nullptr,
+         "m7:1500:6500", {}},
+        {"music moved earlier past 0", m7(1000, 3000, 0, 30000000),
+         [](Project& p, COVSelector&) { return E::moveMusic(p.show, 0, 1500, false); }, true, nullptr, "m7:0:3000",
+         {}},
+        {"music already at 0 moved earlier", m7(0, 3000, 0, 30000000),
+         [](Project& p, COVSelector&) { return E::moveMusic(p.show, 0, 1500, false); }, false, nullptr, "m7:0:3000",
+         {}},
+        {"music moved later", m7(1000, 3000, 0, 30000000),
+         [](Project& p, COVSelector&) { return E::moveMusic(p.show, 0, 1500, true); }, true, nullptr, "m7:2500:3000",
+         {}},
+        {"the clip editor's cut of 2 s .. 6 s", m7(1000, 7000, 20000000, 60000000),
+         [](Project& p, COVSelector&) { return E::takeMusicCut(p.show, 0), true; }, true, nullptr, "m7:1000:4000", {}},
+        {"removal of a music clip", m7(1000, 3000, 0, 30000000),
+         [](Project& p, COVSelector& s) { return E::removeSlide(p.show, 0, LV_TRACK_AUDIO, s); }, true, kFive, "",
+         {}},
+    };
+    for (const Row& row : rows) {
+        Project p;
+        COVSelector selection;
+        row.setup(p, selection);
+        EXPECT_EQ(row.act(p, selection), row.result) << row.name;
+        if (row.strip) {
+            EXPECT_EQ(p.strip(), row.strip) << row.name;
+        }
+        if (row.musicTrack) {
+            EXPECT_EQ(p.music(), row.musicTrack) << row.name;
+        }
+        EXPECT_EQ(selection.allocArray(), row.selected) << row.name;
+        EXPECT_EQ(LVEditGuard::heldCount(), 0) << row.name;
+    }
+}
+
+TEST(LVSlideEdits, DefaultsAndRefusals)
+{
+    Project p(2);
+    COVSelector selection;
+    CLVColorSlide* colour = E::insertColour(p.show, QColor(1, 2, 3, 40), 1);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->getColor(), QColor(1, 2, 3));
+    EXPECT_EQ(colour->getKeepTime().getTime(), E::kPictureMs);
+    EXPECT_EQ(E::beginMs(p.show, 2, LV_TRACK_VIDEO), 2 * E::kPictureMs);
+    EXPECT_EQ(E::beginMs(p.show, 3, LV_TRACK_VIDEO), -1);
+    EXPECT_EQ(E::beginMs(p.show, 0, LV_TRACK_AUDIO), -1);
+
+    // Nothing happens on a missing slideshow, slide or resource.
+    EXPECT_EQ(E::insertPicture(nullptr, p.resource("p5"), 0, selection), nullptr);
+    EXPECT_EQ(E::insertPictures(nullptr, resources(p, {"p5"}), 0, selection), 0);
+    EXPECT_EQ(E::insertColour(p.show, QColor(), 0), nullptr);
+    EXPECT_EQ(E::insertMusic(p.show, nullptr, LVTime(0)), nullptr);
+    EXPECT_FALSE(E::setTransition(nullptr, 0, "1001"));
+    EXPECT_FALSE(E::setTransition(p.show, 0, nullptr));
+    EXPECT_FALSE(E::trimPicture(p.show, 7, 100, true, 1));
+    EXPECT_FALSE(E::cutMusic(p.show, 0, 100, true, 1));
+    EXPECT_FALSE(E::moveMusic(p.show, 0, 100, true));
+    E::takeMusicCut(p.show, 0);
+    EXPECT_FALSE(E::removeSlide(nullptr, 0, LV_TRACK_VIDEO, selection));
+    EXPECT_EQ(LVEditGuard::heldCount(), 0);
+}
+
+TEST(LVSlideEdits, MusicCutsStayConsistent)
+{
+    // The cut follows the start shortening of a clip that plays to the end.
+    {
+        Project p;
+        addMusicClip(p, "m7", 1000, 7000, 0, -1);
+        ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 0));
+        EXPECT_EQ(E::musicAt(p.show, 0)->getMusicContext()->getCutStart(), 5000000);
+        EXPECT_EQ(E::musicAt(p.show, 0)->getBeginTime().getTime(), 1500);
+    }
+    // A clip whose resource is gone has no source length: no clamp, the cut stays a span of the duration.
+    {
+        Project p;
+        addMusicClip(p, "gone", 1000, 3000, 10000000, 40000000);
+        ASSERT_TRUE(E::cutMusic(p.show, 0, 2000, true, 1));
+        const CLVMusicSlide* clip = E::musicAt(p.show, 0);
+        const COVAudioEditContext* c = clip->getMusicContext();
+        EXPECT_EQ(clip->getKeepTime().getTime(), 5000);
+        EXPECT_EQ(c->getCutEnd() - c->getCutStart(), LVTime::msToTicks(5000));
+        ASSERT_TRUE(E::cutMusic(p.show, 0, 9000, false, 0));
+        EXPECT_GE(c->getCutEnd() - c->getCutStart(), LVTime::msToTicks(100));
+        EXPECT_EQ(c->getCutEnd() - c->getCutStart(), LVTime::msToTicks(clip->getKeepTime().getTime()));
+    }
+    // A music resource without readable sound is passed over, not dereferenced, with a log line.
+    {
+        Project p;
+        auto* broken = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+        broken->setID("broken");
+        auto* ctx = new CLVMusicRcContext;
+        ctx->setPath((p.fx.folder + "/missing.wav").c_str());
+        broken->setContext(ctx);
+        p.fx.library.addResource(broken);
+        EXPECT_EQ(E::insertMusic(p.show, broken, LVTime(1000)), nullptr);
+        EXPECT_EQ(E::insertMusicClips(p.show, resources(p, {"broken", "m5"}), LVTime(1000)), 1);
+        EXPECT_EQ(p.music(), "m5:1000:5000");
+    }
+}
