@@ -442,27 +442,22 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangVideoKeepTi
                                                                                    OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide || !LVSlideEdits::setSlideDuration(show, index, ms))
-        return false;
-    afterDurationEdit(show, index);
-    return true;
+    return afterDurationEdit(show, index, LVSlideEdits::setSlideDuration(show, index, ms));
 }
 
 OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ChangTransitionKeepTime(int64_t ms, int64_t index,
                                                                                         OVSceneView*)
 {
     CLVSlideshow* show = slideshow();
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide || !LVSlideEdits::setTransitionDuration(show, index, ms))
-        return false;
-    afterDurationEdit(show, index);
-    return true;
+    return afterDurationEdit(show, index, LVSlideEdits::setTransitionDuration(show, index, ms));
 }
 
-void LVSceneControl::afterDurationEdit(CLVSlideshow* show, int64_t index)
+bool LVSceneControl::afterDurationEdit(CLVSlideshow* show, int64_t index, bool edited)
 {
+    if (!edited)
+        return false;
     LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_VIDEO));
     steps.reload = steps.changed = true;
     m_host.afterEdit(show, steps);
+    return true;
 }

@@ -84,7 +84,8 @@ public:
 private:
     CLVSlideshow* slideshow() const;
     ILVPreview* preview() const;
-    void afterDurationEdit(CLVSlideshow* show, int64_t index);
+    // After a duration edit that took place: reload, seek to the slide, mark changed.
+    bool afterDurationEdit(CLVSlideshow* show, int64_t index, bool edited);
     QImage slidePicture(CLVSlideshow* show, int64_t index);
 
     ILVMainControl* m_mainControl;

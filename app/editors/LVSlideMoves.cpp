@@ -43,6 +43,27 @@ private:
     bool m_music = false;
 };
 
+// A duration after a trim of `d` ms: outward adds it, inward keeps 100 ms at least.
+int64_t trimmed(int64_t duration, int64_t d, bool isPlus)
+{
+    if (isPlus)
+        return duration + d;
+    if (duration < d + kMinimumMs)
+        d = duration - kMinimumMs;
+    return duration - d;
+}
+
+// Sets one of a picture's times through `set`, a member that may refuse it.
+bool setPictureTime(CLVSlideshow* show, int64_t index, int64_t ms, bool (CLVPictrueSlide::*set)(LVTime))
+{
+    Edit edit(show);
+    CLVPictrueSlide* slide = pictureAt(show, index);
+    if (!slide || ms < 0 || !(slide->*set)(LVTime(ms)))
+        return false;
+    edit.picturesChanged();
+    return true;
+}
+
 bool removeLocked(CLVSlideshow* show, int64_t index, int track)
 {
     if (track == LV_TRACK_VIDEO) {
@@ -181,22 +202,12 @@ bool setTransition(CLVSlideshow* show, int64_t index, const char* id)
 
 bool setSlideDuration(CLVSlideshow* show, int64_t index, int64_t ms)
 {
-    Edit edit(show);
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide || ms < 0 || !slide->setKeepTime(LVTime(ms)))
-        return false;
-    edit.picturesChanged();
-    return true;
+    return setPictureTime(show, index, ms, &CLVPictrueSlide::setKeepTime);
 }
 
 bool setTransitionDuration(CLVSlideshow* show, int64_t index, int64_t ms)
 {
-    Edit edit(show);
-    CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide || ms < 0 || !slide->setTsKeepTime(LVTime(ms)))
-        return false;
-    edit.picturesChanged();
-    return true;
+    return setPictureTime(show, index, ms, &CLVPictrueSlide::setTsKeepTime);
 }
 
 bool trimPicture(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cutType)
@@ -205,16 +216,8 @@ bool trimPicture(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int 
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide)
         return false;
-    if (cutType == 1) {
-        const int64_t duration = slide->getKeepTime().getTime();
-        if (isPlus) {
-            slide->setKeepTime(LVTime(duration + d));
-        } else {
-            if (duration < d + kMinimumMs)
-                d = duration - kMinimumMs;
-            slide->setKeepTime(LVTime(duration - d));
-        }
-    }
+    if (cutType == 1)
+        slide->setKeepTime(LVTime(trimmed(slide->getKeepTime().getTime(), d, isPlus)));
     edit.picturesChanged();
     return true;
 }
@@ -281,14 +284,7 @@ bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cut
     // The source's length; 0 when it cannot be read (its resource missing).
     const int64_t F = show->getAudioItemSourceTime(static_cast<int>(index));
     if (cutType == 1) {
-        int64_t N;
-        if (isPlus) {
-            N = D + d;
-        } else {
-            if (D < d + kMinimumMs)
-                d = D - kMinimumMs;
-            N = D - d;
-        }
+        int64_t N = trimmed(D, d, isPlus);
         if (F > 0 && F < S + N * kTicksPerMs)
             N = (F - S) * 1000 / 10000000;
         if (N < kMinimumMs)

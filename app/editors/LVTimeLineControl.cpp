@@ -434,12 +434,9 @@ bool LVTimeLineControl::OVTA_Delegate_ItemCutTime(LVTime amount, bool isPlus, in
 {
     CLVSlideshow* show = slideshow();
     const int64_t d = amount.getTime();
-    const bool cut = tracktype == LV_TRACK_VIDEO   ? LVSlideEdits::trimPicture(show, index, d, isPlus, cutType)
-                     : tracktype == LV_TRACK_AUDIO ? LVSlideEdits::cutMusic(show, index, d, isPlus, cutType)
-                                                   : false;
-    if (cut)
-        m_host.afterEdit(show, {.changed = true});
-    return cut;
+    return marked(show, tracktype == LV_TRACK_VIDEO   ? LVSlideEdits::trimPicture(show, index, d, isPlus, cutType)
+                        : tracktype == LV_TRACK_AUDIO ? LVSlideEdits::cutMusic(show, index, d, isPlus, cutType)
+                                                      : false);
 }
 
 bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, OVTimeAxisControl*)
@@ -447,21 +444,15 @@ bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, O
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    if (tracktype == LV_TRACK_VIDEO || tracktype == LV_TRACK_AUDIO) {
-        LVAfterEdit steps = seekingTo(show, index, tracktype);
-        steps.reload = true;
-        m_host.afterEdit(show, steps);
-    }
+    if (tracktype == LV_TRACK_VIDEO || tracktype == LV_TRACK_AUDIO)
+        dragEnded(show, index, tracktype);
     return true;
 }
 
 bool LVTimeLineControl::OVTA_Delegate_AudioItemMove(int64_t index, LVTime amount, bool isPlus, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
-    if (!LVSlideEdits::moveMusic(show, index, amount.getTime(), isPlus))
-        return false;
-    m_host.afterEdit(show, {.changed = true});
-    return true;
+    return marked(show, LVSlideEdits::moveMusic(show, index, amount.getTime(), isPlus));
 }
 
 bool LVTimeLineControl::OVTA_Delegate_itemMoveEnd(int64_t index, int tracktype, OVTimeAxisControl*)
@@ -469,21 +460,29 @@ bool LVTimeLineControl::OVTA_Delegate_itemMoveEnd(int64_t index, int tracktype, 
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    if (tracktype == LV_TRACK_AUDIO) {
-        LVAfterEdit steps = seekingTo(show, index, tracktype);
-        steps.reload = true;
-        m_host.afterEdit(show, steps);
-    }
+    if (tracktype == LV_TRACK_AUDIO)
+        dragEnded(show, index, tracktype);
     return true;
 }
 
 bool LVTimeLineControl::OVTA_Delegate_VideoAdjust(LVTime amount, bool isPlus, int64_t index, OVTimeAxisControl*)
 {
     CLVSlideshow* show = slideshow();
-    if (!LVSlideEdits::moveTransitionStart(show, index, amount.getTime(), isPlus))
-        return false;
-    m_host.afterEdit(show, {.changed = true});
-    return true;
+    return marked(show, LVSlideEdits::moveTransitionStart(show, index, amount.getTime(), isPlus));
+}
+
+bool LVTimeLineControl::marked(CLVSlideshow* show, bool edited)
+{
+    if (edited)
+        m_host.afterEdit(show, {.changed = true});
+    return edited;
+}
+
+void LVTimeLineControl::dragEnded(CLVSlideshow* show, int64_t index, int tracktype)
+{
+    LVAfterEdit steps = seekingTo(show, index, tracktype);
+    steps.reload = true;
+    m_host.afterEdit(show, steps);
 }
 
 // ---- reorder, removal, editors -------------------------------------------

@@ -92,6 +92,10 @@ private:
     CLVSlideshow* slideshow() const;
     ILVPreview* preview() const;
     void seekTo(int64_t ms);
+    // Marks the project changed after an edit that took place; says whether it did.
+    bool marked(CLVSlideshow* show, bool edited);
+    // The end of a trim or move drag: the preview loads the show and goes to the slide.
+    void dragEnded(CLVSlideshow* show, int64_t index, int tracktype);
     int64_t videoIndexHolding(CLVSlideshow* show, int64_t ms) const;
 
     ILVMainControl* m_mainControl;

@@ -95,6 +95,25 @@ struct Project {
             list.append({resource(id), QString::fromLatin1(id)});
         return std::make_unique<OVDragResourceData>(type, list);
     }
+    // A music clip with its cut, in ticks.
+    void addMusicClip(const char* id, int64_t beginMs, int64_t keepMs, int64_t cutStartTicks, int64_t cutEndTicks)
+    {
+        CLVMusicSlide* slide = fx.musicSlide(id, beginMs, keepMs);
+        slide->getMusicContext()->setCutEnd(cutEndTicks);
+        slide->getMusicContext()->setCutStart(cutStartTicks);
+        show->addSlide(slide, LV_TRACK_AUDIO);
+    }
+    // A music resource "broken" whose file is missing.
+    CLVResource* addUnreadableMusic()
+    {
+        auto* broken = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+        broken->setID("broken");
+        auto* ctx = new CLVMusicRcContext;
+        ctx->setPath((fx.folder + "/missing.wav").c_str());
+        broken->setContext(ctx);
+        fx.library.addResource(broken);
+        return broken;
+    }
     // "id:keep" per strip slide, "+tid:tkeep" when it has a transition.
     std::string strip() const
     {

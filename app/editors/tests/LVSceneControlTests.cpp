@@ -202,12 +202,7 @@ TEST(LVSceneControl, MusicDropsEditsAndRemovals)
     EXPECT_EQ(p.host.preview.log, (QStringList{"clearDecode", "setDecode", "stop", "thumbnail"}));
 
     // A music resource whose sound cannot be read is skipped, not dereferenced.
-    auto* broken = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-    broken->setID("broken");
-    auto* ctx = new CLVMusicRcContext;
-    ctx->setPath((p.fx.folder + "/missing.wav").c_str());
-    broken->setContext(ctx);
-    p.fx.library.addResource(broken);
+    p.addUnreadableMusic();
     auto bad = p.drag(OVDragTypeAudio, {"broken"});
     EXPECT_FALSE(*control.OVSceneDelegate_InsetItem(bad.get(), 0, 1, nullptr));
     EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_AUDIO), 1);

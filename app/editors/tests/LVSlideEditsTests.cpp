@@ -23,15 +23,6 @@ std::vector<CLVResource*> resources(Project& p, const std::vector<const char*>& 
     return list;
 }
 
-void addMusicClip(Project& p, const char* id, int64_t beginMs, int64_t keepMs, int64_t cutStartTicks,
-                  int64_t cutEndTicks)
-{
-    CLVMusicSlide* slide = p.fx.musicSlide(id, beginMs, keepMs);
-    slide->getMusicContext()->setCutEnd(cutEndTicks);
-    slide->getMusicContext()->setCutStart(cutStartTicks);
-    p.show->addSlide(slide, LV_TRACK_AUDIO);
-}
-
 void transitionOn1(Project& p, const char* id, int64_t ms)
 {
     auto* s = E::pictureAt(p.show, 1);
@@ -62,7 +53,7 @@ TEST(LVSlideEdits, EditsLeaveTheDocumentConsistent)
         };
     };
     auto m7 = [](int64_t begin, int64_t keep, int64_t cutStart, int64_t cutEnd) {
-        return [=](Project& p, COVSelector&) { addMusicClip(p, "m7", begin, keep, cutStart, cutEnd); };
+        return [=](Project& p, COVSelector&) { p.addMusicClip("m7", begin, keep, cutStart, cutEnd); };
     };
     const std::vector<Row> rows = {
         // Pictures.
@@ -228,7 +219,7 @@ TEST(LVSlideEdits, MusicCutsStayConsistent)
     // The cut follows the start shortening of a clip that plays to the end.
     {
         Project p;
-        addMusicClip(p, "m7", 1000, 7000, 0, -1);
+        p.addMusicClip("m7", 1000, 7000, 0, -1);
         ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 0));
         EXPECT_EQ(E::musicAt(p.show, 0)->getMusicContext()->getCutStart(), 5000000);
         EXPECT_EQ(E::musicAt(p.show, 0)->getBeginTime().getTime(), 1500);
@@ -236,7 +227,7 @@ TEST(LVSlideEdits, MusicCutsStayConsistent)
     // A clip whose resource is gone has no source length: no clamp, the cut stays a span of the duration.
     {
         Project p;
-        addMusicClip(p, "gone", 1000, 3000, 10000000, 40000000);
+        p.addMusicClip("gone", 1000, 3000, 10000000, 40000000);
         ASSERT_TRUE(E::cutMusic(p.show, 0, 2000, true, 1));
         const CLVMusicSlide* clip = E::musicAt(p.show, 0);
         const COVAudioEditContext* c = clip->getMusicContext();
@@ -249,12 +240,7 @@ TEST(LVSlideEdits, MusicCutsStayConsistent)
     // A music resource without readable sound is passed over, not dereferenced, with a log line.
     {
         Project p;
-        auto* broken = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-        broken->setID("broken");
-        auto* ctx = new CLVMusicRcContext;
-        ctx->setPath((p.fx.folder + "/missing.wav").c_str());
-        broken->setContext(ctx);
-        p.fx.library.addResource(broken);
+        CLVResource* broken = p.addUnreadableMusic();
         EXPECT_EQ(E::insertMusic(p.show, broken, LVTime(1000)), nullptr);
         EXPECT_EQ(E::insertMusicClips(p.show, resources(p, {"broken", "m5"}), LVTime(1000)), 1);
         EXPECT_EQ(p.music(), "m5:1000:5000");

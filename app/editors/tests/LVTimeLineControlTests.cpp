@@ -48,10 +48,7 @@ CLVPictrueSlide* picture(Project& p, int i)
 void addMusicClip(Project& p, const char* id, int64_t beginMs, int64_t keepMs, int64_t cutStartTicks,
                   int64_t cutEndTicks)
 {
-    CLVMusicSlide* slide = p.fx.musicSlide(id, beginMs, keepMs);
-    slide->getMusicContext()->setCutEnd(cutEndTicks);
-    slide->getMusicContext()->setCutStart(cutStartTicks);
-    p.show->addSlide(slide, LV_TRACK_AUDIO);
+    p.addMusicClip(id, beginMs, keepMs, cutStartTicks, cutEndTicks);
 }
 
 struct Row {
@@ -284,12 +281,7 @@ TEST(LVTimeLineControl, MusicCutsStayConsistent)
     // A music resource without readable sound is skipped, not dereferenced.
     {
         Project p;
-        auto* broken = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-        broken->setID("broken");
-        auto* ctx = new CLVMusicRcContext;
-        ctx->setPath((p.fx.folder + "/missing.wav").c_str());
-        broken->setContext(ctx);
-        p.fx.library.addResource(broken);
+        CLVResource* broken = p.addUnreadableMusic();
         LVTimeLineControl control(&p.host, nullptr, nullptr);
         EXPECT_EQ(control.insertMusicSlide(broken, LVTime(1000)), nullptr);
         auto d = p.drag(OVDragTypeAudio, {"broken", "m5"});
