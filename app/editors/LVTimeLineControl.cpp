@@ -6,6 +6,7 @@
 #include "LVSlideMoves.h"
 #include "LVSlidePicture.h"
 #include "OVTimeAxisControl.h"
+#include "OVTimeAxisLayout.h"
 
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
@@ -22,6 +23,8 @@ namespace {
 
 using LVSlideEdits::musicAt;
 using LVSlideEdits::pictureAt;
+using OVTimeAxisLayout::kFirstMusicLane;
+using OVTimeAxisLayout::kPictureLane;
 
 CLVSlide* slideAt(CLVSlideshow* show, int64_t index, int type)
 {
@@ -163,7 +166,7 @@ int64_t LVTimeLineControl::OVTA_Delegate_getTimeTrackCount(OVTimeAxisControl*)
 
 int LVTimeLineControl::OVTA_Delegate_getTimeTrackTypeForIndex(int64_t trackIndex, OVTimeAxisControl*)
 {
-    return trackIndex == 0 ? LV_TRACK_VIDEO : LV_TRACK_AUDIO;
+    return trackIndex == kPictureLane ? LV_TRACK_VIDEO : LV_TRACK_AUDIO;
 }
 
 int64_t LVTimeLineControl::OVTA_Delegate_getSourceCountForType(int tracktype, OVTimeAxisControl*)
@@ -178,9 +181,9 @@ int64_t LVTimeLineControl::OVTA_Delegate_getTrackIndexForSourceIndex(int64_t ind
                                                                      OVTimeAxisControl*)
 {
     if (tracktype != LV_TRACK_AUDIO)
-        return 0;
+        return kPictureLane;
     CLVMusicSlide* slide = musicAt(slideshow(), index);
-    return slide ? slide->getTrackIndex() + 1 : 1;
+    return kFirstMusicLane + (slide ? slide->getTrackIndex() : 0);
 }
 
 QString LVTimeLineControl::OVTA_Delegate_getSourceStringByIndex(int64_t index, int tracktype, OVTimeAxisControl*)
@@ -335,14 +338,14 @@ bool LVTimeLineControl::OVTA_Delegate_WillDragIn(LVTime t, int64_t trackIndex, c
     if (!drag)
         return false;
     const QString type = drag->dragType();
-    if (type == QLatin1String(OVDragTypeVideo) && trackIndex == 0)
+    if (type == QLatin1String(OVDragTypeVideo) && trackIndex == kPictureLane)
         return true;
-    if (type == QLatin1String(OVDragTypeAudio) && trackIndex != 0)
+    if (type == QLatin1String(OVDragTypeAudio) && trackIndex != kPictureLane)
         return true;
     if (type == QLatin1String(OVDragTypeEffects)) {
         m_isDragTranstion = true;
         CLVSlideshow* show = slideshow();
-        return trackIndex == 0 && show && videoIndexHolding(show, t.getTime()) >= 0;
+        return trackIndex == kPictureLane && show && videoIndexHolding(show, t.getTime()) >= 0;
     }
     return false;
 }
@@ -393,7 +396,7 @@ bool LVTimeLineControl::OVTA_Delegate_EndDragIn(LVTime t, int64_t trackIndex, co
         return list;
     };
     bool inserted = false;
-    if (trackIndex == 0) {
+    if (trackIndex == kPictureLane) {
         const int64_t index = getVideoSlideInsertIndexByTime(t);
         const std::vector<CLVResource*> pictures =
             ofType(m_host.droppedResources(data, OVDragTypeVideo), LV_RESOURCE_PICTURE);
@@ -411,7 +414,7 @@ bool LVTimeLineControl::OVTA_Delegate_EndDragIn(LVTime t, int64_t trackIndex, co
     }
     const int64_t index = videoIndexHolding(show, t.getTime());
     bool transition = false;
-    if (trackIndex == 0)
+    if (trackIndex == kPictureLane)
         for (CLVResource* r : m_host.droppedResources(data, OVDragTypeEffects))
             transition = LVSlideEdits::setTransition(show, index, r->getID()) || transition;
     if (transition) {

@@ -3,6 +3,8 @@
 #include "LVScrollView.h"
 #include "OVTimeAxisLayout.h"
 
+#include "LVResourceTypes.h"
+
 #include <LVNamedImage.h>
 #include <OVUI/OVDragResourceData.h>
 #include <OVUI/OVMainThread.h>
@@ -117,8 +119,8 @@ void OVTimeAxisControl::layoutNow()
     m_refreshPending = true;
     m_viewTimeAxis->resetFrame();
     if (m_delegate) {
-        resetVideoItem(m_delegate->OVTA_Delegate_getSourceCountForType(0, this));
-        resetAudioItem(m_delegate->OVTA_Delegate_getSourceCountForType(1, this));
+        resetVideoItem(m_delegate->OVTA_Delegate_getSourceCountForType(LV_TRACK_VIDEO, this));
+        resetAudioItem(m_delegate->OVTA_Delegate_getSourceCountForType(LV_TRACK_AUDIO, this));
     }
     // Items stand for their index: the names follow it.
     for (size_t i = 0; i < m_videoItems.size(); ++i) {
@@ -233,14 +235,15 @@ int64_t OVTimeAxisControl::getPointAtInsertIndex(const COVPointEx& p, int64_t tr
 {
     if (!m_delegate)
         return -1;
-    if (type == 1)
+    if (type == LV_TRACK_AUDIO)
         return 1;
-    if (type != 0)
+    if (type != LV_TRACK_VIDEO)
         return -1;
     std::vector<L::SlideSpan> spans;
     for (size_t i = 0; i < m_videoItems.size(); ++i) {
         const COVRectEx f = m_videoItems[i]->itemFrame();
-        spans.push_back({f.x, f.w, m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(int64_t(i), 0, this) == track});
+        const int64_t lane = m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(int64_t(i), LV_TRACK_VIDEO, this);
+        spans.push_back({f.x, f.w, lane == track});
     }
     return L::insertIndexAt(p.x, spans);
 }
@@ -271,13 +274,14 @@ int OVTimeAxisControl::dragUpdated(const QMimeData* data, const COVPointEx& p)
         const auto endOfSlideBefore = [this](int64_t k) {
             if (k == 0)
                 return LVTime();
-            return LVTime(m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(k - 1, 0, this).getTime() +
-                          m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(k - 1, 0, this).getTime());
+            return LVTime(m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(k - 1, LV_TRACK_VIDEO, this).getTime() +
+                          m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(k - 1, LV_TRACK_VIDEO, this).getTime());
         };
         if (data->hasFormat(QString::fromLatin1(OVDragTypeTimelineVideo))) {
             if (OVTimeAxisVideoItemControl* item = reorderItem(data)) {
-                const int64_t track = m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(indexOf(item), 0, this);
-                m_videoInsertIndex = getPointAtInsertIndex(p, track, 0);
+                const int64_t track =
+                    m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(indexOf(item), LV_TRACK_VIDEO, this);
+                m_videoInsertIndex = getPointAtInsertIndex(p, track, LV_TRACK_VIDEO);
                 if (m_videoInsertIndex != -1)
                     m_insertTime = endOfSlideBefore(m_videoInsertIndex);
                 op = 2;
@@ -287,16 +291,17 @@ int OVTimeAxisControl::dragUpdated(const QMimeData* data, const COVPointEx& p)
             const LVTime t(std::max<int64_t>(0, L::timeForX(p.x, getPixelTime().getTime())));
             if (track != -1 && m_delegate->OVTA_Delegate_WillDragIn(t, track, data, this)) {
                 op = 1;
-                if (trackType(track) != 0) {
+                if (trackType(track) != LV_TRACK_VIDEO) {
                     m_insertTime = t;
                 } else if (m_delegate->OVTA_Delegate_curIsDragTransition(this)) {
                     const int64_t index = m_delegate->OVTA_Delegate_getVideoIndexByTime(t, this);
                     if (index != -1)
                         m_insertTime =
-                            LVTime(m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(index, 0, this).getTime() +
+                            LVTime(m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(index, LV_TRACK_VIDEO, this)
+                                       .getTime() +
                                    m_delegate->OVTA_Delegate_getVideoKeepTimeByIndex(index, this).getTime());
                 } else {
-                    const int64_t k = getPointAtInsertIndex(p, track, 0);
+                    const int64_t k = getPointAtInsertIndex(p, track, LV_TRACK_VIDEO);
                     if (k != -1)
                         m_insertTime = endOfSlideBefore(k);
                 }
@@ -318,9 +323,9 @@ bool OVTimeAxisControl::dragPerformed(const QMimeData* data, const COVPointEx& p
         if (data->hasFormat(QString::fromLatin1(OVDragTypeTimelineVideo))) {
             const int64_t k = m_videoInsertIndex;
             // Dropping the selection beside itself moves nothing.
-            if (reorderItem(data) && k != -1 && !m_delegate->OVTA_Delegate_ItemIsSelect(k, 0, this) &&
-                !m_delegate->OVTA_Delegate_ItemIsSelect(k - 1, 0, this) &&
-                m_delegate->OVTA_Delegate_ItemChangeInsert(k, 0, this)) {
+            if (reorderItem(data) && k != -1 && !m_delegate->OVTA_Delegate_ItemIsSelect(k, LV_TRACK_VIDEO, this) &&
+                !m_delegate->OVTA_Delegate_ItemIsSelect(k - 1, LV_TRACK_VIDEO, this) &&
+                m_delegate->OVTA_Delegate_ItemChangeInsert(k, LV_TRACK_VIDEO, this)) {
                 taken = true;
                 refresh();
             }
@@ -437,7 +442,7 @@ double OVTimeAxisControl::OVTimeAxisMarkViewDelegate_getTrackHeight(int64_t trac
 QImage OVTimeAxisControl::OVTimeAxisMarkViewDelegate_getTrackMarkImage(int64_t track, OVTimeAxisMarkView*)
 {
     const int type = trackType(track);
-    return type == 0 ? m_videoMarkImage : type == 1 ? m_audioMarkImage : QImage();
+    return type == LV_TRACK_VIDEO ? m_videoMarkImage : type == LV_TRACK_AUDIO ? m_audioMarkImage : QImage();
 }
 
 // ---- play head ----------------------------------------------------------------------------
@@ -493,7 +498,7 @@ double OVTimeAxisControl::OVTimeAxisVideoItemDelegat_getMaxShowWidth(OVTimeAxisV
 bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_cutEndItem(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemCutEnd(i, 0, this))
+    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemCutEnd(i, LV_TRACK_VIDEO, this))
         refresh();
     return true;
 }
@@ -519,7 +524,7 @@ bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_removeItem(OVTimeAxisVideoIt
 bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_doubleClick(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemDoubleClick(i, 0, this))
+    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemDoubleClick(i, LV_TRACK_VIDEO, this))
         return false;
     refresh();
     return true;
@@ -528,7 +533,7 @@ bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_doubleClick(OVTimeAxisVideoI
 bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_click(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemSingeSelect(i, 0, this))
+    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemSingeSelect(i, LV_TRACK_VIDEO, this))
         return false;
     refresh();
     return true;
@@ -537,14 +542,15 @@ bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_click(OVTimeAxisVideoItemCon
 bool OVTimeAxisControl::OVTimeAxisVideoItemDelegate_isSelect(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemIsSelect(i, 0, this);
+    return m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemIsSelect(i, LV_TRACK_VIDEO, this);
 }
 
 void OVTimeAxisControl::OVTimeAxisVideoItemDelegate_ItemCut(LVTime amount, bool isPlus, int64_t cutType,
                                                             OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemCutTime(amount, isPlus, int(cutType), i, 0, this)) {
+    if (m_delegate && i != -1 &&
+        m_delegate->OVTA_Delegate_ItemCutTime(amount, isPlus, int(cutType), i, LV_TRACK_VIDEO, this)) {
         placeSubViews();
         refresh();
     }
@@ -559,12 +565,12 @@ QImage OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemTransitionImage(OVT
 QImage OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemVideoImage(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceImageByIndex(i, 0, this) : QImage();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceImageByIndex(i, LV_TRACK_VIDEO, this) : QImage();
 }
 
 COVPointEx OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemTrackStartPoint(OVTimeAxisVideoItemControl*)
 {
-    return m_viewTimeAxis->getTrackPoint(0);
+    return m_viewTimeAxis->getTrackPoint(L::kPictureLane);
 }
 
 LVTime OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemPixelTime(OVTimeAxisVideoItemControl*)
@@ -575,7 +581,7 @@ LVTime OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemPixelTime(OVTimeAxi
 LVTime OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemStartTime(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(i, 0, this) : LVTime();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(i, LV_TRACK_VIDEO, this) : LVTime();
 }
 
 double OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemHeight(OVTimeAxisVideoItemControl*)
@@ -586,7 +592,7 @@ double OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemHeight(OVTimeAxisVi
 LVTime OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemKeppTime(OVTimeAxisVideoItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(i, 0, this) : LVTime();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(i, LV_TRACK_VIDEO, this) : LVTime();
 }
 
 LVTime OVTimeAxisControl::OVTimeAxisVideoItemDelegate_getItemVideoTime(OVTimeAxisVideoItemControl* item)
@@ -629,7 +635,7 @@ bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_itemMouseUpEnd(OVTimeAxisAud
 bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_itemMoveEnd(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemMoveEnd(i, 1, this))
+    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemMoveEnd(i, LV_TRACK_AUDIO, this))
         refresh();
     return true;
 }
@@ -637,7 +643,7 @@ bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_itemMoveEnd(OVTimeAxisAudioI
 bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_itemCutEnd(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemCutEnd(i, 1, this))
+    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_itemCutEnd(i, LV_TRACK_AUDIO, this))
         refresh();
     return true;
 }
@@ -665,7 +671,7 @@ bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_Move(LVTime amount, bool isP
 bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_doubleClick(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemDoubleClick(i, 1, this))
+    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemDoubleClick(i, LV_TRACK_AUDIO, this))
         return false;
     refresh();
     return true;
@@ -674,7 +680,7 @@ bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_doubleClick(OVTimeAxisAudioI
 bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_click(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemSingeSelect(i, 1, this))
+    if (!m_delegate || i == -1 || !m_delegate->OVTA_Delegate_ItemSingeSelect(i, LV_TRACK_AUDIO, this))
         return false;
     refresh();
     return true;
@@ -683,14 +689,15 @@ bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_click(OVTimeAxisAudioItemCon
 bool OVTimeAxisControl::OVTimeAxisAudioItemDelegate_isSelect(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemIsSelect(i, 1, this);
+    return m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemIsSelect(i, LV_TRACK_AUDIO, this);
 }
 
 void OVTimeAxisControl::OVTimeAxisAudioItemDelegate_ItemCut(LVTime amount, bool isPlus, int64_t cutType,
                                                             OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    if (m_delegate && i != -1 && m_delegate->OVTA_Delegate_ItemCutTime(amount, isPlus, int(cutType), i, 1, this)) {
+    if (m_delegate && i != -1 &&
+        m_delegate->OVTA_Delegate_ItemCutTime(amount, isPlus, int(cutType), i, LV_TRACK_AUDIO, this)) {
         placeSubViews();
         refresh();
     }
@@ -699,15 +706,15 @@ void OVTimeAxisControl::OVTimeAxisAudioItemDelegate_ItemCut(LVTime amount, bool 
 QString OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemAudioTitle(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStringByIndex(i, 1, this) : QString();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStringByIndex(i, LV_TRACK_AUDIO, this) : QString();
 }
 
 COVPointEx OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemTrackStartPoint(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
     if (!m_delegate || i == -1)
-        return m_viewTimeAxis->getTrackPoint(1);
-    return m_viewTimeAxis->getTrackPoint(m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(i, 1, this));
+        return m_viewTimeAxis->getTrackPoint(L::kFirstMusicLane);
+    return m_viewTimeAxis->getTrackPoint(m_delegate->OVTA_Delegate_getTrackIndexForSourceIndex(i, LV_TRACK_AUDIO, this));
 }
 
 LVTime OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemPixelTime(OVTimeAxisAudioItemControl*)
@@ -718,7 +725,7 @@ LVTime OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemPixelTime(OVTimeAxi
 LVTime OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemStartTime(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(i, 1, this) : LVTime();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceStartTimeByIndex(i, LV_TRACK_AUDIO, this) : LVTime();
 }
 
 double OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemHeight(OVTimeAxisAudioItemControl*)
@@ -729,5 +736,5 @@ double OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemHeight(OVTimeAxisAu
 LVTime OVTimeAxisControl::OVTimeAxisAudioItemDelegate_getItemKeppTime(OVTimeAxisAudioItemControl* item)
 {
     const int64_t i = indexOf(item);
-    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(i, 1, this) : LVTime();
+    return m_delegate && i != -1 ? m_delegate->OVTA_Delegate_getSourceKeepTimeByIndex(i, LV_TRACK_AUDIO, this) : LVTime();
 }

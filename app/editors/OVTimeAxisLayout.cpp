@@ -1,5 +1,7 @@
 #include "OVTimeAxisLayout.h"
 
+#include "LVResourceTypes.h"
+
 #include <OVUI/OVUIGeometry.h>
 
 #include <QWidget>
@@ -11,7 +13,7 @@ namespace OVTimeAxisLayout {
 
 double trackHeight(int type)
 {
-    return type == 0 ? kVideoTrackHeight : type == 1 ? kAudioTrackHeight : 0;
+    return type == LV_TRACK_VIDEO ? kVideoTrackHeight : type == LV_TRACK_AUDIO ? kAudioTrackHeight : 0;
 }
 
 double xForTime(int64_t ms, int64_t pixelMs)

@@ -25,8 +25,11 @@ inline constexpr double kPlayBoxHeight = 15;
 inline constexpr double kEdgeZone = 5;
 inline constexpr double kSplitZone = 2.5;
 inline constexpr double kTileGap = 200;
+// The lanes, top down: the pictures, then one lane per music layer.
+inline constexpr int64_t kPictureLane = 0;
+inline constexpr int64_t kFirstMusicLane = 1;
 
-// Track height by type: 0 picture, 1 music, anything else 0.
+// Track height by type (LV_TRACK_VIDEO, LV_TRACK_AUDIO), anything else 0.
 double trackHeight(int type);
 
 double xForTime(int64_t ms, int64_t pixelMs);
