@@ -92,6 +92,15 @@ void LVEditorHost::reload(CLVSlideshow* show)
         m_afterReload();
 }
 
+void LVEditorHost::load(CLVSlideshow* show)
+{
+    ILVPreview* p = preview();
+    if (p && p->getDecode() != show) {
+        p->clearDecode();
+        p->setDecode(show);
+    }
+}
+
 void LVEditorHost::afterEdit(CLVSlideshow* show, const LVAfterEdit& steps)
 {
     if (steps.reload)

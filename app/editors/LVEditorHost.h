@@ -53,6 +53,8 @@ public:
 
     // Loads `show` into the preview afresh.
     void reload(CLVSlideshow* show);
+    // Loads `show` into the preview unless it is there already; no after-reload step.
+    void load(CLVSlideshow* show);
     // The one step after an edit; none of it may run under an edit guard.
     void afterEdit(CLVSlideshow* show, const LVAfterEdit& steps);
 

@@ -1,19 +1,14 @@
 #include "LVSceneControl.h"
 
-#include "ILVAudioClipEditor.h"
 #include "ILVMainControl.h"
-#include "ILVPhotoEditor.h"
-#include "ILVPreview.h"
 #include "LVSlideMoves.h"
 #include "LVSlidePicture.h"
 #include "OVSceneView.h"
 
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
-#include "CLVSlideshowManager.h"
 #include "CSegueloFactory.h"
 
-#include <OVCoreLib/COVObject.h>
 #include <OVUI/OVDragResourceData.h>
 #include <OVUI/OVMainThread.h>
 
@@ -71,11 +66,6 @@ LVSceneControl::~LVSceneControl()
 CLVSlideshow* LVSceneControl::slideshow() const
 {
     return m_host.slideshow();
-}
-
-ILVPreview* LVSceneControl::preview() const
-{
-    return m_host.preview();
 }
 
 // ---- own operations ------------------------------------------------------
@@ -345,9 +335,7 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_SingleSelect(int
         m_audioSelector.clearSelect();
         m_audioSelector.addSelect(static_cast<int>(index));
     }
-    ILVPreview* p = preview();
-    if (p && p->getDecode() != show)
-        m_host.reload(show);
+    m_host.load(show);
     m_host.afterEdit(show, seekingTo(beginMs(show, index, type == 0 ? LV_TRACK_VIDEO : LV_TRACK_AUDIO)));
     if (type == 1)
         if (m_view)

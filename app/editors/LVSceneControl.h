@@ -16,12 +16,6 @@
 
 #include <functional>
 
-class CLVResource;
-class CLVSlideshow;
-class ILVAudioClipEditor;
-class ILVMainControl;
-class ILVPhotoEditor;
-class ILVPreview;
 
 class LVSceneControl : public QObject, public OVSceneSourceProtocol, public OVSceneDelegateProtocol {
 public:
@@ -83,7 +77,6 @@ public:
 
 private:
     CLVSlideshow* slideshow() const;
-    ILVPreview* preview() const;
     // After a duration edit that took place: reload, seek to the slide, mark changed.
     bool afterDurationEdit(CLVSlideshow* show, int64_t index, bool edited);
     QImage slidePicture(CLVSlideshow* show, int64_t index);

@@ -1,8 +1,6 @@
 #include "LVTimeLineControl.h"
 
-#include "ILVAudioClipEditor.h"
 #include "ILVMainControl.h"
-#include "ILVPhotoEditor.h"
 #include "LVSlideMoves.h"
 #include "LVSlidePicture.h"
 #include "OVTimeAxisControl.h"
@@ -10,9 +8,7 @@
 
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
-#include "CLVSlideshowManager.h"
 
-#include <OVCoreLib/COVObject.h>
 #include <OVUI/OVDragResourceData.h>
 
 #include <QPointer>
@@ -75,11 +71,6 @@ CLVSlideshow* LVTimeLineControl::slideshow() const
 ILVPreview* LVTimeLineControl::preview() const
 {
     return m_host.preview();
-}
-
-void LVTimeLineControl::seekTo(int64_t ms)
-{
-    m_host.afterEdit(nullptr, {.seekMs = ms});
 }
 
 // ---- own operations ------------------------------------------------------
@@ -267,21 +258,16 @@ bool LVTimeLineControl::OVTA_Delegate_ItemSingeSelect(int64_t index, int trackty
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    ILVPreview* p = preview();
-    if (p && p->getDecode() != show) {
-        p->clearDecode();
-        p->setDecode(show);
-    }
+    m_host.load(show);
     setPreviewTargetAndAction();
     if (tracktype == LV_TRACK_VIDEO || tracktype == LV_TRACK_AUDIO) {
         m_videoSelector.clearSelect();
         m_audioSelector.clearSelect();
         (tracktype == LV_TRACK_VIDEO ? m_videoSelector : m_audioSelector).addSelect(static_cast<int>(index));
-        if (CLVSlide* slide = slideAt(show, index, tracktype)) {
-            if (p)
-                p->pause();
-            seekTo(slide->getBeginTime().getTime());
-        }
+        LVAfterEdit steps = seekingTo(show, index, tracktype);
+        if (steps.seekMs >= 0)
+            steps.play = LVAfterEdit::Play::Pause;
+        m_host.afterEdit(show, steps);
     }
     m_mainControl->upDateSelect(this);
     return true;
@@ -300,17 +286,13 @@ bool LVTimeLineControl::OVTA_Delegate_WillSeekTime(LVTime t, OVTimeAxisControl*)
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    ILVPreview* p = preview();
-    if (p && p->getDecode() != show) {
-        p->clearDecode();
-        p->setDecode(show);
-    }
+    m_host.load(show);
     m_mainControl->upDateSelect(this);
     setPreviewTargetAndAction();
     const int64_t ticks = LVTime::msToTicks(t.getTime());
     if (show->GetFileLength() < ticks)
         return false;
-    if (p)
+    if (ILVPreview* p = preview())
         p->seekTime(ticks);
     m_host.afterEdit(show, {.changed = true});
     return true;

@@ -14,13 +14,6 @@
 #include <QObject>
 
 class CLVMusicSlide;
-class CLVPictrueSlide;
-class CLVRcLibrary;
-class CLVResource;
-class CLVSlideshow;
-class ILVAudioClipEditor;
-class ILVMainControl;
-class ILVPhotoEditor;
 class OVTimeAxisControl;
 class QWidget;
 
@@ -91,7 +84,6 @@ public:
 private:
     CLVSlideshow* slideshow() const;
     ILVPreview* preview() const;
-    void seekTo(int64_t ms);
     // Marks the project changed after an edit that took place; says whether it did.
     bool marked(CLVSlideshow* show, bool edited);
     // The end of a trim or move drag: the preview loads the show and goes to the slide.
