@@ -384,11 +384,9 @@ void LVAudioEditControl::loadAudioDecode()
 void LVAudioEditControl::showWarning()
 {
     QMessageBox* box = OVBeginAlertSheet(this, tr8("LV_C_WARNING"), tr8("LV_A_TP_HAVE_ERR_INF"), {tr8("LV_C_OK")});
+    // A guarded pointer, not a destroyed() handler: the sheet goes with this
+    // control's children, after this control's own part is destroyed.
     m_lastWarning = box;
-    connect(box, &QObject::destroyed, this, [this, box] {
-        if (m_lastWarning == box)
-            m_lastWarning = nullptr;
-    });
 }
 
 void LVAudioEditControl::clickPlay()

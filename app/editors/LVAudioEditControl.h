@@ -17,6 +17,7 @@
 #include <RADavederuz/COVPlayerControlFactory.h>
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -122,7 +123,7 @@ private:
     QPushButton* m_stopBtn = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
-    QWidget* m_lastWarning = nullptr;
+    QPointer<QWidget> m_lastWarning;
 
     COVAudioEditContext m_audioContextTemp;
     COVAudioEditContext* m_audioContext = nullptr;

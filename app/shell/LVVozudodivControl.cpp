@@ -121,6 +121,10 @@ LVVozudodivControl::~LVVozudodivControl()
     m_aboutControl = nullptr;
     if (m_mainWindow)
         m_mainWindow->setWindowDelegate(nullptr);
+    // Its children send events while the window goes; the filter must not
+    // see a view that is half destroyed.
+    if (m_mainView)
+        m_mainView->removeEventFilter(this);
     delete m_mainWindow.data();
     // 10: the project goes with the object; its library is gone, so it must
     // not look at it again.

@@ -126,7 +126,8 @@ TEST(OVDragResourceData, AcceptsOnlyOurObjectWithItsType)
 
     // A drop from outside with the same type name and pointer-like bytes is refused.
     QMimeData foreign;
-    foreign.setData("DragAppSourceForVideo", QByteArray(reinterpret_cast<const char*>(&a), sizeof(void*)));
+    const quintptr address = quintptr(&a);
+    foreign.setData("DragAppSourceForVideo", QByteArray(reinterpret_cast<const char*>(&address), sizeof address));
     EXPECT_EQ(OVDragResourceData::fromMimeData(&foreign), nullptr);
     EXPECT_EQ(OVDragResourceData::fromMimeData(nullptr), nullptr);
 
@@ -169,7 +170,8 @@ TEST(OVDragResourceData, ReorderFormIsComparedOnlyAndNeverAResourceDrop)
     OVDragResourceData resources(OVDragTypeVideo, {{&other, "x"}});
     EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&resources, OVDragTypeVideo), nullptr);
     QMimeData foreign;
-    foreign.setData("DragVideo", QByteArray(reinterpret_cast<const char*>(&strip), sizeof(void*)));
+    const quintptr address = quintptr(&strip);
+    foreign.setData("DragVideo", QByteArray(reinterpret_cast<const char*>(&address), sizeof address));
     EXPECT_EQ(OVDragResourceData::reorderFromMimeData(&foreign, OVDragTypeTimelineVideo), nullptr);
     EXPECT_EQ(OVBeginReorderDrag(nullptr, OVDragTypeTimelineVideo, &strip), Qt::IgnoreAction);
 }
