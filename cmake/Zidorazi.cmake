@@ -30,8 +30,7 @@ endfunction()
 # In the sanitizer build: a memory error or undefined behaviour ends the test
 # with a stack. Leaks of the toolkit's caches are not what this run looks for.
 function(zido_sanitize_test test)
-  if(ZIDO_SANITIZE AND test IN_LIST ZIDO_SANITIZE_TESTS)
-    set_property(TEST ${test} APPEND PROPERTY LABELS sanitize)
+  if(ZIDO_SANITIZE)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
