@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -139,6 +140,14 @@ int64_t insertIndexAt(double x, const std::vector<SlideSpan>& slides)
 COVRectEx playHeadFrame(int64_t ms, int64_t pixelMs, double startX, double height)
 {
     return COVRectEx(startX + double(ms) / double(pixelMs) - kPlayHeadWidth / 2, 0, kPlayHeadWidth, height);
+}
+
+double playBoxX(double lineX, double left, double right)
+{
+    const double centred = lineX - kPlayHeadWidth / 2;
+    if (lineX < left || lineX > right)
+        return centred; // the line is out of sight: the box goes with it
+    return std::max(left, std::min(centred, right - kPlayHeadWidth));
 }
 
 double playBoxY(double viewHeight)

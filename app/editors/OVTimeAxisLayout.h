@@ -76,6 +76,10 @@ int64_t insertIndexAt(double x, const std::vector<SlideSpan>& slides);
 
 // The play head's frame (fractional) for a time: 80 wide centred on the time's x.
 COVRectEx playHeadFrame(int64_t ms, int64_t pixelMs, double startX, double height);
+// The x of the play head's time box: centred on the line, but held between
+// left and right (the visible part right of the header column) while the line
+// is there, so that the time reads whole at either end.
+double playBoxX(double lineX, double left, double right);
 // The y of the play head's time box: on the ruler's base line, below the
 // ruler's labels, so that the box never covers one (the first at time 0).
 double playBoxY(double viewHeight);

@@ -45,8 +45,9 @@ private:
     double boxY() const;
 
     OVTimeAxisPlayLineView_Delegate* m_delegate = nullptr;
-    double m_markX = 0; // where the box was grabbed, in own coordinates
-    double m_fraction = 0;
+    double m_grabX = 0; // where the box was grabbed, from the line, in the superview
+    double m_boxX = 0;  // the box's and the line's x in own coordinates
+    double m_lineInView = 0;
     double m_lineX = 0;
     LVTime m_shown;
 };

@@ -289,7 +289,7 @@ TEST_F(TimeAxisFixture, PlayHeadBoxLeavesTheRulerLabelsUncovered)
         // The label of the time, in the ruler band above the base line.
         const int x0 = int(OVTimeAxisLayout::xForTime(at, 10)) + 3;
         int labelPixels = 0;
-        for (int y = 0; y < 15; ++y)
+        for (int y = 0; y < 13; ++y) // above the box's top
             for (int x = x0; x < x0 + 50; ++x) {
                 if (qGray(without.pixel(x, y)) <= 150)
                     continue; // not the label's ink
@@ -299,5 +299,15 @@ TEST_F(TimeAxisFixture, PlayHeadBoxLeavesTheRulerLabelsUncovered)
         EXPECT_GT(labelPixels, 20) << "no label drawn there";
         // The box itself shows, in yellow, below the label (right of its text).
         EXPECT_EQ(with.pixel(int(OVTimeAxisLayout::xForTime(at, 10)) + 37, 26), QColor(255, 255, 0).rgba());
+        // The whole box lies within the view, so the time reads whole ("00:00:00.000" at 0).
+        // Its yellow starts right of the header column and spans the box's width.
+        int left = -1, right = -1;
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, 26) == QColor(255, 255, 0).rgba()) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        EXPECT_GE(left, int(OVTimeAxisLayout::kMarkWidth));
+        EXPECT_GE(right - left, int(OVTimeAxisLayout::kPlayHeadWidth) - 3);
     }
 }

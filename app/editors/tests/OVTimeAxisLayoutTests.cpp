@@ -116,6 +116,20 @@ TEST(OVTimeAxisLayout, PlayHeadHeaderIconAndItemFrames)
     EXPECT_EQ(head, COVRectEx(1244.5, 0, 80, 300));
     EXPECT_EQ(head.x + head.w / 2, 1284.5);
     EXPECT_EQ(L::playBoxY(300), 272); // on the ruler's base line
+    // The box is centred on its line but held within the part in sight while the line is there.
+    const struct {
+        double lineX, left, right, boxX;
+    } boxes[] = {
+        {1284.5, 50, 4000, 1244.5}, // in the middle
+        {50, 50, 4000, 50},         // time 0, right of the header column
+        {80, 50, 4000, 50},
+        {3990, 50, 4000, 3920},     // at the right end
+        {60, 50, 100, 50},          // a view narrower than the box: its start shows
+        {20, 50, 4000, -20},        // the line under the header column: the box goes with it
+        {4100, 50, 4000, 4060},     // right of the part in sight
+    };
+    for (const auto& b : boxes)
+        EXPECT_EQ(L::playBoxX(b.lineX, b.left, b.right), b.boxX) << b.lineX << " in " << b.left << ".." << b.right;
     // A square icon in the 45 x 20 box of a 50 x 80 track header: 20 x 20, centred.
     EXPECT_EQ(L::fitIcon({32, 32}, {0, 100, 50, 80}, {45, 20}), COVRectEx(15, 130, 20, 20));
     // A wide one keeps the box's width and loses height.
