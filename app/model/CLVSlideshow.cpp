@@ -1,16 +1,11 @@
 #include "CLVSlideshow.h"
 
-#include "CSegueloDecode.h"
 #include "CSegueloFactory.h"
-#include "CSeguelo.h"
 #include "CLVPictrueRcContext.h"
-#include "COVImageDecode.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
-#include "Retouvo.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -35,28 +30,24 @@ int catalogueIndexOf(const char* id)
     return index < CSegueloFactory::kCount ? index : -1;
 }
 
-QImage blackPicture(int width, int height)
-{
-    QImage img(width, height, QImage::Format_RGBX8888);
-    img.fill(Qt::black);
-    return img;
-}
-
 } // namespace
 
 #define LOCKED std::lock_guard<std::recursive_mutex> guard(*m_lock)
 
 CLVSlideshow::CLVSlideshow()
     : m_lock(std::make_shared<std::recursive_mutex>())
+    , m_renderers(std::make_shared<std::vector<LVSlideshowRenderer*>>())
     , m_videoTrack(new COVList)
     , m_audioTrack(new COVList)
     , m_ownsTracks(true)
 {
+    m_renderer = std::make_unique<LVSlideshowRenderer>(*this, &m_mixer);
 }
 
 CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
     : COVOwnSource()
     , m_lock(other.m_lock)
+    , m_renderers(other.m_renderers)
     , m_videoTrack(other.m_videoTrack)
     , m_audioTrack(other.m_audioTrack)
     , m_ownsTracks(false)
@@ -65,40 +56,27 @@ CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
     , m_library(other.m_library)
     , m_frameRate(other.m_frameRate)
 {
+    m_renderer = std::make_unique<LVSlideshowRenderer>(*this, &m_mixer);
 }
 
 CLVSlideshow::~CLVSlideshow()
 {
     LOCKED;
-    dropInner();
-    delete m_retired;
-    m_retired = nullptr;
+    // Renderers still alive (an export's) render nothing from now on.
+    auto& list = *m_renderers;
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->slideshow() == this) {
+            (*it)->showGone();
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_renderer.reset();
     if (m_ownsTracks) {
         delete m_videoTrack;
         delete m_audioTrack;
     }
-}
-
-void CLVSlideshow::giveBackLent()
-{
-    if (m_lent)
-        m_lent->SetTimestamp(m_lentStamp);
-    m_lent = nullptr;
-}
-
-void CLVSlideshow::dropInner()
-{
-    // The consumer may still be reading the frame it was lent (an edit on
-    // the main thread can come between its pull and its use): the source
-    // that owns it lives until the next pull.
-    if (m_lent) {
-        delete m_retired;
-        m_retired = m_inner;
-    } else {
-        delete m_inner;
-    }
-    m_lent = nullptr;
-    m_inner = nullptr;
 }
 
 void CLVSlideshow::setIsConverted(bool on) { g_isConverted = on; }
@@ -195,14 +173,8 @@ bool CLVSlideshow::removeSlideByIndex(long index, int type)
     // Nothing may keep pointing at a slide that is about to go.
     if (doomed == m_thumbnailColorSlide)
         m_thumbnailColorSlide = nullptr;
-    if (doomed == m_current) {
-        dropInner();
-        m_current = nullptr;
-        m_inTransition = false;
-        m_nextIsTransition = false;
-        m_seekOffset = -1;
-    }
-    m_pictures.forget(doomed);
+    for (LVSlideshowRenderer* renderer : *m_renderers)
+        renderer->slideGoing(doomed);
     t->DeleteObject(static_cast<int>(index));
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
@@ -250,8 +222,6 @@ void CLVSlideshow::resetVideoStartTime()
 
 void CLVSlideshow::resetVideoStartTimeLocked()
 {
-    // Any edit of the track may change what the coming pictures are.
-    m_pictures.clear();
     int64_t running = 0;
     bool found = false;
     const std::string thumb = getThumbnailID();
@@ -271,6 +241,9 @@ void CLVSlideshow::resetVideoStartTimeLocked()
     // A load of the show stretches the sound to the show's length; the show's
     // length is that of its pictures or its music, not the stretched one.
     m_mixer.setLength(m_musicLength);
+    // Any edit of the track may change what the coming pictures are.
+    for (LVSlideshowRenderer* renderer : *m_renderers)
+        renderer->picturesChanged();
 }
 
 void CLVSlideshow::resetAudioTrack()
@@ -304,9 +277,7 @@ void CLVSlideshow::loadAudioTrack()
     LOCKED;
     m_mixer.clearAudioItem();
     m_musicLength = 0;
-    if (!m_library)
-        return;
-    for (int i = 0; i < m_audioTrack->GetCount(); ++i) {
+    for (int i = 0; m_library && i < m_audioTrack->GetCount(); ++i) {
         auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
         CLVResource* r = m_library->getResourceByID(s->getID());
         if (!r)
@@ -320,6 +291,8 @@ void CLVSlideshow::loadAudioTrack()
                                     ticksOf(s->getKeepTime()));
     }
     m_musicLength = m_mixer.GetFileLength();
+    for (LVSlideshowRenderer* renderer : *m_renderers)
+        renderer->musicChanged();
 }
 
 LVTime CLVSlideshow::getTrackKeepTime(int type) const
@@ -657,147 +630,15 @@ bool CLVSlideshow::isTransitionResource(const char* id) const
     return r && r->getType() == LV_RESOURCE_EFFECT;
 }
 
-// ---- Rendering -------------------------------------------------------
-
-int64_t CLVSlideshow::GetVideoLength()
-{
-    return ticksOf(getTrackKeepTime(LV_TRACK_VIDEO));
-}
-
-int64_t CLVSlideshow::GetAudioLength()
-{
-    LOCKED;
-    return m_mixer.GetFileLength();
-}
-
-int64_t CLVSlideshow::GetFileLength()
-{
-    return std::max(GetAudioLength(), GetVideoLength());
-}
-
-bool CLVSlideshow::VideoStreamValidate()
-{
-    LOCKED;
-    m_totalLength = GetFileLength();
-    return true;
-}
-
-bool CLVSlideshow::AudioStreamValidate()
-{
-    LOCKED;
-    m_mixer.setLength(GetFileLength());
-    return true;
-}
-
-COVAudioFrame* CLVSlideshow::GetNextAudioFrame()
-{
-    LOCKED;
-    return m_mixer.GetNextAudioFrame();
-}
-
-int64_t CLVSlideshow::frameDuration() const
-{
-    return static_cast<int64_t>(10000000.0 / m_frameRate);
-}
+// ---- Media source ------------------------------------------------------
 
 bool CLVSlideshow::StartDecoder()
 {
     {
         LOCKED;
         m_supplementTime = -1;
-        m_totalLength = GetFileLength();
-        m_mixer.setLength(m_totalLength);
-        m_mixer.StartDecoder();
-        seekLocked(0);
     }
-    WaitForNextVideoFrame();
-    return true;
-}
-
-void CLVSlideshow::setFrameSize(QSize size, double displayAspect)
-{
-    LOCKED;
-    if (!size.isValid() || size.isEmpty())
-        return;
-    double pixelAspect = 1.0;
-    if (displayAspect > 0 && std::isfinite(displayAspect)) {
-        pixelAspect = displayAspect * size.height() / size.width();
-        // A display shape that is the frame's own: square pixels, exactly.
-        if (std::abs(pixelAspect - 1.0) < 1e-6)
-            pixelAspect = 1.0;
-    }
-    m_exportSized = true;
-    LVSlidePicturesAhead::sizeExportWorkers(size.width(), size.height());
-    applyFrameSizeLocked(size, size, pixelAspect);
-}
-
-double CLVSlideshow::getPixelAspect() const
-{
-    LOCKED;
-    return m_pixelAspect;
-}
-
-void CLVSlideshow::setStandardFrameSize()
-{
-    LOCKED;
-    m_exportSized = true;
-    LVSlidePicturesAhead::sizeExportWorkers(720, 480);
-    applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
-}
-
-void CLVSlideshow::setViewFrameSize(QSize size)
-{
-    LOCKED;
-    m_viewSize = size.isValid() && !size.isEmpty() ? size : QSize();
-    if (!m_exportSized)
-        resetFrameSize();
-}
-
-void CLVSlideshow::resetFrameSize()
-{
-    LOCKED;
-    m_exportSized = false;
-    if (m_viewSize.isValid())
-        applyFrameSizeLocked(m_viewSize, m_viewSize);
-    else
-        applyFrameSizeLocked(QSize(1920, 1080), QSize(720, 480));
-}
-
-void CLVSlideshow::applyFrameSizeLocked(QSize decode, QSize render, double pixelAspect)
-{
-    const bool newFrames = render.width() != m_width || render.height() != m_height || pixelAspect != m_pixelAspect;
-    if (!newFrames && decode == m_frameSize)
-        return;
-    m_frameSize = decode;
-    m_pixelAspect = pixelAspect;
-    m_width = render.width();
-    m_height = render.height();
-    m_pictures.clear();
-    if (newFrames && m_inner) {
-        // The part being played is made again at the new size, from the
-        // frame after the last one handed out; the sound goes on untouched.
-        const int64_t next = m_currentTime + frameDuration();
-        dropInner();
-        placeAt(next);
-    }
-}
-
-QSize CLVSlideshow::getFrameSize() const
-{
-    LOCKED;
-    return m_frameSize;
-}
-
-void CLVSlideshow::dropPicturesAhead()
-{
-    LOCKED;
-    m_pictures.clear();
-}
-
-int CLVSlideshow::picturesAheadCount() const
-{
-    LOCKED;
-    return m_pictures.count();
+    return m_renderer->StartDecoder();
 }
 
 void CLVSlideshow::stopAheadWorkers() { LVSlidePicturesAhead::stopWorkers(); }
@@ -807,322 +648,9 @@ void CLVSlideshow::setAheadDecodeHook(std::function<void(const std::string&)> ho
     LVSlidePicturesAhead::setDecodeHook(std::move(hook));
 }
 
-LVPictureSizes CLVSlideshow::pictureSizes() const
+COVAudioMixer* CLVSlideshow::copyOfMusic() const
 {
-    return LVPictureSizes{m_frameSize, QSize(m_width, m_height), m_pixelAspect, m_exportSized};
-}
-
-std::shared_future<QImage> CLVSlideshow::requestAhead(int index)
-{
-    return m_pictures.request(*m_videoTrack, m_library, index, pictureSizes());
-}
-
-void CLVSlideshow::scheduleAhead(int from)
-{
-    m_pictures.schedule(*m_videoTrack, m_library, from, pictureSizes());
-}
-
-std::shared_future<QImage> CLVSlideshow::notReady(int index)
-{
-    return m_pictures.notReady(*m_videoTrack, m_library, index, pictureSizes());
-}
-
-std::shared_future<QImage> CLVSlideshow::pictureNeededSoon()
-{
-    const int count = m_videoTrack->GetCount();
-    if (!m_library || m_index >= count)
-        return {};
-    if (!m_inner) {
-        std::shared_future<QImage> late = notReady(m_index);
-        if (!late.valid() && m_nextIsTransition && m_index + 1 < count)
-            late = notReady(m_index + 1);
-        return late;
-    }
-    if (!m_current || m_index + 1 >= count)
-        return {};
-    // Close to the end of the current part, what follows needs the next slide.
-    const int64_t end = m_inTransition ? ticksOf(m_current->getTsBeginTime()) + ticksOf(m_current->getTsKeepTime())
-                                       : ticksOf(m_current->getBeginTime()) + ticksOf(m_current->getKeepTime());
-    if (m_currentTime + 2 * frameDuration() < end)
-        return {};
-    return notReady(m_index + 1);
-}
-
-void CLVSlideshow::WaitForNextVideoFrame()
-{
-    for (;;) {
-        std::shared_future<QImage> late;
-        {
-            LOCKED;
-            late = pictureNeededSoon();
-        }
-        if (!late.valid())
-            return;
-        late.wait();
-    }
-}
-
-QImage CLVSlideshow::editedPicture(int index)
-{
-    auto* slide = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(index));
-    if (!slide)
-        return QImage();
-    if (slide->getType() == LV_RESOURCE_COLOR)
-        return static_cast<CLVColorSlide*>(slide)->getColorImage(QSize(m_width, m_height));
-    std::shared_future<QImage> picture = requestAhead(index);
-    const QImage edited = picture.valid() ? picture.get() : QImage();
-    if (edited.isNull())
-        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
-                              m_name.c_str(), slide->getID() ? slide->getID() : "");
-    return edited;
-}
-
-IOVDecoderInterface* CLVSlideshow::makeSlideSource(int index, CLVPictrueSlide* slide)
-{
-    // A slide whose picture is missing shows black for its time rather than
-    // ending the video early.
-    auto* src = new COVImageDecode(editedPicture(index), QSize(m_width, m_height));
-    src->setVideoFrameRate(m_frameRate);
-    src->setKeepLength(ticksOf(slide->getKeepTime()));
-    src->setIsUseSingeFrame(true);
-    return src;
-}
-
-IOVDecoderInterface* CLVSlideshow::makeTransitionSource(int index, CLVPictrueSlide* slide)
-{
-    QImage a = editedPicture(index);
-    QImage b;
-    if (index + 1 < m_videoTrack->GetCount()) {
-        b = editedPicture(index + 1);
-    } else if (m_library) {
-        if (CLVResource* black = m_library->getResourceByID(LV_BLACK_ID))
-            b = black->getContext() ? black->getContext()->getThumbnail().copy() : QImage();
-    }
-    // Missing pictures are black, never the catalogue's demo pictures.
-    if (a.isNull())
-        a = blackPicture(m_width, m_height);
-    if (b.isNull())
-        b = blackPicture(m_width, m_height);
-
-    std::string name;
-    const char* id = slide->getTransitionID();
-    if (m_library) {
-        if (CLVResource* r = m_library->getResourceByID(id)) {
-            if (auto* decode = dynamic_cast<CSegueloDecode*>(r->getResourceObject()))
-                if (decode->getTransition())
-                    name = decode->getTransition()->getTransitionName();
-        }
-    }
-    if (name.empty()) {
-        const int idx = catalogueIndexOf(id);
-        name = CSegueloFactory::GetTransitionFactory()->getTransitionNameByIndex(idx >= 0 ? idx : 0);
-    }
-    auto* src = new CSegueloDecode(name.c_str(), a, b, m_width, m_height);
-    src->setLength(ticksOf(slide->getTsKeepTime()));
-    src->setFramerate(m_frameRate);
-    return src;
-}
-
-bool CLVSlideshow::SeekMediaFile(int64_t t)
-{
-    seekLocked(t);
-    // Playback starts right after a seek: its pictures are ready first,
-    // waited for outside the lock.
-    WaitForNextVideoFrame();
-    return true;
-}
-
-void CLVSlideshow::seekLocked(int64_t t)
-{
-    LOCKED;
-    m_mixer.SeekMediaFile(t);
-    m_currentTime = t;
-    m_output.SetTimestamp(t);
-    m_haveLastStamp = false;
-    placeAt(t);
-}
-
-void CLVSlideshow::placeAt(int64_t t)
-{
-    m_nextIsTransition = false;
-    m_waitFor = {};
-    m_seekOffset = -1;
-    if (t == 0 && m_inner) {
-        dropInner();
-        m_index = 0;
-        m_current = nullptr;
-        m_inTransition = false;
-        return;
-    }
-    dropInner();
-    m_current = nullptr;
-    m_inTransition = false;
-    const int n = m_videoTrack->GetCount();
-    int found = -1;
-    for (int i = 0; i < n; ++i) {
-        auto* s = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(i));
-        const int64_t start = ticksOf(s->getBeginTime());
-        if (start <= t && t < start + ticksOf(s->getSlideKeepTime())) {
-            found = i;
-            break;
-        }
-    }
-    if (found >= 0) {
-        auto* s = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(found));
-        m_index = found;
-        m_current = s;
-        const int64_t start = ticksOf(s->getBeginTime());
-        const int64_t keep = ticksOf(s->getKeepTime());
-        // The source is made by the next pull, which waits for its pictures
-        // outside the lock; the seek itself never waits for a decode.
-        scheduleAhead(found);
-        m_nextIsTransition = t >= start + keep;
-        m_seekOffset = m_nextIsTransition ? t - (start + keep) : t - start;
-    } else {
-        // Past the end: no stale slide may show later.
-        m_index = n;
-    }
-    m_blackTail = false;
-}
-
-COVVideoFrame* CLVSlideshow::freshBlack(COVVideoFrame& frame)
-{
-    COVVideoFrame black(m_width, m_height, OV_PIX_FMT_RGB32);
-    frame.CopyFrame(&black);
-    return &frame;
-}
-
-COVVideoFrame* CLVSlideshow::nextFrameUnfiltered()
-{
-    delete m_retired;
-    m_retired = nullptr;
-    const int count = m_videoTrack->GetCount();
-    if (count == 0 && !isDVDCreate())
-        return nullptr;
-    if (!m_library)
-        return nullptr;
-    const int64_t d = frameDuration();
-    COVVideoFrame* result = nullptr;
-
-    while (m_index < count) {
-        if (!m_inner) {
-            // A picture still being made is waited for by the caller,
-            // outside the lock; nothing has changed here meanwhile.
-            std::shared_future<QImage> late = notReady(m_index);
-            if (!late.valid() && m_nextIsTransition && m_index + 1 < count)
-                late = notReady(m_index + 1);
-            if (late.valid()) {
-                m_waitFor = late;
-                return nullptr;
-            }
-            const bool seeked = m_seekOffset >= 0;
-            if (m_nextIsTransition) {
-                m_nextIsTransition = false;
-                m_inner = makeTransitionSource(m_index, m_current);
-                m_inTransition = true;
-            } else {
-                m_current = static_cast<CLVPictrueSlide*>(m_videoTrack->GetObject(m_index));
-                scheduleAhead(m_index);
-                m_inner = makeSlideSource(m_index, m_current);
-            }
-            if (seeked) {
-                m_inner->SeekMediaFile(m_seekOffset);
-                m_seekOffset = -1;
-            } else if (m_inTransition || m_index != 0) {
-                // Its first frame is the last one of the part before.
-                if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())
-                    dropped->SignalSemaSucceed();
-            }
-        }
-        giveBackLent();
-        if (COVVideoFrame* f = m_inner->GetNextVideoFrame()) {
-            // Handed on without a copy, stamped in show time; the part's own
-            // stamp goes back before its source pulls again.
-            const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());
-            m_lent = f;
-            m_lentStamp = f->GetTimestamp();
-            f->SetTimestamp(base + m_lentStamp);
-            m_currentTime = f->GetTimestamp();
-            result = f;
-            break;
-        }
-        dropInner();
-        if (!m_inTransition && m_current->getTsKeepTime().getTime() > 0 && m_current->hasTransition()) {
-            m_nextIsTransition = true;
-            continue;
-        }
-        m_inTransition = false;
-        ++m_index;
-    }
-    if (result)
-        return result;
-
-    if (isConverted()) {
-        if (!m_blackPrepared || m_currentTime <= 30000000.0 / m_frameRate) {
-            freshBlack(m_black);
-            m_blackPrepared = true;
-        }
-    } else if (m_blackPrepared) {
-        freshBlack(m_black);
-        m_blackPrepared = false;
-    }
-    if (m_black.IsEmpty() || m_black.GetFrameWidth() != m_width || m_black.GetFrameHeight() != m_height)
-        freshBlack(m_black);
-
-    if (m_index >= count && m_totalLength > m_currentTime) {
-        m_inTransition = false;
-        if (m_blackTail)
-            m_currentTime += d;
-        else
-            m_blackTail = true;
-        m_black.SetTimestamp(m_currentTime);
-        return &m_black;
-    }
-    // The old end frame 27 frames after the last one is left out: a frame
-    // past the length would make every consumer's file longer than the show.
-    m_inTransition = false;
-    m_index = 0;
-    m_current = nullptr;
-    m_pictures.clear(); // played to the end: the memory returns
-    return nullptr;
-}
-
-COVVideoFrame* CLVSlideshow::GetNextVideoFrame()
-{
-    std::unique_lock<std::recursive_mutex> guard(*m_lock);
-    for (;;) {
-        const int64_t limit = std::max(m_totalLength, GetVideoLength());
-        COVVideoFrame* f = nextFrameUnfiltered();
-        if (!f && m_waitFor.valid()) {
-            // Edits and audio pulls go on while the picture is made.
-            std::shared_future<QImage> late = std::move(m_waitFor);
-            m_waitFor = {};
-            guard.unlock();
-            late.wait();
-            guard.lock();
-            continue;
-        }
-        if (!f) {
-            m_haveLastStamp = false;
-            return nullptr;
-        }
-        // No frame lies past the length. Stamps only grow, so the first one
-        // past it ends the show: the parts a long slide or transition adds
-        // beyond the bound of a show are never rendered.
-        if (f->GetTimestamp() > limit) {
-            f->SignalSemaSucceed();
-            giveBackLent();
-            dropInner();
-            m_index = m_videoTrack->GetCount();
-            m_blackTail = false;
-            continue;
-        }
-        if (m_haveLastStamp && f->GetTimestamp() <= m_lastStamp) {
-            f->SignalSemaSucceed();
-            continue;
-        }
-        m_haveLastStamp = true;
-        m_lastStamp = f->GetTimestamp();
-        return f;
-    }
+    auto* copy = static_cast<COVAudioMixer*>(const_cast<COVAudioMixer&>(m_mixer).Clone());
+    copy->setLength(m_musicLength);
+    return copy;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One slideshow: a name, a thumbnail, a picture track and a music track,
 // bound to the resource library. The same object is the media source that
-// renders the slideshow at the frame size its renderer sets (720 x 480 unless
-// set), 25 frames/s, 44.1 kHz stereo 16-bit.
+// renders the slideshow through a renderer of its own, at the frame size set
+// on it (720 x 480 unless set), 25 frames/s, 44.1 kHz stereo 16-bit; each
+// other consumer (an export) renders through a renderer of its own.
 //
 // Threads: edits come from the main thread, pulls from the player's or a
 // converter's thread. Every pull and every edit through this class takes the
@@ -12,7 +13,7 @@
 #include "CLVMusicSlide.h"
 #include "CLVPictrueSlide.h"
 #include "CLVRcLibrary.h"
-#include "LVSlidePicturesAhead.h"
+#include "LVSlideshowRenderer.h"
 
 #include "COVAudioMixer.h"
 #include "OVCodecs/COVOwnSource.h"
@@ -24,8 +25,10 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CLVSlideshow : public COVOwnSource, public IOVFrameAhead {
 public:
@@ -88,64 +91,50 @@ public:
     bool saveToSlideShow(xmlNode* element);
     bool loadFromSlideShow(xmlNode* element);
 
-    // Media source.
+    // Media source: the slideshow rendered by its own renderer (the
+    // preview's). Another consumer makes a renderer of its own.
     int GetAudioStreamCount() override { return m_channels; }
-    bool VideoStreamValidate() override;
-    bool AudioStreamValidate() override;
-    int GetVideoCodecWidth() override { return m_width; }
-    int GetVideoCodecHeight() override { return m_height; }
+    bool VideoStreamValidate() override { return m_renderer->VideoStreamValidate(); }
+    bool AudioStreamValidate() override { return m_renderer->AudioStreamValidate(); }
+    int GetVideoCodecWidth() override { return m_renderer->GetVideoCodecWidth(); }
+    int GetVideoCodecHeight() override { return m_renderer->GetVideoCodecHeight(); }
     double GetVideoFrameRate() override { return m_frameRate; }
     int64_t GetVideoFrameDuration() override { return static_cast<int64_t>(10000000 / m_frameRate); }
     int GetVideoFrameDen() override { return 1; }
     int GetVideoFrameNum() override { return static_cast<int>(m_frameRate); }
     int GetVideoBitrate() override { return 5000; }
-    int64_t GetVideoLength() override;
+    int64_t GetVideoLength() override { return m_renderer->GetVideoLength(); }
     int GetAudioSampleRate() override { return m_sampleRate; }
     int GetAudioSampleChannel() override { return m_channels; }
     int GetAudioSampleFormat() override { return m_sampleFormat; }
     int GetAudioBitrate() override { return m_sampleFormat == OV_SAMPLE_FMT_S16 ? m_sampleRate * m_channels * 2 : 0; }
-    int64_t GetAudioLength() override;
-    int64_t GetFileLength() override;
+    int64_t GetAudioLength() override { return m_renderer->GetAudioLength(); }
+    int64_t GetFileLength() override { return m_renderer->GetFileLength(); }
     IOVDecoderInterface* Clone() override { return new CLVSlideshow; }
-    COVVideoFrame* GetNextVideoFrame() override;
-    COVAudioFrame* GetNextAudioFrame() override;
-    bool SeekMediaFile(int64_t t) override;
+    COVVideoFrame* GetNextVideoFrame() override { return m_renderer->GetNextVideoFrame(); }
+    COVAudioFrame* GetNextAudioFrame() override { return m_renderer->GetNextAudioFrame(); }
+    bool SeekMediaFile(int64_t t) override { return m_renderer->SeekMediaFile(t); }
     bool StartDecoder() override;
     // Waits, without the slideshow's lock, for the pictures the next frame
     // or the one after needs.
-    void WaitForNextVideoFrame() override;
+    void WaitForNextVideoFrame() override { m_renderer->WaitForNextVideoFrame(); }
 
     virtual void setNeedSupplementVideoFrameTime(int64_t t) { m_supplementTime = t; }
 
-    // The size of the frames whoever renders this slideshow makes (the
-    // converter's output size, the preview's view size): frames are rendered
-    // at it and pictures decoded just large enough for it. Unless set, frames
-    // are 720 x 480 and pictures decoded for 1920 x 1080. A change takes
-    // effect at the next frame: the part being played is made again at the
-    // new size, the pictures ahead are dropped. displayAspect: the shape the
-    // frames are shown at when their pixels are not square (a DVD's 720 x 576
-    // at 16/9.); pictures are fitted by it, so they keep their shape on the
-    // screen. 0: square pixels.
-    void setFrameSize(QSize size, double displayAspect = 0.0);
-    // The width of one frame pixel over its height as the frames are shown.
-    double getPixelAspect() const;
-    // The export's frames for an output "as the source": 720 x 480 with
-    // pictures decoded for 1920 x 1080, whatever view the preview has.
-    void setStandardFrameSize();
-    // The preview's view size: frames have it whenever no export has set a
-    // size; an empty size forgets it. Set during an export, it waits for
-    // resetFrameSize.
-    void setViewFrameSize(QSize size);
-    // The export is done: back to the view size, or to 720 x 480 frames with
-    // pictures decoded for 1920 x 1080 when the preview never set one.
-    void resetFrameSize();
-    QSize getFrameSize() const;
+    // The frame size of the slideshow's own renderer (the preview's); see
+    // LVSlideshowRenderer for what each means.
+    void setFrameSize(QSize size, double displayAspect = 0.0) { m_renderer->setFrameSize(size, displayAspect); }
+    double getPixelAspect() const { return m_renderer->getPixelAspect(); }
+    void setStandardFrameSize() { m_renderer->setStandardFrameSize(); }
+    void setViewFrameSize(QSize size) { m_renderer->setViewFrameSize(size); }
+    void resetFrameSize() { m_renderer->resetFrameSize(); }
+    QSize getFrameSize() const { return m_renderer->getFrameSize(); }
     // Pictures of the coming slides are decoded and edited ahead on a shared
     // pool of workers; a pull that needs one still being made waits for it
     // outside the slideshow's lock. These are dropped on every edit of the
     // tracks, and when the show has played to its end.
-    void dropPicturesAhead();
-    int picturesAheadCount() const;
+    void dropPicturesAhead() { m_renderer->dropPicturesAhead(); }
+    int picturesAheadCount() const { return m_renderer->picturesAheadCount(); }
     // Quitting: queued decodes of every slideshow end at once with no
     // picture, running ones are waited for.
     static void stopAheadWorkers();
@@ -153,83 +142,36 @@ public:
     static void setAheadDecodeHook(std::function<void(const std::string& path)> hook);
 
 private:
+    // Renderers read the tracks, the library and the music under the lock.
+    friend class LVSlideshowRenderer;
+
     bool isTransitionResource(const char* id) const;
     COVList* track(int type) const;
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();
-    void dropInner();
-    void giveBackLent();
-    void seekLocked(int64_t t);
-    // Puts the next source made at show time t (no sound, no stamps).
-    void placeAt(int64_t t);
-    QImage editedPicture(int index);
-    // The sizes the pictures ahead are made for, from the frame size now.
-    LVPictureSizes pictureSizes() const;
-    // Makes sure the picture of slide `index` is made or being made; the
-    // future of it, invalid for slides without a file picture.
-    std::shared_future<QImage> requestAhead(int index);
-    void scheduleAhead(int from);
-    // The future of a picture the next source needs and that is not ready.
-    std::shared_future<QImage> notReady(int index);
-    std::shared_future<QImage> pictureNeededSoon();
-    IOVDecoderInterface* makeSlideSource(int index, CLVPictrueSlide* slide);
-    IOVDecoderInterface* makeTransitionSource(int index, CLVPictrueSlide* slide);
-    COVVideoFrame* nextFrameUnfiltered();
-    COVVideoFrame* freshBlack(COVVideoFrame& frame);
-    int64_t frameDuration() const;
+    // A copy of the music as loaded, at its own length, for a renderer that
+    // plays its own sound.
+    COVAudioMixer* copyOfMusic() const;
 
     std::shared_ptr<std::recursive_mutex> m_lock;
+    // Every renderer of these tracks, told of edits under the lock.
+    std::shared_ptr<std::vector<LVSlideshowRenderer*>> m_renderers;
     COVList* m_videoTrack;
     COVList* m_audioTrack;
     bool m_ownsTracks;
     std::string m_name;
     std::string m_thumbnailID;
     CLVRcLibrary* m_library = nullptr;
-    void applyFrameSizeLocked(QSize decode, QSize render, double pixelAspect = 1.0);
-    int m_height = 480;
-    int m_width = 720;
     int m_sampleFormat = OV_SAMPLE_FMT_S16;
     int m_sampleRate = 44100;
     COVAudioMixer m_mixer;
     // The music's own extent in ticks, before a load stretches the mixer to the show.
     int64_t m_musicLength = 0;
-
-    IOVDecoderInterface* m_inner = nullptr;
-    // The inner source's frame last handed on, and its own stamp.
-    COVVideoFrame* m_lent = nullptr;
-    int64_t m_lentStamp = 0;
-    // An inner source dropped while its frame was lent, deleted at the next pull.
-    IOVDecoderInterface* m_retired = nullptr;
-    int m_index = 0;
-    CLVPictrueSlide* m_current = nullptr;
-    bool m_inTransition = false;
-    COVVideoFrame m_output;
     bool m_thumbnailFixed = false;
     double m_frameRate = 25.0;
-    bool m_blackTail = true;
-    int64_t m_totalLength = 0;
-    int64_t m_currentTime = 0;
     CLVColorSlide* m_thumbnailColorSlide = nullptr;
     int m_channels = 2;
     int64_t m_supplementTime = -1;
-    COVVideoFrame m_black;
-    bool m_blackPrepared = false;
-
-    // Stamps of what this run has handed out, so no stamp repeats.
-    bool m_haveLastStamp = false;
-    int64_t m_lastStamp = 0;
-    // Edited pictures of the current and the coming slides, fitted to the
-    // output frame.
-    LVSlidePicturesAhead m_pictures;
-    QSize m_frameSize{1920, 1080};
-    double m_pixelAspect = 1.0;
-    QSize m_viewSize;
-    // An export's size holds until resetFrameSize.
-    bool m_exportSized = false;
-    // Set when the next source to make is the transition out of m_index.
-    bool m_nextIsTransition = false;
-    // Where a seek puts the next source made, or -1.
-    int64_t m_seekOffset = -1;
-    // A picture the pull must wait for (outside the lock) before going on.
-    std::shared_future<QImage> m_waitFor;
+    // The preview's renderer; plays m_mixer.
+    std::unique_ptr<LVSlideshowRenderer> m_renderer;
 };
