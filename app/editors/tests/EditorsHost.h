@@ -87,6 +87,16 @@ struct Project {
         fx.library.addResource(r);
     }
     CLVResource* resource(const char* id) { return fx.library.getResourceByID(id); }
+    // A green colour slide at the end of the picture track, fixed as the show's thumbnail.
+    void addColourThumbnail()
+    {
+        auto* colour = new CLVColorSlide;
+        colour->setColor(QColor(10, 200, 30));
+        colour->setKeepTime(LVTime(2000));
+        show->addSlide(colour, LV_TRACK_VIDEO);
+        show->setThumbnailForColorSlide(colour);
+        show->setThumbnailIsFixity(true);
+    }
     // Our drag data for resources of the library.
     std::unique_ptr<OVDragResourceData> drag(const char* type, const std::vector<const char*>& ids)
     {

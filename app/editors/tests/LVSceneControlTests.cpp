@@ -251,12 +251,7 @@ TEST(LVSceneControl, DropsOnlyResourcesStillInTheLibrary)
 TEST(LVSceneControl, ThumbnailColourSlideRemovedUnfixesTheThumbnail)
 {
     Project p(2);
-    auto* colour = new CLVColorSlide;
-    colour->setColor(QColor(10, 200, 30));
-    colour->setKeepTime(LVTime(2000));
-    p.show->addSlide(colour, LV_TRACK_VIDEO);
-    p.show->setThumbnailForColorSlide(colour);
-    p.show->setThumbnailIsFixity(true);
+    p.addColourThumbnail();
     LVSceneControl control(&p.host, nullptr, nullptr);
     EXPECT_TRUE(*control.OVSceneDelegate_RemoveVideoItem(2, nullptr));
     EXPECT_FALSE(p.show->getThumbnailIsFixity());

@@ -64,12 +64,6 @@ struct Row {
 
 const QStringList kReload{"clearDecode", "setDecode", "setTarget", "setAction"};
 
-QStringList operator+(QStringList a, const QStringList& b)
-{
-    a.append(b);
-    return a;
-}
-
 } // namespace
 
 TEST(LVTimeLineControl, InsertIndexByTime)
@@ -242,10 +236,12 @@ TEST(LVTimeLineControl, EditsFollowTheirSteps)
         p.host.preview.log.clear();
         p.host.manager.setNeedSave(false);
         EXPECT_EQ(row.act(p, control), row.result) << row.name;
-        if (row.strip)
+        if (row.strip) {
             EXPECT_EQ(p.strip(), row.strip) << row.name;
-        if (row.musicTrack)
+        }
+        if (row.musicTrack) {
             EXPECT_EQ(p.music(), row.musicTrack) << row.name;
+        }
         EXPECT_EQ(control.videoSelector().allocArray(), row.selected) << row.name;
         EXPECT_EQ(p.host.preview.log, row.log) << row.name;
         const std::string name = row.name;
@@ -400,12 +396,7 @@ TEST(LVTimeLineControl, DragsAndEditors)
 TEST(LVTimeLineControl, ThumbnailColourSlideRemovedUnfixesTheThumbnail)
 {
     Project p(2);
-    auto* colour = new CLVColorSlide;
-    colour->setColor(QColor(10, 200, 30));
-    colour->setKeepTime(LVTime(2000));
-    p.show->addSlide(colour, LV_TRACK_VIDEO);
-    p.show->setThumbnailForColorSlide(colour);
-    p.show->setThumbnailIsFixity(true);
+    p.addColourThumbnail();
     LVTimeLineControl control(&p.host, nullptr, nullptr);
     control.OVTA_Delegate_ItemSingeSelect(2, 0, nullptr);
     EXPECT_TRUE(control.OVTA_Delegate_RemoveSelectItem(nullptr));
