@@ -3,11 +3,14 @@
 // and the DVD folder, for 60 photos of 12 MP. The export's reference is the
 // same slideshow (the project as the journey saved it) exported by the video
 // converter alone, as the wizard sets it up, in a process of its own while
-// the application waits idle: the windows may add at most 10 % to it. The
-// two take turns in pairs (the windows first in odd rounds, the converter
-// first in even ones), so that the machine's load weighs on both alike; no
-// window is pictured while an export is timed. Run it under a private X
-// server:
+// the application waits idle, reading the same library and photos; each
+// pair's two files are compared (frames, encoder settings, sound, pictures
+// through the show), so the reference does the same work. The windows' time
+// runs from the click on Start to the success alert showing; they may add at
+// most 10 % to the converter alone. The two take turns in pairs (the windows
+// first in odd rounds, the converter first in even ones), so that the
+// machine's load weighs on both alike; no window is pictured while an
+// export is timed. Run it under a private X server:
 //   cmake/zido-xvfb-run build/bin/bench_journey
 // ZIDO_BENCH_PHOTOS sets the number of photos (60), ZIDO_BENCH_ROUNDS the
 // number of pairs (3). While the journey's media and import steps are not
@@ -19,8 +22,10 @@
 //   dvd folder <seconds>
 #include "BenchConvert.h"
 #include "BenchPhotoShow.h"
+#include "ConverterFixtures.h"
 #include "JourneyDevProject.h"
 #include "JourneyDriver.h"
+#include "JourneyPictures.h"
 #include "TestSupport.h"
 
 #include "CLVSlideshowManager.h"
@@ -40,6 +45,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
@@ -58,6 +64,9 @@ struct TimedStep {
     double seconds = -1; // wall time of the whole step; -1: not run
     bool timed = false;  // reported: started on an idle application
 };
+
+// The folders a process's library, caches and settings are found by.
+constexpr const char* kHomeFolders[] = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"};
 
 // The H.264 export of the saved project by the video converter alone, as the
 // wizard sets it up: the catalogue's format with its defaults, frames made
@@ -104,6 +113,11 @@ double converterAloneApart(const JourneyState& s)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
+    // The test main gives every process a fresh private home: the converter
+    // is sent back to this one's, where the project's library and photos are.
+    for (const char* folder : kHomeFolders)
+        if (const char* value = std::getenv(folder))
+            env.push_back(std::string("ZIDO_BENCH_ALONE_") + folder + "=" + value);
     env.push_back("ZIDO_BENCH_ALONE_PROJECT=" + s.projectPath.toStdString());
     env.push_back("ZIDO_BENCH_ALONE_ROOT=" + s.root.toStdString());
     env.push_back("ZIDO_BENCH_ALONE_RESULT=" + result);
@@ -122,6 +136,32 @@ double converterAloneApart(const JourneyState& s)
     double seconds = -1;
     std::ifstream(result) >> seconds;
     return seconds;
+}
+
+// The converter alone did the windows' work: the same frames and sound,
+// the same encoder settings, the same pictures through the show.
+void expectSameWork(const QString& windowsFolder, const QString& aloneFile, double showSeconds)
+{
+    const QStringList found = QDir(windowsFolder).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+    ASSERT_EQ(found.size(), 1) << "the windows' file in " << windowsFolder.toStdString();
+    const std::string windowsFile = QDir(windowsFolder).filePath(found.front()).toStdString();
+    const std::vector<double> at = {0.5, showSeconds / 3, showSeconds * 2 / 3};
+    const convfix::MediaInfo w = convfix::readMedia(windowsFile, at);
+    const convfix::MediaInfo a = convfix::readMedia(aloneFile.toStdString(), at);
+    ASSERT_TRUE(w.ok) << w.error;
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.width, w.width);
+    EXPECT_EQ(a.height, w.height);
+    EXPECT_EQ(a.frames, w.frames);
+    EXPECT_EQ(convfix::x264Options(aloneFile.toStdString()), convfix::x264Options(windowsFile))
+        << "the encoder's settings differ";
+    EXPECT_NEAR(a.audioDuration, w.audioDuration, 0.05);
+    EXPECT_NEAR(a.toneHz, w.toneHz, 0.05 * w.toneHz + 1) << "the converter alone's sound differs";
+    for (size_t i = 0; i < at.size(); ++i) {
+        ASSERT_FALSE(w.shownAt[i].isNull() || a.shownAt[i].isNull()) << "no picture at " << at[i] << " s";
+        EXPECT_LT(lookDifference(a.shownAt[i], w.shownAt[i]), kSameLook)
+            << "the converter alone shows another picture at " << at[i] << " s";
+    }
 }
 
 std::string load()
@@ -173,6 +213,11 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
 {
     // The converter alone, asked for by the run below.
     if (qEnvironmentVariableIsSet("ZIDO_BENCH_ALONE_PROJECT")) {
+        for (const char* folder : kHomeFolders) {
+            const QByteArray value = qgetenv((std::string("ZIDO_BENCH_ALONE_") + folder).c_str());
+            if (!value.isEmpty())
+                qputenv(folder, value);
+        }
         JourneyState s;
         s.projectPath = qEnvironmentVariable("ZIDO_BENCH_ALONE_PROJECT");
         s.root = qEnvironmentVariable("ZIDO_BENCH_ALONE_ROOT");
@@ -223,6 +268,9 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
             }
             ASSERT_GT(w, 0) << "the windows' export failed in round " << round + 1;
             ASSERT_GT(a, 0) << "the converter alone failed in round " << round + 1;
+            expectSameWork(folder, state.root + QStringLiteral("/converter-alone.mp4"), state.showDuration);
+            if (::testing::Test::HasFailure())
+                return;
             windows.push_back(w);
             alone.push_back(a);
             ratios.push_back(w / a);

@@ -9,7 +9,9 @@
 #include <OVUI/OVOpener.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -107,12 +109,48 @@ bool waitForFormatRow(Driver& d, const QString& name)
     });
 }
 
+// Notes when the first message box shows: a timed run ends with the alert,
+// not at the driver's next look for it. GUI thread only.
+class AlertShownClock : public QObject {
+public:
+    bool seen(std::chrono::steady_clock::time_point* at) const
+    {
+        if (m_seen)
+            *at = m_at;
+        return m_seen;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !m_seen && qobject_cast<QMessageBox*>(watched)) {
+            m_at = std::chrono::steady_clock::now();
+            m_seen = true;
+        }
+        return false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_at;
+    bool m_seen = false;
+};
+
 // The export run from the open wizard's settings page: started, pictured
 // while it goes, its success alert read, pictured and answered. seconds:
-// from the click on Start to the alert. No shot name: nothing is pictured,
+// from the click on Start to the alert showing. No shot name: nothing is pictured,
 // so that a timed run measures the export alone.
 void runToSuccess(Driver& d, const QString& folder, const QString& shotName, double* seconds = nullptr)
 {
+    AlertShownClock* alertClock = nullptr;
+    d.gui([&] {
+        alertClock = new AlertShownClock;
+        qApp->installEventFilter(alertClock);
+    });
+    struct RemoveClock {
+        Driver& d;
+        AlertShownClock* clock;
+        ~RemoveClock() { d.gui([c = clock] { delete c; }); }
+    } removeClock{d, alertClock};
     const auto started = std::chrono::steady_clock::now();
     d.click(QStringLiteral("LVExportStartButton"));
     const QPointer<QWidget> page = d.find(QStringLiteral("LVExportProgressPage"));
@@ -134,8 +172,10 @@ void runToSuccess(Driver& d, const QString& folder, const QString& shotName, dou
     if (stillGoing && !shotName.isEmpty())
         d.shot(page, shotName);
     const QString message = d.alertText(kExportMs);
+    auto shown = std::chrono::steady_clock::now();
+    d.gui([&] { alertClock->seen(&shown); });
     if (seconds)
-        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        *seconds = std::chrono::duration<double>(shown - started).count();
     EXPECT_TRUE(message.contains(folder)) << "the success alert names the folder: " << message.toStdString();
     if (!shotName.isEmpty())
         d.shot(d.modalWindow(), shotName + QStringLiteral("-done"));
