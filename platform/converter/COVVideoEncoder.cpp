@@ -67,6 +67,7 @@ void COVVideoEncoder::close()
     av_packet_free(&m_packet);
     sws_freeContext(m_scaler);
     m_scaler = nullptr;
+    av_buffer_pool_uninit(&m_framePool); // frames still out keep their buffers
 }
 
 bool COVVideoEncoder::open(const OVVideoPlan& plan, const OVVideoTarget& target, bool globalHeader, std::string* error)
@@ -143,9 +144,31 @@ bool COVVideoEncoder::open(const OVVideoPlan& plan, const OVVideoTarget& target,
     return true;
 }
 
+bool COVVideoEncoder::makeFramePool()
+{
+    // Lines and planes laid out as av_frame_get_buffer does: 64-byte aligned
+    // lines and padding for readers that run past the end.
+    const auto format = static_cast<AVPixelFormat>(m_encoder->pix_fmt);
+    int lines[4] = {};
+    size_t sizes[4] = {};
+    if (av_image_fill_linesizes(lines, format, FFALIGN(m_encoder->width, kFrameAlign)) < 0)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        m_frameLines[i] = FFALIGN(lines[i], kFrameAlign);
+    if (av_image_fill_plane_sizes(sizes, format, m_encoder->height, m_frameLines) < 0)
+        return false;
+    size_t bytes = 0;
+    for (size_t size : sizes)
+        bytes += size;
+    m_framePool = av_buffer_pool_init(bytes + 16 + 2 * kFrameAlign, nullptr);
+    return m_framePool != nullptr;
+}
+
 AVFrame* COVVideoEncoder::newFrame(std::string* error)
 {
-    AVFrame* frame = av_frame_alloc();
+    // Pictures come from a pool: a fresh one each frame is a fresh mapping,
+    // and the kernel's page faults on it cost about a tenth of the CPU at 1080p.
+    AVFrame* frame = (m_framePool || makeFramePool()) ? av_frame_alloc() : nullptr;
     if (frame) {
         frame->format = m_encoder->pix_fmt;
         frame->width = m_encoder->width;
@@ -153,8 +176,15 @@ AVFrame* COVVideoEncoder::newFrame(std::string* error)
         frame->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
         frame->color_range = m_encoder->color_range;
         frame->colorspace = m_encoder->colorspace;
-        if (av_frame_get_buffer(frame, 0) == 0)
-            return frame;
+        frame->buf[0] = av_buffer_pool_get(m_framePool);
+        if (frame->buf[0]) {
+            const auto at = reinterpret_cast<uintptr_t>(frame->buf[0]->data);
+            auto* base = reinterpret_cast<uint8_t*>(FFALIGN(at, uintptr_t(kFrameAlign)));
+            for (int i = 0; i < 4; ++i)
+                frame->linesize[i] = int(m_frameLines[i]);
+            if (av_image_fill_pointers(frame->data, m_encoder->pix_fmt, frame->height, base, frame->linesize) >= 0)
+                return frame;
+        }
         av_frame_free(&frame);
     }
     fail(error, "out of memory");

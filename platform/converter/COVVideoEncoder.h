@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 }
 
 #include <functional>
@@ -44,6 +45,7 @@ public:
 
 private:
     AVFrame* newFrame(std::string* error);
+    bool makeFramePool();
     AVFrame* convertInBands(const uint8_t* pixels, int lineSize, std::string* error);
 
     AVCodecContext* m_encoder = nullptr;
@@ -54,4 +56,8 @@ private:
     // Set when the encoder takes 4:2:0 at a size our rows convert.
     std::unique_ptr<COVBandWorkers> m_bands;
     OVYuvMatrix m_matrix = OVYuvMatrix::BT601;
+    // The encoder's input pictures, reused once the encoder lets them go.
+    static constexpr int kFrameAlign = 64;
+    AVBufferPool* m_framePool = nullptr;
+    ptrdiff_t m_frameLines[4] = {};
 };
