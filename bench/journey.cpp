@@ -257,13 +257,17 @@ TEST(JourneyBench, ImportExportAndDvdFolderThroughTheWindows)
             const std::string before = load();
             double w = -1, a = -1;
             const QString folder = state.root + QStringLiteral("/timed-export-%1").arg(round + 1);
+            // Each export starts on an idle application: the work the
+            // windows leave after their alert is not the converter's to pay.
             if (round % 2 == 0) {
                 waitForIdle(d);
                 w = exportH264Timed(d, state, folder);
+                waitForIdle(d);
                 a = w > 0 ? converterAloneApart(state) : -1;
             } else {
                 waitForIdle(d);
                 a = converterAloneApart(state);
+                waitForIdle(d);
                 w = a > 0 ? exportH264Timed(d, state, folder) : -1;
             }
             ASSERT_GT(w, 0) << "the windows' export failed in round " << round + 1;
