@@ -57,6 +57,21 @@ LVSlideshowRenderer::~LVSlideshowRenderer()
     m_retired = nullptr;
 }
 
+IOVDecoderInterface* LVSlideshowRenderer::Clone()
+{
+    LOCKED;
+    if (!m_show)
+        return nullptr;
+    auto* copy = new LVSlideshowRenderer(*m_show);
+    copy->m_width = m_width;
+    copy->m_height = m_height;
+    copy->m_frameSize = m_frameSize;
+    copy->m_pixelAspect = m_pixelAspect;
+    copy->m_viewSize = m_viewSize;
+    copy->m_exportSized = m_exportSized;
+    return copy;
+}
+
 bool LVSlideshowRenderer::ready() const
 {
     return m_show != nullptr;

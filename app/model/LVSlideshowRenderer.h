@@ -50,7 +50,9 @@ public:
     int GetAudioBitrate() override { return OV_SYSTEM_SAMPLE_RATE * OV_SYSTEM_CHANNELS * 2; }
     int64_t GetAudioLength() override;
     int64_t GetFileLength() override;
-    IOVDecoderInterface* Clone() override { return nullptr; }
+    // A renderer of the same slideshow at the same frame size, with its own
+    // sound; null once the slideshow is gone.
+    IOVDecoderInterface* Clone() override;
     COVVideoFrame* GetNextVideoFrame() override;
     COVAudioFrame* GetNextAudioFrame() override;
     bool SeekMediaFile(int64_t t) override;

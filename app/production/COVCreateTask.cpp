@@ -235,21 +235,31 @@ void COVCreateTask::createConverters(bool menus)
         }
     }
     deleteConverters(old);
+    if (!menus) {
+        // No converter pulls from an earlier run's renderers any more.
+        std::vector<std::unique_ptr<LVSlideshowRenderer>> done;
+        std::lock_guard<std::mutex> hold(m_lock);
+        done.swap(m_exportRenderers);
+    }
     for (int i = 0; i < n && !IsStopRequested(); ++i) {
         const int id = menus ? (i | kOVMenuObjectFlag) : i;
         IOVTaskConverter* converter = m_factory(&COVCreateTask::convertCallback, id, this);
         IOVDecoderInterface* source = menus ? menuDecodeInterface(i) : SlideshowDecodeInterface(i);
         COVMuxerContext* context = menus ? menuMuxerContext(i) : SlideshowMuxerContext(i);
-        // A slideshow renders at the output's size: its pictures are not scaled twice.
+        // A slideshow is exported through a renderer of its own, at the
+        // output's size: its pictures are not scaled twice, and the preview
+        // keeps its own frames meanwhile.
         if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source)) {
+            auto renderer = std::make_unique<LVSlideshowRenderer>(*show);
             const OutputFrames frames = outputFrames(context);
-            // "As the source" is the show's own 720 x 480, never the preview's view.
+            // "As the source" is the show's own 720 x 480.
             if (frames.size.isValid() && !frames.size.isEmpty())
-                show->setFrameSize(frames.size, frames.displayAspect);
+                renderer->setFrameSize(frames.size, frames.displayAspect);
             else
-                show->setStandardFrameSize();
+                renderer->setStandardFrameSize();
+            source = renderer.get();
             std::lock_guard<std::mutex> hold(m_lock);
-            m_sizedShows.push_back(show);
+            m_exportRenderers.push_back(std::move(renderer));
         }
         converter->setMuxerContext(context);
         converter->addMergeDecoder(source);
@@ -306,18 +316,11 @@ void COVCreateTask::StopTask()
     }
     deleteConverters(slideshows);
     deleteConverters(menus);
-    // Nothing renders for the converters any more: the preview gets the
-    // project's slideshows back at their own size, not at the export's.
-    std::vector<CLVSlideshow*> sized;
+    // Nothing pulls from the export's renderers any more.
+    std::vector<std::unique_ptr<LVSlideshowRenderer>> renderers;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        sized.swap(m_sizedShows);
-    }
-    // Only slideshows the project still holds: one may have been deleted since.
-    for (int i = 0; m_slideshowManager && i < m_slideshowManager->getCount(); ++i) {
-        CLVSlideshow* show = m_slideshowManager->getSlideshowByIndex(i);
-        if (std::find(sized.begin(), sized.end(), show) != sized.end())
-            show->resetFrameSize();
+        renderers.swap(m_exportRenderers);
     }
 }
 

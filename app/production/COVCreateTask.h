@@ -22,6 +22,7 @@
 #include "OVCoreLib/OVEvent.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -146,7 +147,9 @@ private:
     int m_finishedCount = 0;
     Converters m_menuConverters;
     Converters m_slideshowConverters;
-    std::vector<CLVSlideshow*> m_sizedShows; // set to an export's size by this run
+    // The renderers this run exports the slideshows through, each at its
+    // output's size; the preview's renderer is left as it is.
+    std::vector<std::unique_ptr<LVSlideshowRenderer>> m_exportRenderers;
     std::vector<int> m_recordIndex;
     std::vector<std::string> m_outputFiles;
     OVEventHandle m_event = nullptr;

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -637,6 +639,111 @@ TEST(SlidePictures, AnExportsSizeHoldsUntilResetThenThePreviewsViewSizeComesBack
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(seen(f).size, step.frames) << "at the next frame";
     }
+}
+
+namespace {
+
+// What a consumer was handed: each frame's size, stamp and pixels, each
+// sound frame's stamp and samples.
+struct Rendered {
+    std::vector<std::tuple<QSize, int64_t, size_t>> frames;
+    std::vector<std::pair<int64_t, size_t>> sound;
+    bool operator==(const Rendered&) const = default;
+};
+
+size_t hashOf(const void* data, size_t size)
+{
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size));
+}
+
+// Takes the next video frame and the next sound frame; false when both are over.
+bool pullOne(IOVDecoderInterface& source, Rendered& into)
+{
+    bool any = false;
+    if (COVVideoFrame* f = source.GetNextVideoFrame()) {
+        const QImage img = f->ConvertToCGImage();
+        into.frames.emplace_back(img.size(), f->GetTimestamp(), hashOf(img.constBits(), size_t(img.sizeInBytes())));
+        any = true;
+    }
+    if (COVAudioFrame* a = source.GetNextAudioFrame()) {
+        into.sound.emplace_back(a->GetTimestamp(), hashOf(a->GetDataPointer(), size_t(a->GetDataSize())));
+        any = true;
+    }
+    return any;
+}
+
+Rendered renderAlone(IOVDecoderInterface& source)
+{
+    Rendered r;
+    source.StartDecoder();
+    while (pullOne(source, r) && r.frames.size() < 200) {
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(SlidePictures, AnExportsRendererAndThePreviewRenderTheirOwnSizesFromOneShowInTurn)
+{
+    const QSize view(900, 600), output(1280, 720);
+    Rendered previewAlone, exportAlone, cloneAlone;
+    {
+        FadeShow s;
+        s.show.setViewFrameSize(view);
+        previewAlone = renderAlone(s.show);
+    }
+    {
+        FadeShow s;
+        LVSlideshowRenderer exporting(s.show);
+        exporting.setFrameSize(output);
+        exportAlone = renderAlone(exporting);
+        std::unique_ptr<IOVDecoderInterface> clone(exporting.Clone());
+        ASSERT_NE(clone, nullptr);
+        cloneAlone = renderAlone(*clone);
+    }
+    ASSERT_GT(previewAlone.frames.size(), 30u);
+    ASSERT_GT(previewAlone.sound.size(), 30u);
+    EXPECT_EQ(std::get<0>(previewAlone.frames.front()), view);
+    EXPECT_EQ(std::get<0>(exportAlone.frames.front()), output);
+    EXPECT_EQ(cloneAlone, exportAlone) << "a clone renders as the renderer it was made from";
+
+    // Both at once, a frame and a sound frame each in turn, from one show.
+    FadeShow s;
+    s.show.setViewFrameSize(view);
+    LVSlideshowRenderer exporting(s.show);
+    exporting.setFrameSize(output);
+    EXPECT_EQ(QSize(s.show.GetVideoCodecWidth(), s.show.GetVideoCodecHeight()), view);
+    EXPECT_EQ(s.show.getFrameSize(), view) << "the preview's pictures are decoded for its view";
+    EXPECT_EQ(exporting.getFrameSize(), output);
+    Rendered preview, exported;
+    s.show.StartDecoder();
+    exporting.StartDecoder();
+    for (bool more = true; more && exported.frames.size() < 200;) {
+        more = pullOne(s.show, preview);
+        more = pullOne(exporting, exported) || more;
+        // The preview's view changing meanwhile is the preview's alone.
+        if (preview.frames.size() == 10)
+            s.show.setViewFrameSize(view);
+    }
+    EXPECT_EQ(preview, previewAlone);
+    EXPECT_EQ(exported, exportAlone);
+    EXPECT_EQ(QSize(s.show.GetVideoCodecWidth(), s.show.GetVideoCodecHeight()), view);
+    EXPECT_EQ(QSize(exporting.GetVideoCodecWidth(), exporting.GetVideoCodecHeight()), output);
+}
+
+TEST(SlidePictures, ARendererOutlivingItsShowRendersNothing)
+{
+    auto s = std::make_unique<FadeShow>();
+    LVSlideshowRenderer exporting(s->show);
+    exporting.setFrameSize(QSize(1280, 720));
+    exporting.StartDecoder();
+    ASSERT_NE(exporting.GetNextVideoFrame(), nullptr);
+    s.reset();
+    EXPECT_EQ(exporting.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(exporting.GetVideoLength(), 0);
+    EXPECT_TRUE(exporting.SeekMediaFile(0));
+    EXPECT_EQ(exporting.GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(exporting.Clone(), nullptr);
 }
 
 namespace {

@@ -67,6 +67,42 @@ struct ConvertingFlags {
     }
 };
 
+// The task's converters, each telling what it was given to convert.
+struct SourcesSeen {
+    struct Converter : IOVTaskConverter {
+        Converter(IOVTaskConverter* real, SourcesSeen* seen) : real(real), seen(seen) {}
+        ~Converter() override { delete real; }
+        bool setMuxerContext(const COVMuxerContext* c) override { return real->setMuxerContext(c); }
+        bool addMergeDecoder(IOVDecoderInterface* source) override
+        {
+            std::lock_guard<std::mutex> hold(seen->lock);
+            seen->sources.push_back(source);
+            return real->addMergeDecoder(source);
+        }
+        bool setOutFile(const char* path) override { return real->setOutFile(path); }
+        bool startConverter() override { return real->startConverter(); }
+        bool pauseConverter() override { return real->pauseConverter(); }
+        bool stopConverter() override { return real->stopConverter(); }
+        int getConverterState() const override { return real->getConverterState(); }
+        int64_t estimateOutFileSize() const override { return real->estimateOutFileSize(); }
+        IOVTaskConverter* real;
+        SourcesSeen* seen;
+    };
+    OVTaskConverterFactory factory()
+    {
+        return [this](OVConverterCallback callback, int id, void* user) -> IOVTaskConverter* {
+            return new Converter(OVDefaultConverterFactory()(callback, id, user), this);
+        };
+    }
+    IOVDecoderInterface* first()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return sources.empty() ? nullptr : sources.front();
+    }
+    std::mutex lock;
+    std::vector<IOVDecoderInterface*> sources;
+};
+
 std::unique_ptr<COVMuxerContext> catalogueContext(unsigned profile, unsigned format)
 {
     return std::unique_ptr<COVMuxerContext>(OVGetMuxerContext(OVGetFormatContext(profile, format)));
@@ -154,22 +190,29 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         auto* show = new CLVSlideshow;
         project.addSlideshow(show);
         show->addSlide(fx.pictureSlide("red", 400), LV_TRACK_VIDEO);
-        // Shown in the preview before: the export's size wins, the view's comes back.
+        // Shown in the preview before, at its view's size.
         show->setViewFrameSize(QSize(600, 400));
         Recorded recorded;
         COVCreateTask task(&Recorded::callback, &recorded);
+        SourcesSeen seen;
+        task.setConverterFactory(seen.factory());
         const std::string out = folder + "/" + row.name + ".mpg";
         ASSERT_NO_FATAL_FAILURE(exportFirst(task, project, row.context.get(), out));
         EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
-        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), row.frame);
-        EXPECT_EQ(show->getPixelAspect(), row.pixelAspect) << "pictures fitted by the shape the file is shown at";
+        // The export renders through a renderer of its own; the preview's
+        // frames stay at its view's size meanwhile.
+        auto* exported = dynamic_cast<LVSlideshowRenderer*>(seen.first());
+        ASSERT_NE(exported, nullptr);
+        EXPECT_EQ(QSize(exported->GetVideoCodecWidth(), exported->GetVideoCodecHeight()), row.frame);
+        EXPECT_EQ(exported->getPixelAspect(), row.pixelAspect) << "pictures fitted by the shape the file is shown at";
+        EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(600, 400));
         const convfix::MediaInfo media = convfix::readMedia(out);
         ASSERT_TRUE(media.ok) << media.error;
         EXPECT_EQ(QSize(media.width, media.height), row.file);
         if (std::string(row.name) == "hd")
             EXPECT_NEAR(media.displayAspect, 16.0 / 9.0, 0.01) << "square pixels, not a 3:2 frame stretched";
         task.StopTask();
-        // The preview gets the slideshow back at its view's size, not the export's.
+        // After the export too, the preview's frames are its view's size.
         EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(600, 400));
         EXPECT_EQ(show->getFrameSize(), QSize(600, 400));
     }
