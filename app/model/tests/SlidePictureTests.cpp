@@ -190,13 +190,21 @@ TEST(SlidePictures, StoredCropMeansTheSameAtEveryDecodeSize)
 
 // Blocks every picture decode until released.
 struct SlowDecodes {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int started = 0;
+        bool released = false;
+    };
     SlowDecodes()
     {
-        CLVSlideshow::setAheadDecodeHook([this](const std::string&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            ++started;
-            changed.notify_all();
-            changed.wait(lock, [this] { return released; });
+        // The hook holds the state: a queued decode that took the hook just
+        // before it was taken away runs it after this object has gone.
+        CLVSlideshow::setAheadDecodeHook([state = state](const std::string&) {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->started;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
         });
     }
     ~SlowDecodes()
@@ -215,10 +223,11 @@ struct SlowDecodes {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [this] { return started > 0; });
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int started = 0;
-    bool released = false;
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::mutex& mutex = state->mutex;
+    std::condition_variable& changed = state->changed;
+    int& started = state->started;
+    bool& released = state->released;
 };
 
 TEST(SlidePictures, PullWaitingForAPictureDoesNotHoldTheSlideshowsLock)
