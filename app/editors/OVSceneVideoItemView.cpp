@@ -14,15 +14,6 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace {
-
-QRect qtRect(const COVRectEx& r)
-{
-    return OVFlipRect(r, ovscene::kCellHeight).toRect();
-}
-
-} // namespace
-
 OVSceneVideoItemView::OVSceneVideoItemView(const QRect& frame, OVSceneVideoView* strip)
     : QWidget(strip ? strip->strip() : nullptr), m_sceneVideoView(strip)
 {

@@ -260,8 +260,9 @@ TEST(OVSoundCaptureControl, ClosingSaysWhetherARecordingWaits)
         EXPECT_EQ(f.sheet.needSaveRecord(), c.keep) << c.name;
         EXPECT_FALSE(OVSoundCaptureControl::isCaptureActive()) << c.name;
         EXPECT_EQ(f.seenByAction.ok, c.fileThere) << c.name;
-        if (c.fileThere)
+        if (c.fileThere) {
             EXPECT_NEAR(f.seenByAction.seconds, 0.25, 0.05) << c.name;
+        }
     }
 }
 

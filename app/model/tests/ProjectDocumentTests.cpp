@@ -241,9 +241,11 @@ TEST(ProjectDocument, LoadReportsARecoveredDocument)
         const bool ok = project.loadOfXml(path.c_str(), &recovered);
         const Outcome got = !ok ? Failed : recovered ? Recovered : Loaded;
         EXPECT_EQ(got, c.outcome) << c.name;
-        if (c.outcome == Recovered)
+        if (c.outcome == Recovered) {
             EXPECT_GE(project.getCount(), 2) << c.name;
-        if (!ok)
+        }
+        if (!ok) {
             EXPECT_FALSE(recovered) << c.name;
+        }
     }
 }

@@ -209,8 +209,9 @@ TEST(ExportTask, SlideshowsRenderAtTheSizeTheConverterWrites)
         const convfix::MediaInfo media = convfix::readMedia(out);
         ASSERT_TRUE(media.ok) << media.error;
         EXPECT_EQ(QSize(media.width, media.height), row.file);
-        if (std::string(row.name) == "hd")
+        if (std::string(row.name) == "hd") {
             EXPECT_NEAR(media.displayAspect, 16.0 / 9.0, 0.01) << "square pixels, not a 3:2 frame stretched";
+        }
         task.StopTask();
         // After the export too, the preview's frames are its view's size.
         EXPECT_EQ(QSize(show->GetVideoCodecWidth(), show->GetVideoCodecHeight()), QSize(600, 400));

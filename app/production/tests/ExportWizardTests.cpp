@@ -213,7 +213,7 @@ TEST(ExportWizard, FirstPageTicksAndNames)
     closeAlerts(w->sheet());
     EXPECT_EQ(w->outputNames().at(1), "Beach");
     // Names that would leave the folder: refused with their own alert.
-    for (const QString bad : {QString("a/b"), QString(".."), QString("x") + QChar(0)}) {
+    for (const QString& bad : {QString("a/b"), QString(".."), QString("x") + QChar(0)}) {
         EXPECT_FALSE(model->setData(model->index(0, 2), bad, Qt::EditRole)) << bad.toStdString();
         ASSERT_EQ(alertsOn(w->sheet()).size(), 1u);
         EXPECT_NE(alertsOn(w->sheet())[0]->text().indexOf("cannot"), -1);

@@ -109,10 +109,11 @@ TEST(ShippedMenuLibrary, EveryNameResolvesToOnePictureOfItsSize)
         for (const Element& e : *list)
             known.insert(e.attributes.at("name"));
     for (const Element& e : readLibrary("TemplateXML")) {
-        if (e.name == "Template")
+        if (e.name == "Template") {
             EXPECT_TRUE(known.count(e.attributes.at("background"))) << e.attributes.at("name");
-        else if (e.name == "Frame" || e.name == "Button")
+        } else if (e.name == "Frame" || e.name == "Button") {
             EXPECT_TRUE(known.count(e.attributes.at("name"))) << e.attributes.at("name");
+        }
     }
     for (const char* designer : {"menu_delete", "menu_pop_back", "menu_pop_up", "menu_pop_down"})
         EXPECT_EQ(names.value(designer), 1) << designer;

@@ -404,8 +404,9 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
             ::unlink((tools + "/wait-size").c_str());
         TaskRun run(2, OV_NORM_NTSC, c.kind);
         CDiscora* burner = run.task.getBurnerInstance();
-        if (c.kind == OV_AUTHOR_BURN)
+        if (c.kind == OV_AUTHOR_BURN) {
             ASSERT_GE(dvdtest::selectPseudoDrive(burner, disc), 0);
+        }
         if (c.stage == Converting)
             dvdtest::useWaitingConverters(run.task);
         else
@@ -447,8 +448,9 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
             EXPECT_FALSE(e.type == OV_TASK_DISC_BURN && e.action == DISCORA_FINISHED && e.percent != 0);
         }
         for (int pid : {fake.spumuxPid(), fake.dvdauthorPid(), std::atoi(zido::test::readFile(tools + "/size.pid").c_str())})
-            if (pid > 0)
+            if (pid > 0) {
                 EXPECT_NE(::kill(pid, 0), 0) << pid;
+            }
         EXPECT_TRUE(namesIn(run.save).empty());
     }
     ::unsetenv("ZIDORAZI_BURN_EXTRA_DRIVES");

@@ -420,9 +420,10 @@ TEST(DVDWizardRun, EndsOfTheRunAndTheirSheets)
         EXPECT_GE(w.targetCalls, 1);
         EXPECT_EQ(onlyAlertText(w, w.window.get()), c.message ? key(c.message) : QStringLiteral("<0 alerts>"));
         // Success reads as information; failures keep the warning.
-        if (c.message && w.alerts(w.window.get()).size() == 1)
+        if (c.message && w.alerts(w.window.get()).size() == 1) {
             EXPECT_EQ(w.alerts(w.window.get()).front()->icon(),
                       c.opens ? QMessageBox::Information : QMessageBox::Warning);
+        }
         w.answerAlerts(w.window.get());
         if (c.opens) {
             ASSERT_EQ(opened.size(), 1);

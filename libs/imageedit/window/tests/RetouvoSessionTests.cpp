@@ -38,14 +38,6 @@ CRetouvoOrder* disabledText()
     return order;
 }
 
-std::vector<int> types(const CRetouvoContext& ctx)
-{
-    std::vector<int> out;
-    for (int i = 0; i < ctx.getOrderCount(); ++i)
-        out.push_back(ctx.getOrderByIndex(i)->getType());
-    return out;
-}
-
 } // namespace
 
 TEST(RetouvoCtrl, NullContextShowsNothing)
