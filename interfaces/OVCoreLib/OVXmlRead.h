@@ -6,6 +6,7 @@
 #include "OVCoreExport.h"
 
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
 // options: extra libxml2 parser options (XML_PARSE_RECOVER, quiet flags);
 // network access, DTD loading and entity substitution are always off. Null
@@ -19,6 +20,10 @@ OVCORE_EXPORT xmlDocPtr OVXmlReadMemory(const char* data, int size, int options,
 OVCORE_EXPORT int OVXmlSafeOptions(int options);
 // True when doc's DTD declares general or parameter entities.
 OVCORE_EXPORT bool OVXmlDeclaresEntities(xmlDocPtr doc);
+// True when the streaming reader stands on a document type whose DTD declares
+// entities. The document stays the reader's: taking it through
+// xmlTextReaderCurrentDoc would leave it to the caller to free.
+OVCORE_EXPORT bool OVXmlReaderAtEntityDeclarations(xmlTextReaderPtr reader);
 // First element child of node (white space, comments and processing
 // instructions before it are skipped), or null.
 OVCORE_EXPORT xmlNode* OVXmlFirstElement(xmlNode* node);

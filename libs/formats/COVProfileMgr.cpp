@@ -65,8 +65,7 @@ void COVProfileMgr::read(const char* path)
     unsigned categoryId = 0;
     int rc;
     while ((rc = xmlTextReaderRead(reader)) == 1) {
-        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE
-            && OVXmlDeclaresEntities(xmlTextReaderCurrentDoc(reader))) {
+        if (OVXmlReaderAtEntityDeclarations(reader)) {
             LogMessage(OV_LOG_ERROR, "Format catalogue %s declares entities; such a document is not loaded.", path);
             xmlFreeTextReader(reader);
             clear();

@@ -211,9 +211,9 @@ bool nextElementWithAttributes(xmlTextReaderPtr reader)
     while (xmlTextReaderRead(reader) == 1) {
         // The document type comes before any element: a library that declares
         // entities is refused whole, as every other stored document is.
-        if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_DOCUMENT_TYPE
-            && OVXmlDeclaresEntities(xmlTextReaderCurrentDoc(reader))) {
-            const xmlDocPtr doc = xmlTextReaderCurrentDoc(reader);
+        if (OVXmlReaderAtEntityDeclarations(reader)) {
+            const xmlNode* node = xmlTextReaderCurrentNode(reader);
+            const xmlDocPtr doc = node ? node->doc : nullptr;
             COVObject::LogMessage(OV_LOG_ERROR, "Menu library %s declares entities; such a document is not loaded.",
                                   doc && doc->URL ? reinterpret_cast<const char*>(doc->URL) : "");
             return false;

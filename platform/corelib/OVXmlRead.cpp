@@ -87,6 +87,14 @@ bool OVXmlDeclaresEntities(xmlDocPtr doc)
     return false;
 }
 
+bool OVXmlReaderAtEntityDeclarations(xmlTextReaderPtr reader)
+{
+    if (!reader || xmlTextReaderNodeType(reader) != XML_READER_TYPE_DOCUMENT_TYPE)
+        return false;
+    const xmlNode* node = xmlTextReaderCurrentNode(reader);
+    return node && OVXmlDeclaresEntities(node->doc);
+}
+
 xmlNode* OVXmlFirstElement(xmlNode* node)
 {
     if (!node)
