@@ -27,12 +27,16 @@ function(zido_add_test)
 endfunction()
 
 # zido_sanitize_test(<test>)
-# In the sanitizer build: a memory error or undefined behaviour ends the test
-# with a stack. Leaks of the toolkit's caches are not what this run looks for.
+# In the sanitizer build: a memory error, a leak or undefined behaviour ends
+# the test with a stack. Only leaks wholly inside system libraries are
+# suppressed, by the one list in lsan.supp.
+set(_ZIDO_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan.supp)
 function(zido_sanitize_test test)
   if(ZIDO_SANITIZE)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+      "LSAN_OPTIONS=suppressions=${_ZIDO_LSAN_SUPPRESSIONS}"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
 endfunction()
 
