@@ -1264,9 +1264,10 @@ void PallenorModel::load_4x3_BackgroundImage(COVMenuBackground* background, COVM
     }
     const std::string name = background->getImageID();
     bool cached = false;
-    for (int i = 0; i < count(m_menuBackgroundList4x3.get()) && !cached; ++i)
-        cached = std::strcmp(at<COVMenuImageLoadedRecode>(m_menuBackgroundList4x3.get(), i)->getImageID(),
-                             name.c_str()) == 0;
+    for (int i = 0; i < count(m_menuBackgroundList4x3.get()) && !cached; ++i) {
+        const auto* loaded = at<COVMenuImageLoadedRecode>(m_menuBackgroundList4x3.get(), i);
+        cached = loaded && std::strcmp(loaded->getImageID(), name.c_str()) == 0;
+    }
     QImage image;
     if (cached) {
         image = FindBackground4x3(name.c_str());

@@ -349,7 +349,12 @@ TEST(CreateTask, LaterStepsWaitForEveryConversionAndEveryPage)
         for (int id : c.order) {
             // Each from a thread of its own: page steps overlap the other reports.
             std::lock_guard<std::mutex> hold(reportersLock);
-            reporters.emplace_back([&fakes, id] { fakes.get(id)->send(OV_CONVERTER_MSG_COMPLETE, 100); });
+            FakeConverter* fake = fakes.get(id);
+            if (!fake) {
+                ADD_FAILURE() << c.name << ": no converter " << id;
+                continue;
+            }
+            reporters.emplace_back([fake] { fake->send(OV_CONVERTER_MSG_COMPLETE, 100); });
             std::this_thread::sleep_for(5ms);
         }
         for (auto& t : reporters)
