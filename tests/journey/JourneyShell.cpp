@@ -47,8 +47,9 @@ QPointer<QWidget> mainWindow(Driver& d)
         return main;
     // A window that opens as the last one closes may not get the focus on a
     // server without a window manager; a user clicks it.
-    if (!d.waitFor([&] { return main && main->isActiveWindow(); }, 3000))
+    if (!d.waitFor([&] { return main && main->isActiveWindow(); }, 3000)) {
         EXPECT_TRUE(d.activate(main)) << "the main window cannot be made active";
+    }
     EXPECT_TRUE(d.waitFor([&] { return main && main->size() == QSize(1152, 765); }, 15000))
             << "main window at " << d.get<int>([&] { return main ? main->width() : 0; }) << " x "
             << d.get<int>([&] { return main ? main->height() : 0; });
