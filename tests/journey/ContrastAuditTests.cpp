@@ -7,6 +7,7 @@
 #include "JourneyDriver.h"
 #include "TextContrast.h"
 
+#include "OVMenuWindowView.h"
 #include "OVTimeEditView.h"
 
 #include "OVUITestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <LVContrast.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVUI/OVUIGeometry.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -401,8 +403,40 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              sheet = d.find(QStringLiteral("DVDCreatorSheet"));
              return find(sheet, "DVDMenuMusicButton");
          }},
+        {"DVD wizard", "caption editor",
+         [&] {
+             QPointer<QWidget> menuCanvas = find(sheet, "DVDMenuCanvas");
+             d.doubleClick(menuCanvas, d.get<QPoint>([&] {
+                 auto* c = static_cast<OVMenuWindowView*>(menuCanvas.data());
+                 const COVRectEx r = c ? c->captionViewRect(0) : COVRectEx();
+                 return c ? OVFlipPoint(COVPointEx(r.x + r.w / 2, r.y + r.h / 2), c->height()).toPoint() : QPoint();
+             }));
+             return find(sheet, "DVDMenuCaptionField");
+         }},
+        {"DVD wizard", "caption colour panel",
+         [&] {
+             d.click(find(sheet, "DVDMenuColourButton"));
+             return d.find(QStringLiteral("DVDMenuColourPanel"));
+         }},
+        {"DVD wizard", "caption font panel",
+         [&] {
+             QPointer<QWidget> colours = d.find(QStringLiteral("DVDMenuColourPanel"));
+             d.gui([&] {
+                 if (colours)
+                     colours->hide();
+             });
+             d.click(find(sheet, "DVDMenuFontButton"));
+             return d.find(QStringLiteral("DVDMenuFontPanel"));
+         }},
         {"DVD wizard", "menu music panel",
          [&] {
+             QPointer<QWidget> fonts = d.find(QStringLiteral("DVDMenuFontPanel"));
+             d.gui([&] {
+                 if (fonts)
+                     fonts->hide();
+             });
+             d.activate(sheet);
+             d.click(find(sheet, "DVDMenuCanvas"), QPoint(4, 4)); // the caption editor closed
              d.click(find(sheet, "DVDMenuMusicButton"));
              return visibleWindowOf<QFileDialog>(d);
          }},
