@@ -1,6 +1,7 @@
 #include "LVAudioEditControl.h"
 
 #include "LVButtonTitle.h"
+#include "LVContrast.h"
 #include "LVView.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
@@ -156,8 +157,11 @@ void LVAudioEditControl::buildWindow()
         f->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), f));
         f->setFixedWidth(54);
         QPalette p = f->palette();
-        p.setColor(QPalette::Base, QColor(47, 47, 47));
-        p.setColor(QPalette::Text, QColor(160, 160, 160));
+        const QColor base(47, 47, 47), text(160, 160, 160);
+        p.setColor(QPalette::Base, base);
+        p.setColor(QPalette::Text, text);
+        // Off while the fades are off: dimmed, not like a field to type in.
+        p.setColor(QPalette::Disabled, QPalette::Text, dimmedOn(text, base));
         f->setPalette(p);
         connect(f, &QLineEdit::textChanged, this, [this] {
             pause();
@@ -184,8 +188,10 @@ void LVAudioEditControl::buildWindow()
 
     m_errInfoView = new QFrame(this);
     m_errInfoView->setFrameShape(QFrame::Box);
+    // The warning's orange keeps its hue, lightened until it reads on the dialog.
     m_errInfoView->setStyleSheet(QStringLiteral("QFrame { border: 1px solid rgb(200, 90, 60); }"
-                                                " QLabel { border: none; color: rgb(230, 120, 90); }"));
+                                                " QLabel { border: none; color: %1; }")
+                                     .arg(readableOn(QColor(230, 120, 90), QColor(51, 51, 51)).name()));
     m_errText = new QLabel(m_errInfoView);
     auto* errLayout = new QHBoxLayout(m_errInfoView);
     errLayout->setContentsMargins(6, 2, 6, 2);

@@ -63,10 +63,10 @@ void LVTimeAxisEditorControl::buildPane()
         auto* b = new QPushButton(title, bar);
         b->setFlat(true);
         b->setFixedHeight(25);
-        // A flat button's title stands on the bar: the bar is its face.
-        QPalette face = b->palette();
-        face.setColor(QPalette::Button, QColor(60, 60, 60));
-        b->setPalette(face);
+        // A flat button's title stands on the bar (its light end is the worst case).
+        QPalette behind = b->palette();
+        behind.setColor(QPalette::Window, QColor(60, 60, 60));
+        b->setPalette(behind);
         setButtonColor(b, grey, true);
         return b;
     };

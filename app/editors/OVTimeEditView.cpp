@@ -2,6 +2,8 @@
 
 #include "LVNamedImage.h"
 
+#include <LVContrast.h>
+
 #include <OVUI/OVClock.h>
 #include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
@@ -101,9 +103,12 @@ void OVTimeEditViewItem::handleTimer()
 void OVTimeEditViewItem::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid())
+    const QColor digits(155, 155, 155);
+    const bool selected = m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid();
+    if (selected)
         p.fillRect(rect(), m_selectItemColor);
-    p.setPen(QColor(155, 155, 155));
+    // On the light selection the grey digits darken (hue kept) to stay readable.
+    p.setPen(selected ? readableOn(digits, m_selectItemColor) : digits);
     p.setFont(digitFont(font(), height()));
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
 }

@@ -194,8 +194,11 @@ void DVDCreatorControl::buildWidgets()
     m_DVDCreatorWindow = sheet;
     sheet->setObjectName(QStringLiteral("DVDCreatorSheet"));
     sheet->setWindowTitle(text("LV_D_TITLE"));
+    // Only the wizard's own labels on its dark pages are grey: a style sheet
+    // reaches every widget below the window, the alerts and panels opened
+    // over it included, which must keep their own look.
     sheet->setStyleSheet(QStringLiteral("QDialog#DVDCreatorSheet { background: rgb(51,51,51); }"
-                                        "QLabel { color: rgb(200,200,200); }"));
+                                        "QLabel[dvdPageText=\"true\"] { color: rgb(200,200,200); }"));
     connect(sheet, &QDialog::rejected, this, [this] { windowClose(); });
 
     // Page 0: the designer with Next.
@@ -389,6 +392,11 @@ void DVDCreatorControl::buildWidgets()
     e->addWidget(new QLabel(text("LV_D_ERASING"), m_wndEraseProgress));
     m_prgEraseDisc = bar(m_wndEraseProgress, "DVDEraseBar");
     e->addWidget(m_prgEraseDisc);
+
+    // The erase sheets are windows of their own, light like every sheet.
+    for (QLabel* label : sheet->findChildren<QLabel*>())
+        if (label->window() == sheet)
+            label->setProperty("dvdPageText", true);
 }
 
 void DVDCreatorControl::awake()

@@ -16,7 +16,10 @@
 #include <OVCoreLib/COVObject.h>
 #include <OVVideoConverter/OVVideoConverter.h>
 
+#include <LVContrast.h>
+
 #include <QApplication>
+#include <QPalette>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -26,6 +29,14 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
     // Closing a sheet or the start-up window never ends the run: the main
     // window's accepted close does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Selected text (a field's, a list's) reads on the selection: the style's
+    // blue darkens, hue kept, until its light text reaches 4.5:1.
+    QPalette palette = QApplication::palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight,
+                         readableOn(palette.color(group, QPalette::Highlight),
+                                    palette.color(group, QPalette::HighlightedText)));
+    QApplication::setPalette(palette);
     auto* control = new LVVozudodivControl(factory);
     Lumi_VistaAppDelegate delegate(control);
     control->awakeFromNib();

@@ -73,8 +73,11 @@ void PallenorControl::buildView()
     palette.setColor(QPalette::ButtonText, QColor(200, 200, 200));
     m_view->setPalette(palette);
     // Dark buttons, so that the grey titles read; an inactive button is dimmed.
-    m_view->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #3a3a3a; border: 1px solid #5a5a5a; border-radius: 3px; padding: 3px 10px; }"
+    // Set on each of the designer's own buttons (below): on the view it would
+    // reach the dialogs opened over the canvas too.
+    const QString buttonLook = QStringLiteral(
+        "QPushButton { background: #3a3a3a; border: 1px solid #5a5a5a; border-radius: 3px; padding: 3px 10px;"
+        " color: #c8c8c8; }"
         "QPushButton:checked { background: #505050; }"
         "QPushButton:focus { border-color: rgb(120, 190, 255); }"
         "QPushButton:disabled { background: #2a2a2a; border-color: #3a3a3a; color: #707070; }"
@@ -82,7 +85,7 @@ void PallenorControl::buildView()
         "QPushButton#DVDMenuTemplatesButton:checked, QPushButton#DVDMenuElementsButton:checked"
         " { background: #3a3a3a; color: #c8c8c8; }"
         "QPushButton#DVDMenuTemplatesButton:disabled, QPushButton#DVDMenuElementsButton:disabled"
-        " { background: #5a5a5a; border-color: rgb(233, 172, 43); color: #ffffff; }"));
+        " { background: #5a5a5a; border-color: rgb(233, 172, 43); color: #ffffff; }");
 
     m_canvas = new OVMenuWindowView(m_view);
     m_canvas->setFixedSize(static_cast<int>(m_model->getBgRect(true).w + m_model->bgImagePoint_16x9().x * 2),
@@ -121,6 +124,9 @@ void PallenorControl::buildView()
     m_elementBtn->setProperty("tag", 1);
     for (QPushButton* b : {m_previous, m_next, m_addFrame, m_scaleTo4x3, m_scaleTo16x9, m_templateBtn, m_elementBtn})
         b->setCheckable(true);
+    for (QPushButton* b :
+         {m_previous, m_next, m_addFrame, m_scaleTo4x3, m_scaleTo16x9, m_templateBtn, m_elementBtn, m_addMusic})
+        b->setStyleSheet(buttonLook);
     connect(m_previous, &QPushButton::clicked, this, [this] { previousBtn(); });
     connect(m_next, &QPushButton::clicked, this, [this] { nextBtn(); });
     connect(m_addFrame, &QPushButton::clicked, this, [this] { addFrame(); });

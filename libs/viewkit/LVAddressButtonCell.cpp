@@ -1,5 +1,7 @@
 #include "LVAddressButtonCell.h"
 
+#include "LVContrast.h"
+
 #include <OVUI/OVUIColor.h>
 
 #include <QPainter>
@@ -60,8 +62,13 @@ void LVAddressButtonCell::paintEvent(QPaintEvent*)
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
     drawBackground(painter);
     if (m_titColor.isValid()) {
-        option.palette.setColor(QPalette::ButtonText, m_titColor);
-        option.palette.setColor(QPalette::WindowText, m_titColor);
+        // On a plain colour the title keeps its hue but reads (or is dimmed when disabled).
+        QColor title = m_titColor;
+        if (m_backImage.isNull() && m_backColor.isValid())
+            title = (option.state & QStyle::State_Enabled) ? readableOn(m_titColor, m_backColor)
+                                                            : dimmedOn(m_titColor, m_backColor);
+        option.palette.setColor(QPalette::ButtonText, title);
+        option.palette.setColor(QPalette::WindowText, title);
     }
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
     if (option.state & QStyle::State_HasFocus) {

@@ -13,6 +13,9 @@
 class QAbstractButton;
 
 // A nil (invalid) colour gives red. A null button is ignored. The title is
-// lightened or darkened (hue kept) to a 4.5:1 contrast on the button face;
-// the disabled title is dimmed into the face.
+// lightened or darkened (hue kept) to a 4.5:1 contrast on the face the
+// button's style really paints (checked too, for a checkable one); the
+// disabled title is dimmed into that face. A flat button has no face: its
+// title stands on the palette's Window colour, which the caller sets to what
+// the button is drawn over; pressed or checked it shows a face a shade darker.
 void setButtonColor(QAbstractButton* button, const QColor& colour, bool centred);

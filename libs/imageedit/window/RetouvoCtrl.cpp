@@ -79,7 +79,7 @@ void RetouvoCtrl::loadWindow()
     outer->setContentsMargins(0, 0, 0, 0);
     m_content = new RetouvoCustomView(window);
     m_content->setViewType(1);
-    m_content->setBackColor(QColor(51, 51, 51));
+    m_content->setBackColor(retouvoStripBack());
     outer->addWidget(m_content);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -352,6 +352,8 @@ void RetouvoCtrl::resetTools()
     m_fontName->setCurrentText(m_defaultFamily);
     m_moveTextView->hide();
     m_editIndex = -1;
+    m_fontStyleBoldBtn->setChecked(false);
+    m_fontStyleItalicBtn->setChecked(false);
     m_fontStyleBoldBtn->setEnabled(false);
     m_fontStyleItalicBtn->setEnabled(false);
     m_deleteTextBtn->setEnabled(false);

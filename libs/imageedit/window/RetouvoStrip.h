@@ -12,6 +12,12 @@ inline QColor retouvoStripGrey()
     return QColor(155, 155, 155);
 }
 
+// What the strips are drawn over: the window's grey 0.2.
+inline QColor retouvoStripBack()
+{
+    return QColor(51, 51, 51);
+}
+
 // Names a control for tests and screen readers: the accessible name is the
 // user's word for it.
 inline void retouvoName(QWidget* w, const char* objectName, const QString& accessibleName)
@@ -29,6 +35,10 @@ inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const Q
     b->setFlat(true);
     // Return belongs to the text field: no strip button is the dialog's default.
     b->setAutoDefault(false);
+    // Flat: the title stands on the strip, so it is measured against the strip.
+    QPalette behind = b->palette();
+    behind.setColor(QPalette::Window, retouvoStripBack());
+    b->setPalette(behind);
     setButtonColor(b, retouvoStripGrey(), true);
     row->addWidget(b);
     return b;

@@ -39,6 +39,13 @@ QColor colourOf(unsigned word)
     return QColor(int((word >> 16) & 0xFF), int((word >> 8) & 0xFF), int(word & 0xFF), int((word >> 24) & 0xFF));
 }
 
+// Bold and Italic show the taken-up text's style as pressed buttons.
+void showStyle(QPushButton* bold, QPushButton* italic, unsigned mask)
+{
+    bold->setChecked(mask & kBold);
+    italic->setChecked(mask & kItalic);
+}
+
 } // namespace
 
 // ---- the strip -------------------------------------------------------------------------------
@@ -72,6 +79,8 @@ void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
     m_fontStyleBoldBtn->setProperty("tag", 1);
     m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"), "RetouvoItalicButton");
     m_fontStyleItalicBtn->setProperty("tag", 2);
+    m_fontStyleBoldBtn->setCheckable(true);
+    m_fontStyleItalicBtn->setCheckable(true);
     connect(m_fontStyleBoldBtn, &QPushButton::clicked, this, [this] { setTextStyle(1); });
     connect(m_fontStyleItalicBtn, &QPushButton::clicked, this, [this] { setTextStyle(2); });
     connect(stripButton(QStringLiteral("Colour"), "RetouvoColourButton"), &QPushButton::clicked, this,
@@ -513,8 +522,10 @@ void RetouvoCtrl::textSizeChange()
 void RetouvoCtrl::setTextStyle(int tag)
 {
     const CRetouvoTextOrder* order = textOrder(m_editIndex);
-    if (!order)
+    if (!order) {
+        showStyle(m_fontStyleBoldBtn, m_fontStyleItalicBtn, 0); // the click's own toggle undone
         return;
+    }
     const unsigned stored = order->getTextFont().font.style;
     unsigned bold = (stored & kBold) ? kBold : kUnbold;
     unsigned italic = (stored & kItalic) ? kItalic : kUnitalic;
@@ -523,6 +534,7 @@ void RetouvoCtrl::setTextStyle(int tag)
     else if (tag == 2)
         italic = italic == kItalic ? kUnitalic : kItalic;
     m_fontTraitMask = bold | italic;
+    showStyle(m_fontStyleBoldBtn, m_fontStyleItalicBtn, m_fontTraitMask);
     textChanged(m_fontName->currentText(), m_fontSize->currentText().toInt(), m_textColor, m_fontTraitMask);
 }
 
@@ -547,6 +559,7 @@ void RetouvoCtrl::setFontStyleByIndex(int index)
 {
     if (const CRetouvoTextOrder* order = textOrder(index))
         m_fontTraitMask = order->getTextFont().font.style;
+    showStyle(m_fontStyleBoldBtn, m_fontStyleItalicBtn, m_fontTraitMask);
 }
 
 void RetouvoCtrl::setFontStyleBtnStatus(const QString& family)

@@ -68,6 +68,47 @@ TEST(LVContrast, ButtonTitlesReadInEveryState)
         }
 }
 
+// A flat button has no face: its title is measured against what it stands
+// on (the palette's Window), never against the light system button face.
+// Where the given colour reads there it stays; disabled it is dimmed into
+// the background; pressed or checked it still reads on the face then shown.
+TEST(LVContrast, FlatButtonTitlesReadOnWhatIsBehindThem)
+{
+    struct Case {
+        const char* what;
+        QColor title, behind;
+        bool keptAsGiven;
+    };
+    const Case cases[] = {
+        {"photo editor strip", QColor(155, 155, 155), QColor(51, 51, 51), true},
+        {"editor bar, light end", QColor(155, 155, 155), QColor(60, 60, 60), false},
+        {"dark panel, grey too dark", QColor(90, 90, 90), QColor(34, 34, 34), false},
+        {"light window", QColor(155, 155, 155), QColor(239, 239, 239), false},
+    };
+    for (const Case& c : cases) {
+        QPushButton button("Turn right");
+        button.setFlat(true);
+        button.setCheckable(true);
+        QPalette p = button.palette();
+        p.setColor(QPalette::Window, c.behind);
+        button.setPalette(p);
+        setButtonColor(&button, c.title, true);
+        const QPalette& q = button.palette();
+        const QColor enabled = q.color(QPalette::Active, QPalette::ButtonText);
+        const QColor disabled = q.color(QPalette::Disabled, QPalette::ButtonText);
+        EXPECT_GE(contrastRatio(enabled, c.behind), 4.5) << c.what;
+        EXPECT_GE(contrastRatio(enabled, q.color(QPalette::Active, QPalette::Button)), 4.5) << c.what << ", pressed";
+        if (c.keptAsGiven)
+            EXPECT_EQ(enabled, c.title) << c.what;
+        else
+            EXPECT_EQ(enabled.hslHue(), c.title.hslHue()) << c.what;
+        EXPECT_LT(contrastRatio(disabled, c.behind), 3.0) << c.what;
+        EXPECT_GT(contrastRatio(disabled, c.behind), 1.3) << c.what;
+        // The pressed face differs from what is behind, so a checked button shows.
+        EXPECT_NE(q.color(QPalette::Active, QPalette::Button), c.behind) << c.what;
+    }
+}
+
 // Titles drawn straight on the dark panels: check boxes take the caller's colour.
 TEST(LVContrast, PanelTitlesReadOnTheirPanels)
 {
@@ -95,12 +136,12 @@ TEST(LVContrast, SkinTextReadsOnItsBackgroundInEveryState)
     tree.setChildTitleColor(QColor(200, 200, 200));
     tree.setPrentTitleColor(QColor(183, 183, 183));
 
-    // Flat buttons on the editors' bar (a gradient from grey 60 to 40) take the bar as their face.
+    // Flat buttons on the editors' bar (a gradient from grey 60 to 40) stand on the bar.
     QPushButton flat("Add Colour Slide");
     flat.setFlat(true);
-    QPalette barFace = flat.palette();
-    barFace.setColor(QPalette::Button, QColor(60, 60, 60));
-    flat.setPalette(barFace);
+    QPalette bar = flat.palette();
+    bar.setColor(QPalette::Window, QColor(60, 60, 60));
+    flat.setPalette(bar);
     setButtonColor(&flat, QColor(155, 155, 155), true);
     const QColor barTitle = flat.palette().color(QPalette::Active, QPalette::ButtonText);
 
