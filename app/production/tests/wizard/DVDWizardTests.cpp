@@ -376,6 +376,27 @@ TEST(DVDWizardRun, EraseThenASecondOKStarts)
     EXPECT_EQ(w.wizard->currentPage(), 2);
 }
 
+// The burner refuses the erase at once (here: its drive was let go): the
+// progress sheet does not wait for an end that never comes.
+TEST(DVDWizardRun, AnEraseRefusedAtOnceEndsAsAFailedErase)
+{
+    Wizard w(2);
+    w.showOutputPage();
+    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
+    w.wizard->OK();
+    ovtest::processEvents();
+    ASSERT_TRUE(w.wizard->eraseQuestion()->isVisible());
+    w.burner->releaseDevice();
+    w.wizard->OKEraseBtn();
+    ovtest::processEvents();
+    EXPECT_FALSE(w.wizard->eraseProgress()->isVisible());
+    const auto failed = w.alerts(w.window.get());
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front()->windowTitle(), key("LV_D_TP_ERASE_FAILED"));
+    EXPECT_NE(failed.front()->text().indexOf(QStringLiteral("no drive is selected")), -1) << failed.front()->text().toStdString();
+    EXPECT_EQ(w.drive->erases, 0);
+}
+
 TEST(DVDWizardRun, EndsOfTheRunAndTheirSheets)
 {
     QList<QUrl> opened;
