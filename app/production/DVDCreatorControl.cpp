@@ -858,6 +858,11 @@ bool DVDCreatorControl::refuseBeforeStart()
         warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_DISC_NAME_EMPTY"));
         return true;
     }
+    // Told now rather than cut on the disc.
+    if (m_outputKind == 0 && m_dvdDiscFileNameText->text().toUtf8().size() > CDiscora::kMaxDiscNameBytes) {
+        warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_DISC_NAME_TOO_LONG"));
+        return true;
+    }
     if (m_outputKind == 2 && !m_createTaskImp->setIsoDVDName(m_isoFileNameText->text().toUtf8().constData())) {
         warn(m_DVDCreatorWindow, text("LV_C_WARNING"), text("LV_D_TP_ISO_NAME_INVALID"));
         return true;
@@ -1117,8 +1122,9 @@ void DVDCreatorControl::OKEraseBtn()
 void DVDCreatorControl::showEraseProgressWnd()
 {
     OVBeginSheet(m_wndEraseProgress);
-    if (m_Discora)
-        m_Discora->startErase();
+    // Refused at once: ended as a failed erase, not left waiting for an end.
+    if (!m_Discora || m_Discora->startErase() < 0)
+        eraseDVDControl(DISCORA_FINISHED, 0);
 }
 
 void DVDCreatorControl::showNoEraseWaring()

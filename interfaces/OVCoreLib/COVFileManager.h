@@ -35,16 +35,23 @@ public:
     // retried); false on the first failure.
     static bool WriteAll(int fd, const void* data, size_t size);
 
+    // The writer of a leftover is its machine and its process:
+    // "<host>-<pid>", host being this machine's name with every character
+    // other than letters, digits, ".", "-" and "_" made "_".
+    static std::string HostName();
+
     // mkstemp pattern of a temporary file beside target that is ours and
-    // tells its target and writer: "<folder>/.<name>.zidotmp-<pid>-XXXXXX"
-    // (hidden). Empty when target names no file.
+    // tells its target and writer:
+    // "<folder>/.<name>.zidotmp-<host>-<pid>-XXXXXX" (hidden; a long name is
+    // cut to fit). Empty when target names no file.
     static std::string TempFilePattern(const char* target);
-    // Removes the temporary files of target whose writing process is gone
-    // (a save or an export killed half-way). Returns how many went.
+    // Removes the temporary files of target written on this machine whose
+    // writing process is gone (a save or an export killed half-way). Returns
+    // how many went.
     static int RemoveStaleTempFiles(const char* target);
 
     // mkdtemp pattern of a work folder inside folder that tells its writer:
-    // "<folder>/<prefix>-<pid>-XXXXXX". prefix is one of kPrivateTempPrefix
+    // "<folder>/<prefix>-<host>-<pid>-XXXXXX". prefix is one of kPrivateTempPrefix
     // (a process's private temporary folder) and kStagingPrefix (a DVD
     // folder being put together beside its destination).
     static constexpr const char* kPrivateTempPrefix = "zidorazi";
@@ -52,8 +59,11 @@ public:
     static std::string WorkFolderPattern(const char* folder, const char* prefix);
     // Removes from folder (not below it) what runs of this program left
     // behind when they were killed: private temporary folders, staging
-    // folders and temporary files named as above, owned by this user, whose
-    // writing process is gone. A live process's are kept. Returns how many went.
+    // folders and temporary files named as above, owned by this user, written
+    // on this machine by a process that is gone. A live process's, another
+    // machine's and those named without a machine (by older versions) are
+    // kept. A folder that cannot be listed is logged and skipped. Returns how
+    // many went.
     static int RemoveLeftovers(const char* folder);
     // The shared temporary folder ($TMPDIR, else /tmp) that holds every
     // process's private one.

@@ -7,8 +7,11 @@
 #include "OVCoreLib/OVClock.h"
 #include "OVCoreLib/OVMainThread.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +48,39 @@ DiscoraStart retryWhileBusy(Attempt&& attempt, Stopped&& stopped)
         std::this_thread::sleep_for(kBusyRetryPause);
     }
 }
+
+// Where ISO 9660 keeps the volume label: the primary volume descriptor,
+// always in sector 16, holds it 40 bytes in, 32 bytes padded with spaces.
+constexpr int64_t kPvdAt = 16 * 2048;
+constexpr int64_t kLabelAt = kPvdAt + 40;
+constexpr int64_t kLabelBytes = 32;
+constexpr char kPvdHeader[] = "\x01" "CD001";
+
+// genisoimage writes the one -V name into every volume descriptor; the UDF
+// one keeps it as typed, the ISO 9660 one gets the d-character label, put in
+// as the image streams past.
+class PvdLabelPatch {
+public:
+    explicit PvdLabelPatch(const std::string& label) : m_label(label)
+    {
+        m_label.resize(kLabelBytes, ' ');
+    }
+    // data holds the image's bytes from offset at on; changed in place.
+    void apply(int64_t at, char* data, size_t size)
+    {
+        const int64_t end = at + static_cast<int64_t>(size);
+        for (int64_t i = std::max(at, kPvdAt); i < std::min(end, kPvdAt + 6); ++i)
+            m_header[i - kPvdAt] = data[i - at];
+        if (std::memcmp(m_header, kPvdHeader, 6) != 0)
+            return;
+        for (int64_t i = std::max(at, kLabelAt); i < std::min(end, kLabelAt + kLabelBytes); ++i)
+            data[i - at] = m_label[static_cast<size_t>(i - kLabelAt)];
+    }
+
+private:
+    std::string m_label;
+    char m_header[6] = {};
+};
 
 void raiseOpenFileLimit()
 {
@@ -174,6 +210,12 @@ CDiscora::~CDiscora()
             }
             hold.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            hold.lock();
+        }
+        if (m_eraseStarter.joinable()) {
+            std::thread starter = std::move(m_eraseStarter);
+            hold.unlock();
+            starter.join();
             hold.lock();
         }
         job = std::move(m_job);
@@ -335,6 +377,31 @@ bool CDiscora::setVolumeName(const char* name)
     return true;
 }
 
+std::string CDiscora::IsoVolumeLabel(const char* name)
+{
+    // Compatibility decomposition parts an accented letter into the letter
+    // and its marks: "Ö" keeps its "O".
+    const QString folded = QString::fromUtf8(name ? name : "").normalized(QString::NormalizationForm_KD);
+    std::string label;
+    for (const QChar c : folded) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        const char16_t u = c.unicode();
+        char out = '_';
+        if (u < 128 && std::isalnum(static_cast<unsigned char>(u)))
+            out = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+        // A run of what has no place in the label is one underscore.
+        if (out == '_' && (label.empty() || label.back() == '_'))
+            continue;
+        label += out;
+        if (label.size() == static_cast<size_t>(kLabelBytes))
+            break;
+    }
+    while (!label.empty() && label.back() == '_')
+        label.pop_back();
+    return label.empty() ? std::string("DVD") : label;
+}
+
 void CDiscora::addBurnFile(const char* path, int)
 {
     if (!path)
@@ -493,7 +560,13 @@ int CDiscora::startBurn(unsigned int mask)
     }
     if (mask & OV_BURN_FS_HFSPLUS)
         COVObject::LogMessage(OV_LOG_WARNING, "Burn Disc: HFS Plus cannot be written here and is left out.");
-    std::vector<std::string> arguments = {"-quiet", "-input-charset", "utf-8", "-f", "-V", OVCutUtf8(m_volumeName, 32)};
+    const std::string discName = OVCutUtf8(m_volumeName, kMaxDiscNameBytes);
+    if (discName.size() < m_volumeName.size())
+        COVObject::LogMessage(OV_LOG_WARNING, "Burn Disc: the disc name %s is cut to %s.", m_volumeName.c_str(),
+                              discName.c_str());
+    const std::string isoLabel = IsoVolumeLabel(discName.c_str());
+    COVObject::LogMessage(OV_LOG_INFO, "Burn Disc: volume %s, ISO 9660 label %s.\n", discName.c_str(), isoLabel.c_str());
+    std::vector<std::string> arguments = {"-quiet", "-input-charset", "utf-8", "-f", "-V", discName};
     if (mask & OV_BURN_FS_UDF)
         arguments.push_back("-udf");
     if (mask & OV_BURN_FS_JOLIET)
@@ -594,10 +667,18 @@ int CDiscora::startBurn(unsigned int mask)
     }
     m_starting = nullptr;
     job->writeFd = fds[1];
-    raw->image = std::thread([raw, arguments] {
+    raw->image = std::thread([raw, arguments, isoLabel] {
         COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
         runner.setArguments(arguments);
-        runner.setOutputHandler([raw](const char* data, size_t size) {
+        PvdLabelPatch patch(isoLabel);
+        std::string head;
+        runner.setOutputHandler([raw, &patch, &head](const char* data, size_t size) {
+            const int64_t at = raw->delivered;
+            if (at < kLabelAt + kLabelBytes) {
+                head.assign(data, size);
+                patch.apply(at, head.data(), head.size());
+                data = head.data();
+            }
             if (!writeToPipe(raw->writeFd, data, size, raw->stop))
                 return false;
             raw->delivered += static_cast<int64_t>(size);
@@ -657,27 +738,74 @@ void CDiscora::stopBurn()
 
 int CDiscora::startErase()
 {
-    OVTimer* timer = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (m_selected < 0 || m_job || m_starting)
-            return -1;
-        std::string error;
-        if (retryWhileBusy([&] { return m_backend->startErase(&error); }, [] { return false; }) !=
-            DiscoraStart::Started) {
-            const std::string queued = m_backend->takeErrors();
-            m_errorText = error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued);
-            m_hasError = true;
-            return -1;
-        }
-        m_job = std::make_unique<Job>();
-        m_job->erase = true;
-        m_hasError = false;
-        timer = m_timer;
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
+    if (m_selected < 0 || m_job || m_starting) {
+        m_errorText = m_selected < 0 ? "Failed to Erase the DVD. Error code: 0.Cause: no drive is selected.\n"
+                                     : "Failed to Erase the DVD. Error code: 0.Cause: the drive is busy.\n";
+        m_hasError = true;
+        return -1;
     }
-    if (timer)
-        OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
+    // The library may call the drive busy for a while: it is asked again on
+    // a thread of its own, so the caller (the wizard's thread) never waits,
+    // and the lock is taken for each try only. The end comes as a callback.
+    auto job = std::make_unique<Job>();
+    job->erase = true;
+    m_starting = job.get();
+    std::thread ended = std::move(m_eraseStarter);
+    m_eraseStarter = std::thread([this, owned = std::move(job)]() mutable { beginErase(std::move(owned)); });
+    hold.unlock();
+    // An earlier starter has cleared m_starting: it has as good as returned.
+    if (ended.joinable())
+        ended.join();
     return 0;
+}
+
+void CDiscora::beginErase(std::unique_ptr<Job> job)
+{
+    Job* raw = job.get();
+    std::string error;
+    bool cancelled = false;
+    const DiscoraStart started = retryWhileBusy(
+        [&] {
+            std::lock_guard<std::recursive_mutex> again(m_lock);
+            cancelled = raw->cancelled;
+            return cancelled ? DiscoraStart::Failed : m_backend->startErase(&error);
+        },
+        [&] { return cancelled; });
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
+    m_starting = nullptr;
+    OVTimer* timer = m_timer;
+    if (started == DiscoraStart::Started) {
+        // Also when the burner is going: its destructor stops the drive.
+        m_job = std::move(job);
+        m_hasError = false;
+        hold.unlock();
+        if (timer)
+            OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
+        return;
+    }
+    if (raw->cancelled)
+        return;
+    const std::string queued = m_backend->takeErrors();
+    const std::string cause = error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued);
+    m_errorText = "Failed to Erase the DVD. Error code: 0.Cause: " + cause + ".\n";
+    m_hasError = true;
+    COVObject::LogMessage(OV_LOG_ERROR, "%s\n", ("Failed to Erase the DVD. Error info: " + cause + ".\n").c_str());
+    const DiscoraCallback fn = m_eraseFn;
+    void* user = m_eraseUser;
+    hold.unlock();
+    // Told on the main thread, where every callback runs; dropped when the
+    // burner (and its timer) has gone by then.
+    if (timer)
+        OVPerformOnMainThread(timer, [this, fn, user] {
+            {
+                std::lock_guard<std::recursive_mutex> again(m_lock);
+                if (m_releaseAfterJob && !m_job && !m_starting)
+                    releaseLocked();
+            }
+            if (fn)
+                fn(DISCORA_FINISHED, 0, 0, user);
+        });
 }
 
 void CDiscora::poll()

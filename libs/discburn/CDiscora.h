@@ -14,11 +14,14 @@
 // which asks the held drive for changes every 2 s while idle and for progress
 // every 200 ms while burning or erasing; every callback runs there. The
 // DVD task may call startBurn and stopBurn from its own thread: one lock
-// guards the burner's state.
+// guards the burner's state. No retry and no outside program runs under it:
+// startErase returns at once and asks a busy drive again on a thread of its
+// own; its failure, like its end, comes through the erase callback.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define DISCORA_EXPORT __attribute__((visibility("default")))
@@ -82,13 +85,23 @@ public:
     void releaseDevice();
     CDiscoraDiscInf* getDisciInf();
     bool canWriteDisc(const char* mediaType);
+    // The disc's name as typed; it names the UDF volume. It must fit
+    // kMaxDiscNameBytes (longer names are cut, with a log line).
     bool setVolumeName(const char* name);
+    static constexpr int kMaxDiscNameBytes = 32;
+    // The ISO 9660 volume label for a disc name: d-characters only (A-Z,
+    // 0-9, _), accents dropped from letters, at most 32; "DVD" when nothing
+    // of the name is left.
+    static std::string IsoVolumeLabel(const char* name);
     void addBurnFile(const char* path, int length);
     // Each top-level entry of folder, in name order.
     void addBurnFolderContent(const char* folder);
     void clearAllFolderAndFile();
     int startBurn(unsigned int fileSystemMask);
     void stopBurn();
+    // 0: the quick erase is asked for; its start, progress, end or failure
+    // come through the erase callback. -1 at once without a selected drive or
+    // while a burn or erase is under way (getErroInf says which).
     int startErase();
     void stopErase() {}
     void clearDiscInf();
@@ -123,6 +136,7 @@ private:
     void init();
     void refreshSnapshotLocked(bool notify, std::vector<std::pair<unsigned, int64_t>>* statusCalls);
     void finishJob(bool success);
+    void beginErase(std::unique_ptr<Job> job);
     void startPolling(int intervalMs);
     void releaseLocked();
 
@@ -151,4 +165,6 @@ private:
     // size is asked for without the lock).
     Job* m_starting = nullptr;
     bool m_releaseAfterJob = false;
+    // Asks a busy drive again until the erase starts (see startErase).
+    std::thread m_eraseStarter;
 };

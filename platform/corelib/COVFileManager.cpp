@@ -1,9 +1,14 @@
 #include "OVCoreLib/COVFileManager.h"
 
+#include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVUtf8.h"
+
 #include <QStandardPaths>
 #include <QString>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,8 +75,8 @@ std::string privateTempFolder()
     static std::once_flag once;
     static std::string folder;
     std::call_once(once, [] {
-        // Named with this process's id: a later run removes it when this one
-        // was killed before it could.
+        // Named with this machine and this process's id: a later run here
+        // removes it when this one was killed before it could.
         std::string templ =
             COVFileManager::WorkFolderPattern(sharedTempFolder().c_str(), COVFileManager::kPrivateTempPrefix);
         if (::mkdtemp(templ.data())) {
@@ -203,6 +208,8 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
 namespace {
 
 constexpr const char* kTempMark = ".zidotmp-";
+// "-XXXXXX" of mkstemp and mkdtemp.
+constexpr size_t kRandomPart = 7;
 
 void splitTarget(const std::string& target, std::string* folder, std::string* base)
 {
@@ -211,7 +218,92 @@ void splitTarget(const std::string& target, std::string* folder, std::string* ba
     *base = slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
+// This process as the names of its leftovers tell it: "<host>-<pid>".
+std::string writerTag()
+{
+    return COVFileManager::HostName() + "-" + std::to_string(::getpid());
+}
+
+// ".<base>.zidotmp-": the start of every temporary file of base. A long base
+// is cut so that the whole name still fits a file name.
+std::string tempPrefix(const std::string& base)
+{
+    const size_t tail = std::strlen(kTempMark) + COVFileManager::HostName().size() + 1 + 10 + kRandomPart;
+    const size_t room = NAME_MAX > tail + 1 ? NAME_MAX - tail - 1 : 0;
+    return "." + OVUtf8Cut(base, room) + kTempMark;
+}
+
+// Who wrote a leftover, from the part of its name after its prefix:
+// "<host>-<pid>-XXXXXX", or "<pid>-XXXXXX" as older versions named them
+// (host empty then).
+struct Writer {
+    std::string host;
+    long pid = 0;
+};
+
+bool writerOf(const std::string& rest, Writer* writer)
+{
+    if (rest.size() < kRandomPart + 1 || rest[rest.size() - kRandomPart] != '-')
+        return false;
+    for (size_t i = rest.size() - kRandomPart + 1; i < rest.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(rest[i])))
+            return false;
+    const std::string head = rest.substr(0, rest.size() - kRandomPart);
+    const size_t dash = head.rfind('-');
+    const std::string pid = dash == std::string::npos ? head : head.substr(dash + 1);
+    if (pid.empty() || pid.size() > 9 || pid[0] == '0' || pid.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    writer->host = dash == std::string::npos ? std::string() : head.substr(0, dash);
+    if (dash != std::string::npos && writer->host.empty())
+        return false;
+    writer->pid = std::strtol(pid.c_str(), nullptr, 10);
+    return writer->pid > 0;
+}
+
+// A process id says something only on the machine it ran on: another
+// machine's leftover (a home folder shared between machines) may belong to a
+// run still at work there. Names without a host stay too (see RemoveLeftovers).
+bool writerIsGone(const Writer& writer)
+{
+    if (writer.host.empty() || writer.host != COVFileManager::HostName())
+        return false;
+    // EPERM: a process of another user has that id, so it is alive.
+    return ::kill(static_cast<pid_t>(writer.pid), 0) != 0 && errno == ESRCH;
+}
+
+// Calls visit for each entry of folder. Listing errors (a network folder
+// going away, a permission change) end the listing with a log line instead
+// of an exception; a folder that does not exist is nothing to list.
+template <typename Visit>
+void listFolder(const std::string& folder, Visit&& visit)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    const std::filesystem::directory_iterator end;
+    for (; !ec && it != end; it.increment(ec))
+        visit(*it);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be listed: %s", folder.c_str(),
+                              ec.message().c_str());
+}
+
 } // namespace
+
+std::string COVFileManager::HostName()
+{
+    static const std::string name = [] {
+        char buffer[HOST_NAME_MAX + 1] = {};
+        if (::gethostname(buffer, sizeof buffer - 1) != 0)
+            buffer[0] = 0;
+        std::string tag;
+        for (const char* c = buffer; *c; ++c) {
+            const bool kept = std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '_';
+            tag += kept ? *c : '_';
+        }
+        return tag.empty() ? std::string("localhost") : tag;
+    }();
+    return name;
+}
 
 std::string COVFileManager::TempFilePattern(const char* target)
 {
@@ -221,30 +313,8 @@ std::string COVFileManager::TempFilePattern(const char* target)
     splitTarget(target, &folder, &base);
     if (base.empty() || base == "." || base == "..")
         return {};
-    return (folder == "/" ? std::string() : folder) + "/." + base + kTempMark + std::to_string(::getpid()) + "-XXXXXX";
+    return (folder == "/" ? std::string() : folder) + "/" + tempPrefix(base) + writerTag() + "-XXXXXX";
 }
-
-namespace {
-
-// True when rest is "<pid>-XXXXXX" (the pid without a leading zero, six
-// characters of mkstemp/mkdtemp); *pid is then the writer's id.
-bool writerOf(const std::string& rest, long* pid)
-{
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 || rest[0] == '0'
-        || rest.find_first_not_of("0123456789") != dash)
-        return false;
-    *pid = std::strtol(rest.c_str(), nullptr, 10);
-    return *pid > 0;
-}
-
-bool writerIsGone(long pid)
-{
-    // EPERM: a process of another user has that id, so it is alive.
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-} // namespace
 
 int COVFileManager::RemoveStaleTempFiles(const char* target)
 {
@@ -254,23 +324,22 @@ int COVFileManager::RemoveStaleTempFiles(const char* target)
     splitTarget(target, &folder, &base);
     if (base.empty())
         return 0;
-    const std::string prefix = "." + base + kTempMark;
+    const std::string prefix = tempPrefix(base);
     int removed = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // "<pid>-XXXXXX" and nothing else: another name is not ours.
-        long pid = 0;
-        if (!writerOf(name.substr(prefix.size()), &pid) || !writerIsGone(pid))
-            continue; // its writer may still be at work
+            return;
+        // "<host>-<pid>-XXXXXX" and nothing else: another name is not ours.
+        Writer writer;
+        if (!writerOf(name.substr(prefix.size()), &writer) || !writerIsGone(writer))
+            return; // its writer may still be at work
         std::error_code typeError;
         if (!entry.is_regular_file(typeError))
-            continue;
+            return;
         if (::unlink(entry.path().c_str()) == 0)
             ++removed;
-    }
+    });
     return removed;
 }
 
@@ -279,7 +348,7 @@ std::string COVFileManager::WorkFolderPattern(const char* folder, const char* pr
     if (!folder || !*folder || !prefix || !*prefix)
         return {};
     const std::string f = withoutTrailingSlash(folder);
-    return (f == "/" ? std::string() : f) + "/" + prefix + "-" + std::to_string(::getpid()) + "-XXXXXX";
+    return (f == "/" ? std::string() : f) + "/" + prefix + "-" + writerTag() + "-XXXXXX";
 }
 
 std::string COVFileManager::SharedTempPath()
@@ -294,8 +363,7 @@ int COVFileManager::RemoveLeftovers(const char* folder)
     const std::string privatePrefix = std::string(kPrivateTempPrefix) + "-";
     const std::string stagingPrefix = std::string(kStagingPrefix) + "-";
     int removed = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
         const std::string name = entry.path().filename().string();
         bool isFolder = true;
         std::string rest;
@@ -307,23 +375,34 @@ int COVFileManager::RemoveLeftovers(const char* folder)
             rest = name.substr(mark + std::strlen(kTempMark));
             isFolder = false;
         } else {
-            continue;
+            return;
         }
-        long pid = 0;
-        if (!writerOf(rest, &pid))
-            continue;
+        Writer writer;
+        if (!writerOf(rest, &writer))
+            return;
         // Only this user's own, of the kind its name says, never through a link.
         struct stat st;
         if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()
             || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
-            continue;
-        if (!writerIsGone(pid))
-            continue;
+            return;
+        if (writer.host.empty()) {
+            // Named by an older version with its process id alone: whose
+            // machine it came from is unknown, so it stays for the user.
+            COVObject::LogMessage(OV_LOG_WARNING,
+                                  "Leftovers: %s was left by an older version from an unknown machine; it stays",
+                                  entry.path().c_str());
+            return;
+        }
+        if (!writerIsGone(writer))
+            return;
         std::error_code gone;
         if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone
                      : ::unlink(entry.path().c_str()) == 0)
             ++removed;
-    }
+        else
+            COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be removed: %s", entry.path().c_str(),
+                                  gone ? gone.message().c_str() : std::strerror(errno));
+    });
     return removed;
 }
 

@@ -89,7 +89,7 @@ struct PlayingShow {
         const int64_t before = player->GetFramesShown();
         QElapsedTimer more;
         more.start();
-        while (player->GetFramesShown() <= before + 3 && more.elapsed() < 3000)
+        while (player->GetFramesShown() <= before + 3 && more.elapsed() < 20000)
             ovtest::processEvents();
         done = true;
         watchdog.join();

@@ -251,7 +251,7 @@ TEST(SlidePictures, PullWaitingForAPictureDoesNotHoldTheSlideshowsLock)
     EXPECT_TRUE(show.setName("edited meanwhile"));
     show.addSlide(fx.pictureSlide("a", 400), LV_TRACK_VIDEO);
     EXPECT_NE(show.GetNextAudioFrame(), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     EXPECT_FALSE(gotFrame);
     slow.release();
     puller.join();

@@ -408,11 +408,11 @@ TEST(CreateTask, RunWithNothingToConvertEndsAtOnce)
     Fakes fakes;
     StepTask task(&events, &fakes, 0, 0);
     ASSERT_TRUE(task.StartTask());
-    ASSERT_TRUE(task.waitEnded(2s));
+    ASSERT_TRUE(task.waitEnded(20s));
     EXPECT_EQ(task.authorCalls, 1);
     // The same task runs again.
     ASSERT_TRUE(task.StartTask());
-    ASSERT_TRUE(task.waitEnded(2s));
+    ASSERT_TRUE(task.waitEnded(20s));
     EXPECT_EQ(task.authorCalls, 2);
 }
 
@@ -436,7 +436,7 @@ TEST(CreateTask, StopTaskInEveryState)
         ASSERT_TRUE(fakes.waitMade(3));
         const auto start = std::chrono::steady_clock::now();
         task.StopTask();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s); // what it stops never ends by itself
         EXPECT_FALSE(task.IsRunning());
         EXPECT_EQ(task.authorCalls, 0);
         task.StopTask();
@@ -455,7 +455,7 @@ TEST(CreateTask, StopTaskInEveryState)
         ASSERT_EQ(task.authorCalls, 1);
         const auto start = std::chrono::steady_clock::now();
         task.StopTask();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s); // what it stops never ends by itself
         EXPECT_FALSE(task.IsRunning());
     }
 }

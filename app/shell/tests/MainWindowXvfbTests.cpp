@@ -4,6 +4,8 @@
 #include "ShellProjectFixture.h"
 #include "TestSupport.h"
 
+#include <OVCoreLib/COVFileManager.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -160,7 +162,7 @@ TEST(MainWindowXvfb, AboutAndThumbnailChooserShow)
 // What killed runs left behind is removed when the program starts: in the
 // temporary folder and in the folders it writes into (the default output
 // folder, the chosen ISO folder, a recent project's folder). A live
-// process's leftovers stay.
+// process's leftovers stay, and so do another machine's.
 TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
 {
     const pid_t child = ::fork();
@@ -168,8 +170,10 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
-    const std::string dead = std::to_string(child);
-    const std::string live = std::to_string(::getpid()); // this test, alive while the program runs
+    const std::string host = COVFileManager::HostName() + "-";
+    const std::string dead = host + std::to_string(child);
+    const std::string live = host + std::to_string(::getpid()); // this test, alive while the program runs
+    const std::string elsewhere = "other-" + dead;
 
     const std::string temp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")).toStdString();
     const std::string output =
@@ -196,6 +200,8 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
         {isoFolder + "/.Disc.iso.zidotmp-" + live + "-Ij56Kl", false, false},
         {projectFolder + "/.Mine.lvk.zidotmp-" + dead + "-Mn78Op", false, true},
         {projectFolder + "/.Mine.lvk.zidotmp-" + live + "-Mn78Op", false, false},
+        {output + "/.zidorazi-dvd-" + elsewhere + "-Ef34Gh", true, false},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + elsewhere + "-Mn78Op", false, false},
     };
     for (const Leftover& l : leftovers) {
         if (l.folder) {

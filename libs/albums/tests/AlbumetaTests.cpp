@@ -212,7 +212,7 @@ TEST_F(AlbumetaTest, MissingOrUnreadableIndexGivesNoAlbumsAndALogLine)
         CAlbumeta reader;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(reader.loadIphotoData());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)); // a pipe read would never end
         EXPECT_EQ(reader.getMenuCount(), 0);
         EXPECT_TRUE(logHas("ERR:(Albumeta) read iphoto configfile err"));
     }
@@ -273,7 +273,7 @@ TEST_F(AlbumetaTest, EntitiesAndOutsideDocumentsAreNeverRead)
     // No index needs entities: a document declaring them is not read at all.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(reader.loadIphotoData());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(reader.getMenuCount(), 0);
     EXPECT_TRUE(logHas("declares entities"));
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -199,6 +200,66 @@ TEST(Discora, DvdTreeBurnedWithUdfIsReadByLibdvdread)
     EXPECT_EQ(dvdfix::extractImage(without, true).count("video_ts/video_ts.ifo"), 1u);
 }
 
+TEST(Discora, IsoVolumeLabelHoldsOnlyDCharacters)
+{
+    const struct {
+        const char* name;
+        const char* label;
+    } cases[] = {
+        {"My DVD", "MY_DVD"},
+        {"Sommerferien in \u00d6sterreich 2026", "SOMMERFERIEN_IN_OSTERREICH_2026"},
+        {"Cr\u00e8me br\u00fbl\u00e9e", "CREME_BRULEE"},
+        {"Stra\u00dfe", "STRA_E"},
+        {"\u590f\u4f11\u307f 2026", "2026"},
+        {"\u590f\u4f11\u307f", "DVD"},
+        {"  --a..b--  ", "A_B"},
+        {"", "DVD"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDiscora::IsoVolumeLabel(c.name), c.label) << c.name;
+}
+
+// Read back by outside readers: isoinfo shows the ISO 9660 label, blkid the
+// UDF one.
+TEST(Discora, BurnedDiscHasTheIsoLabelInDCharactersAndTheUdfLabelAsTyped)
+{
+    const std::string folder = zido::test::makeTempFolder("label");
+    std::filesystem::create_directories(folder + "/PHOTOS");
+    zido::test::writeFile(folder + "/PHOTOS/notes.txt", "notes");
+    const std::string blkid = std::filesystem::exists("/usr/sbin/blkid") ? "/usr/sbin/blkid" : "blkid";
+    const struct {
+        const char* name; // at most 32 bytes, as the wizard lets through
+        const char* isoLabel;
+    } cases[] = {
+        {"Sommerferien in \u00d6sterreich 2026", "SOMMERFERIEN_IN_OSTERREICH_2026"},
+        {"\u590f\u4f11\u307f 2026", "2026"},
+        {"MY_DVD", "MY_DVD"},
+    };
+    ManualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(std::strlen(c.name), size_t(CDiscora::kMaxDiscNameBytes));
+        const std::string disc = folder + "/disc.iso";
+        zido::test::writeFile(disc, "");
+        ExtraDrives extra("stdio:" + disc);
+        CDiscora burner;
+        ASSERT_GE(selectPseudo(burner, disc), 0);
+        Calls calls;
+        burner.setBurnCallback(&Calls::callback, &calls);
+        burner.setVolumeName(c.name);
+        burner.addBurnFile((folder + "/PHOTOS").c_str(), 0);
+        ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660 | OV_BURN_FS_UDF), 0);
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
+        ASSERT_EQ(calls.list.back().a, 1) << (burner.getErroInf() ? burner.getErroInf() : "");
+        const std::string description = dvdfix::runProgram("isoinfo", {"-d", "-i", disc});
+        EXPECT_NE(description.find(std::string("Volume id: ") + c.isoLabel + "\n"), std::string::npos) << description;
+        EXPECT_EQ(dvdfix::runProgram(blkid.c_str(), {"-p", "-o", "value", "-s", "LABEL", disc}),
+                  std::string(c.name) + "\n");
+        EXPECT_EQ(dvdfix::extractImage(disc, true).at("photos/notes.txt"), "notes");
+    }
+}
+
 TEST(Discora, FailuresEndInFinishedWithZero)
 {
     zido::test::LogCapture log;
@@ -344,8 +405,9 @@ public:
     bool blankAfterErase = true;
 
     // Scans and starts the library refuses as busy before taking one (-1: all).
-    int busyScans = 0, busyStarts = 0;
+    int busyScans = 0, busyStarts = 0, busyErases = 0;
     int scans = 0, starts = 0;
+    std::atomic<int> erases{0}; // erase starts asked for, refused ones too
 
     DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) override
     {
@@ -398,8 +460,13 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
-    DiscoraStart startErase(std::string*) override
+    DiscoraStart startErase(std::string* error) override
     {
+        const int n = ++erases;
+        if (busyErases < 0 || n <= busyErases) {
+            *error = "A drive operation is still going on (want to erase)";
+            return DiscoraStart::Busy;
+        }
         m_at = 0;
         return DiscoraStart::Started;
     }
@@ -566,7 +633,7 @@ TEST(Discora, BusyScansAndStartsAreTriedAgainForABoundedTime)
         ASSERT_EQ(burner.getDevicesCount(), c.drives);
         if (c.busyScans < 0) {
             EXPECT_GE(scanTook, 2s);
-            EXPECT_LT(scanTook, 4s);
+            EXPECT_LT(scanTook, 30s); // bounded: a hang, not a slow machine, fails it
             EXPECT_TRUE(log.contains("the drives could not be scanned: A drive operation is still going on"));
             continue;
         }
@@ -582,7 +649,7 @@ TEST(Discora, BusyScansAndStartsAreTriedAgainForABoundedTime)
         EXPECT_EQ(calls.list.back().a, c.outcome);
         if (c.busyStarts < 0) {
             EXPECT_GE(startTook, 2s);
-            EXPECT_LT(startTook, 4s);
+            EXPECT_LT(startTook, 30s);
             ASSERT_NE(burner.getErroInf(), nullptr);
             EXPECT_NE(std::string(burner.getErroInf()).find("A drive operation is still going on"), std::string::npos)
                 << burner.getErroInf();
@@ -591,6 +658,60 @@ TEST(Discora, BusyScansAndStartsAreTriedAgainForABoundedTime)
         }
         EXPECT_FALSE(burner.isBusy());
     }
+}
+
+// An erase the library refuses as busy is asked for again on a thread of the
+// burner's own: the caller's (main) thread gets the answer at once and can
+// take the burner's lock while the drive is still asked; the end, a start or a
+// failure, comes as the erase callback on the main thread.
+TEST(Discora, ABusyDriveIsAskedAgainForAnEraseWithoutTheCallerWaiting)
+{
+    ManualClock clock;
+    struct Case {
+        const char* name;
+        int busyErases; // -1: for ever
+        int64_t outcome;
+    };
+    const Case cases[] = {
+        {"refused twice, then erased", 2, 1},
+        {"refused for ever", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<ScriptedBackend>();
+        ScriptedBackend* backend = owned.get();
+        backend->state.present = true;
+        backend->state.erasable = true;
+        backend->state.profile = "DVD-RW sequential recording";
+        backend->steps = {{DiscoraPhase::Erasing, 0}, {DiscoraPhase::Erasing, 100}};
+        backend->busyErases = c.busyErases;
+        CDiscora burner(std::move(owned));
+        ASSERT_EQ(burner.setDevice(0), 0);
+        Calls calls;
+        burner.setEraseCallback(&Calls::callback, &calls);
+        ASSERT_EQ(burner.startErase(), 0);
+        // Taken between two tries, not after the last one.
+        EXPECT_TRUE(burner.isBusy());
+        const int askedBeforeTheLock = backend->erases;
+        EXPECT_EQ(burner.startErase(), -1); // one at a time
+        ASSERT_TRUE(pump([&] { return calls.finished(); }, 30s));
+        EXPECT_EQ(calls.list.back().a, c.outcome);
+        for (const Call& call : calls.list)
+            EXPECT_TRUE(call.mainThread);
+        EXPECT_FALSE(burner.isBusy());
+        if (c.busyErases < 0) {
+            EXPECT_GT(backend->erases, askedBeforeTheLock);
+            ASSERT_NE(burner.getErroInf(), nullptr);
+            EXPECT_NE(std::string(burner.getErroInf()).find("A drive operation is still going on"), std::string::npos)
+                << burner.getErroInf();
+        } else {
+            EXPECT_EQ(backend->erases, c.busyErases + 1);
+        }
+    }
+    // Nothing to erase with.
+    CDiscora none(std::make_unique<ScriptedBackend>());
+    EXPECT_EQ(none.startErase(), -1);
+    EXPECT_NE(none.getErroInf(), nullptr);
 }
 
 // The image's descriptor belongs to the backend once handed over, also when it

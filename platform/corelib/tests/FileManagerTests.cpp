@@ -1,13 +1,19 @@
 #include "OVCoreLib/COVFileManager.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -40,12 +46,49 @@ TEST(COVFileManager, TempFolderIsPrivateAndStable)
     EXPECT_NE(std::string(a), "/tmp");
     // Named with its writer, so a later run can tell when it was left behind.
     const std::string name = std::filesystem::path(a).filename().string();
-    EXPECT_EQ(name.rfind("zidorazi-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+    EXPECT_EQ(name.rfind("zidorazi-" + COVFileManager::HostName() + "-" + std::to_string(::getpid()) + "-", 0), 0u)
+        << name;
     EXPECT_EQ(std::filesystem::path(a).parent_path().string(), COVFileManager::SharedTempPath());
 }
 
-// What killed runs left behind goes; a live writer's, and whatever is not
-// ours by name, kind or owner, stays.
+// A listing that fails: readdir of the armed folder ends in an I/O error
+// instead of its end, after every entry was read. The program's own readdir
+// calls (the standard library's folder listing) come here first.
+std::atomic<dev_t> g_failingDevice{0};
+std::atomic<ino_t> g_failingFolder{0};
+
+} // namespace
+
+extern "C" struct dirent* readdir(DIR* dir)
+{
+    using Readdir = struct dirent* (*)(DIR*);
+    static const auto real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+    struct dirent* entry = real(dir);
+    struct stat st;
+    if (!entry && g_failingFolder.load() != 0 && ::fstat(::dirfd(dir), &st) == 0
+        && st.st_ino == g_failingFolder.load() && st.st_dev == g_failingDevice.load())
+        errno = EIO;
+    return entry;
+}
+
+namespace {
+
+struct FailingListing {
+    explicit FailingListing(const std::string& folder)
+    {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0) {
+            g_failingDevice = st.st_dev;
+            g_failingFolder = st.st_ino;
+        }
+    }
+    ~FailingListing() { g_failingFolder = 0; }
+};
+
+// What killed runs on this machine left behind goes; a live writer's,
+// another machine's, one named without its machine, and whatever is not ours
+// by name, kind or owner, stays. A folder whose listing fails is logged and
+// skipped, never an abort.
 TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
 {
     const pid_t child = ::fork();
@@ -53,10 +96,17 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
         ::_exit(0);
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
-    const std::string dead = std::to_string(child);
-    const std::string live = std::to_string(::getpid());
+    const std::string host = COVFileManager::HostName();
+    const std::string dead = host + "-" + std::to_string(child);
+    const std::string live = host + "-" + std::to_string(::getpid());
+    // A home folder shared with another machine: its process ids say nothing here.
+    const std::string elsewhereDead = "other-" + host + "-" + std::to_string(child);
+    const std::string elsewhereLive = "other-" + host + "-" + std::to_string(::getpid());
+    const std::string oldDead = std::to_string(child); // named by an older version
 
+    zido::test::LogCapture log;
     const std::string root = zido::test::makeTempFolder("leftovers");
+    const std::string failing = zido::test::makeTempFolder("unlistable");
     const std::string outside = zido::test::makeTempFolder("outside");
     ASSERT_TRUE(zido::test::writeFile(outside + "/keep.txt", "not ours"));
     enum Kind { File, Folder, Link };
@@ -64,24 +114,36 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
         std::string name;
         Kind kind;
         bool removed;
+        bool inFailingFolder = false;
     } cases[] = {
         {"zidorazi-" + dead + "-aB3dE9", Folder, true},           // a private temporary folder
         {"zidorazi-" + live + "-aB3dE9", Folder, false},
+        {"zidorazi-" + elsewhereDead + "-aB3dE9", Folder, false},
+        {"zidorazi-" + elsewhereLive + "-aB3dE9", Folder, false},
+        {"zidorazi-" + oldDead + "-aB3dE9", Folder, false},
         {".zidorazi-dvd-" + dead + "-Qw12Er", Folder, true},      // a DVD staging folder
         {".zidorazi-dvd-" + live + "-Qw12Er", Folder, false},
+        {".zidorazi-dvd-" + elsewhereDead + "-Qw12Er", Folder, false},
+        {".zidorazi-dvd-" + oldDead + "-Qw12Er", Folder, false},
         {".Disc.iso.zidotmp-" + dead + "-x1y2z3", File, true},    // an image, a save, an export
         {".Disc.iso.zidotmp-" + live + "-x1y2z3", File, false},
+        {".Disc.iso.zidotmp-" + elsewhereDead + "-x1y2z3", File, false},
+        {".Disc.iso.zidotmp-" + oldDead + "-x1y2z3", File, false},
         {".a.png.zidotmp-" + dead + "-x1y2z3", File, true},
         {"zidorazi-XaB3dE", Folder, false},                       // no writer in the name
         {"zidorazi-" + dead + "-aB3dE9x", Folder, false},         // not a mkdtemp name
+        {"zidorazi--" + std::to_string(child) + "-aB3dE9", Folder, false}, // an empty machine
         {"Disc.iso.zidotmp-" + dead + "-x1y2z3", File, false},    // not hidden
         {"zidorazi-" + dead + "-file01", File, false},            // a file where ours is a folder
         {".b.lvk.zidotmp-" + dead + "-folder", Folder, false},    // a folder where ours is a file
         {"zidorazi-" + dead + "-link01", Link, false},            // a link is never followed
         {"zidorazi-" + dead, Folder, false},
+        // Read before the listing failed: still handled.
+        {"zidorazi-" + dead + "-fA1lEd", Folder, true, true},
+        {".Disc.iso.zidotmp-" + live + "-fA1lEd", File, false, true},
     };
     for (const auto& c : cases) {
-        const std::string path = root + "/" + c.name;
+        const std::string path = (c.inFailingFolder ? failing : root) + "/" + c.name;
         if (c.kind == Folder) {
             ASSERT_TRUE(std::filesystem::create_directories(path + "/inner"));
             ASSERT_TRUE(zido::test::writeFile(path + "/inner/title.mpg", "converted title"));
@@ -91,14 +153,49 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
             std::filesystem::create_directory_symlink(outside, path);
         }
     }
-    int expected = 0;
+    int expected = 0, expectedInFailing = 0;
     for (const auto& c : cases)
-        expected += c.removed;
+        (c.inFailingFolder ? expectedInFailing : expected) += c.removed;
     EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str()), expected);
+    {
+        FailingListing broken(failing);
+        EXPECT_EQ(COVFileManager::RemoveLeftovers(failing.c_str()), expectedInFailing);
+        EXPECT_TRUE(log.contains("Leftovers: " + failing + " could not be listed: Input/output error", "warning"))
+            << log.all();
+        // The same folder before a save: skipped as well.
+        EXPECT_EQ(COVFileManager::RemoveStaleTempFiles((failing + "/Disc.iso").c_str()), 0);
+    }
     for (const auto& c : cases)
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(root + "/" + c.name)), !c.removed) << c.name;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status((c.inFailingFolder ? failing : root) + "/" + c.name)),
+                  !c.removed)
+            << c.name;
     EXPECT_TRUE(std::filesystem::exists(outside + "/keep.txt"));
+    EXPECT_TRUE(log.contains("zidorazi-" + oldDead + "-aB3dE9 was left by an older version")) << log.all();
     EXPECT_EQ(COVFileManager::RemoveLeftovers((root + "/missing").c_str()), 0);
+    EXPECT_FALSE(log.contains(root + "/missing")); // nothing there is no fault
+    EXPECT_EQ(COVFileManager::RemoveLeftovers((outside + "/keep.txt").c_str()), 0);
+    EXPECT_TRUE(log.contains(outside + "/keep.txt could not be listed", "warning"));
+}
+
+// The names carry this machine and this process; a long target name is cut
+// so that its temporary file can still be made.
+TEST(COVFileManager, LeftoverNamesTellTheMachineAndTheProcess)
+{
+    const std::string writer = COVFileManager::HostName() + "-" + std::to_string(::getpid()) + "-XXXXXX";
+    EXPECT_EQ(COVFileManager::WorkFolderPattern("/x/out", COVFileManager::kStagingPrefix),
+              "/x/out/.zidorazi-dvd-" + writer);
+    EXPECT_EQ(COVFileManager::TempFilePattern("/x/Mine.lvk"), "/x/.Mine.lvk.zidotmp-" + writer);
+    EXPECT_EQ(COVFileManager::HostName().find_first_not_of(
+                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_"),
+              std::string::npos);
+    const std::string root = zido::test::makeTempFolder("longname");
+    const std::string target = root + "/" + std::string(240, 'n') + ".lvk";
+    std::string temp = COVFileManager::TempFilePattern(target.c_str());
+    EXPECT_LE(std::filesystem::path(temp).filename().string().size(), size_t(NAME_MAX));
+    const int fd = ::mkstemp(temp.data());
+    ASSERT_GE(fd, 0) << temp;
+    ::close(fd);
+    EXPECT_TRUE(COVFileManager::WriteFileAtomically(target.c_str(), "x", 1));
 }
 
 TEST(COVFileManager, CreateExistDelete)

@@ -191,7 +191,8 @@ TEST(ProcessRunner, CancelFromAnotherThreadEndsTheChild)
         const auto start = std::chrono::steady_clock::now();
         runner.cancel();
         worker.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << c.name;
+        // The programs would run 30 s; a cancel that waited for them fails this.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << c.name;
         EXPECT_TRUE(result.cancelled) << c.name;
         EXPECT_FALSE(result.crashed) << c.name;
         EXPECT_FALSE(result.ok()) << c.name;

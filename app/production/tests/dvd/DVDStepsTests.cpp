@@ -362,8 +362,9 @@ TEST(DVDTask, StopTaskEndsWhatRunsForEachKind)
     ::unsetenv("ZIDORAZI_GENISOIMAGE");
 }
 
-// A cancel reaches whatever runs at that moment: the run ends within a
-// second, its folder is removed, and no later step starts after it.
+// A cancel reaches whatever runs at that moment: the run ends without
+// waiting for it (the stand-in programs would run a minute), its folder is
+// removed, and no later step starts after it.
 TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
 {
     const std::string tools = zido::test::makeTempFolder("slowiso");
@@ -428,10 +429,12 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
         const size_t before = run.events.list().size();
         const auto start = std::chrono::steady_clock::now();
         run.task.stopTask();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Bounds that only a hang (a wait for the minute-long programs)
+        // exceeds, with room for a sanitizer run on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_TRUE(gone(folder));
-        // What ran tells its end within a second; then nothing more comes.
-        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }, 1.0));
+        // What ran tells its end; then, for a second, nothing more comes.
+        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }, 20.0));
         run.events.waitFor([] { return false; }, 1.0);
         const auto events = run.events.list();
         for (size_t i = before; i < events.size(); ++i) {

@@ -362,7 +362,7 @@ TEST(DVDWizardRun, EraseThenASecondOKStarts)
     ovtest::processEvents();
     EXPECT_FALSE(w.wizard->eraseQuestion()->isVisible());
     EXPECT_TRUE(w.wizard->eraseProgress()->isVisible());
-    EXPECT_EQ(w.drive->erases, 1);
+    EXPECT_TRUE(ovtest::waitUntil([&] { return w.drive->erases == 1; }, 30000));
     w.event(OV_TASK_DISC_ERASE, DISCORA_PROGRESS, 50);
     w.event(OV_TASK_DISC_ERASE, DISCORA_FINISHED, 1);
     EXPECT_FALSE(w.wizard->eraseProgress()->isVisible());
@@ -374,6 +374,27 @@ TEST(DVDWizardRun, EraseThenASecondOKStarts)
     w.wizard->OK();
     EXPECT_EQ(w.starts, 1);
     EXPECT_EQ(w.wizard->currentPage(), 2);
+}
+
+// The burner refuses the erase at once (here: its drive was let go): the
+// progress sheet does not wait for an end that never comes.
+TEST(DVDWizardRun, AnEraseRefusedAtOnceEndsAsAFailedErase)
+{
+    Wizard w(2);
+    w.showOutputPage();
+    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
+    w.wizard->OK();
+    ovtest::processEvents();
+    ASSERT_TRUE(w.wizard->eraseQuestion()->isVisible());
+    w.burner->releaseDevice();
+    w.wizard->OKEraseBtn();
+    ovtest::processEvents();
+    EXPECT_FALSE(w.wizard->eraseProgress()->isVisible());
+    const auto failed = w.alerts(w.window.get());
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front()->windowTitle(), key("LV_D_TP_ERASE_FAILED"));
+    EXPECT_NE(failed.front()->text().indexOf(QStringLiteral("no drive is selected")), -1) << failed.front()->text().toStdString();
+    EXPECT_EQ(w.drive->erases, 0);
 }
 
 TEST(DVDWizardRun, EndsOfTheRunAndTheirSheets)
@@ -497,16 +518,38 @@ TEST(DVDWizardRun, RefusalsBeforeTheStart)
         EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_ISO_NAME_INVALID"));
         EXPECT_EQ(w.starts, 0);
     }
-    {
-        // A blank disc that fits is in the drive: only the name stops the burn.
+    // A blank disc that fits is in the drive: only the name stops the burn.
+    // A disc name holds 32 bytes; "\u00fc" takes two, "\u590f" three.
+    const struct {
+        QString name;
+        const char* refusal; // null: the burn starts
+    } discNames[] = {
+        {QStringLiteral("  "), "LV_D_TP_DISC_NAME_EMPTY"},
+        {QString(33, QLatin1Char('a')), "LV_D_TP_DISC_NAME_TOO_LONG"},
+        {QString(32, QLatin1Char('a')), nullptr},
+        {QString(17, QChar(0xfc)), "LV_D_TP_DISC_NAME_TOO_LONG"}, // 17 letters, 34 bytes
+        {QString(16, QChar(0xfc)), nullptr},
+        {QString(11, QChar(0x590f)), "LV_D_TP_DISC_NAME_TOO_LONG"}, // 33 bytes
+        {QStringLiteral("Sommerferien in \u00d6sterreich 2026"), nullptr}, // 32 bytes
+    };
+    for (const auto& c : discNames) {
+        SCOPED_TRACE(c.name.toStdString());
         Wizard w(1);
         w.showOutputPage();
         w.insert(disc("DVD-R sequential recording", true, false, needed(w)));
-        w.wizard->discNameField()->setText(QStringLiteral("  "));
+        w.wizard->discNameField()->setText(c.name);
         w.wizard->OK();
-        EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key("LV_D_TP_DISC_NAME_EMPTY"));
-        EXPECT_EQ(w.starts, 0);
-        EXPECT_EQ(w.wizard->currentPage(), 1);
+        ovtest::processEvents();
+        if (c.refusal) {
+            EXPECT_EQ(onlyAlertText(w, w.wizard->sheet()), key(c.refusal));
+            EXPECT_EQ(w.starts, 0);
+            EXPECT_EQ(w.wizard->currentPage(), 1);
+        } else {
+            EXPECT_TRUE(w.alerts(w.wizard->sheet()).empty());
+            EXPECT_EQ(w.starts, 1);
+            ASSERT_NE(w.wizard->task()->getDiskName(), nullptr);
+            EXPECT_EQ(std::string(w.wizard->task()->getDiskName()), c.name.toStdString());
+        }
     }
     {
         Wizard w(1);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     int loads = 0;    // grabs that asked to close the tray
     int releases = 0; // of a grabbed drive
     int mediumReads = 0;
-    int erases = 0;
+    std::atomic<int> erases{0}; // asked for on the burner's own thread
 
     DiscoraStart scan(std::vector<DiscoraDrive>* drives, std::string* error) override;
     bool grab(const std::string& address, bool loadTray) override;

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -104,4 +106,46 @@ TEST(DVDWizardWindow, PagesAndARealFolderRun)
     EXPECT_EQ(dvd.menuAudioLanguage, shown);
     std::printf("disc languages: menu %s, title audio %s, menu audio %s (box shows %s)\n", dvd.menuLanguage.c_str(),
                 dvd.audioLanguage.c_str(), dvd.menuAudioLanguage.c_str(), shown.c_str());
+}
+
+// A disc name that does not fit is refused on the wizard with its sheet,
+// before anything starts; the sheet is looked at as the user sees it.
+TEST(DVDWizardWindow, ATooLongDiscNameIsRefusedWithASheet)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    wizardtest::Wizard w(2, 1, 2.0);
+    w.window->setWindowTitle(QStringLiteral("Zidorazi"));
+    w.window->setStyleSheet(QStringLiteral("background: rgb(51,51,51);"));
+    w.window->resize(1152, 765);
+    w.window->show();
+    pump(300);
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    QDialog* sheet = w.wizard->sheet();
+    ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }, 5000));
+    w.wizard->next();
+    DiscoraMedium blank;
+    blank.present = true;
+    blank.blank = true;
+    blank.profile = "DVD-R sequential recording";
+    blank.freeBytes = int64_t(4) << 30;
+    w.insert(blank);
+    // 17 letters of two bytes each: 34 bytes.
+    w.wizard->discNameField()->setText(QString(17, QChar(0xfc)));
+    w.wizard->OK();
+    ASSERT_TRUE(pumpUntil([&] { return !w.alerts(sheet).empty(); }, 5000));
+    QMessageBox* box = w.alerts(sheet).front();
+    EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_D_TP_DISC_NAME_TOO_LONG")));
+    EXPECT_EQ(w.starts, 0);
+    EXPECT_EQ(w.wizard->currentPage(), 1);
+    pump(300);
+    const QImage screen = sheet->screen()->grabWindow(0).toImage();
+    ovtest::saveRendering(screen, QStringLiteral("dvd-wizard-window-disc-name-too-long"));
+    // The whole sheet is on the screen, its text inside it.
+    const QRect onScreen(box->mapToGlobal(QPoint(0, 0)), box->size());
+    EXPECT_TRUE(screen.rect().contains(onScreen)) << onScreen.x() << "," << onScreen.y();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    w.answerAlerts(sheet);
+    EXPECT_TRUE(w.alerts(sheet).empty());
 }
