@@ -3,8 +3,10 @@
 // cores and on one, warm from the disk cache, and the time until the first
 // screenful (40) is ready after asking for all of them, beside full-size
 // decodes of the same files on the same cores in the same run.
-// Arguments: [photos (300)]. The photos are kept in $TMPDIR/zido-bench-photos
-// between runs, since making them takes longer than the measurement.
+// Arguments: [photos (300)] [adobe]. With "adobe" the photos carry an Adobe
+// RGB profile, so every decode is converted into sRGB. The photos are kept in
+// $TMPDIR/zido-bench-photos-exif(-adobe) between runs, since making them
+// takes longer than the measurement.
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
 
@@ -12,6 +14,7 @@
 #include "ExifFixture.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,12 +94,15 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(40, std::atoi(argv[1])) : 300;
-    const QString store = QDir::temp().filePath("zido-bench-photos-exif");
+    const bool adobe = argc > 2 && std::strcmp(argv[2], "adobe") == 0;
+    const QString store = QDir::temp().filePath(adobe ? "zido-bench-photos-exif-adobe" : "zido-bench-photos-exif");
     std::printf("making %d photos of 4000 x 3000 in %s ...\n", count, store.toUtf8().constData());
     // As cameras write them: with a 160 x 120 thumbnail in the EXIF block.
     const std::vector<std::string> paths =
-        bench::makeGrainyPhotos(store, count, 4000, 3000, [](const QString& path, int seed, int w, int h) {
-            const QImage photo = bench::grainyPhoto(seed, w, h);
+        bench::makeGrainyPhotos(store, count, 4000, 3000, [adobe](const QString& path, int seed, int w, int h) {
+            QImage photo = bench::grainyPhoto(seed, w, h);
+            if (adobe)
+                photo.setColorSpace(QColorSpace::AdobeRgb);
             exiffix::writeJpegWithThumbnail(path, photo, photo.scaled(160, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 1);
         });
     const int cores = std::max(1, QThread::idealThreadCount());

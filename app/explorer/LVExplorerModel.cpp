@@ -653,6 +653,13 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
     case LV_RESOURCE_PICTURE:
         if (target.kind == LVImportTarget::MyMusic)
             return 0;
+        // Refused rather than shown with a grey or missing part in every show
+        // made of it; the file itself stays where it is.
+        if (LVPictureFileIsCutOff(utf8.constData())) {
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the picture %s is cut off (the file ends before the picture does); not imported.",
+                                  utf8.constData());
+            return 0;
+        }
         return LVLoadCGImageFitting(utf8.constData(), 256).isNull() ? 0 : 1;
     default:
         return 0;

@@ -1,5 +1,8 @@
 #include "LVResourceSupport.h"
 
+#include "LVExifBlock.h"
+#include "LVPictureColour.h"
+
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
@@ -90,6 +93,10 @@ QImage loadWithFFmpeg(const char* path)
         int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
         sws_freeContext(sws);
+        // The profile the decoder found (the loader converts from it).
+        if (const AVFrameSideData* icc = av_frame_get_side_data(frame, AV_FRAME_DATA_ICC_PROFILE))
+            img.setColorSpace(QColorSpace::fromIccProfile(
+                QByteArray(reinterpret_cast<const char*>(icc->data), static_cast<int>(icc->size))));
         result = img;
     } while (false);
     av_frame_free(&frame);
@@ -98,47 +105,6 @@ QImage loadWithFFmpeg(const char* path)
     avformat_close_input(&fmt);
     return result;
 }
-
-// Reads EXIF integers in the block's byte order, bounds-checked.
-struct ExifBlock {
-    const unsigned char* data;
-    size_t size;
-    bool little;
-    bool u16(size_t at, unsigned* v) const
-    {
-        if (at + 2 > size)
-            return false;
-        *v = little ? data[at] | (data[at + 1] << 8) : (data[at] << 8) | data[at + 1];
-        return true;
-    }
-    bool u32(size_t at, unsigned* v) const
-    {
-        if (at + 4 > size)
-            return false;
-        const unsigned a = data[at], b = data[at + 1], c = data[at + 2], d = data[at + 3];
-        *v = little ? a | (b << 8) | (c << 16) | (d << 24) : (a << 24) | (b << 16) | (c << 8) | d;
-        return true;
-    }
-    // The value of tag in the directory at `at` (SHORT or LONG); false when absent.
-    bool tag(size_t at, unsigned wanted, unsigned* value, unsigned* next) const
-    {
-        unsigned count = 0;
-        if (!u16(at, &count) || count > 512)
-            return false;
-        bool found = false;
-        for (unsigned i = 0; i < count; ++i) {
-            const size_t e = at + 2 + 12 * i;
-            unsigned t = 0, type = 0;
-            if (!u16(e, &t) || !u16(e + 2, &type))
-                return false;
-            if (t == wanted)
-                found = type == 3 ? u16(e + 8, value) : u32(e + 8, value);
-        }
-        if (next && !u32(at + 2 + 12 * count, next))
-            *next = 0;
-        return found;
-    }
-};
 
 QImage orientByExif(const QImage& img, unsigned orientation)
 {
@@ -250,7 +216,7 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
         if (marker == 0xDA || length < 2)
             break; // image data starts: no EXIF block
         if (marker == 0xE1 && at + 2 + length <= n && length >= 16 && std::memcmp(d + at + 4, "Exif\0\0", 6) == 0) {
-            const ExifBlock tiff{d + at + 10, length - 8, d[at + 10] == 'I'};
+            const LVExifBlock tiff{d + at + 10, length - 8, d[at + 10] == 'I'};
             unsigned ifd0 = 0, ifd1 = 0, orientation = 1, offset = 0, size = 0;
             if (!tiff.u32(4, &ifd0))
                 return QImage();
@@ -265,6 +231,8 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
             QImage thumb = reader.read();
             if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
                 return QImage();
+            // Stored in the colour space of the photo it stands for.
+            LVConvertToSRGB(thumb, LVJpegDeclaredColour(head).space);
             return orientByExif(thumb, orientation);
         }
         at += 2 + length;
@@ -309,6 +277,93 @@ bool LVPictureFileChunksFit(const char* path)
 {
     QFile file(QString::fromUtf8(path ? path : ""));
     return file.open(QIODevice::ReadOnly) && LVPictureChunksFit(&file);
+}
+
+namespace {
+
+// Walks the segments and the entropy-coded data of a JPEG to its end marker.
+bool jpegReachesEnd(const unsigned char* d, size_t n)
+{
+    size_t at = 2;
+    for (;;) {
+        if (at + 2 > n)
+            return false;
+        if (d[at] != 0xFF) {
+            // Outside a scan only markers may follow; anything else is damage
+            // that the decoder reports itself.
+            return true;
+        }
+        const unsigned marker = d[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 4 > n)
+            return false;
+        at += 2 + ((d[at + 2] << 8) | d[at + 3]);
+        if (marker != 0xDA)
+            continue;
+        // Scan data: up to the next marker that is not a stuffed byte or a restart.
+        for (;;) {
+            const void* ff = at < n ? std::memchr(d + at, 0xFF, n - at) : nullptr;
+            if (!ff)
+                return false;
+            at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
+            if (at + 1 >= n)
+                return false;
+            const unsigned next = d[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            if (next == 0xFF) {
+                ++at;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+bool pngReachesEnd(const unsigned char* d, size_t n)
+{
+    size_t at = 8;
+    while (at + 8 <= n) {
+        const size_t length = (size_t(d[at]) << 24) | (size_t(d[at + 1]) << 16) | (size_t(d[at + 2]) << 8) | d[at + 3];
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LVPictureFileIsCutOff(const char* path)
+{
+    QFile file(QString::fromUtf8(path ? path : ""));
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 12)
+        return false;
+    const size_t n = static_cast<size_t>(file.size());
+    const uchar* d = file.map(0, file.size());
+    if (!d)
+        return false;
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    bool cut = false;
+    if (d[0] == 0xFF && d[1] == 0xD8)
+        cut = !jpegReachesEnd(d, n);
+    else if (std::memcmp(d, kPng, 8) == 0)
+        cut = !pngReachesEnd(d, n);
+    else if (std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0)
+        cut = 8 + (size_t(d[4]) | (size_t(d[5]) << 8) | (size_t(d[6]) << 16) | (size_t(d[7]) << 24)) > n;
+    file.unmap(const_cast<uchar*>(d));
+    return cut;
 }
 
 QSize LVPictureFileSize(const char* path)
@@ -390,6 +445,8 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
             img = img.scaled(std::max(1, img.width() / reduction), std::max(1, img.height() / reduction),
                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    // After the reduction: converting costs by the pixel.
+    LVMakePictureSRGB(img, path);
     if (fullSize)
         *fullSize = upright.isValid() ? upright : img.size();
     return img;
@@ -504,7 +561,10 @@ QImage loadRegion(const char* path, QRect region)
         return QImage();
     reader.setClipRect(region);
     QImage img = reader.read();
-    return img.size() == region.size() ? img : QImage();
+    if (img.size() != region.size())
+        return QImage();
+    LVMakePictureSRGB(img, path);
+    return img;
 }
 
 } // namespace

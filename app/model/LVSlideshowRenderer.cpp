@@ -332,6 +332,12 @@ int LVSlideshowRenderer::picturesAheadCount() const
     return m_pictures.count();
 }
 
+std::vector<std::string> LVSlideshowRenderer::unreadablePictures() const
+{
+    LOCKED;
+    return m_unreadable;
+}
+
 LVPictureSizes LVSlideshowRenderer::pictureSizes() const
 {
     return LVPictureSizes{m_frameSize, QSize(m_width, m_height), m_pixelAspect, m_exportSized};
@@ -400,9 +406,15 @@ QImage LVSlideshowRenderer::editedPicture(int index)
         return static_cast<CLVColorSlide*>(slide)->getColorImage(QSize(m_width, m_height));
     std::shared_future<QImage> picture = requestAhead(index);
     const QImage edited = picture.valid() ? picture.get() : QImage();
-    if (edited.isNull())
+    if (edited.isNull()) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: slide %d of \"%s\" has no picture (resource \"%s\"); it shows black.", index,
                               m_show->getName(), slide->getID() ? slide->getID() : "");
+        CLVResource* r = m_show->m_library ? m_show->m_library->getResourceByID(slide->getID()) : nullptr;
+        const char* name = r && r->getContext() && r->getContext()->getName() ? r->getContext()->getName() : slide->getID();
+        const std::string said = name ? name : "";
+        if (std::find(m_unreadable.begin(), m_unreadable.end(), said) == m_unreadable.end())
+            m_unreadable.push_back(said);
+    }
     return edited;
 }
 

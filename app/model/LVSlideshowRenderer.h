@@ -21,6 +21,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class COVAudioMixer;
 class CLVPictrueSlide;
@@ -88,6 +90,9 @@ public:
 
     void dropPicturesAhead();
     int picturesAheadCount() const;
+    // The names of the pictures that could not be read for the slides made
+    // so far (they showed black), each once, in the order met.
+    std::vector<std::string> unreadablePictures() const;
 
     // From the slideshow, under its lock: the picture track changed (the
     // coming pictures may differ); `slide` is about to leave it; the music
@@ -169,4 +174,5 @@ private:
     int64_t m_seekOffset = -1;
     // A picture the pull must wait for (outside the lock) before going on.
     std::shared_future<QImage> m_waitFor;
+    std::vector<std::string> m_unreadable;
 };

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kSides[] = {128, 256, 512, 1024};
 constexpr const char* kFolders[] = {"normal", "large", "x-large", "xx-large"};
+constexpr const char* kSoftware = "Zidorazi";
+// Set on thumbnails made from pictures brought into sRGB.
+constexpr const char* kColourKey = "Zidorazi::Colour";
 // A cache file larger than this is not ours to read.
 constexpr qint64 kMaxCacheFileBytes = 16LL * 1024 * 1024;
 
@@ -113,6 +116,9 @@ QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int 
         return QImage();
     if (img.text("Thumb::URI").toStdString() != uriOf(file) || img.text("Thumb::MTime") != QString::number(mtime))
         return QImage();
+    // Ours from before pictures were brought into sRGB: made again.
+    if (img.text("Software") == QLatin1String(kSoftware) && img.text(kColourKey) != QLatin1String("sRGB"))
+        return QImage();
     return img;
 }
 
@@ -130,7 +136,8 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
     QImage tagged = image;
     tagged.setText("Thumb::URI", QString::fromStdString(uri));
     tagged.setText("Thumb::MTime", QString::number(mtime));
-    tagged.setText("Software", "Zidorazi");
+    tagged.setText("Software", kSoftware);
+    tagged.setText(kColourKey, "sRGB");
     bool ok = false;
     {
         QFile out;

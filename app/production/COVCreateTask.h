@@ -120,6 +120,9 @@ public:
 
     // True once a conversion of the current run has failed.
     bool conversionFailed() const;
+    // The pictures of the run's slideshows that could not be read (their
+    // slides came out black), each once.
+    std::vector<std::string> unreadablePictures() const;
 
 protected:
     // Ends a blocking later step (authoring) so that StopTask can join.

@@ -1015,6 +1015,7 @@ void DVDCreatorControl::authorDVDControl(int code, double percent)
         m_bRuning = false;
         m_prgDVDCreator->setValue(100);
         if (!m_needBurnDVD && !m_needCreateISO) {
+            const QStringList unreadable = unreadablePictures();
             closeWindow();
             stopTask();
             m_completeBtn->show();
@@ -1022,9 +1023,7 @@ void DVDCreatorControl::authorDVDControl(int code, double percent)
             m_DVDBurnView->show();
             m_prgSlideShow->setValue(0);
             m_prgDVDCreator->setValue(0);
-            OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_DVD_FOLDER_CREATED"),
-                              {text("LV_C_OK")}, [this](int) { closeSuccessSheet(0); })
-                ->setIcon(QMessageBox::Information);
+            announceSuccess(text("LV_D_TP_DVD_FOLDER_CREATED"), unreadable, [this](int) { closeSuccessSheet(0); });
         }
         break;
     case OV_DVDAUTHOR_FAILED:
@@ -1051,14 +1050,14 @@ void DVDCreatorControl::burnDVDControl(int code, double percent)
     if (code != DISCORA_FINISHED)
         return;
     COVObject::LogMessage(OV_LOG_INFO, "LV:DVD Burn Complete.\n");
+    const QStringList unreadable = unreadablePictures();
     endRun();
     if (static_cast<int>(percent) == 0) {
         const char* error = m_Discora ? m_Discora->getErroInf() : nullptr;
         warn(parentWindow(), text("LV_D_TP_BURN_FAILED"), QString::fromUtf8(error ? error : ""));
         stopTask();
     } else {
-        OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_DVD_CREATE_SUCCESS"), {text("LV_C_OK")})
-            ->setIcon(QMessageBox::Information);
+        announceSuccess(text("LV_D_TP_DVD_CREATE_SUCCESS"), unreadable);
     }
 }
 
@@ -1083,15 +1082,35 @@ void DVDCreatorControl::isoCreatorControl(int code, double value)
     }
     if (code != PRESSORA_ACTION_FINISHED)
         return;
+    const QStringList unreadable = unreadablePictures();
     endRun();
     m_prgSlideShow->setValue(0);
     const int result = static_cast<int>(value);
     if (result == PRESSORA_SUCCESS)
-        OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), text("LV_D_TP_ISO_CREATE_SUCCESS"),
-                          {text("LV_C_OK")}, [this](int) { closeSuccessSheet(1); })
-            ->setIcon(QMessageBox::Information);
+        announceSuccess(text("LV_D_TP_ISO_CREATE_SUCCESS"), unreadable, [this](int) { closeSuccessSheet(1); });
     else if (result == PRESSORA_FAILURE)
         warn(parentWindow(), text("LV_C_ERROR"), text("LV_D_TP_ISO_CREATE_FAILED"));
+}
+
+QStringList DVDCreatorControl::unreadablePictures() const
+{
+    QStringList names;
+    if (m_createTaskImp)
+        for (const std::string& name : m_createTaskImp->unreadablePictures())
+            names << QString::fromStdString(name);
+    return names;
+}
+
+void DVDCreatorControl::announceSuccess(const QString& message, const QStringList& unreadable, OVSheetCompletion done)
+{
+    if (unreadable.isEmpty()) {
+        OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), message, {text("LV_C_OK")}, std::move(done))
+            ->setIcon(QMessageBox::Information);
+        return;
+    }
+    OVBeginAlertSheet(parentWindow(), text("LV_C_WARNING"),
+                      message + QStringLiteral("\n\n") + text("LV_E_TP_EXPORT_UNREADABLE").arg(unreadable.join(QStringLiteral(", "))),
+                      {text("LV_C_OK")}, std::move(done));
 }
 
 void DVDCreatorControl::closeSuccessSheet(int context)

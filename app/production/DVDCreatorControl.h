@@ -10,6 +10,7 @@
 //
 // Task events are handed to the main thread as a DVDTaskEvent carrying the
 // run they belong to; events of an earlier run are dropped.
+#include <OVUI/OVSheet.h>
 #include <OVUI/OVTargetAction.h>
 
 #include "COVCreateTask.h"
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -182,6 +184,10 @@ private:
     // The end of a burn or an image: closed, stopped, back at page 1.
     void endRun();
     void closeSuccessSheet(int context);
+    // A run's success alert; a warning that names them when some pictures
+    // could not be read (taken from the task before it stops).
+    void announceSuccess(const QString& message, const QStringList& unreadable, OVSheetCompletion done = {});
+    QStringList unreadablePictures() const;
     QWidget* parentWindow() const;
     QString folderOf(const QPushButton* button) const;
 

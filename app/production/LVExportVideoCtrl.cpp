@@ -877,17 +877,28 @@ void LVExportVideoCtrl::finishRun()
         const int show = i < items.size() ? items[i] : -1;
         failedNames << (show >= 0 && show < m_slideshowNewName.size() ? m_slideshowNewName.at(show) : QString());
     }
+    // Slides whose picture could not be read came out black: said, not
+    // passed off as a plain success.
+    QStringList unreadable;
+    for (const std::string& name : m_createTask->unreadablePictures())
+        unreadable << QString::fromStdString(name);
+    const QString unreadableText =
+        unreadable.isEmpty() ? QString()
+                             : QStringLiteral("\n\n") + text("LV_E_TP_EXPORT_UNREADABLE").arg(unreadable.join(QStringLiteral(", ")));
     const QString folder = currentFolder();
     endSheet();
     destroyTask();
     performAction();
-    if (failedNames.isEmpty()) {
+    if (failedNames.isEmpty() && unreadable.isEmpty()) {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_SUCCESS"), text("LV_E_TP_EXPROT_SUCCESS").arg(folder),
                           {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); })
             ->setIcon(QMessageBox::Information);
+    } else if (failedNames.isEmpty()) {
+        OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"), text("LV_E_TP_EXPROT_SUCCESS").arg(folder) + unreadableText,
+                          {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); });
     } else {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"),
-                          text("LV_E_TP_EXPORT_FAILED").arg(failedNames.join(QStringLiteral(", "))),
+                          text("LV_E_TP_EXPORT_FAILED").arg(failedNames.join(QStringLiteral(", "))) + unreadableText,
                           {text("LV_C_OK")});
     }
 }

@@ -7,6 +7,7 @@
 #include "OVCoreLib/OVPictureLimits.h"
 #include "OVUI/OVUIGeometry.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -108,7 +109,11 @@ QImage OVHandleImage::readPicture(const QString& path)
                               path.toUtf8().constData(), size.width(), size.height());
         return QImage();
     }
-    return reader.read();
+    QImage image = reader.read();
+    // Menus are drawn in sRGB: a picture that declares another space is converted.
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace::SRgb);
+    return image;
 }
 
 unsigned char* OVHandleImage::CreateRGBABitmapData(unsigned long w, unsigned long h)

@@ -11,10 +11,12 @@
 
 #include <OVUI/OVClock.h>
 
+#include <QBuffer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,46 @@ TEST(LVAddResourceControl, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory
     EXPECT_EQ(sheet->rowState(int(hostile.size())), LVAddResourceControl::RowState::Success);
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"fine.png"}));
+}
+
+TEST(LVAddResourceControl, ACutOffPhotoIsAFailedRowThatNamesIt)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    LVExplorerModel model;
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    // A photo whose copy stopped half way: Qt still decodes it, grey below.
+    const std::string whole = explorertest::writePicture(world.scratch(), "whole.jpg", 320, 240, 0x3366cc);
+    QImage photo(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            photo.setPixel(x, y, qRgb((x * 3) & 255, (y * 7) & 255, (x ^ y) & 255));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(photo.save(&buffer, "JPEG", 90));
+    }
+    const std::string cut = world.scratch() + "/cut.jpg";
+    ASSERT_TRUE(zido::test::writeFile(cut, bytes.left(bytes.size() / 2).toStdString()));
+    ASSERT_FALSE(QImage(QString::fromStdString(cut)).isNull());
+
+    modeltest::LogCapture log;
+    std::vector<int64_t> accepted;
+    runImport(model, &context, {QString::fromStdString(whole), QString::fromStdString(cut)}, 0, &accepted);
+    EXPECT_EQ(accepted, (std::vector<int64_t>{0}));
+    ASSERT_EQ(sheet->rowCount(), 2);
+    EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Failed);
+    EXPECT_EQ(sheet->table()->item(1, 0)->text(), "cut.jpg");
+    EXPECT_EQ(sheet->errorInfoText()->text(), " 1 item failed to be imported!");
+    EXPECT_TRUE(log.contains("cut.jpg is cut off"));
+    ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-cut-off-photo");
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"whole.jpg"}));
+    EXPECT_TRUE(fs::exists(cut)); // the user's file is left as it was
 }
 
 TEST(LVAddResourceControl, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)

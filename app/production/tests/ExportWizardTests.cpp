@@ -6,21 +6,27 @@
 #include "SlideshowFixture.h"
 #include "TestSupport.h"
 
+#include "CLVPictrueRcContext.h"
+#include "CLVResource.h"
 #include "CLVSlideshow.h"
 #include "CLVSlideshowManager.h"
 #include "LVAddressButtonCell.h"
 #include "LVResourceSupport.h"
 #include "LVTableView.h"
 #include "OVFormatContext.h"
+#include "OVUITestSupport.h"
 
 #include <OVCodecs/COVEncodecContext.h>
 #include <OVCodecs/COVMuxerContext.h>
 #include <OVUI/OVOpener.h>
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -462,6 +468,158 @@ TEST(ExportWizard, RealExportOfASlideshowToH264InMp4)
     EXPECT_TRUE(media.hasAudio);
     EXPECT_EQ(world.told, 2);
     w.reset(); // after two runs: nothing left running or dangling
+}
+
+// Exports the project's one slideshow through the wizard into folder; the
+// alert the run ends with (its text, its picture saved as `rendering`), closed.
+QString exportThroughTheWizard(World& world, const std::string& folder, const char* rendering = nullptr)
+{
+    auto w = std::make_unique<LVExportVideoCtrl>(&world.project);
+    w->setTarget(&world.host);
+    w->showWindow(&world.host);
+    settle();
+    w->setOutputFolder(QString::fromStdString(folder));
+    w->startButton()->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (alertsOn(&world.host).empty() && clock.elapsed() < 240000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const std::vector<QMessageBox*> alerts = alertsOn(&world.host);
+    const QString text = alerts.size() == 1 ? alerts[0]->text() : QString("%1 alerts").arg(alerts.size());
+    if (rendering && alerts.size() == 1)
+        ovtest::saveRendering(ovtest::renderWidget(alerts[0]), rendering);
+    closeAlerts(&world.host);
+    return text;
+}
+
+// A picture resource of the file, shown under `name`.
+void addPictureFile(CLVRcLibrary& library, const char* id, const std::string& path, const char* name)
+{
+    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    r->setID(id);
+    r->setCategoryID("test");
+    auto* c = new CLVPictrueRcContext;
+    c->setPath(path.c_str());
+    c->setName(name);
+    r->setContext(c);
+    library.addResource(r);
+}
+
+// Left half one colour, right half another.
+QImage halves(QRgb left, QRgb right)
+{
+    QImage img(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, x < img.width() / 2 ? left : right);
+    return img;
+}
+
+TEST(ExportWizard, TaggedPicturesAreExportedInTheirSrgbColours)
+{
+    // Each tagged slide is followed by an untagged one painted with what its
+    // colours are in sRGB; in the H.264 file read back both must match.
+    struct Case {
+        const char* name;
+        QColorSpace space;
+        QRgb left, right;
+    };
+    const Case cases[] = {
+        {"adobe-green", QColorSpace::AdobeRgb, qRgb(144, 255, 60), qRgb(255, 0, 0)},
+        {"adobe", QColorSpace::AdobeRgb, qRgb(200, 60, 50), qRgb(70, 170, 90)},
+        {"prophoto", QColorSpace::ProPhotoRgb, qRgb(200, 60, 50), qRgb(70, 170, 90)},
+        {"p3", QColorSpace::DisplayP3, qRgb(60, 90, 190), qRgb(128, 128, 128)},
+        {"srgb", QColorSpace::SRgb, qRgb(200, 60, 50), qRgb(70, 170, 90)},
+        {"untagged", QColorSpace(), qRgb(200, 60, 50), qRgb(70, 170, 90)},
+    };
+    World world;
+    modeltest::SlideshowFixture fx;
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    show->setName("Colours");
+    world.project.addSlideshow(show);
+    for (const Case& c : cases) {
+        QImage tagged = halves(c.left, c.right);
+        tagged.setColorSpace(c.space);
+        const std::string path = fx.folder + "/" + c.name + ".jpg";
+        QImageWriter writer(QString::fromStdString(path), "jpeg");
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(tagged));
+        // What the picture is in sRGB: its own stored pixels, converted.
+        QImage stored = QImageReader(QString::fromStdString(path)).read();
+        if (c.space.isValid())
+            stored.convertToColorSpace(QColorSpace::SRgb);
+        const std::string reference = fx.folder + "/" + c.name + "-srgb.png";
+        ASSERT_TRUE(halves(stored.pixel(80, 120), stored.pixel(240, 120)).save(QString::fromStdString(reference)));
+        const std::string id = c.name, refId = id + "-srgb";
+        addPictureFile(fx.library, id.c_str(), path, (id + ".jpg").c_str());
+        addPictureFile(fx.library, refId.c_str(), reference, (refId + ".png").c_str());
+        show->addSlide(fx.pictureSlide(id.c_str(), 1000), LV_TRACK_VIDEO);
+        show->addSlide(fx.pictureSlide(refId.c_str(), 1000), LV_TRACK_VIDEO);
+    }
+    const std::string folder = zido::test::makeTempFolder("colours");
+    EXPECT_NE(exportThroughTheWizard(world, folder).indexOf("saved"), -1);
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Colours.mp4");
+    ASSERT_TRUE(media.ok) << media.error;
+    EXPECT_EQ(media.videoCodec, "h264");
+    auto shownAt = [&](double t) {
+        const convfix::Picture* best = nullptr;
+        for (const convfix::Picture& p : media.pictures)
+            if (p.time <= t + 1e-6)
+                best = &p;
+        return best ? *best : convfix::Picture{};
+    };
+    auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+            && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const convfix::Picture tagged = shownAt(2.0 * i + 0.5), reference = shownAt(2.0 * i + 1.5);
+        std::printf("%-12s exported left %3d,%3d,%3d right %3d,%3d,%3d; sRGB reference left %3d,%3d,%3d right %3d,%3d,%3d\n",
+                    cases[i].name, tagged.left.red(), tagged.left.green(), tagged.left.blue(), tagged.right.red(),
+                    tagged.right.green(), tagged.right.blue(), reference.left.red(), reference.left.green(),
+                    reference.left.blue(), reference.right.red(), reference.right.green(), reference.right.blue());
+        EXPECT_TRUE(close(tagged.left, reference.left));
+        EXPECT_TRUE(close(tagged.right, reference.right));
+    }
+}
+
+TEST(ExportWizard, PicturesThatCannotBeReadAreNamedWhenTheExportEnds)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    const std::string beach = fx.folder + "/beach.png", dunes = fx.folder + "/dunes.png";
+    ASSERT_TRUE(halves(qRgb(200, 60, 50), qRgb(70, 170, 90)).save(QString::fromStdString(beach)));
+    ASSERT_TRUE(halves(qRgb(60, 90, 190), qRgb(128, 128, 128)).save(QString::fromStdString(dunes)));
+    addPictureFile(fx.library, "beach", beach, "beach.png");
+    addPictureFile(fx.library, "dunes", dunes, "dunes.png");
+    auto* show = new CLVSlideshow;
+    show->setName("Trip");
+    world.project.addSlideshow(show);
+    show->addSlide(fx.pictureSlide("beach", 1000), LV_TRACK_VIDEO);
+    show->addSlide(fx.pictureSlide("dunes", 1000), LV_TRACK_VIDEO);
+    show->addSlide(fx.pictureSlide("beach", 1000), LV_TRACK_VIDEO);
+
+    const std::string folder = zido::test::makeTempFolder("unreadable");
+    const QString whole = exportThroughTheWizard(world, folder);
+    EXPECT_NE(whole.indexOf("saved"), -1);
+    EXPECT_EQ(whole.indexOf("could not be read"), -1);
+
+    // Replaced after import by something that is no picture.
+    ASSERT_TRUE(zido::test::writeFile(beach, "this is no longer a picture"));
+    const QString said = exportThroughTheWizard(world, folder, "export-alert-unreadable-picture");
+    EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString(); // the video is made
+    EXPECT_NE(said.indexOf("could not be read"), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf("beach.png"), -1) << said.toStdString();
+    EXPECT_EQ(said.indexOf("beach.png", said.indexOf("beach.png") + 1), -1) << "named once";
+    EXPECT_EQ(said.indexOf("dunes.png"), -1);
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Trip.mp4");
+    ASSERT_TRUE(media.ok) << media.error;
+    EXPECT_NEAR(media.videoDuration, 3.0, 0.2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "MenuTestSupport.h"
 #include "TestSupport.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
 
@@ -69,6 +70,34 @@ TEST(HandleImage, ThumbnailsComeAtFullSizeAndUpright)
 
     EXPECT_TRUE(OVHandleImage::CreateThumbnailImageWithPath((folder + "/missing.png").c_str(), 100).isNull());
     EXPECT_TRUE(OVHandleImage::CreateThumbnailImageWithPath(nullptr, 100).isNull());
+}
+
+TEST(HandleImage, MenuPicturesComeInSrgb)
+{
+    // Adobe RGB 200,60,50 is about 232,56,45 in sRGB; sRGB and untagged stay.
+    const std::string folder = zido::test::makeTempFolder("menu-colour");
+    struct Case {
+        const char* name;
+        QColorSpace space;
+        QColor want;
+    };
+    const Case cases[] = {
+        {"adobe.png", QColorSpace(QColorSpace::AdobeRgb), QColor(232, 56, 45)},
+        {"srgb.png", QColorSpace(QColorSpace::SRgb), QColor(200, 60, 50)},
+        {"untagged.png", QColorSpace(), QColor(200, 60, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(QColor(200, 60, 50));
+        img.setColorSpace(c.space);
+        const QString path = QString::fromStdString(folder + "/" + c.name);
+        ASSERT_TRUE(img.save(path, "PNG"));
+        const QColor got = OVHandleImage::CreateThumbnailImageWithPath(path.toUtf8().constData(), 100).pixelColor(4, 4);
+        EXPECT_LE(std::abs(got.red() - c.want.red()), 2);
+        EXPECT_LE(std::abs(got.green() - c.want.green()), 2);
+        EXPECT_LE(std::abs(got.blue() - c.want.blue()), 2);
+    }
 }
 
 TEST(HandleImage, PicturesAboveTheLimitAreNotDecoded)
