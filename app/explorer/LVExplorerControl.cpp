@@ -338,8 +338,8 @@ void LVExplorerControl::keepCategoriesInSight()
 {
     if (!m_treeListControl)
         return;
-    // When the tree is shorter than its rows, My Pictures and My Music (the
-    // rows a user works in) are brought in rather than the system groups.
+    // The tree shows its first groups (the transitions and effects among
+    // them); My Pictures and My Music are brought in as far as that allows.
     // After the tree has taken its new size: on a later pass.
     OVPerformOnMainThread(this, [this] {
         if (!m_treeListControl)
@@ -349,6 +349,9 @@ void LVExplorerControl::keepCategoriesInSight()
             if (OVTreeListItemControl* row = m_treeListControl->childRow(LV_GROUP_MYPRIVATE, c))
                 if (QWidget* rowView = row->getItemView())
                     view->ensureWidgetVisible(rowView, 0, 0);
+        if (OVTreeListItemControl* first = m_treeListControl->parentRow(0))
+            if (QWidget* rowView = first->getItemView())
+                view->ensureWidgetVisible(rowView, 0, 0);
     });
 }
 
