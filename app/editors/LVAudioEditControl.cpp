@@ -1,5 +1,7 @@
 #include "LVAudioEditControl.h"
 
+#include "LVFocusRing.h"
+
 #include "LVButtonTitle.h"
 #include "LVView.h"
 
@@ -210,6 +212,16 @@ void LVAudioEditControl::buildWindow()
     closing->addWidget(m_btnCancel);
     closing->addWidget(m_btnOk);
 
+    // Tab in reading order, row by row, left to right; the focus shows as the
+    // shared ring, which reads on the dark panel where the style's does not.
+    QWidget* const order[] = {m_slideEditor, m_palyBtn, m_pauseBtn, m_stopBtn, left, right, whole, m_cheekFade,
+                              m_fadeInText, m_fadeOutText, m_btnCancel, m_btnOk};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        LVShowFocusRing(order[i]);
+        if (i > 0)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->addWidget(m_slideEditor);
@@ -348,6 +360,16 @@ void LVAudioEditControl::StartEdit(IOVDecoderInterface* source, COVAudioEditCont
 {
     if (!openEdit(source, context))
         return;
+    // The keyboard starts at the first control that takes it, not at
+    // whichever the last run left it on.
+    for (QWidget* w = m_slideEditor; w; w = w->nextInFocusChain()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+        if (w == m_btnOk)
+            break;
+    }
     exec();
 }
 
