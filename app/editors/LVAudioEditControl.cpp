@@ -94,6 +94,7 @@ void LVAudioEditControl::buildWindow()
 
     m_slideEditor = new OVSliderEdt(this);
     name(m_slideEditor, "LVAudioEditSlider", tr("Position and cut"));
+    m_slideEditor->setFocusPolicy(Qt::StrongFocus); // its knob moves by keys
     m_slideEditor->setFixedHeight(28);
 
     m_allTime = label(ConvertTimeToString(0));

@@ -1,6 +1,5 @@
 #include "OVSliderEdt.h"
 
-#include "LVFocusRing.h"
 
 #include "LVNamedImage.h"
 
@@ -184,10 +183,7 @@ OVSliderEdt::OVSliderEdt(QWidget* parent)
 {
     // Outside the images the view is transparent.
     setAttribute(Qt::WA_TranslucentBackground);
-    // The knob moves by keys too: arrows a hundredth of the range, Page Up
-    // and Page Down a tenth, Home and End to the ends.
-    setFocusPolicy(Qt::StrongFocus);
-    LVShowFocusRing(this);
+
 }
 
 OVSliderEdt::~OVSliderEdt() = default;
@@ -332,6 +328,8 @@ void OVSliderEdt::mouseReleaseEvent(QMouseEvent* event)
         mouseUpAt(OVUnflipPoint(event->position(), height()));
 }
 
+// With the keyboard focus (a client that gives it one): arrows move the knob
+// a hundredth of the range, Page Up and Page Down a tenth, Home and End to the ends.
 void OVSliderEdt::keyPressEvent(QKeyEvent* event)
 {
     const int64_t range = m_maxValue - m_minValue;
