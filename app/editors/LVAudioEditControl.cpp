@@ -1,5 +1,7 @@
 #include "LVAudioEditControl.h"
 
+#include "LVFocusRing.h"
+
 #include "LVButtonTitle.h"
 #include "LVContrast.h"
 #include "LVView.h"
@@ -93,6 +95,7 @@ void LVAudioEditControl::buildWindow()
 
     m_slideEditor = new OVSliderEdt(this);
     name(m_slideEditor, "LVAudioEditSlider", tr("Position and cut"));
+    m_slideEditor->setFocusPolicy(Qt::StrongFocus); // its knob moves by keys
     m_slideEditor->setFixedHeight(28);
 
     m_allTime = label(ConvertTimeToString(0));
@@ -215,6 +218,16 @@ void LVAudioEditControl::buildWindow()
     closing->addSpacing(10);
     closing->addWidget(m_btnCancel);
     closing->addWidget(m_btnOk);
+
+    // Tab in reading order, row by row, left to right; the focus shows as the
+    // shared ring, which reads on the dark panel where the style's does not.
+    QWidget* const order[] = {m_slideEditor, m_palyBtn, m_pauseBtn, m_stopBtn, left, right, whole, m_cheekFade,
+                              m_fadeInText, m_fadeOutText, m_btnCancel, m_btnOk};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        LVShowFocusRing(order[i]);
+        if (i > 0)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
@@ -354,6 +367,16 @@ void LVAudioEditControl::StartEdit(IOVDecoderInterface* source, COVAudioEditCont
 {
     if (!openEdit(source, context))
         return;
+    // The keyboard starts at the first control that takes it, not at
+    // whichever the last run left it on.
+    for (QWidget* w = m_slideEditor; w; w = w->nextInFocusChain()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+        if (w == m_btnOk)
+            break;
+    }
     exec();
 }
 

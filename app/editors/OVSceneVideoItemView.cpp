@@ -1,5 +1,6 @@
 #include "OVSceneVideoItemView.h"
 
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
 #include "OVSceneGeometry.h"
 #include "OVSceneVideoView.h"
@@ -26,6 +27,8 @@ OVSceneVideoItemView::OVSceneVideoItemView(const QRect& frame, OVSceneVideoView*
         b->setAutoRaise(true);
         b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
         b->setGeometry(OVFlipRect(r, height()).toRect());
+        // Borderless: the style draws no focus of its own.
+        LVShowFocusRing(b, b);
         return b;
     };
     m_deleteBtn = makeButton("pic_scene_delete", l.deleteButton);

@@ -1,5 +1,6 @@
 #include "OVTimeEditView.h"
 
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
 
 #include <LVContrast.h>
@@ -39,6 +40,21 @@ std::array<COVRectEx, 4> OVTimeEditLayout(double width, double height)
     return rects;
 }
 
+int OVTimeEditNearestGroup(const std::array<COVRectEx, 4>& groups, double x)
+{
+    int best = 0;
+    double bestDistance = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double left = groups[i].x, right = groups[i].x + groups[i].w;
+        const double distance = x < left ? left - x : (x > right ? x - right : 0);
+        if (i == 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 std::array<long long, 4> OVTimeEditSplit(long long ms)
 {
     return {ms / 3600000, (ms % 3600000) / 60000, (ms % 60000) / 1000, ms % 1000};
@@ -68,7 +84,10 @@ OVTimeEditViewItem::OVTimeEditViewItem(const QRect& frame, OVTimeEditView* field
     : QWidget(field), m_timeEditView(field)
 {
     setGeometry(frame);
-    setFocusPolicy(Qt::ClickFocus);
+    // The field picks the group a click meant (the groups are narrow).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::TabFocus);
+    LVShowFocusRing(this, field);
 }
 
 OVTimeEditViewItem::~OVTimeEditViewItem() = default;
@@ -113,25 +132,24 @@ void OVTimeEditViewItem::paintEvent(QPaintEvent*)
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
 }
 
-void OVTimeEditViewItem::mousePressEvent(QMouseEvent* event)
+void OVTimeEditViewItem::focusInEvent(QFocusEvent* event)
 {
-    const int clicks = OVClickCount(event);
-    if (clicks == 1)
+    // Reached by Tab: selected as a click would select it.
+    if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) &&
+        !m_timeEditView->itemIsSelect(this))
         m_timeEditView->itemClick(this);
-    else if (clicks == 2)
-        m_timeEditView->itemDoubleClick(this);
-}
-
-void OVTimeEditViewItem::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
+    QWidget::focusInEvent(event);
 }
 
 bool OVTimeEditViewItem::event(QEvent* event)
 {
-    // Tab does not leave the group: the field has no keys but digits.
+    // Tab and Shift+Tab move on; every other key stays with the group.
     if (event->type() == QEvent::KeyPress) {
-        keyPressEvent(static_cast<QKeyEvent*>(event));
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return QWidget::event(event);
+        keyPressEvent(key);
         return true;
     }
     return QWidget::event(event);
@@ -145,6 +163,12 @@ void OVTimeEditViewItem::keyPressEvent(QKeyEvent* event)
     if (!m_timeEditView->itemIsSelect(this))
         return;
     const char32_t c = OVKeyCharacter(event);
+    if (c == OVReturnCharacter || c == OVEnterCharacter) {
+        // Return commits the typed digits now rather than a second later.
+        if (m_isEdit && m_time && m_time->isActive())
+            handleTimer();
+        return;
+    }
     if (c < U'0' || c > U'9')
         return;
     const std::optional<long long> next = OVTimeEditTypeDigit(m_value, m_length, m_max, m_isEdit, int(c - U'0'));
@@ -286,7 +310,23 @@ void OVTimeEditView::paintEvent(QPaintEvent*)
                    QString::fromLatin1(separators[i]));
 }
 
-void OVTimeEditView::mousePressEvent(QMouseEvent*)
+void OVTimeEditView::mousePressEvent(QMouseEvent* event)
 {
-    // Clicks outside the groups are ignored.
+    // A click anywhere in the field goes to the group nearest to it.
+    std::array<COVRectEx, 4> groups;
+    for (int i = 0; i < 4; ++i) {
+        const QRect g = m_itemArray[i]->geometry();
+        groups[i] = COVRectEx(g.x(), 0, g.width(), height());
+    }
+    OVTimeEditViewItem* item = m_itemArray[OVTimeEditNearestGroup(groups, event->position().x())];
+    const int clicks = OVClickCount(event);
+    if (clicks == 1)
+        itemClick(item);
+    else if (clicks == 2)
+        itemDoubleClick(item);
+}
+
+void OVTimeEditView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
 }

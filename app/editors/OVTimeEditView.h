@@ -4,7 +4,9 @@
 // selects a group (when the delegate allows it), digits typed into it start
 // the group afresh, and one second after the last accepted digit, or when the
 // group loses the selection, the value is committed to the delegate.
-// Main thread only; the commit timer runs on OVClock.
+// Tab reaches each group in turn and selects it as a click does; a click
+// anywhere in the field selects the nearest group. Return commits pending
+// digits at once. Main thread only; the commit timer runs on OVClock.
 #include "OVCoreLib/OVGeometry.h"
 
 #include <QColor>
@@ -38,6 +40,9 @@ public:
 // The groups' rectangles in the field's lower-left coordinates, laid out once
 // from the creation size: u = (W - 2) / 21, widths 4u, 4u, 4u, 6u, gaps u.
 std::array<COVRectEx, 4> OVTimeEditLayout(double width, double height);
+// The group a click at x selects: the one whose span holds x, else the
+// nearest (a gap splits at its middle, the left group taking the middle).
+int OVTimeEditNearestGroup(const std::array<COVRectEx, 4>& groups, double x);
 // Hours (not limited to 99), minutes, seconds, milliseconds of a value in ms.
 std::array<long long, 4> OVTimeEditSplit(long long ms);
 
@@ -66,9 +71,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     OVTimeEditView* m_timeEditView;
@@ -110,6 +114,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void createTimeControl(double width, double height);

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QPushButton>
 #include <QSlider>
@@ -338,17 +339,18 @@ void LVExplorerControl::keepCategoriesInSight()
 {
     if (!m_treeListControl)
         return;
-    // When the tree is shorter than its rows, My Pictures and My Music (the
-    // rows a user works in) are brought in rather than the system groups.
+    // The tree opens showing its first groups (the transitions and effects
+    // among them) from its top; the user's categories below are a scroll away
+    // when the tree is short. Later layouts leave the user's scrolling alone.
     // After the tree has taken its new size: on a later pass.
+    if (m_treeOpenedAtTop)
+        return;
     OVPerformOnMainThread(this, [this] {
-        if (!m_treeListControl)
+        if (!m_treeListControl || m_treeOpenedAtTop)
             return;
         QScrollArea* view = m_treeListControl->getTreeListView();
-        for (int64_t c : {int64_t(1), int64_t(0)})
-            if (OVTreeListItemControl* row = m_treeListControl->childRow(LV_GROUP_MYPRIVATE, c))
-                if (QWidget* rowView = row->getItemView())
-                    view->ensureWidgetVisible(rowView, 0, 0);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        m_treeOpenedAtTop = view->isVisible() && view->viewport()->height() > 0;
     });
 }
 

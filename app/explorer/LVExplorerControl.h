@@ -174,6 +174,7 @@ private:
     QWidget* m_viewList = nullptr;
     QWidget* m_splitHandle = nullptr;
     double m_treeShare = 0.25;
+    bool m_treeOpenedAtTop = false; // the tree has been shown from its top once
     int m_splitDragOffset = -1;
     QWidget* m_addView = nullptr;
     QLabel* m_addLabel = nullptr;

@@ -12,11 +12,13 @@
 #include <OVUI/OVMainThread.h>
 #include <OVUI/OVRecentDocuments.h>
 #include <OVUI/OVSheet.h>
+#include <OVUI/OVUIEvents.h>
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
 #include <QScrollArea>
+#include <QShortcut>
 
 namespace {
 
@@ -79,6 +81,19 @@ LVProjectManagerControl::LVProjectManagerControl(QObject* parent) : QObject(pare
     m_quitBtn = new LVHideBotton(content);
     m_quitBtn->setObjectName(QStringLiteral("LVProjectQuitButton"));
     m_quitBtn->setGeometry(430, 240, 110, 40);
+    // Tab in reading order: New, Open, the recent list, Quit.
+    QWidget::setTabOrder(m_newBtn, m_openBtn);
+    QWidget::setTabOrder(m_openBtn, m_recentProjectListView);
+    QWidget::setTabOrder(m_recentProjectListView, m_quitBtn);
+    // The main window's keys for New and Open work here too.
+    const std::pair<const char*, LVHideBotton*> keys[] = {{"n", m_newBtn}, {"o", m_openBtn}};
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(OVKeyEquivalent(QString::fromLatin1(key)), window);
+        connect(shortcut, &QShortcut::activated, this, [this, b = button] {
+            if (!m_finished)
+                clickHideButton(b);
+        });
+    }
     performInit();
 }
 

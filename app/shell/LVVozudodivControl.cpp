@@ -5,6 +5,7 @@
 #include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
 #include "LVExportVideoCtrl.h"
+#include "LVFocusRing.h"
 #include "LVMainLayout.h"
 #include "LVPreviewControl.h"
 #include "LVProjectManagerControl.h"
@@ -75,6 +76,9 @@ LVVozudodivControl::LVVozudodivControl(LVShellFactory* factory, QObject* parent)
     burnDVD->setAccessibleName(text("LV_M_CT_ITEM_BURN_DVD_BUTTON"));
     exportLayout->addWidget(createVideo);
     exportLayout->addWidget(burnDVD);
+    // The style's own focus frame is too faint on the dark bar.
+    LVShowFocusRing(createVideo);
+    LVShowFocusRing(burnDVD);
     connect(createVideo, &QPushButton::clicked, this, [this] { clickCreateVideoFile(nullptr); });
     connect(burnDVD, &QPushButton::clicked, this, [this] { clickBurnDVD(nullptr); });
     m_commands = std::make_unique<LVProjectCommands>(*this);

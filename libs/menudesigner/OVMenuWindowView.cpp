@@ -435,6 +435,15 @@ void OVMenuWindowView::keyPressEvent(QKeyEvent* event)
 {
     // Other keys are swallowed, not passed on.
     event->accept();
+    // Return and Escape from the caption editor end it, as a press outside
+    // it does; the canvas takes the keyboard back.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !m_textEdit->view()->isHidden()) {
+        closeEditingPanels();
+        setFocus(Qt::OtherFocusReason);
+        update();
+        return;
+    }
     if (!OVIsDeleteKey(event))
         return;
     deleteSelectedFramePosition();

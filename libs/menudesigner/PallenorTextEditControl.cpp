@@ -2,6 +2,8 @@
 
 #include "OVMenuDesignerState.h"
 
+#include <LVFocusRing.h>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -87,6 +89,7 @@ PallenorTextEditControl::PallenorTextEditControl(QWidget* parent)
     for (const auto& [widget, name] : names) {
         widget->setObjectName(QString::fromLatin1(name.first));
         widget->setAccessibleName(QString::fromLatin1(name.second));
+        LVShowFocusRing(widget);
     }
 
     auto* grid = new QGridLayout(m_view);

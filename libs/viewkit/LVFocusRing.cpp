@@ -9,6 +9,7 @@
 namespace {
 
 const char* const kMarked = "lvShowsFocusRing";
+const char* const kAround = "lvFocusRingAround";
 constexpr int kWidth = 2;
 
 class FocusRing : public QWidget {
@@ -62,6 +63,13 @@ private:
                 o->removeEventFilter(this);
         m_watched.clear();
         m_view = now && now->property(kMarked).toBool() ? now : nullptr;
+        m_outside = false;
+        if (m_view) {
+            if (auto* around = qobject_cast<QWidget*>(m_view->property(kAround).value<QObject*>())) {
+                m_view = around;
+                m_outside = true;
+            }
+        }
         if (!m_view) {
             if (m_ring)
                 m_ring->hide();
@@ -85,6 +93,8 @@ private:
         }
         // The view's rectangle cut by every ancestor, in the window's coordinates.
         QRect visible(m_view->mapTo(window, QPoint(0, 0)), m_view->size());
+        if (m_outside)
+            visible.adjust(-kWidth, -kWidth, kWidth, kWidth);
         for (QWidget* w = m_view->parentWidget(); w && w != window; w = w->parentWidget())
             visible &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!m_ring || m_ring->parentWidget() != window) {
@@ -102,6 +112,7 @@ private:
     }
 
     QPointer<QWidget> m_view;
+    bool m_outside = false; // the ring goes round m_view, not inside it
     QPointer<QWidget> m_ring;
     QList<QPointer<QObject>> m_watched;
 };
@@ -116,11 +127,12 @@ void ensureFollower()
 
 } // namespace
 
-void LVShowFocusRing(QWidget* view)
+void LVShowFocusRing(QWidget* view, QWidget* shownAround)
 {
     if (!view)
         return;
     view->setProperty(kMarked, true);
+    view->setProperty(kAround, QVariant::fromValue<QObject*>(shownAround));
     ensureFollower();
 }
 

@@ -8,7 +8,9 @@
 class QWidget;
 
 // Marks a view as one that shows the ring while it has the keyboard focus.
-void LVShowFocusRing(QWidget* view);
+// With shownAround, the ring goes just outside that widget instead (a small
+// control whose own edge the ring would hide, or a part of a larger field).
+void LVShowFocusRing(QWidget* view, QWidget* shownAround = nullptr);
 
 // The ring's colour: a light blue that reads (3:1 and more) on every panel grey of the skin.
 QColor LVFocusRingColour();

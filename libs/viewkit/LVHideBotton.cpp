@@ -1,5 +1,6 @@
 #include "LVHideBotton.h"
 
+#include "LVFocusRing.h"
 #include "LVInforListView.h"
 
 #include <OVUI/OVUIColor.h>
@@ -7,12 +8,15 @@
 #include <OVUI/OVUIGeometry.h>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 LVHideBotton::LVHideBotton(QWidget* parent) : QWidget(parent), m_borderColor(OVGrayColor())
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    LVShowFocusRing(this);
 }
 
 LVHideBotton::~LVHideBotton() = default;
@@ -125,4 +129,22 @@ void LVHideBotton::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (event->button() == Qt::LeftButton && wasPressed && rect().contains(event->position().toPoint()))
         OVSendAction(m_action, this);
+}
+
+void LVHideBotton::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain && !event->isAutoRepeat()) {
+            event->accept();
+            OVSendAction(m_action, this);
+            return;
+        }
+        break;
+    default: break;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -2,8 +2,9 @@
 // The hover button of the start-up window (New, Open, Quit): an image box at
 // the left, the title to its right, and a rounded outline shown only while the
 // pointer is over the button. The action is sent when the mouse goes up
-// inside it. Hover follows enter and leave events and the button's current
-// size. Setters never repaint. Main thread only.
+// inside it, or on Space or Return while it has the keyboard focus (Tab
+// reaches it; the shared focus ring shows it). Hover follows enter and leave
+// events and the button's current size. Setters never repaint. Main thread only.
 #include <OVCoreLib/OVGeometry.h>
 #include <OVUI/OVTargetAction.h>
 
@@ -45,6 +46,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

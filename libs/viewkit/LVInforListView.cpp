@@ -122,6 +122,8 @@ LVInforListView::LVInforListView(QWidget* parent)
     m_scrollView->setWidgetResizable(false);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The list takes the keyboard, not the frame around it: one stop for Tab.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     setBorderType(2);
     m_scrollView->setWidget(this);
     m_scrollView->viewport()->installEventFilter(this);
@@ -337,6 +339,27 @@ void LVInforListView::mouseReleaseEvent(QMouseEvent*)
         update();
 }
 
+void LVInforListView::selectByKey(int64_t index)
+{
+    if (index == m_drawBackgroundItemIndex)
+        return;
+    m_drawBackgroundItemIndex = index;
+    const COVRectEx row = m_layout.rowRect(index, width(), height());
+    const QRectF r = OVFlipRect(row, height());
+    m_scrollView->ensureVisible(int(r.center().x()), int(r.center().y()), 0, int(r.height() / 2) + 1);
+    update();
+}
+
+void LVInforListView::focusInEvent(QFocusEvent* event)
+{
+    // Reached by Tab with nothing chosen: the first row becomes the one
+    // Return opens, as the shown selection says.
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeyboard && !isReportable(m_drawBackgroundItemIndex) && count() > 0)
+        selectByKey(0);
+    QWidget::focusInEvent(event);
+}
+
 void LVInforListView::keyPressEvent(QKeyEvent* event)
 {
     if (!m_dataSource) {
@@ -344,8 +367,21 @@ void LVInforListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int64_t selected = m_drawBackgroundItemIndex;
+    const int64_t n = count();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && event->key() == Qt::Key_Space) {
+        // Space opens the selected row as Return does.
+        if (m_delegate && isReportable(selected)) {
+            m_delegate->LVInforListView_Delegate_enterKeyDownItem(selected, this);
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
     switch (OVKeyCharacter(event)) {
     case OVReturnCharacter:
+    case OVEnterCharacter:
         if (m_delegate && isReportable(selected)) {
             m_delegate->LVInforListView_Delegate_enterKeyDownItem(selected, this);
             event->accept();
@@ -353,17 +389,30 @@ void LVInforListView::keyPressEvent(QKeyEvent* event)
         }
         break;
     case OVUpArrowFunctionKey:
-        if (selected > 0) {
-            m_drawBackgroundItemIndex = selected - 1;
-            update();
+        if (n > 0 && selected != 0) {
+            // With nothing selected, Up starts from the last row.
+            selectByKey(selected > 0 && selected < n ? selected - 1 : n - 1);
             event->accept();
             return;
         }
         break;
     case OVDownArrowFunctionKey:
-        if (selected >= 0 && selected + 1 < count()) {
-            m_drawBackgroundItemIndex = selected + 1;
-            update();
+        if (n > 0 && selected + 1 < n) {
+            selectByKey(selected >= 0 ? selected + 1 : 0);
+            event->accept();
+            return;
+        }
+        break;
+    case OVHomeFunctionKey:
+        if (n > 0) {
+            selectByKey(0);
+            event->accept();
+            return;
+        }
+        break;
+    case OVEndFunctionKey:
+        if (n > 0) {
+            selectByKey(n - 1);
             event->accept();
             return;
         }

@@ -2,8 +2,8 @@
 // A vertical list of rows, each a small image, a title and a grey info line,
 // shown in a scroll view that the list creates for itself (scrollView(): put
 // that into the window, not the list). The row under the pointer gets a
-// rounded outline, the clicked row a rounded fill; Up, Down and Return move
-// and activate the selection. The recent-project list of the start-up window.
+// rounded outline, the clicked row a rounded fill; Up, Down, Home and End
+// move the selection, Return and Space activate it. The recent-project list of the start-up window.
 //
 // Geometry is kept in the old lower-left convention (rows numbered from 0 at
 // the top) in the pure functions of LVInforListLayout, and flipped once for
@@ -135,10 +135,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void mouseDown(QMouseEvent* event, int clickCount);
+    // Selects a row from the keyboard and scrolls it into sight.
+    void selectByKey(int64_t index);
     int64_t count() const;
     bool isReportable(int64_t index) const;
     QSize sizeForContent(bool* scrollerOn) const;

@@ -1,10 +1,12 @@
 #include "OVSliderEdt.h"
 
+
 #include "LVNamedImage.h"
 
 #include <OVUI/OVClock.h>
 #include <OVUI/OVUIGeometry.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -181,6 +183,7 @@ OVSliderEdt::OVSliderEdt(QWidget* parent)
 {
     // Outside the images the view is transparent.
     setAttribute(Qt::WA_TranslucentBackground);
+
 }
 
 OVSliderEdt::~OVSliderEdt() = default;
@@ -323,4 +326,33 @@ void OVSliderEdt::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         mouseUpAt(OVUnflipPoint(event->position(), height()));
+}
+
+// With the keyboard focus (a client that gives it one): arrows move the knob
+// a hundredth of the range, Page Up and Page Down a tenth, Home and End to the ends.
+void OVSliderEdt::keyPressEvent(QKeyEvent* event)
+{
+    const int64_t range = m_maxValue - m_minValue;
+    const int64_t step = std::max<int64_t>(1, range / 100), page = std::max<int64_t>(1, range / 10);
+    int64_t value = m_dKnobValue;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: value -= step; break;
+    case Qt::Key_Right:
+    case Qt::Key_Up: value += step; break;
+    case Qt::Key_PageDown: value -= page; break;
+    case Qt::Key_PageUp: value += page; break;
+    case Qt::Key_Home: value = m_minValue; break;
+    case Qt::Key_End: value = m_maxValue; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    // As a press and drag of the knob to there, ended at once.
+    m_dragType = OVSliderEdtGeometry::Knob;
+    if (m_delegate)
+        m_delegate->zkSliderMouseDown(nullptr);
+    setknobValue(value);
+    if (m_delegate)
+        m_delegate->zkSliderMouseUp(nullptr);
+    OVSendAction(m_action, nullptr);
 }

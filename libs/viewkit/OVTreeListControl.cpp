@@ -1,5 +1,6 @@
 #include "OVTreeListControl.h"
 
+#include "LVFocusRing.h"
 #include "LVScroller.h"
 
 #include <OVUI/OVMainThread.h>
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -78,6 +80,11 @@ OVTreeListControl::OVTreeListControl()
     m_listView->setDelegate(this);
     m_scrollView->setWidget(m_listView);
     m_scrollView->viewport()->installEventFilter(this);
+    // One Tab stop, the rows themselves, with the focus shown round them.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
+    m_listView->setFocusPolicy(Qt::StrongFocus);
+    m_listView->installEventFilter(this);
+    LVShowFocusRing(m_listView);
 
     m_parentTitleAttrs = {OVFont(QStringLiteral("Helvetica Neue"), 18), OVBlackColor()};
     m_childTitleAttrs = {OVFont(QStringLiteral("Arial"), 14), OVBlackColor()};
@@ -105,7 +112,52 @@ bool OVTreeListControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_scrollView && watched == m_scrollView->viewport() && event->type() == QEvent::Resize)
         setNeedsLayout();
+    if (watched == m_listView && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            moveSelectionByKey(key->key()))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
+}
+
+bool OVTreeListControl::moveSelectionByKey(int key)
+{
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Home && key != Qt::Key_End)
+        return false;
+    if (!m_dataSource || !m_delegate)
+        return true;
+    std::vector<OVTreeListItemControl*> rows;
+    int current = -1;
+    for (size_t p = 0; p < m_rows.size(); ++p) {
+        if (!m_rows[p].row->getIsExpand())
+            continue;
+        for (size_t c = 0; c < m_rows[p].children.size(); ++c) {
+            if (current < 0 && m_dataSource->OVTLC_DataSource_getItemIsSelect(int64_t(p), int64_t(c), 1, this))
+                current = int(rows.size());
+            rows.push_back(m_rows[p].children[c]);
+        }
+    }
+    if (rows.empty())
+        return true;
+    const int last = int(rows.size()) - 1;
+    int target = current;
+    switch (key) {
+    case Qt::Key_Up: target = current < 0 ? last : std::max(0, current - 1); break;
+    case Qt::Key_Down: target = current < 0 ? 0 : std::min(last, current + 1); break;
+    case Qt::Key_Home: target = 0; break;
+    default: target = last; break;
+    }
+    if (target != current) {
+        // The row may go in the flush the choice brings: hold its place first.
+        int64_t p = 0, c = 0;
+        int type = 0;
+        locate(rows[size_t(target)], &p, &c, &type);
+        OVTreeListItemControl_Delegate_clickItem(rows[size_t(target)]);
+        if (OVTreeListItemControl* row = childRow(p, c))
+            m_scrollView->ensureWidgetVisible(row->getItemView(), 0, 0);
+    }
+    return true;
 }
 
 int64_t OVTreeListControl::childRowCount(int64_t p) const

@@ -9,7 +9,9 @@
 //
 // The control is a plain controller: place getTreeListView() in a window, set
 // the data source, the delegate, the drag types and colours, and call flush()
-// whenever the content changes. Rows are addressed as (p, -1, type 0) for
+// whenever the content changes. The document view takes the keyboard (the
+// shared focus ring shows it): Up, Down, Home and End choose among the child
+// rows of the expanded parents, as a click on the row does. Rows are addressed as (p, -1, type 0) for
 // parent p and (p, c, type 1) for child c of parent p. Geometry is in the old
 // lower-left convention (OVTreeListLayout). Main thread only.
 #include "OVTreeListItemControl.h"
@@ -187,6 +189,8 @@ private:
         std::vector<OVTreeListItemControl*> children;
     };
 
+    // The child row the keys choose, through the delegate as a click does.
+    bool moveSelectionByKey(int key);
     // Where a row sits: false when the control does not hold it.
     bool locate(OVTreeListItemControl* row, int64_t* p, int64_t* c, int* type) const;
     std::vector<OVTreeListLayout::Parent> layoutParents() const;

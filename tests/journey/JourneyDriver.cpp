@@ -24,8 +24,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
+#include <vector>
 #include <thread>
 
 namespace journey {
@@ -139,6 +141,31 @@ void focusAsAPressDoes(QWidget* w, QPoint pos)
         if (f->isWindow())
             return;
         pos += f->pos();
+    }
+}
+
+// The X key a Qt key stands for; 0 for one the journey does not type.
+KeySym keysymFor(Qt::Key key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return XK_0 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Tab: return XK_Tab;
+    case Qt::Key_Return: return XK_Return;
+    case Qt::Key_Enter: return XK_KP_Enter;
+    case Qt::Key_Escape: return XK_Escape;
+    case Qt::Key_Space: return XK_space;
+    case Qt::Key_Up: return XK_Up;
+    case Qt::Key_Down: return XK_Down;
+    case Qt::Key_Left: return XK_Left;
+    case Qt::Key_Right: return XK_Right;
+    case Qt::Key_Home: return XK_Home;
+    case Qt::Key_End: return XK_End;
+    case Qt::Key_PageUp: return XK_Prior;
+    case Qt::Key_PageDown: return XK_Next;
+    default: return 0;
     }
 }
 
@@ -304,6 +331,72 @@ bool Driver::type(const QPointer<QWidget>& w, const QString& text)
     // Lets the keys arrive before the script goes on.
     gui([] {});
     return true;
+}
+
+bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardModifiers mods)
+{
+    if (!get<bool>([&] { return window && window->isActiveWindow(); }) && !activate(window)) {
+        ADD_FAILURE() << "keys meant for " << describeWidget(window).toStdString() << " would go to "
+                      << describeWidget(get<QWidget*>([] { return keyboardFocus(); })).toStdString();
+        return false;
+    }
+    const KeySym sym = keysymFor(key);
+    if (!sym) {
+        ADD_FAILURE() << "no X key for Qt key " << key;
+        return false;
+    }
+    if (!m_x->display)
+        m_x->display = XOpenDisplay(nullptr);
+    Display* dpy = m_x->display;
+    if (!dpy) {
+        ADD_FAILURE() << "no X display for the keyboard";
+        return false;
+    }
+    std::vector<KeyCode> held;
+    if (mods & Qt::ControlModifier)
+        held.push_back(XKeysymToKeycode(dpy, XK_Control_L));
+    if (mods & Qt::ShiftModifier)
+        held.push_back(XKeysymToKeycode(dpy, XK_Shift_L));
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+    if (!code) {
+        ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
+        return false;
+    }
+    for (KeyCode k : held)
+        XTestFakeKeyEvent(dpy, k, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+    XSync(dpy, False);
+    // The server has the keys; the application reads them on its next turns.
+    sleepMs(80);
+    gui([] {});
+    gui([] {});
+    return true;
+}
+
+QString Driver::focusName()
+{
+    return get<QString>([] {
+        QWidget* w = keyboardFocus();
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) && !w->isWindow())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    });
+}
+
+bool Driver::tabTo(const QPointer<QWidget>& window, const QString& name, bool backwards, int max)
+{
+    for (int i = 0; i <= max; ++i) {
+        if (focusName() == name)
+            return true;
+        if (i < max && !realKey(window, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::KeyboardModifiers()))
+            return false;
+    }
+    ADD_FAILURE() << "Tab did not reach \"" << name.toStdString() << "\"; the focus is on \"" << focusName().toStdString()
+                  << "\"";
+    return false;
 }
 
 bool Driver::replaceText(const QPointer<QWidget>& w, const QString& text)

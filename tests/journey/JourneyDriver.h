@@ -98,6 +98,16 @@ public:
     bool key(const QPointer<QWidget>& w, Qt::Key key, Qt::KeyboardModifiers mods = {});
     // Types text character by character.
     bool type(const QPointer<QWidget>& w, const QString& text);
+    // A key pressed and released on the real keyboard (the X server's test
+    // extension): it goes wherever the focus is, as a user's keys do. window
+    // is the window the step types into; a user first makes it the active one.
+    bool realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardModifiers mods = {});
+    // The named control that has the keyboard focus (an unnamed inner part
+    // stands for its named owner), or an empty name.
+    QString focusName();
+    // Real Tab presses (Shift+Tab when backwards) until the keyboard focus is
+    // in the control named name inside window, at most max presses.
+    bool tabTo(const QPointer<QWidget>& window, const QString& name, bool backwards = false, int max = 30);
     // In a line edit: clicked into unless it has the keyboard, everything
     // selected, text typed and Return pressed.
     bool replaceText(const QPointer<QWidget>& w, const QString& text);

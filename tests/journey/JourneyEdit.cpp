@@ -60,13 +60,6 @@ QPoint at(const QRect& area, QPointF fraction)
                   area.y() + int(std::lround(fraction.y() * area.height())));
 }
 
-// The x of value on an editable slider's track (where a press moves the knob).
-int sliderX(const OVSliderEdtGeometry& g, int64_t value)
-{
-    const double U = g.W - 2 * g.Sw;
-    return int(std::lround(g.Kw / 2 + double(value - g.min) * U / double(g.max - g.min)));
-}
-
 // The x of value on a plain slider.
 int plainSliderX(const OVSliderEdtGeometry& g, int64_t value)
 {
@@ -227,13 +220,26 @@ void editMusic(Driver& d, JourneyState& s)
     const OVSliderEdtGeometry g = d.get<OVSliderEdtGeometry>([&] { return slider->geometry(); });
     const int64_t length = g.max - g.min;
     ASSERT_GT(length, 4 * kTicksPerSecond) << "the music is too short to cut";
-    const int y = d.get<int>([&] { return slider->height() / 2; });
 
-    // The cut: the knob put at each end, then Set Start and Set End.
-    d.click(slider.data(), QPoint(sliderX(g, g.min + int64_t(kCutFrom * length)), y));
-    d.click(d.findIn(dialog, QStringLiteral("LVAudioEditSetStartButton")));
-    d.click(slider.data(), QPoint(sliderX(g, g.min + int64_t(kCutTo * length)), y));
-    d.click(d.findIn(dialog, QStringLiteral("LVAudioEditSetEndButton")));
+    // The whole dialog by keyboard, real keys going where the focus is. The
+    // cut: the knob moved by keys (Page Up a tenth, Right a hundredth), then
+    // Set Start and Set End pressed with Space.
+    EXPECT_EQ(d.focusName(), QStringLiteral("LVAudioEditSlider")) << "the dialog does not start at its slider";
+    auto moveKnob = [&](int tenths, int hundredths) {
+        ASSERT_TRUE(d.tabTo(dialog, QStringLiteral("LVAudioEditSlider"), true));
+        d.realKey(dialog, Qt::Key_Home);
+        for (int i = 0; i < tenths; ++i)
+            d.realKey(dialog, Qt::Key_PageUp);
+        for (int i = 0; i < hundredths; ++i)
+            d.realKey(dialog, Qt::Key_Right);
+    };
+    moveKnob(int(kCutFrom * 10 + 0.5), 0);
+    ASSERT_TRUE(d.tabTo(dialog, QStringLiteral("LVAudioEditSetStartButton")));
+    d.shot(dialog, "audio-clip-dialog-keyboard");
+    d.realKey(dialog, Qt::Key_Space);
+    moveKnob(int(kCutTo * 10), int(std::lround(kCutTo * 100)) % 10);
+    ASSERT_TRUE(d.tabTo(dialog, QStringLiteral("LVAudioEditSetEndButton")));
+    d.realKey(dialog, Qt::Key_Space);
     int64_t cutStart = 0, cutEnd = 0;
     d.gui([&] {
         cutStart = slider->getCutStartValue();
@@ -242,18 +248,19 @@ void editMusic(Driver& d, JourneyState& s)
     EXPECT_NEAR(double(cutStart) / length, kCutFrom, 0.02) << "Set Start did not move the cut's start";
     EXPECT_NEAR(double(cutEnd) / length, kCutTo, 0.02) << "Set End did not move the cut's end";
 
-    // Fades of a second each way.
-    d.click(d.findIn(dialog, QStringLiteral("LVAudioEditFadeCheck")));
+    // Fades of a second each way: the check box by Space, each field by Tab.
+    ASSERT_TRUE(d.tabTo(dialog, QStringLiteral("LVAudioEditFadeCheck")));
+    d.realKey(dialog, Qt::Key_Space);
     for (const char* name : {"LVAudioEditFadeInField", "LVAudioEditFadeOutField"}) {
-        QPointer<QWidget> field = d.findIn(dialog, QString::fromLatin1(name));
-        d.click(field);
-        d.key(field, Qt::Key_A, Qt::ControlModifier);
-        d.type(field, QStringLiteral("1"));
+        ASSERT_TRUE(d.tabTo(dialog, QString::fromLatin1(name)));
+        d.realKey(dialog, Qt::Key_A, Qt::ControlModifier);
+        d.realKey(dialog, Qt::Key_1);
     }
     const QString cut = text(d, d.findIn(dialog, QStringLiteral("LVAudioEditCutText")));
     EXPECT_EQ(msOf(cut) / 1000, (cutEnd - cutStart) / kTicksPerSecond) << "the dialog shows the cut as " << cut.toStdString();
     d.shot(dialog, "audio-clip-dialog");
-    d.click(d.findIn(dialog, QStringLiteral("LVAudioEditOkButton")));
+    // Return is the dialog's OK.
+    d.realKey(dialog, Qt::Key_Return);
     ASSERT_TRUE(d.waitFor([&] { return !dialog || !dialog->isVisible(); }, 10000))
         << "the audio clip dialog stayed open";
 

@@ -114,19 +114,21 @@ void saveCloseAndReopen(Driver& d, JourneyState& s)
     ASSERT_TRUE(start);
     QPointer<QWidget> recent = d.findIn(start, QStringLiteral("LVRecentProjectList"));
     ASSERT_TRUE(recent);
-    // The first row, found where the list itself places it.
-    const QPoint row = d.get<QPoint>([&] {
+    EXPECT_EQ(d.get<int64_t>([&] {
         auto* list = qobject_cast<LVInforListView*>(recent.data());
-        if (!list)
-            return QPoint(-1, -1);
-        for (int y = 0; y < list->height(); y += 2)
-            if (list->getIndexForPoint(QPointF(list->width() / 2.0, y)) == 0)
-                return QPoint(list->width() / 2, y + 8);
-        return QPoint(-1, -1);
-    });
-    ASSERT_GE(row.y(), 0) << "the recent list shows no row";
+        return list && list->dataSource() ? list->dataSource()->LVInforListView_DataSource_getCount(list) : 0;
+    }), 1) << "the recent list does not offer the project";
     d.shot(start, QStringLiteral("startup-recent"));
-    d.doubleClick(recent, row);
+    // By keyboard alone: Tab from New to the list, which takes its first row,
+    // and Return opens it.
+    EXPECT_EQ(d.focusName(), QStringLiteral("LVProjectNewButton")) << "the start-up window does not start at New";
+    ASSERT_TRUE(d.tabTo(start, QStringLiteral("LVRecentProjectList")));
+    EXPECT_EQ(d.get<int64_t>([&] {
+        auto* list = qobject_cast<LVInforListView*>(recent.data());
+        return list ? list->selectedIndex() : -1;
+    }), 0) << "Tab into the list chose no row";
+    d.shot(start, QStringLiteral("startup-recent-keyboard"));
+    ASSERT_TRUE(d.realKey(start, Qt::Key_Return));
 
     main = mainWindow(d);
     ASSERT_TRUE(main);

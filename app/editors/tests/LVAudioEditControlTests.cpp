@@ -1,6 +1,7 @@
 #include "FakePlayer.h"
 #include "LVAudioEditControl.h"
 
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 #include "SlideshowFixture.h"
 #include "testing/OVFakeSource.h"
@@ -9,12 +10,14 @@
 #include <OVCoreLib/COVLocalizedStrings.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -309,4 +312,64 @@ TEST(LVAudioEditControl, RealPlayerFollowsTheSourceFromTheCutStart)
     EXPECT_TRUE(dialog.playButton()->isEnabled());
     EXPECT_EQ(dialog.slider()->getKnobValue(), 0);
     dialog.clickCancel();
+}
+
+// The dialog from the keyboard alone: Tab starts at its first control and
+// visits every enabled one in reading order, each showing its focus; Return
+// ends it as OK does (the typed fade is kept), Escape as Cancel does.
+TEST(LVAudioEditControl, KeyboardWalkAndReturnOrEscape)
+{
+    auto source = sourceOf(60 * kSecond);
+    const char* const reading[] = {"LVAudioEditSlider", "LVAudioEditPlayButton",     "LVAudioEditPauseButton",  "LVAudioEditStopButton",
+                                   "LVAudioEditSetStartButton", "LVAudioEditSetEndButton", "LVAudioEditWholeButton",
+                                   "LVAudioEditFadeCheck",      "LVAudioEditFadeInField",  "LVAudioEditFadeOutField",
+                                   "LVAudioEditCancelButton",   "LVAudioEditOkButton"};
+    struct Case {
+        const char* name;
+        Qt::Key closing;
+        int64_t fadeInAfter; // what the clip holds afterwards
+    };
+    const Case cases[] = {{"Return is OK", Qt::Key_Return, 1 * kSecond},
+                          {"Enter is OK", Qt::Key_Enter, 1 * kSecond},
+                          {"Escape is Cancel", Qt::Key_Escape, 2 * kSecond}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d;
+        COVAudioEditContext settings = clip(10 * kSecond, 20 * kSecond, true, 2 * kSecond, 2 * kSecond);
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = d.dialog.get();
+            ovtest::waitUntil([&] { return window->isVisible(); }, 5000);
+            QApplication::setActiveWindow(window);
+            QStringList expected;
+            for (const char* name : reading)
+                if (auto* w = window->findChild<QWidget*>(QString::fromLatin1(name)); w && w->isEnabled())
+                    expected << QString::fromLatin1(name);
+            const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window);
+            QStringList visited;
+            for (const ovtest::FocusStop& s : stops) {
+                const QString name = s.control ? ovtest::namedControl(s.control)->objectName() : QString();
+                visited << name;
+                EXPECT_GT(ovtest::differingPixels(s.focused, s.unfocused), 20) << name.toStdString();
+            }
+            EXPECT_EQ(visited, expected);
+            if (c.closing == Qt::Key_Return && !stops.empty())
+                ovtest::saveRendering(window->grab().toImage(), QStringLiteral("audio-clip-dialog-focus"));
+            // To the fade-in field by Tab, a new value typed, then the closing key.
+            for (int i = 0; i < 20 && window->focusWidget() != d->fadeInField(); ++i)
+                ovtest::typeKey(window, Qt::Key_Tab);
+            EXPECT_EQ(window->focusWidget(), d->fadeInField());
+            ovtest::typeKey(window, Qt::Key_A, Qt::ControlModifier);
+            ovtest::typeKey(window, Qt::Key_1);
+            walked = true;
+            ovtest::typeKey(window, c.closing);
+            if (ovtest::waitUntil([&] { return !window->isVisible(); }, 3000))
+                return;
+            ADD_FAILURE() << "the key did not end the dialog";
+            d->clickCancel();
+        });
+        d->StartEdit(source.get(), &settings);
+        EXPECT_TRUE(walked);
+        EXPECT_EQ(settings.getFadeInLength(), c.fadeInAfter);
+    }
 }

@@ -4,6 +4,7 @@
 #include "OVSceneView.h"
 
 #include "LVTableView.h"
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVClock.h>
@@ -362,6 +363,40 @@ TEST_F(SceneClock, TimeFieldsSelectTheirCellAndKeepTypedValues)
     EXPECT_EQ(field->getValue(), 3000);
 }
 
+// Tab walks a cell's buttons and every group of its two duration fields;
+// each shows the focus (the ring round the button or round the field, whose
+// group Tab selects), and the strip keeps the focused control in sight.
+TEST_F(SceneClock, TabWalksTheCellsControlsAndShowsWhereTheFocusIs)
+{
+    Views v;
+    QApplication::setActiveWindow(v.view.get());
+    QWidget* window = v.view->window();
+    OVSceneVideoItemView* cell = v.strip()->cellAt(0);
+    v.strip()->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 20 && !cell->isAncestorOf(window->focusWidget()); ++i)
+        ovtest::typeKey(window, Qt::Key_Tab);
+    ASSERT_TRUE(cell->isAncestorOf(window->focusWidget())) << "Tab never reaches the first cell";
+    const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window, 12);
+    std::set<QString> visited;
+    for (const ovtest::FocusStop& s : stops) {
+        ASSERT_TRUE(s.control);
+        if (!cell->isAncestorOf(s.control))
+            break; // on to the next part of the pane
+        visited.insert(s.control->objectName());
+        EXPECT_GT(ovtest::differingPixels(s.focused, s.unfocused), 20) << s.control->objectName().toStdString();
+    }
+    const std::set<QString> expected{"LVSceneSlideDeleteButton", "LVSceneSlideEditButton", "OVTimeEditHours",
+                                      "OVTimeEditMinutes",        "OVTimeEditSeconds",      "OVTimeEditMilliseconds"};
+    EXPECT_EQ(visited, expected);
+    // Back on the seconds of the slide's duration: selected, ringed, pictured.
+    OVTimeEditView* field = cell->videoTimeEdit();
+    field->getItemByType(2)->setFocus(Qt::TabFocusReason);
+    ovtest::processEvents();
+    EXPECT_TRUE(field->itemIsSelect(field->getItemByType(2)));
+    ovtest::saveRendering(window->grab().toImage(), QStringLiteral("storyboard-focus"));
+    field->setNoSelect();
+}
+
 // Keys go where the keyboard focus is. A click in a duration field's group
 // gives that group the keys, though the click also selects the cell (which
 // hands the strip the keyboard); no key typed there reaches the strip, so a
@@ -387,8 +422,8 @@ TEST_F(SceneClock, AClickInADurationFieldGivesItTheKeyboard)
         ovtest::click(seconds, QPointF(3, 3));
         EXPECT_EQ(v.scene.log, QStringList{"select 1 0"});
         ASSERT_EQ(QApplication::focusWidget(), seconds);
-        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Left,
-                            Qt::Key_Right, Qt::Key_Up, Qt::Key_A}) {
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                            Qt::Key_A}) {
             ovtest::keyPress(QApplication::focusWidget(), key);
             EXPECT_EQ(QApplication::focusWidget(), seconds) << "key " << key;
         }

@@ -1,9 +1,11 @@
 #include "OVTimeEditView.h"
 
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVClock.h>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,7 +54,7 @@ TEST(OVTimeEditView, LayoutSplitAndValue)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->geometry(), QRect(xs[i], 1, ws[i], 15)) << i;
         EXPECT_EQ(field.itemType(item), i);
-        EXPECT_EQ(item->focusPolicy(), Qt::ClickFocus);
+        EXPECT_EQ(item->focusPolicy(), Qt::TabFocus);
     }
     EXPECT_EQ(field.getItemByType(4), nullptr);
     EXPECT_EQ(field.getItemByType(-1), nullptr);
@@ -185,4 +187,64 @@ TEST(OVTimeEditView, RendersGroupsAndSelection)
     ovtest::saveRendering(image, "time_field");
     EXPECT_EQ(ovtest::pixelAt(image, 0, 8), 0xFF000000u);  // border
     EXPECT_EQ(ovtest::pixelAt(image, 104, 2), 0xFFA3D0FFu); // selected milliseconds
+}
+
+// The groups of a storyboard field are narrow: a click anywhere in the field
+// goes to the group it is in or nearest to, gaps split at their middle.
+TEST(OVTimeEditView, AClickSelectsTheNearestGroup)
+{
+    // 107 wide: groups 1-21, 26-46, 51-71, 76-106.
+    struct Case {
+        double x;
+        int group;
+    };
+    const Case cases[] = {{0, 0},  {1, 0},  {21, 0},  {23.4, 0}, {23.6, 1}, {26, 1},  {46, 1},  {48.4, 1},
+                          {48.6, 2}, {60, 2}, {71, 2}, {73.5, 2}, {73.6, 3}, {76, 3}, {106, 3}, {200, 3}};
+    const std::array<COVRectEx, 4> groups = OVTimeEditLayout(107, 17);
+    for (const Case& c : cases)
+        EXPECT_EQ(OVTimeEditNearestGroup(groups, c.x), c.group) << "x " << c.x;
+
+    // Through the field as a click lands: on a separator, past the last digit.
+    OVTimeEditView field(QRect(0, 0, 78, 15));
+    RecordingDelegate delegate;
+    field.setDelegate(&delegate);
+    const std::array<COVRectEx, 4> small = OVTimeEditLayout(78, 15);
+    const double between = small[2].x + small[2].w + 0.5; // just right of the seconds
+    ovtest::click(&field, QPointF(between, 7));
+    EXPECT_TRUE(field.itemIsSelect(field.getItemByType(2)));
+    ovtest::click(&field, QPointF(77, 7));
+    EXPECT_TRUE(field.itemIsSelect(field.getItemByType(3)));
+    EXPECT_EQ(delegate.asked, (std::vector<int>{2, 3}));
+}
+
+// Tab reaches each group in turn and selects it as a click does, committing
+// the group it leaves; Return commits typed digits at once.
+TEST_F(ManualClock, TabSelectsEachGroupAndReturnCommits)
+{
+    QWidget window;
+    window.resize(200, 40);
+    auto* before = new QWidget(&window);
+    before->setFocusPolicy(Qt::TabFocus);
+    auto* field = new OVTimeEditView(QRect(10, 10, 107, 17), &window);
+    RecordingDelegate delegate;
+    field->setDelegate(&delegate);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus(Qt::OtherFocusReason);
+    for (int type = 0; type < 4; ++type) {
+        ovtest::typeKey(&window, Qt::Key_Tab);
+        EXPECT_EQ(window.focusWidget(), field->getItemByType(type))
+            << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "none");
+        EXPECT_TRUE(field->itemIsSelect(field->getItemByType(type))) << type;
+    }
+    EXPECT_EQ(delegate.asked, (std::vector<int>{0, 1, 2, 3}));
+    ovtest::typeKey(&window, Qt::Key_Backtab);
+    EXPECT_TRUE(field->itemIsSelect(field->getItemByType(2)));
+    typeDigits(field->getItemByType(2), "42");
+    EXPECT_TRUE(delegate.changes.empty());
+    ovtest::typeKey(&window, Qt::Key_Return);
+    EXPECT_EQ(delegate.changes, (std::vector<long long>{42000}));
+    EXPECT_FALSE(field->isCurEdit());
+    OVClock::advanceMs(1500);
+    EXPECT_EQ(delegate.changes.size(), 1u) << "the timer committed again";
 }

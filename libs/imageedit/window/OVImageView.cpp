@@ -19,6 +19,10 @@ void OVImageView::relayout()
 void OVImageView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    if (m_delegate && parentWidget()) {
+        if (const std::optional<COVRectEx> clip = m_delegate->OVImageView_Delegate_getClipRect(this))
+            p.setClipRect(OVFlipRect(*clip, parentWidget()->height()).translated(-QPointF(pos())));
+    }
     if (m_delegate) {
         const QImage image = m_delegate->OVImageView_Delegate_getImage(this);
         // Unscaled from the lower-left corner; what lies beyond the bounds is clipped.

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 class OVImageView;
 
 class OVImageView_Delegate {
@@ -27,6 +29,9 @@ public:
     // (start minus now); true when the view must be laid out and redrawn.
     virtual bool OVImageView_Delegate_ChangePostion(const COVSizeEx& offset, OVImageView* view) = 0;
     virtual void OVImageView_Delegate_doubleClick(OVImageView* view) = 0;
+    // The area, lower-left in the parent, outside which nothing of the view
+    // shows (the picture it lies on); nullopt: the whole view shows.
+    virtual std::optional<COVRectEx> OVImageView_Delegate_getClipRect(OVImageView*) { return std::nullopt; }
 };
 
 class RETOUVO_WINDOW_EXPORT OVImageView : public QWidget {

@@ -158,6 +158,8 @@ public:
     QImage OVImageView_Delegate_getImage(OVImageView* view) override;
     bool OVImageView_Delegate_ChangePostion(const COVSizeEx& offset, OVImageView* view) override;
     void OVImageView_Delegate_doubleClick(OVImageView* view) override;
+    // The selected caption shows only over the picture, as the rendered one does.
+    std::optional<COVRectEx> OVImageView_Delegate_getClipRect(OVImageView* view) override;
 
     QImage image() const { return m_drawImage; }
     double imageScaling() const { return m_imageScaling; }

@@ -440,6 +440,11 @@ COVRectEx RetouvoCtrl::OVImageView_Delegate_getDrawRect(OVImageView*)
     return OVOffsetRect(m_textViewShowRect, 0, m_tempSpace);
 }
 
+std::optional<COVRectEx> RetouvoCtrl::OVImageView_Delegate_getClipRect(OVImageView*)
+{
+    return m_editView->getDrawImageRect();
+}
+
 bool RetouvoCtrl::OVImageView_Delegate_ChangePostion(const COVSizeEx& offset, OVImageView*)
 {
     m_textViewShowRect = OVOffsetRect(m_textViewShowRect, -offset.w, -offset.h);

@@ -2,8 +2,10 @@
 #include "CanvasTestSupport.h"
 
 #include "OVUI/OVUIGeometry.h"
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +72,46 @@ TEST(MenuCaptionEditing, DoubleClickOpensTheEditorOverTheCaption)
     EXPECT_EQ(fx.canvas()->selectedIndex(), 1000);
     EXPECT_EQ(OVMenuDesignerState::shared().selectedDescribeIndex, -1000);
     EXPECT_EQ(fx.canvas()->menuTextEditControl()->textInput()->text(), "add title");
+}
+
+// Return and Escape end the caption editor as a press outside it does,
+// from its text field and from its buttons; the typed caption stays and the
+// canvas has the keyboard again. Other keys leave it open.
+TEST(MenuCaptionEditing, ReturnAndEscapeEndTheEditor)
+{
+    struct Case {
+        const char* name;
+        int tabs; // from the text field
+        Qt::Key key;
+        bool closes;
+    };
+    const Case cases[] = {{"Return in the field", 0, Qt::Key_Return, true},
+                          {"Enter in the field", 0, Qt::Key_Enter, true},
+                          {"Escape in the field", 0, Qt::Key_Escape, true},
+                          {"Escape on a button", 2, Qt::Key_Escape, true},
+                          {"Delete in the field", 0, Qt::Key_Delete, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture fx;
+        QWidget* window = fx.canvas()->window();
+        window->show();
+        QApplication::setActiveWindow(window);
+        OVMenuTextEditView* panel = editCaption(fx, 2);
+        ASSERT_FALSE(panel->isHidden());
+        QLineEdit* field = fx.canvas()->menuTextEditControl()->textInput();
+        EXPECT_EQ(window->focusWidget(), field);
+        ovtest::typeKey(window, Qt::Key_End);
+        ovtest::typeKey(window, Qt::Key_X);
+        for (int i = 0; i < c.tabs; ++i)
+            ovtest::typeKey(window, Qt::Key_Tab);
+        ovtest::typeKey(window, c.key);
+        EXPECT_EQ(panel->isHidden(), c.closes);
+        EXPECT_EQ(QString::fromUtf8(fx.frame(2)->getDescribe()), QStringLiteral("Title 2x"));
+        EXPECT_EQ(fx.canvas()->selectedIndex(), 2);
+        if (c.closes)
+            EXPECT_EQ(window->focusWidget(), fx.canvas());
+        window->hide();
+    }
 }
 
 TEST(MenuCaptionEditing, ASelectionResetFromOutsideEndsTheEditing)

@@ -246,10 +246,11 @@ TEST_F(ListFixture, KeysMoveAndActivateTheSelection)
         ovtest::keyPress(list, key);
         return passed.count == before;
     };
-    // No selection: Up, Down and Return pass on.
-    EXPECT_FALSE(handled(Qt::Key_Up));
-    EXPECT_FALSE(handled(Qt::Key_Down));
+    // No selection: Return and Space pass on; Down starts at the first row.
     EXPECT_FALSE(handled(Qt::Key_Return));
+    EXPECT_FALSE(handled(Qt::Key_Space));
+    EXPECT_TRUE(handled(Qt::Key_Down));
+    EXPECT_EQ(list->selectedIndex(), 0);
     ovtest::click(list, rowCentre(0));
     delegate.calls.clear();
     EXPECT_FALSE(handled(Qt::Key_Up)); // already at row 0
@@ -261,6 +262,13 @@ TEST_F(ListFixture, KeysMoveAndActivateTheSelection)
     EXPECT_TRUE(handled(Qt::Key_Up));
     EXPECT_TRUE(handled(Qt::Key_Return));
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"enter 1"}));
+    // Home and End go to the ends; Space opens as Return does.
+    EXPECT_TRUE(handled(Qt::Key_End));
+    EXPECT_EQ(list->selectedIndex(), 2);
+    EXPECT_TRUE(handled(Qt::Key_Home));
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_TRUE(handled(Qt::Key_Space));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"enter 1", "enter 0"}));
     EXPECT_FALSE(handled(Qt::Key_A)); // anything else passes on
     list->setDelegate(nullptr);
     EXPECT_FALSE(handled(Qt::Key_Return));

@@ -243,3 +243,37 @@ TEST(OVSliderEdt, RendersFromItsImages)
     EXPECT_GT(qBlue(image.pixel(10 + 8 + 60, 45 + 10)), 150);
     EXPECT_LT(qBlue(image.pixel(10 + 8 + 170, 45 + 10)), 120);
 }
+
+// The knob by keys: each key moves it as a press and release of the knob
+// there would, within the range; other keys pass on.
+TEST(OVSliderEdt, KeysMoveTheKnob)
+{
+    OVSliderEdt slider;
+    slider.setFocusPolicy(Qt::StrongFocus);
+    slider.resize(300, 30);
+    slider.setEditalbe(true);
+    slider.setMinValue(0);
+    slider.setMaxValue(1000);
+    Reports reports;
+    reports.slider = &slider;
+    slider.setDelegate(&reports);
+    int actions = 0;
+    slider.setAction([&](QObject*) { ++actions; });
+    struct Case {
+        Qt::Key key;
+        int64_t knob;
+    };
+    const Case cases[] = {{Qt::Key_Right, 10},  {Qt::Key_Up, 20},   {Qt::Key_PageUp, 120}, {Qt::Key_Left, 110},
+                          {Qt::Key_PageDown, 10}, {Qt::Key_Down, 0}, {Qt::Key_Left, 0},     {Qt::Key_End, 1000},
+                          {Qt::Key_Right, 1000}, {Qt::Key_Home, 0}};
+    int expectedActions = 0;
+    for (const Case& c : cases) {
+        reports.calls.clear();
+        EXPECT_TRUE(ovtest::keyPress(&slider, c.key)) << c.key;
+        EXPECT_EQ(slider.getKnobValue(), c.knob) << c.key;
+        const std::string knob = std::to_string(c.knob);
+        EXPECT_EQ(reports.calls.back(), "up 0 " + knob) << c.key;
+        EXPECT_EQ(actions, ++expectedActions);
+    }
+    EXPECT_FALSE(ovtest::keyPress(&slider, Qt::Key_A));
+}

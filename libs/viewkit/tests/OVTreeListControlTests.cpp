@@ -1,7 +1,9 @@
 #include <OVUI/LVInlineEditField.h>
+#include "LVFocusRing.h"
 #include "LVScroller.h"
 #include "OVTreeListControl.h"
 
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVDragResourceData.h>
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
@@ -500,4 +503,43 @@ TEST_F(TreeFixture, RowsCarryTheirTitlesAsAccessibleNames)
     tree.groups[0].items[0] = QStringLiteral("Summer");
     control.flush();
     EXPECT_EQ(childView(0, 0)->accessibleName(), QStringLiteral("Summer"));
+}
+
+// The tree from the keyboard: one Tab stop (the rows, not the frame round
+// them) with the shared ring; Up, Down, Home and End choose among the child
+// rows of the open groups as a click does, and the chosen row scrolls into sight.
+TEST_F(TreeFixture, KeysChooseRowsAndTheFocusShows)
+{
+    tree.groups = {{"Effects", {"Fade", "Wipe"}}, {"Closed", {"Hidden"}}, {"Mine", {"Pictures", "Music"}}};
+    control.flush();
+    control.setItemExpand(1, false);
+    ovtest::processEvents();
+    auto* outside = new QPushButton("before", &window);
+    outside->setGeometry(0, 380, 50, 20);
+    outside->show();
+    outside->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = window.grab().toImage();
+    ovtest::typeKey(&window, Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), control.documentView()) << "Tab stopped on something else";
+    const QImage focused = window.grab().toImage();
+    ovtest::saveRendering(focused, QStringLiteral("tree-focus"));
+    EXPECT_NE(LVFocusRingWidget(), nullptr);
+    // The ring runs down the tree's left edge.
+    const QPoint edge = control.getTreeListView()->mapTo(&window, QPoint(0, 200));
+    EXPECT_EQ(focused.pixelColor(edge), LVFocusRingColour());
+    EXPECT_NE(unfocused.pixelColor(edge), LVFocusRingColour());
+
+    struct Case {
+        Qt::Key key;
+        int64_t p, c; // the chosen row after it
+    };
+    const Case cases[] = {{Qt::Key_Down, 0, 0}, {Qt::Key_Down, 0, 1}, {Qt::Key_Down, 2, 0}, {Qt::Key_Down, 2, 1},
+                          {Qt::Key_Down, 2, 1}, {Qt::Key_Home, 0, 0}, {Qt::Key_Up, 0, 0},   {Qt::Key_End, 2, 1},
+                          {Qt::Key_Up, 2, 0},   {Qt::Key_Up, 0, 1}};
+    for (const Case& c : cases) {
+        ovtest::typeKey(&window, c.key);
+        EXPECT_EQ(tree.selP, c.p) << "key " << c.key;
+        EXPECT_EQ(tree.selC, c.c) << "key " << c.key;
+    }
+    EXPECT_EQ(window.focusWidget(), control.documentView());
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -94,9 +95,9 @@ TEST(ExplorerPanelWindow, StartTwelvePicturesAtTwoZoomsAndAnInPlaceRename)
 }
 
 // The panel at the sizes it gets in 1152 x 765 and 1024 x 700 windows: the
-// list shows two whole rows of thumbnails at the default size, the tree keeps
-// My Pictures and My Music in its viewport, and a dragged split is kept.
-TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheUsersCategoriesAtTwoWindowSizes)
+// list shows two whole rows of thumbnails at the default size, the tree opens
+// at its first groups, and a dragged split is kept.
+TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheFirstCategoriesAtTwoWindowSizes)
 {
     explorertest::ExplorerWorld world;
     world.writeSampleList({}, {});
@@ -119,8 +120,8 @@ TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheUsersCategoriesAtTwoWindowSizes)
     ASSERT_TRUE(waitUntil([&] { return !model.isShowAddResourceWindow() && !control.importRunning(); }, 30000));
 
     OVTreeListControl* tree = control.treeListControl();
-    const auto categoryInSight = [&](int64_t c) {
-        OVTreeListItemControl* row = tree->childRow(LV_GROUP_MYPRIVATE, c);
+    const auto parentInSight = [&](int64_t p) {
+        OVTreeListItemControl* row = tree->parentRow(p);
         if (!row || !row->getItemView())
             return false;
         QWidget* viewport = tree->getTreeListView()->viewport();
@@ -148,8 +149,11 @@ TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheUsersCategoriesAtTwoWindowSizes)
         control.m_viewExplorer()->setGeometry(QRect(QPoint(0, 319), c.panel));
         settle(400);
         EXPECT_GE(wholeRows(), c.minRows);
-        EXPECT_TRUE(categoryInSight(0)) << "My Pictures";
-        EXPECT_TRUE(categoryInSight(1)) << "My Music";
+        // The tree opens at its top: its first groups show, the user's
+        // categories are a scroll (or a longer tree) away.
+        EXPECT_EQ(tree->getTreeListView()->verticalScrollBar()->value(),
+                  tree->getTreeListView()->verticalScrollBar()->minimum());
+        EXPECT_TRUE(parentInSight(0)) << "the first group";
         EXPECT_TRUE(shoot(&main.window, c.shot));
     }
 

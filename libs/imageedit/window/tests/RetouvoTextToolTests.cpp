@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstring>
 
@@ -546,5 +548,57 @@ TEST_F(TextFixture, ACaptionIsDrawnWhereItWasPutInEveryState)
             EXPECT_NEAR(ink.y() * k, put.y(), 2 + k);
         }
         ctrl.windowShouldClose();
+    }
+}
+
+// A caption that runs past the picture's right edge shows only over the
+// picture, taken up (selected) as well as committed: nothing of it lands on
+// the canvas around the picture.
+TEST_F(TextFixture, ACaptionIsClippedToThePictureInEveryState)
+{
+    CRetouvoContext context;
+    ASSERT_TRUE(ctrl.begin(white(1600, 1200), &context, 1.0));
+    const double S = ctrl.canvasScale();
+    ctrl.setImageText();
+    ctrl.addText();
+    pressAt({d().w - 40, 150});
+    ctrl.textFieldWidget()->setText("A caption far too long");
+    ovtest::keyPress(ctrl.textFieldWidget(), Qt::Key_Return);
+    ASSERT_EQ(context.getOrderCount(), 1);
+    const auto takeUp = [&] {
+        const COVRectEx r = dynamic_cast<CRetouvoTextOrder*>(context.getOrderByIndex(0))->getTextDrawLocation();
+        pressAt({(r.x + 4) * S, (r.y + r.h / 2) * S});
+        ASSERT_EQ(ctrl.editIndex(), 0);
+    };
+    takeUp();
+    ctrl.textChanged("DejaVu Sans", 48, Qt::red, 0);
+    // Red pixels inside the picture and outside it.
+    const auto redPixels = [&](bool inside) {
+        ovtest::processEvents();
+        const QImage shot = ovtest::renderWidget(canvas(), Qt::white);
+        const QRect picture = OVFlipRect(d(), canvas()->height()).toRect();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                const bool red = qRed(c) > 160 && qGreen(c) < 110 && qBlue(c) < 110;
+                n += red && picture.adjusted(-1, -1, 1, 1).contains(x, y) == inside ? 1 : 0;
+            }
+        return n;
+    };
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+        bool selected;
+    };
+    const State states[] = {{"committed", [&] { pressAt({5, 5}); }, false}, {"taken up", takeUp, true}};
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        state.enter();
+        EXPECT_EQ(ctrl.moveTextView()->isVisible(), state.selected);
+        EXPECT_GT(redPixels(true), 50) << "the caption does not show";
+        EXPECT_EQ(redPixels(false), 0) << "the caption runs onto the canvas";
+        ovtest::saveRendering(ovtest::renderWidget(ctrl.window()),
+                              QStringLiteral("RetouvoText-clipped-%1").arg(state.selected ? "selected" : "committed"));
     }
 }
