@@ -105,10 +105,10 @@ TEST(AudioMixer, ItemPlaysExactlyItsKeepTimeAndTheMixExactlyItsLength)
 // exactly the samples of its length.
 TEST(AudioMixer, ClipsEndToEndContinueOneSine)
 {
-    constexpr double kHz = 441.0, kLevel = 8000.0;
+    constexpr double kHz = 440.0, kLevel = 8000.0;
     const auto sine = [](double seconds) { return kLevel * std::sin(2 * std::numbers::pi * kHz * seconds); };
     const auto sampleOf = [](int64_t t) { return (t * 44100 + kSecond / 2) / kSecond; };
-    const int64_t join = 12345678; // 1.2345678 s
+    const int64_t join = 12403456; // 1.2403456 s, 555 samples into a mix frame
     const int64_t joinSample = sampleOf(join);
     struct Case {
         const char* name;
@@ -120,8 +120,8 @@ TEST(AudioMixer, ClipsEndToEndContinueOneSine)
     // rate rises.
     const Case cases[] = {
         {"same rate", 44100, 1000, 1.0},
-        {"second at 48 kHz", 48000, 1000, 40.0},
-        {"second at 22.05 kHz", 22050, 333, 400.0},
+        {"second at 48 kHz", 48000, 1000, 8.0},
+        {"second at 22.05 kHz", 22050, 333, 40.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +156,7 @@ TEST(AudioMixer, ClipsEndToEndContinueOneSine)
                 worst = off;
                 worstAt = static_cast<int64_t>(k);
             }
-            if (std::llabs(static_cast<int64_t>(k) - joinSample) < 64)
+            if (std::llabs(static_cast<int64_t>(k) - joinSample) < 1200) // the mix frames around it
                 worstAtJoin = std::max(worstAtJoin, off);
         }
         EXPECT_LE(worst, c.tolerance) << "at sample " << worstAt << " of " << left.size();
