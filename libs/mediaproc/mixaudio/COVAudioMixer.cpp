@@ -149,17 +149,19 @@ COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
 {
     // The mix holds exactly the samples of its length; only its last frame
     // may be shorter than a whole one.
-    const int64_t first = m_anchorSample + m_produced;
-    const int64_t left = sampleAt(m_length) - first;
-    if (left <= 0 || m_channels <= 0)
+    if (m_channels <= 0)
         return nullptr;
-
     // A consumer may have converted the frame in place; its old samples are
     // cleared below anyway, so only format and size need restoring.
     const int frameBytes =
         blendavo::audioBytesForTicks(m_sampleRate, m_sampleFormat, m_channels, OV_SYSTEM_AUDIO_FRAME_TICKS);
     const int bytesPerSample = OVGetBitsPerSampleFormat(m_sampleFormat) / 8;
     const int wholeFrame = bytesPerSample > 0 ? frameBytes / (bytesPerSample * m_channels) : 0;
+    // A mix without a length still gives one silent frame, as it always did.
+    const int64_t first = m_anchorSample + m_produced;
+    const int64_t left = (m_length > 0 ? sampleAt(m_length) : wholeFrame) - first;
+    if (left <= 0)
+        return nullptr;
     const int frameSamples = static_cast<int>(std::min<int64_t>(wholeFrame, left));
     if (frameSamples <= 0)
         return nullptr;

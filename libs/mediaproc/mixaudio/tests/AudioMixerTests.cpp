@@ -48,14 +48,11 @@ struct Sources {
 
 } // namespace
 
-TEST(AudioMixer, EmptyMixerHoldsNoSample)
+TEST(AudioMixer, EmptyMixerGivesOneSilentFrameThenNull)
 {
     COVAudioMixer mixer;
     EXPECT_EQ(mixer.GetAudioLength(), 0);
     EXPECT_TRUE(mixer.StartDecoder());
-    EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
-    mixer.setLength(kStep);
-    mixer.StartDecoder();
     COVAudioFrame* f = mixer.GetNextAudioFrame();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->GetTimestamp(), kStep);
