@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -13,6 +14,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "OVAVUtil.h"
 
@@ -74,6 +77,113 @@ bool hasDecoder(const AVStream* st)
     return avcodec_find_decoder(st->codecpar->codec_id) != nullptr;
 }
 
+// Where the sound of one stream starts and ends, from its packets.
+struct SoundSpan {
+    int64_t first = AV_NOPTS_VALUE; // time of the first sample heard (after the encoder delay)
+    int64_t end = AV_NOPTS_VALUE;   // time after the last packet
+    int64_t summed = 0;             // packet durations, for packets without time stamps
+    int64_t padding = 0;            // samples the file marks as padding at the end
+    bool stamped = true;
+};
+
+// Length of the sound of every audio stream of the file, by file index: its
+// packets read once, less the encoder delay and padding the file declares
+// (a LAME/Xing header, an edit list, Opus pre-skip all reach the packets as
+// skip side data). Containers that only estimate their length (VBR MP3
+// without a header, a header that outlived a cut) are the reason; a file
+// that cannot be read measures nothing.
+std::map<int, OVTicks> measureSound(const std::string& path)
+{
+    std::map<int, OVTicks> lengths;
+    AVFormatContext* fmt = nullptr;
+    std::string why;
+    if (openFormat(path, &fmt, &why) != OV_DECODER_OK)
+        return lengths;
+    std::map<int, SoundSpan> spans;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const bool audio = fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        fmt->streams[i]->discard = audio ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        if (audio)
+            spans[static_cast<int>(i)];
+    }
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(fmt, packet) >= 0) {
+        auto it = spans.find(packet->stream_index);
+        if (it != spans.end()) {
+            SoundSpan& s = it->second;
+            const AVStream* st = fmt->streams[packet->stream_index];
+            const int64_t duration = std::max<int64_t>(packet->duration, 0);
+            s.summed += duration;
+            int64_t skip = 0;
+            size_t size = 0;
+            if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                side && size >= 8) {
+                skip = AV_RL32(side);
+                s.padding += AV_RL32(side + 4);
+            }
+            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (pts == AV_NOPTS_VALUE) {
+                s.stamped = false;
+            } else {
+                const int rate = st->codecpar->sample_rate;
+                const int64_t heard =
+                    pts + (rate > 0 ? av_rescale_q(skip, AVRational{1, rate}, st->time_base) : 0);
+                s.first = s.first == AV_NOPTS_VALUE ? heard : std::min(s.first, heard);
+                s.end = s.end == AV_NOPTS_VALUE ? pts + duration : std::max(s.end, pts + duration);
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    for (const auto& [index, s] : spans) {
+        const AVStream* st = fmt->streams[index];
+        int64_t span = 0;
+        if (s.stamped && s.first != AV_NOPTS_VALUE) {
+            // Pre-roll packets before the stream's start (Vorbis) are not heard.
+            const int64_t start = st->start_time != AV_NOPTS_VALUE ? std::max(s.first, st->start_time) : s.first;
+            span = s.end - start;
+        } else {
+            span = s.summed;
+        }
+        OVTicks ticks = av_rescale_q(std::max<int64_t>(span, 0), st->time_base, kTicks);
+        if (st->codecpar->sample_rate > 0)
+            ticks -= av_rescale(s.padding, OV_TICKS_PER_SECOND, st->codecpar->sample_rate);
+        if (ticks > 0)
+            lengths[index] = ticks;
+    }
+    avformat_close_input(&fmt);
+    return lengths;
+}
+
+// Measured lengths by path, size and change time: a file is read once,
+// however often it is opened again (clones, a project loaded anew).
+std::map<int, OVTicks> cachedSoundLengths(const std::string& path)
+{
+    struct Entry {
+        off_t size;
+        int64_t changed;
+        std::map<int, OVTicks> lengths;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Entry> cache;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    const int64_t changed = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = cache.find(path);
+        if (it != cache.end() && it->second.size == info.st_size && it->second.changed == changed)
+            return it->second.lengths;
+    }
+    auto lengths = measureSound(path);
+    std::lock_guard<std::mutex> hold(lock);
+    if (cache.size() >= 1024)
+        cache.clear();
+    cache[path] = Entry{info.st_size, changed, lengths};
+    return lengths;
+}
+
 } // namespace
 
 // What the file holds, read once when it is opened.
@@ -85,6 +195,7 @@ struct COVDecoder::Info {
     int videoSel = -1, audioSel = -1, subtitleSel = -1; // indices into the lists
     OVTicks origin = 0;   // start of the file, subtracted from every time stamp
     int64_t fileSize = 0;
+    std::map<int, OVTicks> soundLengths; // measured, by file index; music files only
     std::string description;
     std::string videoCodec, audioCodec, subtitleCodec;
 
@@ -329,7 +440,10 @@ struct COVDecoder::Track {
     void padToLength()
     {
         const size_t buffered = (fifo.size() - fifoStart) / kOutChannels;
-        const int64_t wanted = length > anchor ? av_rescale(length - anchor, kOutRate, OV_TICKS_PER_SECOND) : 0;
+        // Rounded up: a consumer that plans whole samples in the length never runs short.
+        const int64_t wanted = length > anchor
+            ? av_rescale_rnd(length - anchor, kOutRate, OV_TICKS_PER_SECOND, AV_ROUND_UP)
+            : 0;
         const int64_t missing = wanted - samplesOut - static_cast<int64_t>(buffered);
         const int64_t room = kFrameSamples - static_cast<int64_t>(buffered);
         if (missing > 0 && room > 0)
@@ -487,6 +601,9 @@ COVDecoder::COVDecoder(const char* path)
         fail(OV_DECODER_ERR_CODEC, "no decoder for its streams");
         return;
     }
+    // Music files: the length is that of the sound, not the container's guess.
+    if (m_info->video.empty())
+        m_info->soundLengths = cachedSoundLengths(m_path);
     if (v)
         m_info->videoCodec = avcodec_get_name(v->codecpar->codec_id);
     if (a)
@@ -738,7 +855,15 @@ int COVDecoder::GetAudioBitrate()
 
 int COVDecoder::GetAudioBytesPerSec() { return m_info->audioStream() ? kOutRate * kOutChannels * 2 : 0; }
 
-int64_t COVDecoder::GetAudioLength() { return m_error ? 0 : streamLength(m_info->fmt, m_info->audioStream()); }
+int64_t COVDecoder::GetAudioLength()
+{
+    if (m_error)
+        return 0;
+    const auto measured = m_info->soundLengths.find(GetAudioStreamFileIndex());
+    if (measured != m_info->soundLengths.end())
+        return measured->second;
+    return streamLength(m_info->fmt, m_info->audioStream());
+}
 
 // ---- file -------------------------------------------------------------------
 
@@ -754,6 +879,8 @@ int64_t COVDecoder::GetFileLength()
 {
     if (m_error)
         return 0;
+    if (!m_info->soundLengths.empty())
+        return GetAudioLength();
     if (m_info->fmt->duration != AV_NOPTS_VALUE && m_info->fmt->duration > 0)
         return av_rescale_q(m_info->fmt->duration, AV_TIME_BASE_Q, kTicks);
     return std::max(GetAudioLength(), GetVideoLength());

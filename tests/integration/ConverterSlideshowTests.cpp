@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <thread>
 
 using namespace convfix;
@@ -269,4 +273,123 @@ TEST(ConverterWithSlideshowControl, LatePicturesLoseNoFrameAndNoSound)
     EXPECT_EQ(results[1].audioDuration, results[0].audioDuration);
     EXPECT_TRUE(near(pictureAt(results[1], 1.0).left, QColor(Qt::red), 30));
     EXPECT_TRUE(near(pictureAt(results[1], 4.5).right, QColor(Qt::blue), 30));
+}
+
+namespace {
+
+bool runFfmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-nostdin", "-hide_banner", "-loglevel", "error"} + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The left channel of a file's sound as FFmpeg decodes it, at the file's rate.
+std::vector<int16_t> decodedLeft(const std::string& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", QString::fromStdString(path), "-map",
+                       "0:a", "-af", "pan=mono|c0=c0", "-f", "s16le", "-"});
+    QByteArray bytes;
+    while (p.waitForReadyRead(30000) || p.bytesAvailable() > 0) {
+        bytes += p.readAllStandardOutput();
+        if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
+            break;
+    }
+    p.waitForFinished(30000);
+    bytes += p.readAllStandardOutput();
+    std::vector<int16_t> out(static_cast<size_t>(bytes.size()) / 2);
+    std::memcpy(out.data(), bytes.constData(), out.size() * 2);
+    return out;
+}
+
+// A sine of one frequency fitted over samples [from, to): its sine and cosine parts.
+struct Fit {
+    double s = 0, c = 0;
+    double at(double k, double w) const { return s * std::sin(w * k) + c * std::cos(w * k); }
+    double phase() const { return std::atan2(c, s); }
+    double level() const { return std::hypot(s, c); }
+};
+Fit fitSine(const std::vector<int16_t>& x, double w, size_t from, size_t to)
+{
+    Fit f;
+    for (size_t k = from; k < to && k < x.size(); ++k) {
+        f.s += x[k] * std::sin(w * static_cast<double>(k));
+        f.c += x[k] * std::cos(w * static_cast<double>(k));
+    }
+    const double n = static_cast<double>(to - from) / 2.0;
+    f.s /= n;
+    f.c /= n;
+    return f;
+}
+
+} // namespace
+
+// Two music clips end to end that continue one 441 Hz sine (the second at
+// 48 kHz mono, so it is resampled), joined inside an audio frame: the export
+// continues the sine through the join and its sound lasts to the show's end.
+TEST_P(ConverterWithSlideshow, MusicClipsEndToEndJoinWithoutAGap)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "H264InMp4" && std::string(c.name) != "DvdPal")
+        GTEST_SKIP() << "one MP4 and one DVD export show it";
+    SlideshowFixture fx;
+    const std::string first = fx.folder + "/first.wav", second = fx.folder + "/second.wav";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t):s=44100:d=1.5:c=stereo",
+                                    "-c:a", "pcm_s16le", "-y", QString::fromStdString(first)}));
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*(t+1.5)):s=48000:d=2.5", "-c:a",
+                                    "pcm_s16le", "-y", QString::fromStdString(second)}));
+    for (const auto& [id, path] : {std::pair{"first", first}, std::pair{"second", second}}) {
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+        r->setID(id);
+        r->setCategoryID("music");
+        auto* context = new CLVMusicRcContext;
+        context->setPath(path.c_str());
+        context->setName(id);
+        r->setContext(context);
+        fx.library.addResource(r);
+    }
+    fx.addPicture("p", Qt::gray, 720, 480);
+    fx.addBlack();
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("p", 4000), LV_TRACK_VIDEO);
+    show.addSlide(fx.musicSlide("first", 0, 1500), LV_TRACK_AUDIO);
+    show.addSlide(fx.musicSlide("second", 1500, 2500), LV_TRACK_AUDIO);
+    ASSERT_EQ(show.GetFileLength(), 4 * OV_TICKS_PER_SECOND);
+
+    const std::string path = zido::test::makeTempFolder("join") + "/show" + c.extension;
+    auto context = c.context();
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+    ASSERT_EQ(convert(converter, recorder, &show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
+        << converter.getLastError();
+    const std::vector<int16_t> x = decodedLeft(path);
+    const double rate = c.sampleRate;
+    const double w = 2 * M_PI * 441.0 / rate;
+    const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
+    ASSERT_GT(x.size(), at(3.9));
+
+    // The sine before the join and after it is one sine: same level, same phase.
+    const Fit before = fitSine(x, w, at(0.5), at(1.45));
+    const Fit after = fitSine(x, w, at(1.55), at(3.5));
+    const double shift = std::remainder(after.phase() - before.phase(), 2 * M_PI) / w; // in samples
+    double click = 0;
+    for (size_t k = at(1.45); k < at(1.55); ++k)
+        click = std::max(click, std::abs(x[k] - before.at(static_cast<double>(k), w)));
+    // Sound to the show's end: the last 10 ms still carry the sine.
+    const Fit last = fitSine(x, w, at(3.0), at(3.9));
+    double tail = 0;
+    for (size_t k = at(3.99); k < at(3.999); ++k)
+        tail = std::max(tail, std::abs(x[k] - last.at(static_cast<double>(k), w)));
+    std::printf("[ join ] %s: level %.0f, phase shift at the join %.2f samples, largest step from the sine "
+                "%.0f; end %.4f s of 4 s, largest miss in its last 10 ms %.0f\n",
+                c.name, before.level(), shift, click, x.size() / rate, tail);
+    EXPECT_NEAR(before.level(), 16384, 800);
+    EXPECT_NEAR(after.level(), before.level(), 200);
+    EXPECT_LE(std::abs(shift), 0.5);
+    EXPECT_LE(click, 0.05 * before.level());
+    EXPECT_LE(tail, 0.25 * last.level()); // silence would miss by the whole level
+    // The sound lasts the show's length, give or take one frame of the audio encoder.
+    EXPECT_NEAR(x.size() / rate, 4.0, 1152 / rate);
 }

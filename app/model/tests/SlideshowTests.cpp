@@ -217,11 +217,11 @@ TEST(CLVSlideshowRendering, OverlappingMusicMixesToTheLouderClip)
     int16_t early = 0, overlap = 0;
     while (COVAudioFrame* a = show.GetNextAudioFrame()) {
         const auto* s = reinterpret_cast<const int16_t*>(a->GetDataPointer());
-        if (a->GetTimestamp() == 261224 * 2)
-            early = s[100];
-        if (a->GetTimestamp() == 261224 * 80) // about 2.1 s: both clips play
-            overlap = s[100];
         ++frames;
+        if (frames == 2)
+            early = s[100];
+        if (frames == 80) // about 2.1 s: both clips play
+            overlap = s[100];
         ASSERT_LT(frames, 1000);
     }
     EXPECT_EQ(frames, 115); // frames while the mix time stays within 3 s

@@ -114,17 +114,32 @@ IOVDecoderInterface* COVAudioMixer::Clone()
     return copy;
 }
 
+int64_t COVAudioMixer::sampleAt(int64_t t) const
+{
+    // Nearest sample: items that meet in time meet at the same sample.
+    const int64_t whole = t / OV_TICKS_PER_SECOND, part = t % OV_TICKS_PER_SECOND;
+    return whole * m_sampleRate + (part * m_sampleRate + OV_TICKS_PER_SECOND / 2) / OV_TICKS_PER_SECOND;
+}
+
+void COVAudioMixer::anchorAt(int64_t t)
+{
+    m_mixTime = t;
+    m_anchorTime = t;
+    m_anchorSample = sampleAt(std::max<int64_t>(t, 0));
+    m_produced = 0;
+}
+
 bool COVAudioMixer::StartDecoder()
 {
     for (int i = 0; i < m_items.GetCount(); ++i)
         getItem(i)->startDecode();
-    m_mixTime = 0;
+    anchorAt(0);
     return true;
 }
 
 bool COVAudioMixer::SeekMediaFile(int64_t t)
 {
-    m_mixTime = t;
+    anchorAt(t);
     for (int i = 0; i < m_items.GetCount(); ++i)
         getItem(i)->seeKTime(t);
     return true;
@@ -132,31 +147,49 @@ bool COVAudioMixer::SeekMediaFile(int64_t t)
 
 COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
 {
-    if (m_mixTime > m_length)
+    // The mix holds exactly the samples of its length; only its last frame
+    // may be shorter than a whole one.
+    if (m_channels <= 0)
         return nullptr;
-
     // A consumer may have converted the frame in place; its old samples are
     // cleared below anyway, so only format and size need restoring.
     const int frameBytes =
         blendavo::audioBytesForTicks(m_sampleRate, m_sampleFormat, m_channels, OV_SYSTEM_AUDIO_FRAME_TICKS);
-    if (m_frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) || m_frame->GetDataSize() != frameBytes)
-        resetOutputFrame();
-
     const int bytesPerSample = OVGetBitsPerSampleFormat(m_sampleFormat) / 8;
-    const int n = bytesPerSample > 0 ? m_frame->GetDataSize() / bytesPerSample : 0;
+    const int wholeFrame = bytesPerSample > 0 ? frameBytes / (bytesPerSample * m_channels) : 0;
+    // A mix without a length still gives one silent frame, as it always did.
+    const int64_t first = m_anchorSample + m_produced;
+    const int64_t left = (m_length > 0 ? sampleAt(m_length) : wholeFrame) - first;
+    if (left <= 0)
+        return nullptr;
+    const int frameSamples = static_cast<int>(std::min<int64_t>(wholeFrame, left));
+    if (frameSamples <= 0)
+        return nullptr;
+    const int wanted = frameSamples * m_channels * bytesPerSample;
+    if (m_frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) || m_frame->GetDataSize() != wanted) {
+        m_frame->SetDecodeFormat(m_sampleRate, m_sampleFormat, m_channels);
+        m_frame->SetDecodeDataSize(wanted);
+    }
+
+    const int n = frameSamples * m_channels;
     unsigned char* out = m_frame->GetDataPointer();
     if (out)
         std::memset(out, 0, static_cast<size_t>(m_frame->GetDataSize()));
+    const int64_t last = first + frameSamples;
 
-    m_mixTime += OV_SYSTEM_AUDIO_FRAME_TICKS;
-
-    // Activity is tested against the end of the frame being produced, so it
-    // holds for every sample of the frame.
+    // Each item covers the samples from its start to its end, each rounded
+    // to the nearest sample; within a frame it fills only those.
     m_active.clear();
+    m_spans.clear();
     for (int i = 0; i < m_items.GetCount(); ++i) {
         COVAudioMixerItem* item = getItem(i);
-        if (item->getStartTime() < m_mixTime && m_mixTime <= item->getStartTime() + item->getKeepTime())
-            m_active.push_back(item);
+        const int64_t a = sampleAt(item->getStartTime());
+        const int64_t b = sampleAt(item->getStartTime() + item->getKeepTime());
+        const int64_t lo = std::max(a, first), hi = std::min(b, last);
+        if (lo >= hi)
+            continue;
+        m_active.push_back(item);
+        m_spans.push_back({static_cast<int>(lo - first) * m_channels, static_cast<int>(hi - first) * m_channels});
     }
 
     const bool mix16 = m_sampleFormat == OV_SAMPLE_FMT_S16;
@@ -164,12 +197,14 @@ COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
         m_max.assign(static_cast<size_t>(n), 0);
         m_min.assign(static_cast<size_t>(n), 0);
     }
-    for (COVAudioMixerItem* item : m_active) {
+    for (size_t k = 0; k < m_active.size(); ++k) {
+        COVAudioMixerItem* item = m_active[k];
         const bool readable = mix16 && item->getSampleFormat() == OV_SAMPLE_FMT_S16;
-        int pos = 0;
-        while (pos < n) {
+        int pos = m_spans[k].first;
+        const int end = m_spans[k].second;
+        while (pos < end) {
             const unsigned char* run = nullptr;
-            const int got = item->takeRun(n - pos, &run);
+            const int got = item->takeRun(end - pos, &run);
             if (got == 0)
                 break; // nothing more from this item: its samples stay unfilled
             if (readable)
@@ -185,6 +220,10 @@ COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
         std::memset(out, 0x80, static_cast<size_t>(m_frame->GetDataSize())); // unsigned silence
     }
 
+    // Stamped with the time after its last sample, counted in samples from
+    // the last start or seek so that stamps never drift from the sound.
+    m_produced += frameSamples;
+    m_mixTime = m_anchorTime + m_produced * OV_TICKS_PER_SECOND / m_sampleRate;
     m_frame->SetTimestamp(m_mixTime);
     return m_frame;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Mixes timed music items into one audio-only media source of 44 100 Hz,
 // 2 channels, 16-bit, in frames of 1152 sample frames stamped with the time
-// after the frame (the first carries 261 224 ticks). After the mix passes its
-// length every pull gives null until StartDecoder or SeekMediaFile.
+// after the frame (the first carries 261 224 ticks). Items are placed to the
+// sample (start and end rounded to the nearest one), so clips end to end
+// join without gap or overlap. The mix holds exactly the samples of its
+// length (its last frame may be shorter); after that every pull gives null
+// until StartDecoder or SeekMediaFile.
 // One consumer thread; items must not change while a consumer pulls.
 #include "BlendavoExport.h"
 #include "COVAudioEditContext.h"
@@ -10,6 +13,7 @@
 #include "OVCoreLib/COVList.h"
 #include "OVCodecs/COVOwnSource.h"
 
+#include <utility>
 #include <vector>
 
 class BLENDAVO_EXPORT COVAudioMixer : public COVOwnAudioSource {
@@ -50,6 +54,9 @@ public:
 
 private:
     void resetOutputFrame();
+    // The sample of the mix at time t (nearest).
+    int64_t sampleAt(int64_t t) const;
+    void anchorAt(int64_t t);
 
     int m_sampleRate = OV_SYSTEM_SAMPLE_RATE;
     int m_channels = OV_SYSTEM_CHANNELS;
@@ -62,7 +69,12 @@ private:
     // Starting both at 0 makes their sum the mixing rule, which fits 16 bits.
     std::vector<int16_t> m_max, m_min;
     std::vector<COVAudioMixerItem*> m_active;
+    std::vector<std::pair<int, int>> m_spans; // of the active items in the frame being mixed
     int64_t m_mixTime = 0;
+    // Where the mix was started or sought, and the samples made since.
+    int64_t m_anchorTime = 0;
+    int64_t m_anchorSample = 0;
+    int64_t m_produced = 0;
 };
 
 namespace blendavo {

@@ -47,9 +47,37 @@ void COVAudioMixerItem::dropFrame()
     m_samplesLeft = 0;
 }
 
+void COVAudioMixerItem::resetConverter()
+{
+    OVFreeResampleContext(m_converter);
+    m_converter = nullptr;
+    m_convFed = false;
+}
+
+bool COVAudioMixerItem::takeConverterTail()
+{
+    if (!m_converter || !m_convFed)
+        return false;
+    // An empty frame of the source's format makes the converter give up
+    // what it holds back for the samples that were to follow.
+    if (!m_tail)
+        m_tail = std::make_unique<COVAudioFrame>(m_convRate, m_convFormat, m_convChannels, nullptr);
+    m_tail->SetDecodeFormat(m_convRate, m_convFormat, m_convChannels);
+    m_tail->SetDecodeDataSize(0);
+    const bool ok = m_tail->Resample(m_converter);
+    resetConverter();
+    if (!ok || m_tail->GetDataSize() <= 0 || !m_tail->GetDataPointer())
+        return false;
+    m_readPos = m_tail->GetDataPointer();
+    const int bytesPerSample = OVGetBitsPerSampleFormat(m_sampleFormat) / 8;
+    m_samplesLeft = bytesPerSample > 0 ? m_tail->GetDataSize() / bytesPerSample : 0;
+    return m_samplesLeft > 0;
+}
+
 void COVAudioMixerItem::startDecode()
 {
     dropFrame();
+    resetConverter(); // what it holds belongs to the old position
     if (!m_source)
         return;
     m_source->StartDecoder();
@@ -65,6 +93,7 @@ void COVAudioMixerItem::seeKTime(int64_t t)
             m_source->SeekMediaFile(0);
     }
     dropFrame();
+    resetConverter();
 }
 
 bool COVAudioMixerItem::convert(COVAudioFrame* frame)
@@ -76,9 +105,12 @@ bool COVAudioMixerItem::convert(COVAudioFrame* frame)
         m_convRate = rate;
         m_convFormat = format;
         m_convChannels = channels;
+        m_convFed = false;
     }
-    if (m_converter && frame->Resample(m_converter))
+    if (m_converter && frame->Resample(m_converter)) {
+        m_convFed = true;
         return true;
+    }
     if (!m_warned) {
         m_warned = true;
         COVObject::LogMessage(OV_LOG_WARNING, "audio mixer: cannot convert audio of %d Hz, format %d, %d channels; "
@@ -93,8 +125,12 @@ bool COVAudioMixerItem::setFrame()
     if (!m_source)
         return false;
     COVAudioFrame* frame = m_source->GetNextAudioFrame();
-    if (!frame)
+    if (!frame) {
+        // The source's end: the converter's held-back samples come first.
+        if (takeConverterTail())
+            return true;
         frame = m_source->GetNextAudioFrame();
+    }
     if (!frame)
         return false;
     if (frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) && !convert(frame)) {

@@ -6,6 +6,7 @@
 #include "OVCodecs/IOVDecoderInterface.h"
 
 #include <cstdint>
+#include <memory>
 
 struct OVResampleContext;
 
@@ -54,6 +55,10 @@ public:
 
 private:
     bool convert(COVAudioFrame* frame);
+    void resetConverter();
+    // Flushes the converter at the source's end: true when it gave samples,
+    // which are then read before the source is asked again.
+    bool takeConverterTail();
     void dropFrame();
 
     int m_sampleRate;
@@ -68,5 +73,7 @@ private:
     int m_samplesLeft = 0;
     OVResampleContext* m_converter = nullptr;
     int m_convRate = 0, m_convFormat = -1, m_convChannels = 0;
+    bool m_convFed = false; // took samples since it was made
+    std::unique_ptr<COVAudioFrame> m_tail; // the converter's flushed samples
     bool m_warned = false;
 };

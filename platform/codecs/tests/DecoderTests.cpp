@@ -5,11 +5,13 @@
 #include "OVCodecs/COVDecoder.h"
 
 #include <QImage>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -489,6 +491,100 @@ TEST(COVDecoder, FilesWithoutUsableAudioOpenButDoNotValidateAudio)
         const auto all = pullAllAudio(d);
         EXPECT_NEAR(static_cast<double>(all.size() / 2), d.GetAudioLength() * 44100.0 / 1e7, 1.0);
     }
+}
+
+// Sample frames of the whole sound as the ffmpeg program decodes it, at
+// the file's own rate (mono); -1 when it cannot.
+int64_t fullDecodeSamples(const std::string& path, int rate)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", QString::fromStdString(path), "-ac",
+                       "1", "-ar", QString::number(rate), "-f", "s16le", "-"});
+    qint64 bytes = 0;
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        p.waitForReadyRead(1000);
+        bytes += p.readAllStandardOutput().size();
+        if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
+            break;
+    }
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? bytes / 2 : -1;
+}
+
+// The length of a music file is that of its sound, whatever its container
+// claims or guesses, and the decoder delivers that much.
+TEST(COVDecoder, MusicLengthIsTheLengthOfItsSound)
+{
+    struct Case {
+        const char* name;
+        QStringList encode;  // the ffmpeg arguments that make it
+        int rate;            // the file's own rate
+        double keptFraction; // of the bytes, for a file cut off after it was written
+    };
+    // Loud noise for 2 s, then silence: a VBR stream whose first frames are
+    // far above its average rate, so a guess from the first frame is wrong.
+    const QStringList burst{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=white:r=44100", "-af",
+                            "volume=enable='gt(t,2)':volume=0"};
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=7.3"};
+    const Case cases[] = {
+        {"vbr-no-xing.mp3", burst + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"}, 44100, 1.0},
+        {"cut-stale-header.mp3",
+         QStringList{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=pink:r=44100", "-c:a", "libmp3lame", "-q:a", "2"},
+         44100, 0.3},
+        {"tone.m4a", tone + QStringList{"-c:a", "aac", "-b:a", "128k"}, 44100, 1.0},
+        {"tone.ogg", tone + QStringList{"-c:a", "libvorbis"}, 44100, 1.0},
+        {"tone.flac", tone + QStringList{"-c:a", "flac"}, 44100, 1.0},
+        {"tone-22k-mono.wav",
+         QStringList{"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=22050:duration=7.3", "-c:a", "pcm_s16le"},
+         22050, 1.0},
+    };
+    const std::string dir = zido::test::makeTempFolder("music-length");
+    constexpr double kFrame = 1152.0 / 44100.0; // one audio frame of the system
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(ffmpeg(c.encode, path));
+        if (c.keptFraction < 1.0)
+            std::filesystem::resize_file(path, static_cast<uintmax_t>(std::filesystem::file_size(path) * c.keptFraction));
+        const int64_t full = fullDecodeSamples(path, c.rate);
+        ASSERT_GT(full, 0);
+        const double sound = static_cast<double>(full) / c.rate;
+
+        COVDecoder d(path.c_str());
+        ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        EXPECT_NEAR(d.GetAudioLength() / 1e7, sound, kFrame);
+        std::printf("[ length ] %s: sound %.4f s, length %.4f s\n", c.name, sound, d.GetAudioLength() / 1e7);
+        EXPECT_EQ(d.GetFileLength(), d.GetAudioLength());
+        ASSERT_TRUE(d.AudioStreamValidate());
+        const auto all = pullAllAudio(d);
+        EXPECT_NEAR(static_cast<double>(all.size() / 2) / 44100.0, sound, kFrame);
+        // A clone knows the same length without reading the file again.
+        std::unique_ptr<IOVDecoderInterface> copy(d.Clone());
+        EXPECT_EQ(copy->GetAudioLength(), d.GetAudioLength());
+    }
+}
+
+// An MP3 written by LAME carries its encoder delay and padding: neither is
+// sound, so a two-second tone is two seconds long to the sample.
+TEST(COVDecoder, EncoderDelayAndPaddingAreNotSound)
+{
+    const std::string path = zido::test::makeTempFolder("gapless") + "/two-seconds.mp3";
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=2", "-c:a", "libmp3lame",
+                        "-b:a", "192k"},
+                       path));
+    COVDecoder d(path.c_str());
+    ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+    EXPECT_NEAR(static_cast<double>(d.GetAudioLength()), 2e7, 227.0); // within one sample
+    ASSERT_TRUE(d.AudioStreamValidate());
+    const auto all = pullAllAudio(d);
+    EXPECT_EQ(all.size(), 2u * 88200);
+    // The first sample is the tone's first, not the encoder's silence.
+    int firstLoud = -1;
+    for (size_t i = 0; i < all.size() / 2 && firstLoud < 0; ++i)
+        if (std::abs(all[2 * i]) > 500)
+            firstLoud = static_cast<int>(i);
+    EXPECT_GE(firstLoud, 0);
+    EXPECT_LE(firstLoud, 20); // the sine passes 500 of 4096 within 20 samples
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 using namespace blendavo::test;
@@ -62,7 +65,7 @@ TEST(AudioMixer, EmptyMixerGivesOneSilentFrameThenNull)
     EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
 }
 
-TEST(AudioMixer, ItemPlaysFromItsStartFrameThroughItsKeepTime)
+TEST(AudioMixer, ItemPlaysExactlyItsKeepTimeAndTheMixExactlyItsLength)
 {
     Sources sources;
     COVAudioMixer mixer;
@@ -71,21 +74,19 @@ TEST(AudioMixer, ItemPlaysFromItsStartFrameThroughItsKeepTime)
     mixer.setLength(2 * kSecond);
     mixer.StartDecoder();
     std::vector<int64_t> stamps;
-    std::vector<bool> loud;
+    std::vector<int16_t> left;
     while (COVAudioFrame* f = mixer.GetNextAudioFrame()) {
         stamps.push_back(f->GetTimestamp());
-        loud.push_back(allSamplesAre(f, 1000));
-        if (!loud.back()) {
-            EXPECT_TRUE(allSamplesAre(f, 0)) << "frame " << stamps.size();
-        }
+        for (int i = 0; i < f->GetDataSize() / 2; i += 2)
+            left.push_back(sampleAt(f, i));
     }
+    // 88 200 samples: 76 whole frames and one of 648.
     ASSERT_EQ(stamps.size(), 77u);
+    EXPECT_EQ(left.size(), 88200u);
     EXPECT_EQ(stamps.front(), 261224);
-    EXPECT_EQ(stamps[37], 9926512);
-    EXPECT_EQ(stamps[38], 10187736);
-    EXPECT_EQ(stamps.back(), 20114248);
-    for (size_t i = 0; i < stamps.size(); ++i)
-        EXPECT_EQ(loud[i], i < 38) << "frame stamped " << stamps[i];
+    EXPECT_EQ(stamps.back(), 20000000);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], i < 44100 ? 1000 : 0) << "sample " << i;
     // The mix stays ended until it is started or sought again.
     EXPECT_EQ(mixer.GetNextAudioFrame(), nullptr);
     mixer.SeekMediaFile(0);
@@ -93,6 +94,73 @@ TEST(AudioMixer, ItemPlaysFromItsStartFrameThroughItsKeepTime)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->GetTimestamp(), kStep);
     EXPECT_TRUE(allSamplesAre(f, 1000));
+}
+
+// Two clips end to end that continue one sine, joined inside a mix frame,
+// the sources in frames of other sizes than the mix's, the second one at
+// another rate: the mix continues the sine through the join and holds
+// exactly the samples of its length.
+TEST(AudioMixer, ClipsEndToEndContinueOneSine)
+{
+    constexpr double kHz = 440.0, kLevel = 8000.0;
+    const auto sine = [](double seconds) { return kLevel * std::sin(2 * std::numbers::pi * kHz * seconds); };
+    const auto sampleOf = [](int64_t t) { return (t * 44100 + kSecond / 2) / kSecond; };
+    const int64_t join = 12403456; // 1.2403456 s, 555 samples into a mix frame
+    const int64_t joinSample = sampleOf(join);
+    struct Case {
+        const char* name;
+        int rate, frameSamples; // of the second clip
+        double tolerance;       // largest difference from the sine, in steps of 16 bits
+    };
+    // A resampler's filter sees nothing before a clip's first sample and
+    // after its last: those few samples are off by a little, most when the
+    // rate rises.
+    const Case cases[] = {
+        {"same rate", 44100, 1000, 1.0},
+        {"second at 48 kHz", 48000, 1000, 8.0},
+        {"second at 22.05 kHz", 22050, 333, 40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sources sources;
+        FakeConfig first;
+        first.frameSamples = 441;
+        first.totalSamples = joinSample;
+        first.value = [&](int64_t i, int) { return static_cast<int>(std::lround(sine(i / 44100.0))); };
+        FakeConfig second;
+        second.rate = c.rate;
+        second.frameSamples = c.frameSamples;
+        second.totalSamples = 2 * c.rate;
+        second.value = [&, rate = c.rate](int64_t i, int) {
+            return static_cast<int>(std::lround(sine(joinSample / 44100.0 + static_cast<double>(i) / rate)));
+        };
+        COVAudioMixer mixer;
+        mixer.addAudioItemForEdit(sources.add(first), false, COVAudioEditContext(), 0, join);
+        mixer.addAudioItemForEdit(sources.add(second), false, COVAudioEditContext(), join, 2 * kSecond);
+        const int64_t length = join + 2 * kSecond;
+        EXPECT_EQ(mixer.GetAudioLength(), length);
+        mixer.StartDecoder();
+        std::vector<int16_t> left;
+        while (COVAudioFrame* f = mixer.GetNextAudioFrame())
+            for (int i = 0; i < f->GetDataSize() / 2; i += 2)
+                left.push_back(sampleAt(f, i));
+        EXPECT_EQ(static_cast<int64_t>(left.size()), sampleOf(length));
+        double worst = 0, worstAtJoin = 0;
+        int64_t worstAt = -1;
+        for (size_t k = 0; k < left.size(); ++k) {
+            const double off = std::abs(left[k] - sine(k / 44100.0));
+            if (off > worst) {
+                worst = off;
+                worstAt = static_cast<int64_t>(k);
+            }
+            if (std::llabs(static_cast<int64_t>(k) - joinSample) < 1200) // the mix frames around it
+                worstAtJoin = std::max(worstAtJoin, off);
+        }
+        EXPECT_LE(worst, c.tolerance) << "at sample " << worstAt << " of " << left.size();
+        EXPECT_LE(worstAtJoin, c.tolerance);
+        std::printf("[ residual ] %s: largest %.1f (at sample %lld of %zu), at the join %.1f\n", c.name, worst,
+                    static_cast<long long>(worstAt), left.size(), worstAtJoin);
+    }
 }
 
 TEST(AudioMixer, MixingRule)
@@ -146,7 +214,9 @@ TEST(AudioMixer, ManyOverlappingClipsNeverOverflow)
             mixer.addAudioItemForEdit(sources.add(constant(c.value(i), 1)), false, COVAudioEditContext(),
                                       (i % 3) * 1000, kSecond);
         mixer.StartDecoder();
-        for (int frame = 0; frame < 3; ++frame) {
+        // The later clips start a few samples into the first frame.
+        ASSERT_NE(mixer.GetNextAudioFrame(), nullptr);
+        for (int frame = 1; frame < 4; ++frame) {
             COVAudioFrame* f = mixer.GetNextAudioFrame();
             ASSERT_NE(f, nullptr);
             ASSERT_TRUE(allSamplesAre(f, c.expected)) << "frame " << frame;

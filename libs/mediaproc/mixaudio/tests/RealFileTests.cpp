@@ -115,6 +115,6 @@ TEST(AudioOverRealFile, MixerPlaysTheClipForItsKeepTime)
             ASSERT_EQ(v, 0) << "frame stamped " << last;
     }
     EXPECT_EQ(first, kStep);
-    EXPECT_EQ(last, 20114248);
+    EXPECT_EQ(last, 2 * kSecond); // the mix ends with its length, in a shorter last frame
     EXPECT_EQ(frames, 77);
 }
