@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     CLVSlideshow bound;
     bound.setRcLibrar(&lib);
     bound.addSlide(slide("a", hours60, "1001", hours60), LV_TRACK_VIDEO);
-    bound.addSlide(slide("b", hours60, "1001", 1000), LV_TRACK_VIDEO);
+    bound.addSlide(slide("b", hours60, "1001", hours60), LV_TRACK_VIDEO);
     bound.addSlide(slide("a", hours60, nullptr, 0), LV_TRACK_VIDEO);
     auto* music = new CLVMusicSlide;
     music->setID("m");
@@ -199,9 +199,11 @@ int main(int argc, char** argv)
     const Place ends[] = {
         {"the last second", boundLength - second1},
         {"the last frame", boundLength - bound.GetVideoFrameDuration()},
+        {"0.5 s before 160 h", (LVTime::kMaxMs + hours60) * 10000 - second1 / 2},
     };
     for (const Place& p : ends) {
         seekAndPull(bound, p.at, &frames);
+        first = 0;
         const double t = seekAndPull(bound, p.at, &frames, &first);
         std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms, %6.2f ms a frame after the first\n", p.name,
                     first * 1000, frames, t * 1000, perFrame(t, first, frames));

@@ -393,8 +393,8 @@ TEST(CLVSlideshowRendering, SeeksNearTheEndOfShowsAtTheBoundEndAtOnce)
     const Row rows[] = {
         {"a slide at the bound", {{"a", bound, 0}, {"b", 2000, 0}}, false},
         {"slides overlapping after their starts were held at the bound",
-         {{"a", hours60, hours60}, {"b", hours60, 1000}, {"a", hours60, 0}, {"b", hours60, 0}}, false},
-        {"music at the bound", {{"a", hours60, hours60}, {"b", hours60, 1000}, {"a", hours60, 0}}, true},
+         {{"a", hours60, hours60}, {"b", hours60, hours60}, {"a", hours60, 0}, {"b", hours60, 0}}, false},
+        {"music at the bound", {{"a", hours60, hours60}, {"b", hours60, hours60}, {"a", hours60, 0}}, true},
         {"music at the bound after a short show", {{"a", 2000, 0}}, true},
     };
     const int64_t length = LVTime::msToTicks(bound);
@@ -414,7 +414,9 @@ TEST(CLVSlideshowRendering, SeeksNearTheEndOfShowsAtTheBoundEndAtOnce)
             show.addSlide(fx.musicSlide("m", bound, bound), LV_TRACK_AUDIO);
         EXPECT_EQ(show.GetFileLength(), length) << "no show is longer than the bound, music included";
         show.StartDecoder();
-        for (const int64_t at : {length - 10000000, length - d, length - 1, length, length + 10000000}) {
+        // Up to the bound, and where the slides held at it would end.
+        const int64_t pastTheBound = LVTime::msToTicks(bound + hours60) - 10000000;
+        for (const int64_t at : {length - 10000000, length - d, length - 1, length, length + 10000000, pastTheBound}) {
             std::vector<int64_t> stamps;
             // A hang rendered and dropped frames for hours of show; a seek takes milliseconds.
             endsWithin(std::chrono::seconds(120), std::string(row.name) + ", seek to " + std::to_string(at), [&] {
@@ -425,8 +427,9 @@ TEST(CLVSlideshowRendering, SeeksNearTheEndOfShowsAtTheBoundEndAtOnce)
             EXPECT_LE(stamps.size(), 26u);
             for (size_t i = 0; i < stamps.size(); ++i) {
                 EXPECT_LE(stamps[i], length);
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_GT(stamps[i], stamps[i - 1]);
+                }
             }
             if (at <= length - d) {
                 ASSERT_FALSE(stamps.empty());
