@@ -4,6 +4,11 @@
 // frames (25) or the end. The references are the same seek and pull one
 // second into the show, and into the same transition in a show of seconds:
 // a seek, and each frame after it, should cost about the same anywhere.
+// Then a show whose slides run past the bound (the later ones all start at
+// it, so they overlap) with music placed at the bound: seeks to its last
+// second and last frame.
+#include "CLVMusicRcContext.h"
+#include "CLVMusicSlide.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
 #include "CLVResource.h"
@@ -16,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -34,6 +40,38 @@ void addPicture(CLVRcLibrary& lib, const QString& folder, const char* id, QColor
     r->setCategoryID("bench");
     auto* c = new CLVPictrueRcContext;
     c->setPath(path.toUtf8().constData());
+    c->setName(id);
+    r->setContext(c);
+    lib.addResource(r);
+}
+
+// Two seconds of silence as a 16-bit stereo 44.1 kHz WAV, a music resource.
+void addMusic(CLVRcLibrary& lib, const QString& folder, const char* id)
+{
+    const std::string path = (folder + "/" + id + ".wav").toStdString();
+    const uint32_t bytes = 2 * 44100 * 4;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(std::string(bytes, '\0').data(), bytes);
+    out.close();
+    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+    r->setID(id);
+    r->setCategoryID("bench");
+    auto* c = new CLVMusicRcContext;
+    c->setPath(path.c_str());
     c->setName(id);
     r->setContext(c);
     lib.addResource(r);
@@ -142,5 +180,33 @@ int main(int argc, char** argv)
     const double s = seekAndPull(small, 2 * second1, &frames, &first);
     std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms, %6.2f ms a frame after the first\n",
                 "transition of a 4 s show", first * 1000, frames, s * 1000, perFrame(s, first, frames));
+
+    // Slides past the bound, music at it.
+    addMusic(lib, dir.path(), "m");
+    CLVSlideshow bound;
+    bound.setRcLibrar(&lib);
+    bound.addSlide(slide("a", hours60, "1001", hours60), LV_TRACK_VIDEO);
+    bound.addSlide(slide("b", hours60, "1001", hours60), LV_TRACK_VIDEO);
+    bound.addSlide(slide("a", hours60, nullptr, 0), LV_TRACK_VIDEO);
+    auto* music = new CLVMusicSlide;
+    music->setID("m");
+    music->setBeginTime(LVTime(LVTime::kMaxMs));
+    music->setKeepTime(LVTime(LVTime::kMaxMs));
+    bound.addSlide(music, LV_TRACK_AUDIO);
+    bound.StartDecoder();
+    const int64_t boundLength = bound.GetFileLength();
+    std::printf("seek: slides past the bound and music at it, a show of %.1f hours\n", boundLength / 36e9);
+    const Place ends[] = {
+        {"the last second", boundLength - second1},
+        {"the last frame", boundLength - bound.GetVideoFrameDuration()},
+        {"0.5 s before 160 h", (LVTime::kMaxMs + hours60) * 10000 - second1 / 2},
+    };
+    for (const Place& p : ends) {
+        seekAndPull(bound, p.at, &frames);
+        first = 0;
+        const double t = seekAndPull(bound, p.at, &frames, &first);
+        std::printf("  %-28s first frame %7.1f ms, %d frames %7.1f ms, %6.2f ms a frame after the first\n", p.name,
+                    first * 1000, frames, t * 1000, perFrame(t, first, frames));
+    }
     return 0;
 }

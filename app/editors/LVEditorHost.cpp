@@ -53,31 +53,42 @@ std::vector<CLVResource*> LVEditorHost::droppedResources(const QMimeData* data, 
     return list;
 }
 
-void LVEditorHost::editPhoto(ILVPhotoEditor* editor, CLVSlideshow* show, int64_t index)
+bool LVEditorHost::editPhoto(ILVPhotoEditor* editor, CLVSlideshow* show, int64_t index)
 {
     CLVPictrueSlide* slide = LVSlideEdits::pictureAt(show, index);
     // With no photo editor the picture counts as one that cannot be had.
     if (!slide || !editor)
-        return;
+        return false;
     // Orders are in whole-picture pixels: the editor is told the picture's scale.
     double scale = 1.0;
     const QImage picture = LVSlideEditPicture(show, static_cast<int>(index), &scale);
-    if (!picture.isNull())
-        LVRunModalEdit(preview(), show,
-                       [&] { editor->startWithImageAtScale(picture, slide->getImageContext(), scale); });
+    if (picture.isNull())
+        return false;
+    bool changed = false;
+    LVRunModalEdit(preview(), show, [&] {
+        const std::string before = LVSlideEdits::documentText(slide);
+        editor->startWithImageAtScale(picture, slide->getImageContext(), scale);
+        changed = LVSlideEdits::documentText(slide) != before;
+    });
+    return changed;
 }
 
-bool LVEditorHost::editMusic(ILVAudioClipEditor* editor, CLVSlideshow* show, int64_t index)
+bool LVEditorHost::editMusic(ILVAudioClipEditor* editor, CLVSlideshow* show, int64_t index, bool* changed)
 {
+    if (changed)
+        *changed = false;
     CLVMusicSlide* slide = LVSlideEdits::musicAt(show, index);
     CLVRcLibrary* lib = library();
     CLVResource* resource = slide && slide->getID() && lib ? lib->getResourceByID(slide->getID()) : nullptr;
     if (!resource)
         return false;
     LVRunModalEdit(preview(), show, [&] {
+        const std::string before = LVSlideEdits::documentText(slide);
         if (editor)
             editor->StartEdit(resource->getResourceObject(), slide->getMusicContext());
         LVSlideEdits::takeMusicCut(show, index);
+        if (changed)
+            *changed = LVSlideEdits::documentText(slide) != before;
     });
     return true;
 }

@@ -44,12 +44,14 @@ public:
     std::vector<CLVResource*> droppedResources(const QMimeData* data, const char* dragType) const;
 
     // The photo editor on picture `index`, paused and guarded; without an
-    // editor or a picture to show, nothing runs.
-    void editPhoto(ILVPhotoEditor* editor, CLVSlideshow* show, int64_t index);
+    // editor or a picture to show, nothing runs. True when the picture's edit
+    // settings changed (not when the editor was closed without a change).
+    bool editPhoto(ILVPhotoEditor* editor, CLVSlideshow* show, int64_t index);
     // The clip editor on music clip `index`, paused and guarded; the clip's
     // duration then follows its cut. False when the clip or its resource is
     // missing. Without an editor only the duration is brought in line.
-    bool editMusic(ILVAudioClipEditor* editor, CLVSlideshow* show, int64_t index);
+    // *changed: whether the clip changed.
+    bool editMusic(ILVAudioClipEditor* editor, CLVSlideshow* show, int64_t index, bool* changed = nullptr);
 
     // Loads `show` into the preview afresh.
     void reload(CLVSlideshow* show);

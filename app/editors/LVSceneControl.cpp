@@ -112,20 +112,21 @@ void LVSceneControl::editVideoItem(int index)
     CLVSlideshow* show = slideshow();
     if (!pictureAt(show, index))
         return;
-    m_host.editPhoto(m_imageEditCtrl, show, index);
+    const bool changed = m_host.editPhoto(m_imageEditCtrl, show, index);
     LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_VIDEO));
-    steps.changed = true;
+    steps.changed = changed;
     m_host.afterEdit(show, steps);
 }
 
 void LVSceneControl::editAudioItem(int index)
 {
     CLVSlideshow* show = slideshow();
-    if (!m_audioEditControl || !m_host.editMusic(m_audioEditControl, show, index))
+    bool changed = false;
+    if (!m_audioEditControl || !m_host.editMusic(m_audioEditControl, show, index, &changed))
         return;
     LVAfterEdit steps = seekingTo(beginMs(show, index, LV_TRACK_AUDIO));
     steps.reload = true;
-    steps.changed = true;
+    steps.changed = changed;
     m_host.afterEdit(show, steps);
 }
 
@@ -299,9 +300,10 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_ItemChangeInsert
     CLVSlideshow* show = slideshow();
     if (!show || slot == -1 || type != 0)
         return false;
-    LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(slot));
+    const bool moved = LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(slot));
     LVAfterEdit steps = seekingTo(beginMs(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO));
-    steps.reload = steps.thumbnail = steps.changed = true;
+    steps.reload = steps.thumbnail = true;
+    steps.changed = moved;
     m_host.afterEdit(show, steps);
     return true;
 }
@@ -408,9 +410,8 @@ OVSceneDelegateProtocol::Answer LVSceneControl::OVSceneDelegate_RemoveSelectItem
     CLVSlideshow* show = slideshow();
     if (!show)
         return false;
-    if (type == 0)
-        LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
-    m_host.afterEdit(show, {.reload = type == 0, .thumbnail = true, .changed = true});
+    const int removed = type == 0 ? LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector) : 0;
+    m_host.afterEdit(show, {.reload = type == 0, .thumbnail = true, .changed = removed > 0});
     return true;
 }
 

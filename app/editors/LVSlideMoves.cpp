@@ -11,6 +11,8 @@
 
 #include <QColor>
 
+#include <libxml/tree.h>
+
 namespace LVSlideEdits {
 
 namespace {
@@ -58,7 +60,10 @@ bool setPictureTime(CLVSlideshow* show, int64_t index, int64_t ms, bool (CLVPict
 {
     Edit edit(show);
     CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide || ms < 0 || !(slide->*set)(LVTime(ms)))
+    if (!slide || ms < 0)
+        return false;
+    const std::string before = documentText(slide);
+    if (!(slide->*set)(LVTime(ms)) || documentText(slide) == before)
         return false;
     edit.picturesChanged();
     return true;
@@ -88,6 +93,20 @@ CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index)
     if (!show || index < 0 || index >= show->getSlideCountByTrackType(LV_TRACK_AUDIO))
         return nullptr;
     return dynamic_cast<CLVMusicSlide*>(show->getSlideByIndex(static_cast<int>(index), LV_TRACK_AUDIO));
+}
+
+std::string documentText(const CLVSlide* slide)
+{
+    if (!slide)
+        return std::string();
+    xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Slide");
+    slide->saveToSlideShow(node);
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, nullptr, node, 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    xmlFreeNode(node);
+    return text;
 }
 
 int64_t beginMs(CLVSlideshow* show, int64_t index, int track)
@@ -193,9 +212,12 @@ bool setTransition(CLVSlideshow* show, int64_t index, const char* id)
     CLVPictrueSlide* slide = pictureAt(show, index);
     if (!slide || !id)
         return false;
+    const std::string before = documentText(slide);
     // The model empties the times of the empty effect and refuses new ones.
     slide->setTransitionID(id);
     slide->setTsKeepTime(LVTime(kTransitionMs));
+    if (documentText(slide) == before)
+        return false;
     edit.picturesChanged();
     return true;
 }
@@ -214,10 +236,12 @@ bool trimPicture(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int 
 {
     Edit edit(show);
     CLVPictrueSlide* slide = pictureAt(show, index);
-    if (!slide)
+    if (!slide || cutType != 1)
         return false;
-    if (cutType == 1)
-        slide->setKeepTime(LVTime(trimmed(slide->getKeepTime().getTime(), d, isPlus)));
+    const int64_t before = slide->getKeepTime().getTime();
+    slide->setKeepTime(LVTime(trimmed(before, d, isPlus)));
+    if (slide->getKeepTime().getTime() == before)
+        return false;
     edit.picturesChanged();
     return true;
 }
@@ -242,7 +266,7 @@ bool moveTransitionStart(CLVSlideshow* show, int64_t index, int64_t d, bool isPl
         T += d;
         D -= d;
     }
-    if (D <= 0 || T <= 0)
+    if (D <= 0 || T <= 0 || d == 0)
         return false;
     slide->setKeepTime(LVTime(D));
     slide->setTsKeepTime(LVTime(T));
@@ -260,15 +284,17 @@ bool removeSlide(CLVSlideshow* show, int64_t index, int track, COVSelector& sele
     return removed;
 }
 
-void deleteSelection(CLVSlideshow* show, int track, COVSelector& selection)
+int deleteSelection(CLVSlideshow* show, int track, COVSelector& selection)
 {
     if (!show)
-        return;
+        return 0;
     Edit edit(show);
     selection.sort(1);
+    int removed = 0;
     for (int index : selection.allocArray())
-        removeLocked(show, index, track);
+        removed += removeLocked(show, index, track) ? 1 : 0;
     selection.clearSelect();
+    return removed;
 }
 
 bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cutType)
@@ -277,6 +303,7 @@ bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cut
     CLVMusicSlide* slide = musicAt(show, index);
     if (!slide)
         return false;
+    const std::string before = documentText(slide);
     COVAudioEditContext* c = slide->getMusicContext();
     const int64_t S = c->getCutStart();
     const int64_t D = slide->getKeepTime().getTime();
@@ -313,6 +340,8 @@ bool cutMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus, int cut
         slide->setBeginTime(LVTime(B + d));
         slide->setKeepTime(LVTime(D - d));
     }
+    if (documentText(slide) == before)
+        return false;
     edit.musicChanged();
     return true;
 }
@@ -333,6 +362,8 @@ bool moveMusic(CLVSlideshow* show, int64_t index, int64_t d, bool isPlus)
     } else {
         slide->setBeginTime(LVTime(start - d));
     }
+    if (slide->getBeginTime().getTime() == start)
+        return false;
     edit.musicChanged();
     return true;
 }
@@ -351,9 +382,13 @@ void takeMusicCut(CLVSlideshow* show, int64_t index)
 
 } // namespace LVSlideEdits
 
-void LVMoveSelectedSlides(CLVSlideshow* show, COVSelector& selection, int slot)
+bool LVMoveSelectedSlides(CLVSlideshow* show, COVSelector& selection, int slot)
 {
     LVEditGuard guard(show);
+    std::vector<const CLVSlide*> before;
+    const int count = show ? show->getSlideCountByTrackType(LV_TRACK_VIDEO) : 0;
+    for (int i = 0; i < count; ++i)
+        before.push_back(show->getSlideByIndex(i, LV_TRACK_VIDEO));
     selection.sort(0);
     for (int j = 0; j < selection.getSelectCount(); ++j) {
         const int s = selection.getSelectByIndex(j);
@@ -363,4 +398,8 @@ void LVMoveSelectedSlides(CLVSlideshow* show, COVSelector& selection, int slot)
         selection.changeSelectForMove(s, slot);
         ++slot;
     }
+    for (int i = 0; i < count; ++i)
+        if (show->getSlideByIndex(i, LV_TRACK_VIDEO) != before[static_cast<size_t>(i)])
+            return true;
+    return false;
 }

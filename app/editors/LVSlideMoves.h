@@ -2,14 +2,18 @@
 // The slideshow edits both editors make. Each takes the slideshow's edit
 // guard itself and leaves the document consistent, begin times included;
 // the editors only translate their views' gestures into these calls and
-// then reload, seek and mark the project changed.
+// then reload, seek and mark the project changed. An edit answers true only
+// when the slideshow changed: one that leaves it as it was (a trim held at
+// its limit, a clip already at 0) must not mark the project unsaved.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CLVColorSlide;
 class CLVMusicSlide;
 class CLVPictrueSlide;
 class CLVResource;
+class CLVSlide;
 class CLVSlideshow;
 class COVSelector;
 class LVTime;
@@ -22,6 +26,9 @@ CLVPictrueSlide* pictureAt(CLVSlideshow* show, int64_t index);
 CLVMusicSlide* musicAt(CLVSlideshow* show, int64_t index);
 // Where slide `index` of `track` begins, in ms; -1 when there is none.
 int64_t beginMs(CLVSlideshow* show, int64_t index, int track);
+// The slide as the project document holds it (times, transition, edit
+// settings): equal texts before and after an edit mean it changed nothing.
+std::string documentText(const CLVSlide* slide);
 
 // A new picture's duration and a new transition's, in ms.
 constexpr int64_t kPictureMs = 2000;
@@ -45,14 +52,15 @@ CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime beg
 int insertMusicClips(CLVSlideshow* show, const std::vector<CLVResource*>& resources, LVTime begin);
 
 // Gives picture `index` the transition `id` at the default duration; the
-// empty effect clears it.
+// empty effect clears it. False when it had just that already.
 bool setTransition(CLVSlideshow* show, int64_t index, const char* id);
 
-// A picture's duration or its transition's; false when the slide refuses it.
+// A picture's duration or its transition's; false when the slide refuses it
+// or has it already.
 bool setSlideDuration(CLVSlideshow* show, int64_t index, int64_t ms);
 bool setTransitionDuration(CLVSlideshow* show, int64_t index, int64_t ms);
 // Trims picture `index` by `amountMs`: `cutType` 1 moves its end (isPlus:
-// later), a picture has no start to trim. Kept at 100 ms at least.
+// later), a picture has no start to trim (false). Kept at 100 ms at least.
 bool trimPicture(CLVSlideshow* show, int64_t index, int64_t amountMs, bool isPlus, int cutType);
 // Moves the boundary between picture `index` and its transition by
 // `amountMs` (isPlus: later), each kept at 100 ms at least; false without a
@@ -62,8 +70,8 @@ bool moveTransitionStart(CLVSlideshow* show, int64_t index, int64_t amountMs, bo
 // Removes one slide of `track` and updates the selection; a removed picture
 // that gave the fixed thumbnail lets the thumbnail follow the show again.
 bool removeSlide(CLVSlideshow* show, int64_t index, int track, COVSelector& selection);
-// Removes every selected slide of `track` and clears the selection.
-void deleteSelection(CLVSlideshow* show, int track, COVSelector& selection);
+// Removes every selected slide of `track` and clears the selection; how many went.
+int deleteSelection(CLVSlideshow* show, int track, COVSelector& selection);
 
 // Trims music clip `index` by `amountMs`: `cutType` 1 moves its end, any
 // other its start (isPlus: outward). Kept within the source and 100 ms.
@@ -78,5 +86,6 @@ void takeMusicCut(CLVSlideshow* show, int64_t index);
 
 // Moves the selected picture slides, in their order, to stand together from
 // `slot` on, and keeps the selection on them. The storyboard and the timeline
-// reorder this way. Takes the slideshow's edit guard itself.
-void LVMoveSelectedSlides(CLVSlideshow* show, COVSelector& selection, int slot);
+// reorder this way. Takes the slideshow's edit guard itself. True when the
+// order changed.
+bool LVMoveSelectedSlides(CLVSlideshow* show, COVSelector& selection, int slot);

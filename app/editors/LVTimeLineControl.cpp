@@ -292,9 +292,9 @@ bool LVTimeLineControl::OVTA_Delegate_WillSeekTime(LVTime t, OVTimeAxisControl*)
     const int64_t ticks = LVTime::msToTicks(t.getTime());
     if (show->GetFileLength() < ticks)
         return false;
+    // A seek changes nothing the project holds: the project stays as saved.
     if (ILVPreview* p = preview())
         p->seekTime(ticks);
-    m_host.afterEdit(show, {.changed = true});
     return true;
 }
 
@@ -419,9 +419,15 @@ bool LVTimeLineControl::OVTA_Delegate_ItemCutTime(LVTime amount, bool isPlus, in
 {
     CLVSlideshow* show = slideshow();
     const int64_t d = amount.getTime();
-    return marked(show, tracktype == LV_TRACK_VIDEO   ? LVSlideEdits::trimPicture(show, index, d, isPlus, cutType)
-                        : tracktype == LV_TRACK_AUDIO ? LVSlideEdits::cutMusic(show, index, d, isPlus, cutType)
-                                                      : false);
+    if (tracktype == LV_TRACK_VIDEO) {
+        // Answered for any picture, also when the trim changed nothing (its
+        // start, or an end held at its limit); only a change is marked.
+        if (!pictureAt(show, index))
+            return false;
+        marked(show, LVSlideEdits::trimPicture(show, index, d, isPlus, cutType));
+        return true;
+    }
+    return marked(show, tracktype == LV_TRACK_AUDIO && LVSlideEdits::cutMusic(show, index, d, isPlus, cutType));
 }
 
 bool LVTimeLineControl::OVTA_Delegate_itemCutEnd(int64_t index, int tracktype, OVTimeAxisControl*)
@@ -477,11 +483,12 @@ bool LVTimeLineControl::OVTA_Delegate_ItemChangeInsert(int64_t insertIndex, int 
     CLVSlideshow* show = slideshow();
     if (!show || tracktype != LV_TRACK_VIDEO)
         return false;
-    LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(insertIndex));
+    const bool moved = LVMoveSelectedSlides(show, m_videoSelector, static_cast<int>(insertIndex));
     LVAfterEdit steps = seekingTo(show, m_videoSelector.getSelectByIndex(0), LV_TRACK_VIDEO);
     if (m_videoSelector.getSelectCount() > 0)
         steps.play = LVAfterEdit::Play::Pause;
-    steps.reload = steps.thumbnail = steps.changed = true;
+    steps.reload = steps.thumbnail = true;
+    steps.changed = moved;
     m_host.afterEdit(show, steps);
     return true;
 }
@@ -494,12 +501,12 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveSelectItem(OVTimeAxisControl*)
     const bool pictures = m_videoSelector.getSelectCount() > 0;
     if (!pictures && m_audioSelector.getSelectCount() == 0)
         return false;
-    if (pictures)
-        LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector);
-    else
-        LVSlideEdits::deleteSelection(show, LV_TRACK_AUDIO, m_audioSelector);
-    m_host.afterEdit(show,
-                     {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = pictures, .changed = true});
+    const int removed = pictures ? LVSlideEdits::deleteSelection(show, LV_TRACK_VIDEO, m_videoSelector)
+                                 : LVSlideEdits::deleteSelection(show, LV_TRACK_AUDIO, m_audioSelector);
+    m_host.afterEdit(show, {.reload = true,
+                            .play = LVAfterEdit::Play::Stop,
+                            .thumbnail = pictures,
+                            .changed = removed > 0});
     return true;
 }
 
@@ -510,7 +517,7 @@ bool LVTimeLineControl::OVTA_Delegate_RemoveItem(int64_t index, int tracktype, O
         return false;
     const bool removed = LVSlideEdits::removeSlide(show, index, tracktype,
                                                    tracktype == LV_TRACK_VIDEO ? m_videoSelector : m_audioSelector);
-    m_host.afterEdit(show, {.changed = true});
+    m_host.afterEdit(show, {.changed = removed});
     return removed;
 }
 
@@ -521,14 +528,13 @@ bool LVTimeLineControl::OVTA_Delegate_ItemDoubleClick(int64_t index, int trackty
     if (tracktype == LV_TRACK_VIDEO) {
         if (!pictureAt(show, index))
             return false;
-        m_host.editPhoto(m_imageEditCtrl, show, index);
+        steps.changed = m_host.editPhoto(m_imageEditCtrl, show, index);
         steps.play = LVAfterEdit::Play::Pause;
-    } else if (tracktype != LV_TRACK_AUDIO || !m_host.editMusic(m_audioEditControl, show, index)) {
+    } else if (tracktype != LV_TRACK_AUDIO || !m_host.editMusic(m_audioEditControl, show, index, &steps.changed)) {
         return false;
     } else {
         steps.reload = true;
     }
-    steps.changed = true;
     m_host.afterEdit(show, steps);
     return true;
 }

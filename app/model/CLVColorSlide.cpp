@@ -13,6 +13,15 @@ CLVColorSlide::CLVColorSlide()
 
 CLVColorSlide::~CLVColorSlide() = default;
 
+CLVSlide* CLVColorSlide::clone() const
+{
+    auto* copy = new CLVColorSlide;
+    copyPictureTo(*copy);
+    std::copy(std::begin(m_rgba), std::end(m_rgba), std::begin(copy->m_rgba));
+    copy->m_hasColor = m_hasColor;
+    return copy;
+}
+
 void CLVColorSlide::setColor(const QColor& color)
 {
     if (!color.isValid()) {

@@ -12,6 +12,8 @@ public:
     CLVColorSlide();
     ~CLVColorSlide() override;
 
+    CLVSlide* clone() const override;
+
     bool saveToSlideShow(xmlNode* element) const override;
     bool loadFromSlideShow(xmlNode* element) override;
 

@@ -10,6 +10,8 @@ public:
     CLVMusicSlide();
     ~CLVMusicSlide() override;
 
+    CLVSlide* clone() const override { return new CLVMusicSlide(*this); }
+
     bool saveToSlideShow(xmlNode* element) const override;
     // Fails without an audio_editContext child.
     bool loadFromSlideShow(xmlNode* element) override;

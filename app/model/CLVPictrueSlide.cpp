@@ -9,6 +9,26 @@ CLVPictrueSlide::CLVPictrueSlide()
 
 CLVPictrueSlide::~CLVPictrueSlide() = default;
 
+CLVSlide* CLVPictrueSlide::clone() const
+{
+    auto* copy = new CLVPictrueSlide;
+    copyPictureTo(*copy);
+    return copy;
+}
+
+void CLVPictrueSlide::copyPictureTo(CLVPictrueSlide& to) const
+{
+    to.CLVSlide::operator=(*this);
+    to.m_transitionID = m_transitionID;
+    to.m_hasTransition = m_hasTransition;
+    to.m_tsBegin = m_tsBegin;
+    to.m_tsKeep = m_tsKeep;
+    to.m_context.clearOrder();
+    for (int i = 0; i < m_context.getOrderCount(); ++i)
+        if (const CRetouvoOrder* order = m_context.getOrderByIndex(i))
+            to.m_context.push_backOrder(order->clone());
+}
+
 bool CLVPictrueSlide::hasTransition() const
 {
     return m_hasTransition && m_transitionID != LV_EMPTY_EFFECT_ID;

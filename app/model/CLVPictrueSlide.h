@@ -11,6 +11,7 @@ public:
     CLVPictrueSlide();
     ~CLVPictrueSlide() override;
 
+    CLVSlide* clone() const override;
     LVTime getSlideKeepTime() const override;
     bool saveToSlideShow(xmlNode* element) const override;
     bool loadFromSlideShow(xmlNode* element) override;
@@ -25,6 +26,9 @@ public:
     bool setTsKeepTime(LVTime t);
     LVTime getTsBeginTime() const { return m_tsBegin; }
     LVTime getTsKeepTime() const { return m_tsKeep; }
+
+protected:
+    void copyPictureTo(CLVPictrueSlide& to) const;
 
 private:
     CRetouvoContext m_context;

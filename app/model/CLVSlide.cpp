@@ -18,6 +18,11 @@ CLVSlide::CLVSlide(LVResourceType type, const char* id)
 
 CLVSlide::~CLVSlide() = default;
 
+CLVSlide* CLVSlide::clone() const
+{
+    return new CLVSlide(*this);
+}
+
 LVTime CLVSlide::getSlideKeepTime() const
 {
     return m_keep;

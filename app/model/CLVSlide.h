@@ -16,6 +16,9 @@ public:
     ~CLVSlide() override;
 
     virtual LVTime getSlideKeepTime() const;
+    // A slide of its own with the same content (edit settings included), for
+    // a reader that must not see later edits of this one.
+    virtual CLVSlide* clone() const;
     // Fill or read a "Slide" element of the project document.
     virtual bool saveToSlideShow(xmlNode* element) const;
     virtual bool loadFromSlideShow(xmlNode* element);

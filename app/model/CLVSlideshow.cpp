@@ -37,9 +37,8 @@ int catalogueIndexOf(const char* id)
 CLVSlideshow::CLVSlideshow()
     : m_lock(std::make_shared<std::recursive_mutex>())
     , m_renderers(std::make_shared<std::vector<LVSlideshowRenderer*>>())
-    , m_videoTrack(new COVList)
-    , m_audioTrack(new COVList)
-    , m_ownsTracks(true)
+    , m_videoTrack(std::make_shared<COVList>())
+    , m_audioTrack(std::make_shared<COVList>())
 {
     m_renderer = std::make_unique<LVSlideshowRenderer>(*this, &m_mixer);
 }
@@ -50,7 +49,6 @@ CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
     , m_renderers(other.m_renderers)
     , m_videoTrack(other.m_videoTrack)
     , m_audioTrack(other.m_audioTrack)
-    , m_ownsTracks(false)
     , m_name(other.m_name)
     , m_thumbnailID(other.m_thumbnailID)
     , m_library(other.m_library)
@@ -73,10 +71,9 @@ CLVSlideshow::~CLVSlideshow()
         }
     }
     m_renderer.reset();
-    if (m_ownsTracks) {
-        delete m_videoTrack;
-        delete m_audioTrack;
-    }
+    // The tracks go with the last view of them, under the lock all views share.
+    m_videoTrack.reset();
+    m_audioTrack.reset();
 }
 
 void CLVSlideshow::setIsConverted(bool on) { g_isConverted = on; }
@@ -104,9 +101,9 @@ void CLVSlideshow::setRcLibrar(CLVRcLibrary* library)
 COVList* CLVSlideshow::track(int type) const
 {
     if (type == LV_TRACK_VIDEO)
-        return m_videoTrack;
+        return m_videoTrack.get();
     if (type == LV_TRACK_AUDIO)
-        return m_audioTrack;
+        return m_audioTrack.get();
     return nullptr;
 }
 
@@ -290,7 +287,10 @@ void CLVSlideshow::loadAudioTrack()
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
                                     ticksOf(s->getKeepTime()));
     }
-    m_musicLength = m_mixer.GetFileLength();
+    // Music placed at the bound of a time plays no further than it: a show is
+    // never longer than the longest time a document holds.
+    m_musicLength = std::min<int64_t>(m_mixer.GetFileLength(), OV_MAX_STORED_TICKS);
+    m_mixer.setLength(m_musicLength);
     for (LVSlideshowRenderer* renderer : *m_renderers)
         renderer->musicChanged();
 }
@@ -549,7 +549,7 @@ bool CLVSlideshow::saveToSlideShow(xmlNode* element)
     const int thumbIndex = m_thumbnailColorSlide ? m_videoTrack->IndexOfObject(m_thumbnailColorSlide) : -1;
     lvxml::set(element, "thumbnail_index", lvxml::fromInt(thumbIndex));
     lvxml::set(element, "thumbnail_fix", lvxml::fromInt(m_thumbnailFixed ? 1 : 0));
-    for (COVList* t : {m_videoTrack, m_audioTrack}) {
+    for (COVList* t : {m_videoTrack.get(), m_audioTrack.get()}) {
         for (int i = 0; i < t->GetCount(); ++i) {
             xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Slide");
             if (static_cast<CLVSlide*>(t->GetObject(i))->saveToSlideShow(node))
@@ -646,6 +646,29 @@ void CLVSlideshow::stopAheadWorkers() { LVSlidePicturesAhead::stopWorkers(); }
 void CLVSlideshow::setAheadDecodeHook(std::function<void(const std::string&)> hook)
 {
     LVSlidePicturesAhead::setDecodeHook(std::move(hook));
+}
+
+std::unique_ptr<CLVSlideshow> CLVSlideshow::frozenCopy() const
+{
+    auto copy = std::make_unique<CLVSlideshow>();
+    {
+        LOCKED;
+        copy->m_name = m_name;
+        copy->m_thumbnailID = m_thumbnailID;
+        copy->m_thumbnailFixed = m_thumbnailFixed;
+        copy->m_library = m_library;
+        copy->m_frameRate = m_frameRate;
+        copy->m_sampleFormat = m_sampleFormat;
+        copy->m_sampleRate = m_sampleRate;
+        copy->m_channels = m_channels;
+        for (int i = 0; i < m_videoTrack->GetCount(); ++i)
+            copy->m_videoTrack->AddObject(static_cast<CLVSlide*>(m_videoTrack->GetObject(i))->clone());
+        for (int i = 0; i < m_audioTrack->GetCount(); ++i)
+            copy->m_audioTrack->AddObject(static_cast<CLVSlide*>(m_audioTrack->GetObject(i))->clone());
+    }
+    // The slides keep their times; the music is made from the copies.
+    copy->loadAudioTrack();
+    return copy;
 }
 
 COVAudioMixer* CLVSlideshow::copyOfMusic() const

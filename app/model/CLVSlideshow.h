@@ -33,7 +33,8 @@
 class CLVSlideshow : public COVOwnSource, public IOVFrameAhead {
 public:
     CLVSlideshow();
-    // A second view of the same tracks (not owned).
+    // A second view of the same tracks: edits through either reach both, and
+    // the tracks live as long as either view does.
     CLVSlideshow(const CLVSlideshow& other);
     CLVSlideshow& operator=(const CLVSlideshow&) = delete;
     ~CLVSlideshow() override;
@@ -86,6 +87,11 @@ public:
     static bool isConverted();
     static void setIsDVDCreate(bool on);
     static bool isDVDCreate();
+
+    // A slideshow of its own with copies of these slides, bound to the same
+    // library, its music loaded: what this show is now, untouched by later
+    // edits of it. Any thread.
+    std::unique_ptr<CLVSlideshow> frozenCopy() const;
 
     // Project document.
     bool saveToSlideShow(xmlNode* element);
@@ -156,9 +162,10 @@ private:
     std::shared_ptr<std::recursive_mutex> m_lock;
     // Every renderer of these tracks, told of edits under the lock.
     std::shared_ptr<std::vector<LVSlideshowRenderer*>> m_renderers;
-    COVList* m_videoTrack;
-    COVList* m_audioTrack;
-    bool m_ownsTracks;
+    // Shared with the views made by the copy constructor; deleted, slides
+    // and all, with the last of them.
+    std::shared_ptr<COVList> m_videoTrack;
+    std::shared_ptr<COVList> m_audioTrack;
     std::string m_name;
     std::string m_thumbnailID;
     CLVRcLibrary* m_library = nullptr;

@@ -11,6 +11,7 @@
 #include "LVResourceSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,10 @@ QImage blackPicture(int width, int height)
     img.fill(Qt::black);
     return img;
 }
+
+std::mutex g_soundHookMutex;
+std::function<void()> g_soundHook;
+std::atomic<bool> g_haveSoundHook{false};
 
 } // namespace
 
@@ -43,6 +48,22 @@ LVSlideshowRenderer::LVSlideshowRenderer(CLVSlideshow& show, COVAudioMixer* soun
         m_sound = m_ownSound.get();
     }
     show.m_renderers->push_back(this);
+}
+
+std::unique_ptr<LVSlideshowRenderer> LVSlideshowRenderer::frozen(const CLVSlideshow& show)
+{
+    std::shared_ptr<CLVSlideshow> copy = show.frozenCopy();
+    // Nothing edits the copy: its own music is this renderer's sound.
+    auto renderer = std::make_unique<LVSlideshowRenderer>(*copy, &copy->m_mixer);
+    renderer->m_frozen = std::move(copy);
+    return renderer;
+}
+
+void LVSlideshowRenderer::setSoundHandedOutHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(g_soundHookMutex);
+    g_haveSoundHook = static_cast<bool>(hook);
+    g_soundHook = std::move(hook);
 }
 
 LVSlideshowRenderer::~LVSlideshowRenderer()
@@ -63,6 +84,7 @@ IOVDecoderInterface* LVSlideshowRenderer::Clone()
     if (!m_show)
         return nullptr;
     auto* copy = new LVSlideshowRenderer(*m_show);
+    copy->m_frozen = m_frozen;
     copy->m_width = m_width;
     copy->m_height = m_height;
     copy->m_frameSize = m_frameSize;
@@ -134,7 +156,11 @@ void LVSlideshowRenderer::musicChanged()
     LOCKED;
     if (!m_ownSound || !m_show)
         return;
-    // The new music goes on from where this renderer's sound was.
+    // The new music goes on from where this renderer's sound was. The old
+    // one's frame may still be read by the consumer: it lives until the next
+    // pull (a second edit before that replaces a sound nobody has pulled).
+    if (!m_retiredSound)
+        m_retiredSound = std::move(m_ownSound);
     m_ownSound.reset(m_show->copyOfMusic());
     m_sound = m_ownSound.get();
     m_sound->setLength(std::max(m_sound->GetFileLength(), m_totalLength));
@@ -162,7 +188,7 @@ int64_t LVSlideshowRenderer::videoLengthLocked() const
 
 int64_t LVSlideshowRenderer::fileLengthLocked() const
 {
-    return std::max(m_sound ? m_sound->GetFileLength() : 0, videoLengthLocked());
+    return std::min(std::max(m_sound ? m_sound->GetFileLength() : 0, videoLengthLocked()), OV_MAX_STORED_TICKS);
 }
 
 int64_t LVSlideshowRenderer::GetVideoLength()
@@ -200,12 +226,25 @@ bool LVSlideshowRenderer::AudioStreamValidate()
 
 COVAudioFrame* LVSlideshowRenderer::GetNextAudioFrame()
 {
-    LOCKED;
-    if (!m_sound)
-        return nullptr;
-    COVAudioFrame* f = m_sound->GetNextAudioFrame();
-    if (f)
-        m_soundTime = f->GetTimestamp();
+    COVAudioFrame* f = nullptr;
+    {
+        LOCKED;
+        m_retiredSound.reset();
+        if (!m_sound)
+            return nullptr;
+        f = m_sound->GetNextAudioFrame();
+        if (f)
+            m_soundTime = f->GetTimestamp();
+    }
+    if (f && g_haveSoundHook) {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> lock(g_soundHookMutex);
+            hook = g_soundHook;
+        }
+        if (hook)
+            hook();
+    }
     return f;
 }
 
@@ -532,6 +571,30 @@ void LVSlideshowRenderer::placeAt(int64_t t)
     m_blackTail = false;
 }
 
+bool LVSlideshowRenderer::passOverSpentPart()
+{
+    if (!m_haveLastStamp || m_seekOffset >= 0)
+        return false;
+    if (m_nextIsTransition) {
+        if (!m_current || ticksOf(m_current->getTsBeginTime()) + ticksOf(m_current->getTsKeepTime()) > m_lastStamp)
+            return false;
+        m_nextIsTransition = false;
+        m_inTransition = false;
+        ++m_index;
+        return true;
+    }
+    auto* slide = static_cast<CLVPictrueSlide*>(pictureTrack().GetObject(m_index));
+    if (!slide || ticksOf(slide->getBeginTime()) + ticksOf(slide->getKeepTime()) > m_lastStamp)
+        return false;
+    m_current = slide;
+    m_inTransition = false;
+    if (slide->hasTransition() && slide->getTsKeepTime().getTime() > 0)
+        m_nextIsTransition = true;
+    else
+        ++m_index;
+    return true;
+}
+
 COVVideoFrame* LVSlideshowRenderer::freshBlack(COVVideoFrame& frame)
 {
     COVVideoFrame black(m_width, m_height, OV_PIX_FMT_RGB32);
@@ -555,6 +618,8 @@ COVVideoFrame* LVSlideshowRenderer::nextFrameUnfiltered()
     COVVideoFrame* result = nullptr;
 
     while (m_index < count) {
+        if (!m_inner && passOverSpentPart())
+            continue;
         if (!m_inner) {
             // A picture still being made is waited for by the caller,
             // outside the lock; nothing has changed here meanwhile.
@@ -575,9 +640,14 @@ COVVideoFrame* LVSlideshowRenderer::nextFrameUnfiltered()
                 scheduleAhead(m_index);
                 m_inner = makeSlideSource(m_index, m_current);
             }
+            const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());
             if (seeked) {
                 m_inner->SeekMediaFile(m_seekOffset);
                 m_seekOffset = -1;
+            } else if (m_haveLastStamp && base < m_lastStamp) {
+                // It starts before the last frame handed out (it overlaps
+                // the part before): it goes on from the frame after that one.
+                m_inner->SeekMediaFile(m_lastStamp + d - base);
             } else if (m_inTransition || m_index != 0) {
                 // Its first frame is the last one of the part before.
                 if (COVVideoFrame* dropped = m_inner->GetNextVideoFrame())

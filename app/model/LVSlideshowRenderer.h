@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,10 @@ public:
     // Renders `show`. With `sound`, the show's own mixer, it plays that;
     // without, a copy of the show's music of its own.
     explicit LVSlideshowRenderer(CLVSlideshow& show, COVAudioMixer* sound = nullptr);
+    // A renderer of `show` as it is now, for a consumer that must not see
+    // later edits (an export): it renders a frozen copy of the show's slides
+    // and music (CLVSlideshow::frozenCopy), kept alive by it and its clones.
+    static std::unique_ptr<LVSlideshowRenderer> frozen(const CLVSlideshow& show);
     LVSlideshowRenderer(const LVSlideshowRenderer&) = delete;
     LVSlideshowRenderer& operator=(const LVSlideshowRenderer&) = delete;
     ~LVSlideshowRenderer() override;
@@ -56,6 +61,7 @@ public:
     // sound; null once the slideshow is gone.
     IOVDecoderInterface* Clone() override;
     COVVideoFrame* GetNextVideoFrame() override;
+    // The frame stays valid until the next call, whatever edits come meanwhile.
     COVAudioFrame* GetNextAudioFrame() override;
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;
@@ -104,11 +110,19 @@ public:
     void showGone();
     const CLVSlideshow* slideshow() const { return m_show; }
 
+    // Test hook: runs on the consumer's thread after each sound frame is
+    // handed out, before the consumer reads it; null removes it.
+    static void setSoundHandedOutHook(std::function<void()> hook);
+
 private:
     bool ready() const;
     void giveBackLent();
     void dropInner();
     void seekLocked(int64_t t);
+    // Passes over the part the next source would play when all of it lies at
+    // or before the last frame handed out (slides whose starts were held at
+    // the bound of a time overlap): true when it did.
+    bool passOverSpentPart();
     // Puts the next source made at show time t (no sound, no stamps).
     void placeAt(int64_t t);
     void applyFrameSizeLocked(QSize decode, QSize render, double pixelAspect = 1.0);
@@ -129,11 +143,15 @@ private:
     int64_t videoLengthLocked() const;
     int64_t fileLengthLocked() const;
 
+    // The frozen copy this renderer renders, when it renders one.
+    std::shared_ptr<CLVSlideshow> m_frozen;
     CLVSlideshow* m_show;
     // The slideshow's lock, kept while this renderer lives.
     std::shared_ptr<std::recursive_mutex> m_lock;
     COVAudioMixer* m_sound;
     std::unique_ptr<COVAudioMixer> m_ownSound;
+    // Own sound replaced while its frame was lent, deleted at the next pull.
+    std::unique_ptr<COVAudioMixer> m_retiredSound;
     // The stamp of the last sound frame handed out: a copy of music loaded
     // again goes on from there.
     int64_t m_soundTime = 0;

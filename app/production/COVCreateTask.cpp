@@ -248,9 +248,10 @@ void COVCreateTask::createConverters(bool menus)
         COVMuxerContext* context = menus ? menuMuxerContext(i) : SlideshowMuxerContext(i);
         // A slideshow is exported through a renderer of its own, at the
         // output's size: its pictures are not scaled twice, and the preview
-        // keeps its own frames meanwhile.
+        // keeps its own frames meanwhile. It renders the show as it is now:
+        // later edits reach the preview, not this file.
         if (auto* show = menus ? nullptr : dynamic_cast<CLVSlideshow*>(source)) {
-            auto renderer = std::make_unique<LVSlideshowRenderer>(*show);
+            std::unique_ptr<LVSlideshowRenderer> renderer = LVSlideshowRenderer::frozen(*show);
             const OutputFrames frames = outputFrames(context);
             // "As the source" is the show's own 720 x 480.
             if (frames.size.isValid() && !frames.size.isEmpty())

@@ -151,7 +151,8 @@ private:
     Converters m_menuConverters;
     Converters m_slideshowConverters;
     // The renderers this run exports the slideshows through, each at its
-    // output's size; the preview's renderer is left as it is.
+    // output's size and of the show as it was when the run made it; the
+    // preview's renderer is left as it is.
     std::vector<std::unique_ptr<LVSlideshowRenderer>> m_exportRenderers;
     std::vector<int> m_recordIndex;
     std::vector<std::string> m_outputFiles;

@@ -166,9 +166,10 @@ TEST(LVSceneControl, EditsFollowTheirSteps)
         EXPECT_EQ(p.strip(), row.strip) << row.name;
         EXPECT_EQ(selection(control.videoSelector()), row.selected) << row.name;
         EXPECT_EQ(p.host.preview.log, row.log) << row.name;
-        const bool changed = !row.log.isEmpty() && row.result;
-        EXPECT_EQ(p.host.manager.getNeedSave(), changed || std::string(row.name) == "Delete with an empty strip selection")
-            << row.name;
+        // Delete with nothing selected reloads the preview but changes nothing.
+        const bool changed =
+            !row.log.isEmpty() && row.result && std::string(row.name) != "Delete with an empty strip selection";
+        EXPECT_EQ(p.host.manager.getNeedSave(), changed) << row.name;
     }
 }
 
@@ -270,13 +271,16 @@ TEST(LVSceneControl, PhotoEditingRunsPausedAndGuarded)
     EXPECT_TRUE(*control.OVSceneDelegate_DoubleClickItem(2, nullptr, 0));
     EXPECT_EQ(photo.runs, 1);
     EXPECT_EQ(p.host.preview.log, (QStringList{"pause", "pause", "seekTime 40000000"}));
-    EXPECT_TRUE(p.host.manager.getNeedSave());
+    EXPECT_FALSE(p.host.manager.getNeedSave()) << "the editor was closed without a change";
 
-    // Without a photo editor the slide is positioned and the project marked all the same.
+    // Without a photo editor the slide is positioned all the same; nothing
+    // changed, so the project is not marked.
     LVSceneControl bare(&p.host, nullptr, nullptr);
     p.host.preview.log.clear();
+    p.host.manager.setNeedSave(false);
     EXPECT_TRUE(*bare.OVSceneDelegate_DoubleClickItem(1, nullptr, 0));
     EXPECT_EQ(p.host.preview.log, (QStringList{"pause", "seekTime 20000000"}));
+    EXPECT_FALSE(p.host.manager.getNeedSave());
 
     // The edit button defers the editor past its own action.
     p.host.preview.log.clear();

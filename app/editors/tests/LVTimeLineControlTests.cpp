@@ -1,3 +1,4 @@
+#include "CRetouvoFlipOrder.h"
 #include "EditorsHost.h"
 #include "ILVAudioClipEditor.h"
 #include "ILVPhotoEditor.h"
@@ -245,7 +246,7 @@ TEST(LVTimeLineControl, EditsFollowTheirSteps)
         EXPECT_EQ(control.videoSelector().allocArray(), row.selected) << row.name;
         EXPECT_EQ(p.host.preview.log, row.log) << row.name;
         const std::string name = row.name;
-        const bool marks = row.result && name.rfind("end of", 0) != 0;
+        const bool marks = row.result && name.rfind("end of", 0) != 0 && name.rfind("a seek", 0) != 0;
         EXPECT_EQ(p.host.manager.getNeedSave(), marks) << row.name;
     }
 }
@@ -402,4 +403,123 @@ TEST(LVTimeLineControl, ThumbnailColourSlideRemovedUnfixesTheThumbnail)
     EXPECT_TRUE(control.OVTA_Delegate_RemoveSelectItem(nullptr));
     EXPECT_FALSE(p.show->getThumbnailIsFixity());
     EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 2);
+}
+
+TEST(LVTimeLineControl, AnEditThatChangesNothingLeavesTheProjectSaved)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&, LVTimeLineControl&)> setup;
+        std::function<bool(Project&, LVTimeLineControl&)> act;
+        bool answer;
+        bool changes; // the document differs afterwards, and only then is the project marked
+    };
+    auto none = [](Project&, LVTimeLineControl&) {};
+    bool flipOnEdit = false; // the photo editor below adds a flip
+    auto withTransition = [](int64_t ms) {
+        return [ms](Project& p, LVTimeLineControl&) {
+            picture(p, 1)->setTransitionID("1001");
+            picture(p, 1)->setTsKeepTime(LVTime(ms));
+            p.show->resetVideoStartTime();
+        };
+    };
+    const Case cases[] = {
+        {"a picture's start trimmed later", none,
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(500), false, 0, 1, 0, nullptr); },
+         true, false},
+        {"a picture's start trimmed earlier", none,
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(500), true, 0, 1, 0, nullptr); },
+         true, false},
+        {"a 100 ms picture's end shortened",
+         [](Project& p, LVTimeLineControl&) {
+             picture(p, 1)->setKeepTime(LVTime(100));
+             p.show->resetVideoStartTime();
+         },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(50), false, 1, 1, 0, nullptr); },
+         true, false},
+        {"a picture's end lengthened", none,
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(50), true, 1, 1, 0, nullptr); },
+         true, true},
+        {"music start lengthened at the source's start",
+         [](Project& p, LVTimeLineControl&) { addMusicClip(p, "m7", 1000, 3000, 0, 30000000); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(500), true, 0, 0, 1, nullptr); },
+         false, false},
+        {"music start lengthened at 0",
+         [](Project& p, LVTimeLineControl&) { addMusicClip(p, "m7", 0, 3000, 10000000, 40000000); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(500), true, 0, 0, 1, nullptr); },
+         false, false},
+        {"music end lengthened at the source's end",
+         [](Project& p, LVTimeLineControl&) { addMusicClip(p, "m7", 1000, 7000, 0, 70000000); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemCutTime(LVTime(500), true, 1, 0, 1, nullptr); },
+         false, false},
+        {"music already at 0 moved earlier",
+         [](Project& p, LVTimeLineControl&) { addMusicClip(p, "m7", 0, 3000, 0, 30000000); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_AudioItemMove(0, LVTime(500), false, nullptr); },
+         false, false},
+        {"a 100 ms transition's start moved later", withTransition(100),
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_VideoAdjust(LVTime(500), true, 1, nullptr); },
+         false, false},
+        {"a transition dropped on the slide that has it", withTransition(1000),
+         [](Project& p, LVTimeLineControl& c) {
+             auto d = p.drag(OVDragTypeEffects, {"1001"});
+             return c.OVTA_Delegate_EndDragIn(LVTime(2500), 0, d.get(), nullptr);
+         },
+         false, false},
+        {"another transition dropped on it", withTransition(1000),
+         [](Project& p, LVTimeLineControl& c) {
+             auto d = p.drag(OVDragTypeEffects, {"1002"});
+             return c.OVTA_Delegate_EndDragIn(LVTime(2500), 0, d.get(), nullptr);
+         },
+         true, true},
+        {"a slide moved to where it is",
+         [](Project&, LVTimeLineControl& c) { c.OVTA_Delegate_ItemSingeSelect(2, 0, nullptr); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemChangeInsert(3, 0, nullptr); }, true, false},
+        {"a seek", none, [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_WillSeekTime(LVTime(3000), nullptr); },
+         true, false},
+        {"the photo editor closed without a change", none,
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemDoubleClick(1, 0, nullptr); }, true, false},
+        {"the photo editor closed after a flip", none,
+         [&flipOnEdit](Project&, LVTimeLineControl& c) {
+             flipOnEdit = true;
+             return c.OVTA_Delegate_ItemDoubleClick(1, 0, nullptr);
+         },
+         true, true},
+        {"the clip editor closed on the cut it had",
+         [](Project& p, LVTimeLineControl&) { addMusicClip(p, "m7", 1000, 3000, 10000000, 40000000); },
+         [](Project&, LVTimeLineControl& c) { return c.OVTA_Delegate_ItemDoubleClick(0, 1, nullptr); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        flipOnEdit = false;
+        struct FlippingEditor : ILVPhotoEditor {
+            bool* flip = nullptr;
+            void startWithImage(const QImage&, CRetouvoContext* context) override
+            {
+                if (*flip) {
+                    auto* order = new CRetouvoFlipOrder;
+                    order->setFlipType(7);
+                    context->push_backOrder(order);
+                }
+            }
+        } photo;
+        photo.flip = &flipOnEdit;
+        OkAudioEditor audio; // gives the clip the cut of the rows that open it
+        audio.cutStart = 10000000;
+        audio.cutEnd = 40000000;
+        LVTimeLineControl control(&p.host, &photo, &audio);
+        c.setup(p, control);
+        p.host.manager.setNeedSave(false);
+        auto orders = [&p] {
+            std::string text;
+            for (int i = 0; i < p.show->getSlideCountByTrackType(LV_TRACK_VIDEO); ++i)
+                text += std::to_string(picture(p, i)->getImageContext()->getOrderCount());
+            return text;
+        };
+        const std::string before = p.strip() + " | " + p.music() + " | " + orders();
+        EXPECT_EQ(c.act(p, control), c.answer);
+        const std::string after = p.strip() + " | " + p.music() + " | " + orders();
+        EXPECT_EQ(after != before, c.changes) << before << " -> " << after;
+        EXPECT_EQ(p.host.manager.getNeedSave(), c.changes);
+    }
 }

@@ -134,19 +134,19 @@ TEST(HostileDocument, HugeAndNegativeTimesStayWithinTheBound)
     EXPECT_EQ(cut->getCutEnd(), OV_MAX_STORED_TICKS);
 
     // Lengths are what the bound gives, exactly: no product wrapped. The
-    // video track's end is one time, so at most the bound; the music's end
-    // is its start plus its length.
+    // video track's end is one time, so at most the bound; music placed at
+    // the bound plays no further than it, so the show is never longer.
     EXPECT_EQ(s->GetVideoLength(), bound * 10000);
-    EXPECT_EQ(s->GetFileLength(), 2 * bound * 10000);
+    EXPECT_EQ(s->GetFileLength(), bound * 10000);
     EXPECT_EQ(s->getKeepTime().getTime(), bound); // one LVTime holds at most the bound
-    EXPECT_EQ(doc.manager.getCreateDVDFileSize(), 2 * bound * 10000 / 10000000 * 786432);
+    EXPECT_EQ(doc.manager.getCreateDVDFileSize(), bound * 10000 / 10000000 * 786432);
     renderAFewFrames(s);
     EXPECT_TRUE(s->SeekMediaFile(2 * bound * 10000 - 1));
     s->GetNextVideoFrame();
 
     Loaded again;
     ASSERT_TRUE(roundTrip(fx, doc, again, "times.lvk"));
-    EXPECT_EQ(again.show->GetFileLength(), 2 * bound * 10000);
+    EXPECT_EQ(again.show->GetFileLength(), bound * 10000);
     EXPECT_EQ(static_cast<CLVMusicSlide*>(again.show->getSlideByIndex(0, LV_TRACK_AUDIO))->getMusicContext()->getCutEnd(),
               OV_MAX_STORED_TICKS);
 }

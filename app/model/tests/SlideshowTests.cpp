@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -354,4 +357,201 @@ TEST(CLVSlideshowTiming, ALoadedShowShortensWithItsPictures)
         show.resetVideoStartTime();
         EXPECT_EQ(show.GetFileLength(), LVTime::msToTicks(music ? 2000 : 1500)) << music;
     }
+}
+
+namespace {
+
+// Runs `body` on a thread of its own; a body that has not ended within
+// `bound` is a hang, and ends the test program with its name rather than
+// leaving it to the suite's time limit.
+template <class Body>
+double endsWithin(std::chrono::seconds bound, const std::string& name, Body body)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::packaged_task<void()> task(body);
+    std::future<void> done = task.get_future();
+    std::thread worker(std::move(task));
+    if (done.wait_for(bound) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: still running after %lld s\n", name.c_str(), static_cast<long long>(bound.count()));
+        std::abort();
+    }
+    worker.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+TEST(CLVSlideshowRendering, SeeksNearTheEndOfShowsAtTheBoundEndAtOnce)
+{
+    const int64_t hours60 = 60LL * 3600 * 1000;
+    const int64_t bound = LVTime::kMaxMs;
+    struct Row {
+        const char* name;
+        std::vector<std::tuple<const char*, int64_t, int64_t>> pictures; // id, keep, transition keep (0: none)
+        bool musicAtTheBound;
+    };
+    const Row rows[] = {
+        {"a slide at the bound", {{"a", bound, 0}, {"b", 2000, 0}}, false},
+        {"slides overlapping after their starts were held at the bound",
+         {{"a", hours60, hours60}, {"b", hours60, hours60}, {"a", hours60, 0}, {"b", hours60, 0}}, false},
+        {"music at the bound", {{"a", hours60, hours60}, {"b", hours60, hours60}, {"a", hours60, 0}}, true},
+        {"music at the bound after a short show", {{"a", 2000, 0}}, true},
+    };
+    const int64_t length = LVTime::msToTicks(bound);
+    const int64_t d = 400000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SlideshowFixture fx;
+        fx.addPicture("a", Qt::red);
+        fx.addPicture("b", Qt::blue);
+        fx.addMusic("m", 1, 1000);
+        fx.addBlack();
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        for (const auto& [id, keep, ts] : row.pictures)
+            show.addSlide(fx.pictureSlide(id, keep, ts ? "1001" : nullptr, ts), LV_TRACK_VIDEO);
+        if (row.musicAtTheBound)
+            show.addSlide(fx.musicSlide("m", bound, bound), LV_TRACK_AUDIO);
+        EXPECT_EQ(show.GetFileLength(), length) << "no show is longer than the bound, music included";
+        show.StartDecoder();
+        // Up to the bound, and where the slides held at it would end.
+        const int64_t pastTheBound = LVTime::msToTicks(bound + hours60) - 10000000;
+        for (const int64_t at : {length - 10000000, length - d, length - 1, length, length + 10000000, pastTheBound}) {
+            std::vector<int64_t> stamps;
+            // A hang rendered and dropped frames for hours of show; a seek takes milliseconds.
+            endsWithin(std::chrono::seconds(120), std::string(row.name) + ", seek to " + std::to_string(at), [&] {
+                show.SeekMediaFile(at);
+                stamps = pullAll(show, 100);
+            });
+            SCOPED_TRACE(at);
+            EXPECT_LE(stamps.size(), 26u);
+            for (size_t i = 0; i < stamps.size(); ++i) {
+                EXPECT_LE(stamps[i], length);
+                if (i > 0) {
+                    EXPECT_GT(stamps[i], stamps[i - 1]);
+                }
+            }
+            if (at <= length - d) {
+                ASSERT_FALSE(stamps.empty());
+                EXPECT_EQ(stamps.front(), at);
+            }
+        }
+    }
+}
+
+TEST(CLVSlideshowModel, ACopyViewsTheSameTracksAndOutlivesTheOriginal)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    // Either may go first; what remains reads and renders the tracks.
+    for (bool originalFirst : {true, false}) {
+        SCOPED_TRACE(originalFirst ? "the original goes first" : "the copy goes first");
+        auto original = std::make_unique<CLVSlideshow>();
+        original->setRcLibrar(&fx.library);
+        original->addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+        auto copy = std::make_unique<CLVSlideshow>(*original);
+        // An edit through either is seen by both.
+        copy->addSlide(fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+        EXPECT_EQ(original->getSlideCountByTrackType(LV_TRACK_VIDEO), 2);
+        original->addSlide(fx.musicSlide("m", 0, 500), LV_TRACK_AUDIO);
+        EXPECT_EQ(copy->getSlideCountByTrackType(LV_TRACK_AUDIO), 1);
+        std::unique_ptr<CLVSlideshow>& left = originalFirst ? copy : original;
+        (originalFirst ? original : copy).reset();
+        ASSERT_EQ(left->getSlideCountByTrackType(LV_TRACK_VIDEO), 2);
+        EXPECT_STREQ(left->getSlideByIndex(1, LV_TRACK_VIDEO)->getID(), "b");
+        EXPECT_EQ(left->getTrackKeepTime(LV_TRACK_VIDEO).getTime(), 2000);
+        left->StartDecoder();
+        const auto stamps = pullAll(*left);
+        ASSERT_FALSE(stamps.empty());
+        EXPECT_EQ(stamps.back(), 20000000);
+        left->removeSlideByIndex(0, LV_TRACK_VIDEO);
+        EXPECT_EQ(left->getSlideCountByTrackType(LV_TRACK_VIDEO), 1);
+    }
+}
+
+TEST(CLVSlideshowRendering, ASoundFrameLentStaysWhileTheMusicIsEdited)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addMusic("quiet", 3, 1000);
+    fx.addMusic("loud", 3, 20000);
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("a", 3000), LV_TRACK_VIDEO);
+    show.addSlide(fx.musicSlide("quiet", 0, 3000), LV_TRACK_AUDIO);
+    // A renderer with a copy of the music of its own (as a consumer's clone has).
+    LVSlideshowRenderer own(show);
+    own.StartDecoder();
+    COVAudioFrame* lent = nullptr;
+    for (int i = 0; i < 5; ++i)
+        lent = own.GetNextAudioFrame();
+    ASSERT_NE(lent, nullptr);
+    const std::vector<unsigned char> bytes(lent->GetDataPointer(), lent->GetDataPointer() + lent->GetDataSize());
+    const int64_t stamp = lent->GetTimestamp();
+    // The music is edited before the consumer has read its frame.
+    {
+        auto lock = show.editLock();
+        show.getSlideByIndex(0, LV_TRACK_AUDIO)->setID("loud");
+        show.resetAudioTrack();
+    }
+    EXPECT_EQ(lent->GetTimestamp(), stamp);
+    EXPECT_EQ(std::vector<unsigned char>(lent->GetDataPointer(), lent->GetDataPointer() + lent->GetDataSize()), bytes);
+    // Then the new music, going on from where the sound was.
+    COVAudioFrame* next = nullptr;
+    for (int i = 0; i < 3; ++i)
+        next = own.GetNextAudioFrame();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetTimestamp(), stamp + 3 * 261224);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(next->GetDataPointer())[100], 20000);
+}
+
+TEST(CLVSlideshowRendering, AFrozenRendererRendersTheShowAsItWasWhenItWasMade)
+{
+    SlideshowFixture fx;
+    fx.addPicture("red", Qt::red);
+    fx.addPicture("blue", Qt::blue);
+    fx.addMusic("quiet", 3, 1000);
+    fx.addMusic("loud", 3, 20000);
+    auto show = std::make_unique<CLVSlideshow>();
+    show->setRcLibrar(&fx.library);
+    show->addSlide(fx.pictureSlide("red", 1000, "1001", 500), LV_TRACK_VIDEO);
+    show->addSlide(fx.pictureSlide("red", 1000), LV_TRACK_VIDEO);
+    show->addSlide(fx.musicSlide("quiet", 0, 2500), LV_TRACK_AUDIO);
+    std::unique_ptr<LVSlideshowRenderer> frozen = LVSlideshowRenderer::frozen(*show);
+    // Every kind of edit, then the show itself goes.
+    {
+        auto lock = show->editLock();
+        show->getSlideByIndex(1, LV_TRACK_VIDEO)->setID("blue");
+        show->getSlideByIndex(0, LV_TRACK_VIDEO)->setKeepTime(LVTime(200));
+        show->getSlideByIndex(0, LV_TRACK_AUDIO)->setID("loud");
+        show->resetVideoStartTime();
+        show->resetAudioTrack();
+    }
+    show->addSlide(fx.pictureSlide("blue", 4000), LV_TRACK_VIDEO);
+    EXPECT_EQ(show->GetFileLength(), LVTime::msToTicks(5700));
+    show.reset();
+
+    EXPECT_EQ(frozen->GetFileLength(), LVTime::msToTicks(2500));
+    frozen->StartDecoder();
+    int frames = 0;
+    int64_t last = -1;
+    while (COVVideoFrame* f = frozen->GetNextVideoFrame()) {
+        const QColor c = f->ConvertToCGImage().pixelColor(360, 240);
+        EXPECT_LT(c.blue(), 40) << "frame at " << f->GetTimestamp();
+        last = f->GetTimestamp();
+        ++frames;
+        ASSERT_LT(frames, 200);
+    }
+    EXPECT_GT(frames, 60);
+    EXPECT_EQ(last, LVTime::msToTicks(2500));
+    COVAudioFrame* sound = nullptr;
+    for (int i = 0; i < 2; ++i)
+        sound = frozen->GetNextAudioFrame();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(reinterpret_cast<const int16_t*>(sound->GetDataPointer())[100], 1000);
+    std::unique_ptr<IOVDecoderInterface> clone(frozen->Clone());
+    ASSERT_NE(clone, nullptr) << "a clone keeps the copy alive as well";
+    frozen.reset();
+    EXPECT_EQ(clone->GetFileLength(), LVTime::msToTicks(2500));
 }

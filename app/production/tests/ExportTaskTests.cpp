@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -102,6 +105,41 @@ struct SourcesSeen {
     std::mutex lock;
     std::vector<IOVDecoderInterface*> sources;
 };
+
+// A music resource `id` of a sine tone, 16-bit stereo 44.1 kHz.
+void addTone(modeltest::SlideshowFixture& fx, const char* id, double hz, double seconds)
+{
+    const std::string path = fx.folder + "/" + id + ".wav";
+    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 4);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / 44100));
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v));
+    }
+    out.close();
+    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+    r->setID(id);
+    auto* c = new CLVMusicRcContext;
+    c->setPath(path.c_str());
+    c->setName(id);
+    r->setContext(c);
+    fx.library.addResource(r);
+}
 
 std::unique_ptr<COVMuxerContext> catalogueContext(unsigned profile, unsigned format)
 {
@@ -399,4 +437,58 @@ TEST(ExportTask, TvFormatsWriteTheSizeRateAndShapeTvsExpect)
         // MPEG-1 only knows a table of pixel shapes: its nearest is within 3 %.
         EXPECT_NEAR(media.displayAspect, 4.0 / 3.0, row.format == 52 || row.format == 55 ? 0.04 : 0.001);
     }
+}
+
+TEST(ExportTask, EditsOfTheShowDuringAnExportReachThePreviewNotTheFile)
+{
+    modeltest::SlideshowFixture fx;
+    fx.addPicture("red", Qt::red, 320, 240);
+    fx.addPicture("blue", Qt::blue, 320, 240);
+    addTone(fx, "low", 440, 4);
+    addTone(fx, "high", 1500, 4);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    project.addSlideshow(show);
+    show->addSlide(fx.pictureSlide("red", 1500), LV_TRACK_VIDEO);
+    show->addSlide(fx.pictureSlide("red", 1500), LV_TRACK_VIDEO);
+    show->addSlide(fx.musicSlide("low", 0, 3000), LV_TRACK_AUDIO);
+
+    // The window between the converter's pull of a sound frame and its read
+    // of it: the music and the pictures are edited there, once, half a
+    // second in (the window's edits come from the main thread at any time).
+    std::atomic<int> handedOut{0};
+    LVSlideshowRenderer::setSoundHandedOutHook([&] {
+        if (++handedOut != 20)
+            return;
+        auto lock = show->editLock();
+        show->getSlideByIndex(0, LV_TRACK_AUDIO)->setID("high");
+        show->getSlideByIndex(1, LV_TRACK_VIDEO)->setID("blue");
+        show->resetAudioTrack();
+        show->resetVideoStartTime();
+    });
+    const std::string out = zido::test::makeTempFolder("export-edited") + "/show.mpg";
+    auto context = convfix::mpeg2Context();
+    Recorded recorded;
+    {
+        COVCreateTask task(&Recorded::callback, &recorded);
+        exportFirst(task, project, context.get(), out);
+        task.StopTask();
+    }
+    LVSlideshowRenderer::setSoundHandedOutHook(nullptr);
+    ASSERT_GE(handedOut.load(), 20) << "the edit came while the export ran";
+    EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 1);
+
+    // The file is the show as it was at the start: red throughout, the low tone throughout.
+    const convfix::MediaInfo media = convfix::readMedia(out);
+    ASSERT_TRUE(media.ok) << media.error;
+    EXPECT_NEAR(media.videoDuration, 3.0, 0.1);
+    ASSERT_GT(media.pictures.size(), 50u);
+    for (const convfix::Picture& p : media.pictures)
+        EXPECT_TRUE(convfix::near(p.left, QColor(Qt::red), 40)) << "picture at " << p.time << " s";
+    ASSERT_TRUE(media.hasAudio);
+    EXPECT_NEAR(media.audioDuration, 3.0, 0.15);
+    EXPECT_NEAR(media.toneHz, 440, 15);
+    // The edit reached the show itself, which the preview plays.
+    EXPECT_STREQ(show->getSlideByIndex(1, LV_TRACK_VIDEO)->getID(), "blue");
 }
