@@ -35,7 +35,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -104,22 +106,58 @@ public:
         m_longestMs = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuMs();
         m_timer.start();
     }
     void beat()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longestMs = std::max(m_longestMs, double(now - m_last) / 1e6);
+        const double cpu = threadCpuMs();
+        if (double(now - m_last) / 1e6 > m_longestMs) {
+            m_longestMs = double(now - m_last) / 1e6;
+            m_longestEndMs = double(now) / 1e6;
+            m_longestCpuMs = cpu - m_lastCpu;
+        }
+        m_longestBusyMs = std::max(m_longestBusyMs, cpu - m_lastCpu);
         m_last = now;
+        m_lastCpu = cpu;
     }
     double longestMs() const { return m_longestMs; }
+    // When the longest stall ended, in ms since start().
+    double longestEndMs() const { return m_longestEndMs; }
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The main thread's own processor time in the longest stall, and the
+    // most it used between two beats: what a stall costs without the
+    // waiting for a processor that a loaded machine adds.
+    double longestCpuMs() const { return m_longestCpuMs; }
+    double longestBusyMs() const { return m_longestBusyMs; }
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     double m_longestMs = 0;
+    double m_longestEndMs = 0;
+    double m_lastCpu = 0;
+    double m_longestCpuMs = 0;
+    double m_longestBusyMs = 0;
 };
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f on %u processors\n", a, b, c, std::thread::hardware_concurrency());
+    return text;
+}
 
 void runEvents(int ms)
 {
@@ -197,6 +235,7 @@ int main(int argc, char** argv)
     // The list's and the strip's calls, in the order a drag and drop makes them.
     QElapsedTimer t;
     t.start();
+    const double dragAtMs = heart.nowMs();
     explorer->OVILV_Delegate_SelectAllItem(list);
     std::optional<OVImageListView::DragOut> drag = list->beginDragOut(0);
     const double dragMs = double(t.nsecsElapsed()) / 1e6;
@@ -220,7 +259,11 @@ int main(int argc, char** argv)
     std::printf("drop of %d photos (12 MP): %s, %d slides in the show\n", kPhotos, inserted ? "inserted" : "NOT inserted",
                 slides);
     std::printf("drag start %8.1f ms, drop %8.1f ms\n", dragMs, dropMs);
-    std::printf("longest main-thread stall %8.1f ms (goal: at most 100 ms)\n", stallMs);
+    std::printf("longest main-thread stall %8.1f ms, ending %.0f ms after the drag start (goal: at most 100 ms)\n",
+                stallMs, heart.longestEndMs() - dragAtMs);
+    std::printf("  the main thread's own processor time in it %.1f ms; the most between two beats %.1f ms\n",
+                heart.longestCpuMs(), heart.longestBusyMs());
+    std::printf("  machine load (1, 5, 15 min): %s", loadAverage().c_str());
     std::printf("memory: before %ld MB, peak %ld MB, settled %ld MB; peak growth %ld MB, settled growth %ld MB "
                 "(goal: at most %ld MB, the picture budget plus 200 MB)\n",
                 beforeMb, peakMb, settledMb, peakMb - beforeMb, settledMb - beforeMb, kBudgetMb + 200);

@@ -208,6 +208,42 @@ TEST(OVSceneView, StripFollowsTheDataSourceAndTheScroller)
     EXPECT_EQ(rows->index(0, 5).data().toString(), "01:02:03.004");
 }
 
+// Hundreds of slides at once (a big drop): the strip is as long as all of
+// them at once, the cells come over several turns of the event loop under a
+// busy cursor, and then stand where and as they would had they come at once.
+TEST(OVSceneView, ALongStripGetsItsCellsOverSeveralTurnsUnderABusyCursor)
+{
+    Views v;
+    const int n = 400;
+    v.scene.videos = n;
+    v.view->setNeedsDisplay();
+    QCoreApplication::sendPostedEvents();
+    OVSceneVideoView* strip = v.strip();
+    EXPECT_GE(strip->cellCount(), OVSceneVideoView::kCellsPerTurn);
+    EXPECT_LT(strip->cellCount(), n);
+    EXPECT_TRUE(strip->isBuildingCells());
+    EXPECT_EQ(strip->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(strip->horizontalScrollerShown());
+    EXPECT_EQ(strip->strip()->width(), static_cast<int>(ovscene::fitStrip(n, strip->viewport()->width()).width));
+
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !strip->isBuildingCells(); }, 60000));
+    ASSERT_EQ(strip->cellCount(), n);
+    EXPECT_FALSE(strip->testAttribute(Qt::WA_SetCursor));
+    for (int i : {0, n / 2, n - 1}) {
+        OVSceneVideoItemView* cell = strip->cellAt(i);
+        EXPECT_EQ(cell->x(), static_cast<int>(ovscene::cellX(i))) << i;
+        EXPECT_EQ(cell->objectName(), QStringLiteral("LVSceneSlide%1").arg(i + 1));
+        EXPECT_EQ(cell->accessibleName(), QStringLiteral("Slide %1").arg(i + 1));
+        EXPECT_TRUE(cell->isVisibleTo(strip->strip())) << i;
+    }
+
+    // Fewer slides again: the surplus goes at once.
+    v.scene.videos = 3;
+    v.settle();
+    EXPECT_EQ(strip->cellCount(), 3);
+    EXPECT_FALSE(strip->isBuildingCells());
+}
+
 TEST(OVSceneView, DropsOfOurDataOnlyAtTheirSlots)
 {
     Views v;
