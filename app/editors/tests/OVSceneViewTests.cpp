@@ -213,8 +213,11 @@ TEST(OVSceneView, StripFollowsTheDataSourceAndTheScroller)
 // busy cursor, and then stand where and as they would had they come at once.
 TEST(OVSceneView, ALongStripGetsItsCellsOverSeveralTurnsUnderABusyCursor)
 {
-    Views v;
+    Views v(760, 320);
     const int n = 400;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 220));
+    v.scene.picture = picture;
     v.scene.videos = n;
     v.view->setNeedsDisplay();
     QCoreApplication::sendPostedEvents();
@@ -236,6 +239,14 @@ TEST(OVSceneView, ALongStripGetsItsCellsOverSeveralTurnsUnderABusyCursor)
         EXPECT_EQ(cell->accessibleName(), QStringLiteral("Slide %1").arg(i + 1));
         EXPECT_TRUE(cell->isVisibleTo(strip->strip())) << i;
     }
+    // The last cells, made last, are drawn as the first ones.
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    v.settle();
+    const QImage image = ovtest::renderWidget(v.view.get(), Qt::black);
+    ovtest::saveRendering(image, "storyboard_strip_end_of_400");
+    const QRectF area = OVFlipRect(ovscene::pictureArea(ovscene::cellLayout().pictureBox), 115);
+    const QPoint last = strip->cellAt(n - 1)->mapTo(v.view.get(), area.center().toPoint());
+    EXPECT_EQ(ovtest::pixelAt(image, last.x(), last.y()), 0xFF1EA0DCu);
 
     // Fewer slides again: the surplus goes at once.
     v.scene.videos = 3;
