@@ -4,7 +4,8 @@
 // drag and drop calls, the way the list and the strip call them. Printed: the
 // longest stall of the main thread (the gap between beats of a 5 ms timer,
 // the drag and drop calls included), how long the drag start and the drop
-// took, and the resident memory before, at its peak and once settled, against
+// took, with the event loop turning between them as it does while a pointer
+// moves, and the resident memory before, at its peak and once settled, against
 // the goal of the picture budget plus 200 MB over the start.
 // Folders go to a private HOME; the photos are made once (on a few threads)
 // into $TMPDIR/zido-bench-drop-photos and reused by later runs.
@@ -242,11 +243,12 @@ int main(int argc, char** argv)
     bool inserted = false;
     double dropMs = -1;
     if (drag && drag->mime) {
+        runEvents(300); // the pointer travels to the strip; the window keeps turning meanwhile
         t.restart();
         inserted = scene->OVSceneDelegate_InsetItem(drag->mime.get(), 0, 0, scene->m_viewScene()).value_or(false);
-        // Let go inside the window: nothing is removed or reordered.
-        list->draggedImageEndedAt(control->m_wndMainWindow()->geometry().center());
         dropMs = double(t.nsecsElapsed()) / 1e6;
+        // The drag ends after the drop, inside the window: nothing is removed or reordered.
+        QTimer::singleShot(0, [&] { list->draggedImageEndedAt(control->m_wndMainWindow()->geometry().center()); });
     }
     runEvents(6000); // the preview loads the show, the storyboard and tab pictures come
     heart.beat();
