@@ -11,10 +11,13 @@
 #include <OVUI/OVUIGeometry.h>
 
 #include <QDragMoveEvent>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QCoreApplication>
+
+#include <OVCoreLib/OVMainThread.h>
 
 // The scrolled widget: paints the background and the insert bar, holds the
 // cells and takes the drags.
@@ -129,18 +132,43 @@ void OVSceneVideoView::relayout()
         cell->deleteLater();
     }
     const int y = static_cast<int>(ovscene::cellY(contentHeight));
-    while (static_cast<int64_t>(m_videoItemArray.size()) < n) {
+    // A cell is a few widgets: hundreds at once would hold the window up for
+    // as many milliseconds, so the rest come in the next turns.
+    QElapsedTimer turn;
+    turn.start();
+    for (int made = 0; static_cast<int64_t>(m_videoItemArray.size()) < n &&
+                       (made < kCellsPerTurn || turn.elapsed() < kCellTurnMs);
+         ++made) {
         const int x = static_cast<int>(ovscene::cellX(static_cast<int64_t>(m_videoItemArray.size())));
         auto* cell = new OVSceneVideoItemView(
             QRect(x, y, static_cast<int>(ovscene::kCellWidth), static_cast<int>(ovscene::kCellHeight)), this);
         cell->show();
         m_videoItemArray.push_back(cell);
     }
+    const bool more = static_cast<int64_t>(m_videoItemArray.size()) < n;
+    if (more != m_buildingCells) {
+        m_buildingCells = more;
+        if (more)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    }
+    if (more && !m_moreQueued) {
+        m_moreQueued = true;
+        OVPerformOnMainThread(this, [this] {
+            m_moreQueued = false;
+            relayout();
+            m_strip->update();
+        });
+    }
     for (size_t i = 0; i < m_videoItemArray.size(); ++i) {
         // Cells stand for their position: the name follows it.
         OVSceneVideoItemView* cell = m_videoItemArray[i];
-        cell->setObjectName(QStringLiteral("LVSceneSlide%1").arg(i + 1));
-        cell->setAccessibleName(QObject::tr("Slide %1").arg(i + 1));
+        const QString name = QStringLiteral("LVSceneSlide%1").arg(i + 1);
+        if (cell->objectName() != name) {
+            cell->setObjectName(name);
+            cell->setAccessibleName(QObject::tr("Slide %1").arg(i + 1));
+        }
         if (cell->y() != y)
             cell->move(cell->x(), y);
         cell->refreshFields();

@@ -22,8 +22,16 @@ public:
     OVSceneView* sceneView() const { return m_sceneView; }
     void setScrollerColor(const QColor& colour);
 
-    // Size of the strip and the cells, following the data source.
+    // Size of the strip and the cells, following the data source. A long
+    // strip gets its cells over several turns of the event loop (a busy
+    // cursor shows meanwhile), so a big drop never holds up the window.
     void relayout();
+    // Whether cells are still to be made by coming turns.
+    bool isBuildingCells() const { return m_buildingCells; }
+    // Each turn makes this many cells, and more while it has taken less
+    // than kCellTurnMs.
+    static constexpr int kCellsPerTurn = 8;
+    static constexpr int kCellTurnMs = 15;
     int cellCount() const { return static_cast<int>(m_videoItemArray.size()); }
     OVSceneVideoItemView* cellAt(int index) const;
     QWidget* strip() const { return m_strip; }
@@ -73,4 +81,6 @@ private:
     int64_t m_insertIndex = -1;
     bool m_isInsertTransition = false;
     int64_t m_startSelect = -1;
+    bool m_buildingCells = false;
+    bool m_moreQueued = false;
 };

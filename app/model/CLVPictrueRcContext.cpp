@@ -28,30 +28,53 @@ bool CLVPictrueRcContext::loadFromXmlNode(xmlNode* node)
 
 bool CLVPictrueRcContext::createThumbnail()
 {
-    if (!m_picture.isNull())
-        return true;
-    const std::string full = fullPath();
+    return !loadPicture().isNull();
+}
+
+QImage CLVPictrueRcContext::loadPicture()
+{
+    std::string full;
+    {
+        std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+        if (!m_picture.isNull())
+            return m_picture;
+        full = fullPath();
+    }
     if (full.empty())
-        return false;
+        return QImage();
     const QSize size = getFullSize();
     QSize decodedFrom;
     QImage img = LVLoadCGImageReduced(full.c_str(), size.isValid() ? LVReductionToFit(size, kLVLibraryPictureSide) : 1,
                                       &decodedFrom);
     if (img.isNull())
-        return false;
+        return QImage();
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (!m_picture.isNull())
+        return m_picture;
+    // Only when the file is still the one decoded.
+    if (fullPath() != full)
+        return img;
     if (decodedFrom.isValid())
         m_fullSize = decodedFrom;
     keepLoadedPicture(img);
-    return true;
+    return img;
 }
 
 QSize CLVPictrueRcContext::getFullSize()
 {
-    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
-    if (!m_fullSize.isValid()) {
-        const std::string full = fullPath();
-        if (!full.empty())
-            m_fullSize = LVPictureFileSize(full.c_str());
+    std::string full;
+    {
+        std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+        if (m_fullSize.isValid())
+            return m_fullSize;
+        full = fullPath();
     }
-    return m_fullSize;
+    if (full.empty())
+        return QSize();
+    // The header is read outside the lock: a slow disk holds up no one else.
+    const QSize size = LVPictureFileSize(full.c_str());
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (!m_fullSize.isValid() && fullPath() == full)
+        m_fullSize = size;
+    return m_fullSize.isValid() ? m_fullSize : size;
 }

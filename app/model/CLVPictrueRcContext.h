@@ -8,6 +8,11 @@ public:
     bool loadFromXmlNode(xmlNode* node) override;
     bool createThumbnail() override;
     QSize getFullSize() override;
+
+protected:
+    // Decodes outside the library's lock; two threads asking at once may
+    // both decode, and the first picture kept is the one that stays.
+    QImage loadPicture() override;
 };
 
 // True when node is a "ResourceContext" whose stored file lies inside the

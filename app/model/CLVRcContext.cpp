@@ -39,6 +39,18 @@ void CLVRcContext::setPictureBudget(long long bytes)
     cache().budget = bytes;
 }
 
+long long CLVRcContext::pictureBudget()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    return cache().budget;
+}
+
+long long CLVRcContext::pictureBytes()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    return cache().bytes;
+}
+
 void CLVRcContext::forgetLoadedPicture()
 {
     auto& c = cache();
@@ -105,24 +117,32 @@ std::string CLVRcContext::fullPath() const
 
 QImage CLVRcContext::getThumbnail()
 {
-    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
-    if (m_picture.isNull()) {
-        createThumbnail();
-    } else {
-        auto& order = cache().order;
-        for (auto it = order.begin(); it != order.end(); ++it) {
-            if (*it == this) {
-                order.splice(order.begin(), order, it);
-                break;
+    {
+        std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+        if (!m_picture.isNull()) {
+            auto& order = cache().order;
+            for (auto it = order.begin(); it != order.end(); ++it) {
+                if (*it == this) {
+                    order.splice(order.begin(), order, it);
+                    break;
+                }
             }
+            return m_picture;
         }
     }
+    return loadPicture();
+}
+
+QImage CLVRcContext::loadPicture()
+{
+    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
+    if (m_picture.isNull())
+        createThumbnail();
     return m_picture;
 }
 
 QImage CLVRcContext::getThumbnail(double* scale)
 {
-    std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
     const QImage picture = getThumbnail();
     if (scale) {
         const QSize full = getFullSize();
@@ -141,6 +161,14 @@ bool CLVRcContext::hasPicture() const
 {
     std::lock_guard<std::recursive_mutex> lock(CLVRcLibrary::lazyLock());
     return !m_picture.isNull();
+}
+
+bool CLVRcContext::mayHavePicture() const
+{
+    if (hasPicture())
+        return true;
+    const std::string full = fullPath();
+    return !full.empty() && LVPictureFileMayDecode(full.c_str());
 }
 
 void CLVRcContext::adoptLoadedPicture(const QImage& picture)

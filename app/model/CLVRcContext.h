@@ -32,7 +32,8 @@ public:
     // The full path of the file (empty when the stored path is unsafe).
     std::string fullPath() const;
 
-    // Loads on first use (under the library's lock); null image when none.
+    // Loads on first use; null image when none. The file is decoded on the
+    // calling thread outside the library's lock, so nobody waits on it there.
     // For a file it may be the picture decoded smaller (see getThumbnail(double*)).
     QImage getThumbnail();
     // The same picture with its scale relative to the whole upright picture
@@ -47,6 +48,9 @@ public:
     bool setThumbnailFroClone(const QImage& picture);
     // Whether the picture is in memory now (no loading).
     bool hasPicture() const;
+    // Whether a picture can be had without decoding anything now: it is in
+    // memory, or the file is there and not known to be undecodable.
+    bool mayHavePicture() const;
     // Takes a picture that was decoded ahead from this context's file, unless
     // one is already there.
     void adoptLoadedPicture(const QImage& picture);
@@ -55,8 +59,15 @@ public:
     // Pictures loaded from files share one memory budget; the least recently
     // used are dropped and loaded again when next asked for.
     static void setPictureBudget(long long bytes);
+    static long long pictureBudget();
+    // The bytes of the pictures loaded from files held now.
+    static long long pictureBytes();
 
 protected:
+    // Makes the picture when there is none and answers it (also when the
+    // budget has already let it go again); the base makes it with
+    // createThumbnail. Called without the library's lock held.
+    virtual QImage loadPicture();
     // Keeps a picture loaded from the file under the shared budget.
     void keepLoadedPicture(const QImage& picture);
     void forgetLoadedPicture();

@@ -93,9 +93,12 @@ bool CLVResource::createObj()
         return true;
     }
     if (m_type == LV_RESOURCE_PICTURE) {
-        const QImage picture = m_context->getThumbnail();
-        if (!picture.isNull())
-            m_object = new COVImageDecode(picture);
+        // Nothing is decoded here (the explorer asks on the main thread, for
+        // every picture of a drag): the source asks the context for the
+        // picture when it draws, on the pulling thread, so the picture stays
+        // within the context's budget and comes back after it was let go.
+        if (m_context->mayHavePicture())
+            m_object = new COVImageDecode([this] { return m_context ? m_context->getThumbnail() : QImage(); });
         return true;
     }
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 // One piece of media the user can put into a slideshow, named by its ID.
 // Owns its context and its media object; the object is made on first use,
-// under the library's lock, since rendering threads ask for it too.
+// under the library's lock, since rendering threads ask for it too. A
+// picture's object decodes nothing when made: it asks the context for the
+// picture when it draws, so it holds none outside the context's budget.
 #include "CLVRcContext.h"
 #include "LVResourceTypes.h"
 

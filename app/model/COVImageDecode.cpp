@@ -22,6 +22,12 @@ COVImageDecode::COVImageDecode(const QImage& picture, QSize frame)
     commonSetup();
 }
 
+COVImageDecode::COVImageDecode(PictureSource source)
+    : m_source(std::move(source))
+{
+    commonSetup();
+}
+
 COVImageDecode::COVImageDecode(const char* path)
     : m_picture(path ? LVLoadCGImage(path) : QImage())
 {
@@ -61,17 +67,23 @@ void COVImageDecode::fitRect(double w, double h, double W, double H, double* x, 
     }
 }
 
+QImage COVImageDecode::currentPicture() const
+{
+    return m_source ? m_source() : m_picture;
+}
+
 void COVImageDecode::drawInto(COVVideoFrame& frame) const
 {
-    if (m_picture.isNull() || m_picture.width() <= 0 || m_picture.height() <= 0)
+    const QImage picture = currentPicture();
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return;
     double x, y, dw, dh;
-    fitRect(m_picture.width(), m_picture.height(), m_width, m_height, &x, &y, &dw, &dh);
+    fitRect(picture.width(), picture.height(), m_width, m_height, &x, &y, &dw, &dh);
     QPainter* p = frame.GetGraphicContextRef();
     if (!p)
         return;
     // y-up rectangle to Qt's top-left rows.
-    p->drawImage(QRectF(x, m_height - y - dh, dw, dh), m_picture);
+    p->drawImage(QRectF(x, m_height - y - dh, dw, dh), picture);
     frame.ReleaseGraphicContextRef(p);
 }
 
@@ -102,14 +114,11 @@ COVVideoFrame* COVImageDecode::GetNextVideoFrame()
             m_advance = true;
         }
     } else if (m_videoPos >= m_length) {
-        m_rewound = true;
-        return nullptr;
+        return endOfRun();
     } else if (m_advance) {
         m_videoPos = static_cast<int64_t>(m_videoPos + (1.0 / m_frameRate) * 10000000.0);
-        if (m_videoPos > m_length) {
-            m_rewound = true;
-            return nullptr;
-        }
+        if (m_videoPos > m_length)
+            return endOfRun();
     } else {
         m_advance = true;
     }
@@ -118,12 +127,26 @@ COVVideoFrame* COVImageDecode::GetNextVideoFrame()
         m_ownFrame->SetTimestamp(m_videoPos);
         return m_ownFrame.get();
     }
-    if (!m_drawFrame)
+    const bool fresh = !m_drawFrame;
+    if (fresh)
         m_drawFrame = std::make_unique<COVVideoFrame>(m_width, m_height, OV_PIX_FMT_RGB32);
-    m_drawFrame->FillBlack();
-    drawInto(*m_drawFrame);
+    // A source that asks for its picture draws it once a run: asking again
+    // for every frame could decode it anew each time once the budget let it go.
+    if (fresh || !m_source) {
+        m_drawFrame->FillBlack();
+        drawInto(*m_drawFrame);
+    }
     m_drawFrame->SetTimestamp(m_videoPos);
     return m_drawFrame.get();
+}
+
+COVVideoFrame* COVImageDecode::endOfRun()
+{
+    m_rewound = true;
+    // The last frame lent is no longer read after this null; the next run draws afresh.
+    if (m_source)
+        m_drawFrame.reset();
+    return nullptr;
 }
 
 COVAudioFrame* COVImageDecode::GetNextAudioFrame()
@@ -151,5 +174,5 @@ bool COVImageDecode::SeekMediaFile(int64_t t)
 IOVDecoderInterface* COVImageDecode::Clone()
 {
     // A source without its own frame clones over its picture.
-    return new COVImageDecode(m_ownFrame ? m_ownFrame->ConvertToCGImage() : m_picture, QSize(m_width, m_height));
+    return new COVImageDecode(m_ownFrame ? m_ownFrame->ConvertToCGImage() : currentPicture(), QSize(m_width, m_height));
 }

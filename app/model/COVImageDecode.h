@@ -7,11 +7,19 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 
 class COVImageDecode : public COVOwnSource {
 public:
+    // Asked for the picture when a frame is drawn, on the pulling thread.
+    using PictureSource = std::function<QImage()>;
+
     explicit COVImageDecode(const QImage& picture);
+    // Holds no picture of its own: the picture is asked for when the first
+    // frame of a run is drawn, and that frame is kept until the run ends (a
+    // null pull), so a library's many sources hold next to nothing.
+    explicit COVImageDecode(PictureSource source);
     // Frames of `frame`'s size; an empty size keeps 720 x 480.
     COVImageDecode(const QImage& picture, QSize frame);
     explicit COVImageDecode(const char* path);
@@ -20,6 +28,7 @@ public:
     void setKeepLength(int64_t ticks) { m_length = ticks < 0 ? 0 : ticks; }
     void setVideoFrameRate(double rate) { m_frameRate = rate > 0.0 ? rate : 25.0; }
     double getVideoFrameRate() const { return m_frameRate; }
+    // The picture held; null for a source that asks for it.
     const QImage& picture() const { return m_picture; }
     // Single-frame mode draws the picture once into an own frame that every
     // pull re-stamps.
@@ -50,8 +59,11 @@ public:
 private:
     void drawInto(COVVideoFrame& frame) const;
     void commonSetup();
+    QImage currentPicture() const;
+    COVVideoFrame* endOfRun();
 
     QImage m_picture;
+    PictureSource m_source;
     int64_t m_length = 20000000;
     int m_height = 480;
     int m_width = 720;

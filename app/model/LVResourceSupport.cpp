@@ -454,6 +454,18 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
 
 } // namespace
 
+bool LVPictureFileMayDecode(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const FileIdentity identity{static_cast<long long>(st.st_size),
+                                static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    return !knownUndecodable(path, identity);
+}
+
 QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
 {
     if (fullSize)

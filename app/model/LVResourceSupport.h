@@ -57,6 +57,9 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide);
 // The upright size (EXIF orientation applied) of a picture file, read from
 // its header without decoding pixels; invalid when it cannot be read.
 QSize LVPictureFileSize(const char* path);
+// Whether a picture file may decode, known without decoding: it is a file
+// and no earlier decode of it, as it is now, failed.
+bool LVPictureFileMayDecode(const char* path);
 // Decodes a picture at 1/reduction of its size (1, 2, 4 or 8; JPEG decodes
 // those directly, other types are scaled after decoding), EXIF orientation
 // applied; a null image, logged, as LVLoadCGImage. *fullSize, when given,

@@ -209,6 +209,53 @@ TEST(OVSceneView, StripFollowsTheDataSourceAndTheScroller)
     EXPECT_EQ(rows->index(0, 5).data().toString(), "01:02:03.004");
 }
 
+// Hundreds of slides at once (a big drop): the strip is as long as all of
+// them at once, the cells come over several turns of the event loop under a
+// busy cursor, and then stand where and as they would had they come at once.
+TEST(OVSceneView, ALongStripGetsItsCellsOverSeveralTurnsUnderABusyCursor)
+{
+    Views v(760, 320);
+    const int n = 400;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 220));
+    v.scene.picture = picture;
+    v.scene.videos = n;
+    v.view->setNeedsDisplay();
+    QCoreApplication::sendPostedEvents();
+    OVSceneVideoView* strip = v.strip();
+    EXPECT_GE(strip->cellCount(), OVSceneVideoView::kCellsPerTurn);
+    EXPECT_LT(strip->cellCount(), n);
+    EXPECT_TRUE(strip->isBuildingCells());
+    EXPECT_EQ(strip->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(strip->horizontalScrollerShown());
+    EXPECT_EQ(strip->strip()->width(), static_cast<int>(ovscene::fitStrip(n, strip->viewport()->width()).width));
+
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !strip->isBuildingCells(); }, 60000));
+    ASSERT_EQ(strip->cellCount(), n);
+    EXPECT_FALSE(strip->testAttribute(Qt::WA_SetCursor));
+    for (int i : {0, n / 2, n - 1}) {
+        OVSceneVideoItemView* cell = strip->cellAt(i);
+        EXPECT_EQ(cell->x(), static_cast<int>(ovscene::cellX(i))) << i;
+        EXPECT_EQ(cell->objectName(), QStringLiteral("LVSceneSlide%1").arg(i + 1));
+        EXPECT_EQ(cell->accessibleName(), QStringLiteral("Slide %1").arg(i + 1));
+        EXPECT_TRUE(cell->isVisibleTo(strip->strip())) << i;
+    }
+    // The last cells, made last, are drawn as the first ones.
+    strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+    v.settle();
+    const QImage image = ovtest::renderWidget(v.view.get(), Qt::black);
+    ovtest::saveRendering(image, "storyboard_strip_end_of_400");
+    const QRectF area = OVFlipRect(ovscene::pictureArea(ovscene::cellLayout().pictureBox), 115);
+    const QPoint last = strip->cellAt(n - 1)->mapTo(v.view.get(), area.center().toPoint());
+    EXPECT_EQ(ovtest::pixelAt(image, last.x(), last.y()), 0xFF1EA0DCu);
+
+    // Fewer slides again: the surplus goes at once.
+    v.scene.videos = 3;
+    v.settle();
+    EXPECT_EQ(strip->cellCount(), 3);
+    EXPECT_FALSE(strip->isBuildingCells());
+}
+
 TEST(OVSceneView, DropsOfOurDataOnlyAtTheirSlots)
 {
     Views v;

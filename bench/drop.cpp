@@ -1,0 +1,275 @@
+// A big drop from the explorer onto the storyboard: 300 photos of 12
+// megapixels, all selected in an own category, dragged out of the explorer's
+// list and dropped on an empty slideshow's strip through the controllers'
+// drag and drop calls, the way the list and the strip call them. Printed: the
+// longest stall of the main thread (the gap between beats of a 5 ms timer,
+// the drag and drop calls included), how long the drag start and the drop
+// took, with the event loop turning between them as it does while a pointer
+// moves, and the resident memory before, at its peak and once settled, against
+// the goal of the picture budget plus 200 MB over the start.
+// Folders go to a private HOME; the photos are made once (on a few threads)
+// into $TMPDIR/zido-bench-drop-photos and reused by later runs.
+#include "LVExplorerControl.h"
+#include "LVSceneControl.h"
+#include "LVTimeAxisEditorControl.h"
+#include "LVVozudodivControl.h"
+#include "OVTabLabelControl.h"
+
+#include "BenchMemory.h"
+#include "BenchPhotoShow.h"
+#include "CLVPictrueRcContext.h"
+#include "CLVSlideshowManager.h"
+#include "OVImageListView.h"
+#include "OVSceneView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPhotos = 300;
+constexpr long kBudgetMb = 32;
+
+long residentMb()
+{
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// photo<i>.jpg, 4000 x 3000, each written under a temporary name and renamed,
+// so a run that stops half way leaves no broken photo for the next one.
+std::vector<std::string> makePhotos(const QString& folder, int count, int threads)
+{
+    QDir().mkpath(folder);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(QDir(folder).filePath(QString("photo%1.jpg").arg(i)).toStdString());
+    std::atomic<int> next{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) {
+                const QString path = QString::fromStdString(paths[size_t(i)]);
+                if (QFile::exists(path))
+                    continue;
+                const QString part = path + ".part";
+                bench::writeGrainyPhoto(part, i);
+                QFile::rename(part, path);
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    return paths;
+}
+
+// A project of one empty slideshow, to open as the launch document.
+bool writeEmptyShow(const QString& path)
+{
+    CLVRcLibrary library;
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    auto* show = new CLVSlideshow;
+    show->setRcLibrar(&library);
+    show->setName("Drop");
+    project.addSlideshow(show);
+    return project.saveToXml(path.toUtf8().constData());
+}
+
+// The longest gap between beats of the main thread's timer.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        m_longestMs = 0;
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = threadCpuMs();
+        m_timer.start();
+    }
+    void beat()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        if (double(now - m_last) / 1e6 > m_longestMs) {
+            m_longestMs = double(now - m_last) / 1e6;
+            m_longestEndMs = double(now) / 1e6;
+            m_longestCpuMs = cpu - m_lastCpu;
+        }
+        m_longestBusyMs = std::max(m_longestBusyMs, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+    double longestMs() const { return m_longestMs; }
+    // When the longest stall ended, in ms since start().
+    double longestEndMs() const { return m_longestEndMs; }
+    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The main thread's own processor time in the longest stall, and the
+    // most it used between two beats: what a stall costs without the
+    // waiting for a processor that a loaded machine adds.
+    double longestCpuMs() const { return m_longestCpuMs; }
+    double longestBusyMs() const { return m_longestBusyMs; }
+    static double threadCpuMs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_longestMs = 0;
+    double m_longestEndMs = 0;
+    double m_lastCpu = 0;
+    double m_longestCpuMs = 0;
+    double m_longestBusyMs = 0;
+};
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f on %u processors\n", a, b, c, std::thread::hardware_concurrency());
+    return text;
+}
+
+void runEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString folder = QDir::temp().filePath("zido-bench-drop-photos");
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+    std::printf("making or reusing %d photos of 4000 x 3000 in %s (%d threads)\n", kPhotos, qPrintable(folder),
+                threads);
+    std::fflush(stdout);
+    const std::vector<std::string> photos = makePhotos(folder, kPhotos, threads);
+
+    const QString project = home.filePath("drop.lvk");
+    if (!writeEmptyShow(project)) {
+        std::fprintf(stderr, "drop: the project cannot be written\n");
+        return 1;
+    }
+    auto control = std::make_unique<LVVozudodivControl>();
+    control->awakeFromNib();
+    control->OpenRecentForPath(project);
+    control->m_wndMainWindow()->show();
+    runEvents(300);
+    CLVSlideshowManager* shows = control->getSlideshowManager();
+    if (shows->getSelect() < 0)
+        control->tabStrip()->setSelect(1); // the show's tab, as a click on it
+    if (shows->getCount() != 1 || shows->getSelect() != 0) {
+        std::fprintf(stderr, "drop: the project did not open (%d shows, %d selected)\n", shows->getCount(), shows->getSelect());
+        return 1;
+    }
+
+    // An own category holding the photos, where they are found in place.
+    LVExplorerControl* explorer = control->m_lvExplorerControl();
+    explorer->addCategory();
+    LVExplorerModel* model = control->m_explorerModel();
+    const char* category = model->getSelectCategory()->getID();
+    for (int i = 0; i < kPhotos; ++i) {
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID(("drop-photo-" + std::to_string(i)).c_str());
+        r->setCategoryID(category);
+        auto* c = new CLVPictrueRcContext;
+        c->setPath(photos[size_t(i)].c_str());
+        c->setName(QFileInfo(QString::fromStdString(photos[size_t(i)])).fileName().toUtf8().constData());
+        r->setContext(c);
+        control->getRcLibrary()->addResource(r);
+    }
+    explorer->displayView();
+    runEvents(1500); // the window settles, the list's visible thumbnails come
+
+    OVImageListView* list = explorer->explorerView();
+    LVSceneControl* scene = control->m_lvTimeAxisEditorControl()->sceneControl();
+    bench::resetPeakMemory();
+    const long beforeMb = residentMb();
+
+    Heartbeat heart;
+    heart.start();
+    runEvents(200);
+    // The list's and the strip's calls, in the order a drag and drop makes them.
+    QElapsedTimer t;
+    t.start();
+    const double dragAtMs = heart.nowMs();
+    explorer->OVILV_Delegate_SelectAllItem(list);
+    std::optional<OVImageListView::DragOut> drag = list->beginDragOut(0);
+    const double dragMs = double(t.nsecsElapsed()) / 1e6;
+    bool inserted = false;
+    double dropMs = -1;
+    if (drag && drag->mime) {
+        runEvents(300); // the pointer travels to the strip; the window keeps turning meanwhile
+        t.restart();
+        inserted = scene->OVSceneDelegate_InsetItem(drag->mime.get(), 0, 0, scene->m_viewScene()).value_or(false);
+        dropMs = double(t.nsecsElapsed()) / 1e6;
+        // The drag ends after the drop, inside the window: nothing is removed or reordered.
+        QTimer::singleShot(0, [&] { list->draggedImageEndedAt(control->m_wndMainWindow()->geometry().center()); });
+    }
+    runEvents(6000); // the preview loads the show, the storyboard and tab pictures come
+    heart.beat();
+    const double stallMs = heart.longestMs();
+    const long peakMb = bench::peakMemoryMb();
+    malloc_trim(0);
+    const long settledMb = residentMb();
+
+    const int slides = shows->getSlideshowByIndex(0)->getSlideCountByTrackType(LV_TRACK_VIDEO);
+    std::printf("drop of %d photos (12 MP): %s, %d slides in the show\n", kPhotos, inserted ? "inserted" : "NOT inserted",
+                slides);
+    std::printf("drag start %8.1f ms, drop %8.1f ms\n", dragMs, dropMs);
+    std::printf("longest main-thread stall %8.1f ms, ending %.0f ms after the drag start (goal: at most 100 ms)\n",
+                stallMs, heart.longestEndMs() - dragAtMs);
+    std::printf("  the main thread's own processor time in it %.1f ms; the most between two beats %.1f ms\n",
+                heart.longestCpuMs(), heart.longestBusyMs());
+    std::printf("  machine load (1, 5, 15 min): %s", loadAverage().c_str());
+    std::printf("memory: before %ld MB, peak %ld MB, settled %ld MB; peak growth %ld MB, settled growth %ld MB "
+                "(goal: at most %ld MB, the picture budget plus 200 MB)\n",
+                beforeMb, peakMb, settledMb, peakMb - beforeMb, settledMb - beforeMb, kBudgetMb + 200);
+    control.reset();
+    QApplication::processEvents();
+    return 0;
+}
