@@ -4,6 +4,7 @@
 #include "COVPortAudioSink.h"
 #include "OVPlayerGeometry.h"
 #include "OVCodecs/OVResample.h"
+#include "OVCodecs/OVWaitCancel.h"
 #include "OVCoreLib/COVObject.h"
 #include "RADavederuz/COVSteadyPlayerClock.h"
 
@@ -73,6 +74,7 @@ COVPlayerEngine::~COVPlayerEngine()
 void COVPlayerEngine::Touch()
 {
     ++m_requests;
+    m_requestStamp.store(m_requests);
     m_idle = false;
     m_cv.notify_all();
 }
@@ -205,6 +207,9 @@ void COVPlayerEngine::WorkerMain()
         const bool rewind = m_rewindPending;
         m_rewindPending = false;
         lock.unlock();
+        // Pictures still being made are not waited for once another request is in.
+        OVWaitCancel round([this, seen] { return m_requestStamp.load() != seen; });
+        m_round = &round;
 
         if (generation != m_w.generation)
             SwitchSource(source, generation);
@@ -215,6 +220,8 @@ void COVPlayerEngine::WorkerMain()
                 Rewind();
             if (seek)
                 ApplySeek();
+            if (m_w.stillWanted && !wantPlay && !m_w.running)
+                ShowStill();
             if (wantPlay && !m_w.running)
                 StartRunning();
             else if (!wantPlay && m_w.running)
@@ -223,6 +230,7 @@ void COVPlayerEngine::WorkerMain()
         OVTicks wait = kNoWait;
         if (m_w.running)
             wait = Step();
+        m_round = nullptr;
 
         lock.lock();
         if (m_quit || m_requests != seen || m_wake || wait == 0)
@@ -357,6 +365,7 @@ void COVPlayerEngine::Rewind()
     m_w.pendingImage = QImage();
     m_w.needReposition = true;
     m_w.frozenPosition = 0;
+    m_w.stillWanted = false;
 }
 
 void COVPlayerEngine::ApplySeek()
@@ -385,25 +394,44 @@ void COVPlayerEngine::ApplySeek()
     if (m_w.running)
         StopRunning();
     ResetStreamsAt(target);
-    if (!playing && m_w.hasVideo) {
-        // Paused or stopped: show the picture at the new time.
-        COVVideoFrame* frame = src->GetNextVideoFrame();
-        if (frame) {
-            double aspect = 1.0;
-            if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
-                aspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
-            const QImage image = frame->ConvertToCGImage();
-            const OVTicks time = frame->GetTimestamp();
-            frame->SignalSemaSucceed();
-            Present(image, aspect);
-            ++m_framesShown;
-            m_w.haveLastVideoTime = true;
-            m_w.lastVideoTime = time;
-            m_w.lastVideoEnd = time + m_w.frameDuration;
-        } else {
+    work.unlock();
+    // Paused or stopped: show the picture at the new time.
+    m_w.stillWanted = !playing && m_w.hasVideo;
+    if (m_w.stillWanted)
+        ShowStill();
+}
+
+bool COVPlayerEngine::GaveUp() const
+{
+    return m_round && m_round->gaveUp();
+}
+
+void COVPlayerEngine::ShowStill()
+{
+    std::unique_lock<std::mutex> work;
+    if (!EnterSource(work, Gate::Source))
+        return;
+    COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
+    if (!frame) {
+        // A give-up leaves the picture for the next round.
+        if (!GaveUp()) {
             m_w.videoEnded = true;
+            m_w.stillWanted = false;
         }
+        return;
     }
+    m_w.stillWanted = false;
+    double aspect = 1.0;
+    if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
+        aspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
+    const QImage image = frame->ConvertToCGImage();
+    const OVTicks time = frame->GetTimestamp();
+    frame->SignalSemaSucceed();
+    Present(image, aspect);
+    ++m_framesShown;
+    m_w.haveLastVideoTime = true;
+    m_w.lastVideoTime = time;
+    m_w.lastVideoEnd = time + m_w.frameDuration;
 }
 
 void COVPlayerEngine::StartRunning()
@@ -418,6 +446,7 @@ void COVPlayerEngine::StartRunning()
         ResetStreamsAt(0);
     }
     m_w.running = true;
+    m_w.stillWanted = false;
     m_w.reported = false;
     m_w.clockAnchorMedia = m_w.frozenPosition;
     m_w.clockAnchorTime = m_clock->Now();
@@ -496,6 +525,8 @@ bool COVPlayerEngine::FillAudio()
         if (!EnterSource(work, Gate::Playing))
             return false;
         COVAudioFrame* frame = m_w.source->GetNextAudioFrame();
+        if (!frame && GaveUp())
+            return false;
         if (!frame) {
             m_w.audioEnded = true;
             return true;
@@ -583,6 +614,8 @@ OVTicks COVPlayerEngine::Step()
         if (!EnterSource(work, Gate::Playing))
             return 0;
         COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
+        if (!frame && GaveUp())
+            return 0;
         if (!frame) {
             // Never pull past this null: the stream has rewound to 0.
             m_w.videoEnded = true;
