@@ -82,8 +82,19 @@ void COVPlayerEngine::Touch()
 void COVPlayerEngine::WaitForWorkerCall()
 {
     // The worker checks the requests again after taking this lock, so once we
-    // get it, it has left any source call and sees what we asked for.
-    std::lock_guard work(m_workMutex);
+    // get it, it has left any source call and sees what we asked for. A
+    // source's wait for pictures gives up while we wait here, even one begun
+    // in a round that has already seen our request.
+    ++m_handOvers;
+    {
+        std::lock_guard work(m_workMutex);
+    }
+    --m_handOvers;
+    // What gave up for us is taken up again.
+    std::lock_guard lock(m_mutex);
+    m_wake = true;
+    m_idle = false;
+    m_cv.notify_all();
 }
 
 bool COVPlayerEngine::ChangeSource(IOVDecoderInterface* source)
@@ -208,7 +219,7 @@ void COVPlayerEngine::WorkerMain()
         m_rewindPending = false;
         lock.unlock();
         // Pictures still being made are not waited for once another request is in.
-        OVWaitCancel round([this, seen] { return m_requestStamp.load() != seen; });
+        OVWaitCancel round([this, seen] { return m_requestStamp.load() != seen || m_handOvers.load() > 0; });
         m_round = &round;
 
         if (generation != m_w.generation)

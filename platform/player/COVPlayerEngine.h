@@ -135,6 +135,8 @@ private:
     uint64_t m_requests = 0;
     // m_requests for the source's waits, read without the lock.
     std::atomic<uint64_t> m_requestStamp{0};
+    // Main-thread calls waiting for m_workMutex: the source's waits give up for them.
+    std::atomic<int> m_handOvers{0};
     bool m_wake = false;
     bool m_quit = false;
     bool m_idle = false;
