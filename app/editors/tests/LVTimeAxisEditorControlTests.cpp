@@ -213,7 +213,7 @@ TEST(LVTimeAxisEditorControl, PlayLineFollowsPlaybackAfterEachEdit)
         {"music",
          [&] {
              auto d = p.drag(OVDragTypeAudio, {"m5"});
-             return timeline->OVTA_Delegate_EndDragIn(LVTime(0), 1, d.get(), nullptr);
+             return timeline->OVTA_Delegate_EndDragIn(LVTime(1000), 1, d.get(), nullptr);
          }},
         {"transition",
          [&] {
