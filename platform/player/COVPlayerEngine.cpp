@@ -405,11 +405,11 @@ void COVPlayerEngine::ApplySeek()
     if (m_w.running)
         StopRunning();
     ResetStreamsAt(target);
-    work.unlock();
-    // Paused or stopped: show the picture at the new time.
+    // Paused or stopped: show the picture at the new time, under the same
+    // hold of the lock, so a hand-over waits for the pull (which gives up for it).
     m_w.stillWanted = !playing && m_w.hasVideo;
     if (m_w.stillWanted)
-        ShowStill();
+        PullStill();
 }
 
 bool COVPlayerEngine::GaveUp() const
@@ -419,9 +419,19 @@ bool COVPlayerEngine::GaveUp() const
 
 void COVPlayerEngine::ShowStill()
 {
+    // Only while nothing newer asks otherwise: a stop, another seek, play.
+    bool wanted = false;
     std::unique_lock<std::mutex> work;
-    if (!EnterSource(work, Gate::Source))
+    if (!EnterSource(work, Gate::Source, [&] {
+            wanted = !m_rewindPending && !m_seekPending && m_state != OV_PLAYER_STATE_PLAYING;
+        }))
         return;
+    if (wanted)
+        PullStill();
+}
+
+void COVPlayerEngine::PullStill()
+{
     COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
     if (!frame) {
         // A give-up leaves the picture for the next round.

@@ -97,7 +97,9 @@ private:
     void SwitchSource(IOVDecoderInterface* source, uint64_t generation);
     void LoadSource();
     void ApplySeek();
+    // The paused picture wanted: ShowStill enters the source, PullStill is in it.
     void ShowStill();
+    void PullStill();
     bool GaveUp() const;
     void Rewind();
     void ResetStreamsAt(OVTicks t);

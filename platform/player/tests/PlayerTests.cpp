@@ -773,6 +773,7 @@ TEST_F(PlayerTest, HandOverDoesNotWaitForPicturesBeingMade)
         GatedSource second(100, false);
         auto player = MakePlayer();
         player->SetPlaySource(first.get(), nullptr);
+        player->Seek(0);
         if (c.whileSeeking) {
             ASSERT_TRUE(player->WaitForIdle(5000));
             first->Hold();
