@@ -162,9 +162,9 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     control->awakeFromNib();
     control->m_wndMainWindow()->installEventFilter(&paint);
     addPhotoResources(control->getRcLibrary(), photos, slideshows);
+    // The stall counts from here: opening runs before the first beat.
     Heartbeat heartbeat;
     heartbeat.start();
-    runEvents(10);
     // As the launch document: opened before the start-up window would show.
     control->OpenRecentForPath(project);
     if (control->getSlideshowManager()->getCount() != slideshows) {
