@@ -1,11 +1,14 @@
 // Start-up of the main window: the time from building the controller to the
 // main window's first paint, for an empty project and for one of 20
-// slideshows whose first slides are 12-megapixel JPEGs, and the time until
+// slideshows whose first slides are 24-megapixel JPEGs, and the time until
 // every visible tab shows its picture from the thumbnail service, with the
 // thumbnail cache empty and then filled. Each project is opened as a
-// document given at launch, so no start-up window waits for a choice.
+// document given at launch, so no start-up window waits for a choice. An
+// event-loop heartbeat gives the longest stall of the main thread while the
+// project opens and while its tabs are then switched 20 times in quick
+// succession (a click every 30 ms); the preview must end on the last one.
 // Folders go to a private HOME; the photos are kept in
-// $TMPDIR/zido-bench-photos between runs.
+// $TMPDIR/zido-bench-photos-24mp between runs.
 #include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
 #include "LVImageViewForControl.h"
@@ -13,11 +16,16 @@
 #include "BenchPhotoShow.h"
 #include "CLVSlideshowManager.h"
 
+#include "LVPreviewControl.h"
+#include "OVTabLabelControl.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +47,57 @@ protected:
     }
 };
 
+// The longest gap between ticks of a 2 ms timer: how long the main thread
+// was kept from its event loop.
+class Heartbeat {
+public:
+    Heartbeat()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    // The longest stall since start, the time until now included.
+    double longestMs()
+    {
+        beat();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void beat()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void runEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
 struct Run {
     double firstPaintMs = -1;
     double picturesMs = -1;
+    double openStallMs = -1;
+    double switchStallMs = -1;
+    bool endsOnLastShow = false;
 };
 
 bool visibleTabsReady(LVVozudodivControl& control)
@@ -106,6 +162,9 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     control->awakeFromNib();
     control->m_wndMainWindow()->installEventFilter(&paint);
     addPhotoResources(control->getRcLibrary(), photos, slideshows);
+    // The stall counts from here: opening runs before the first beat.
+    Heartbeat heartbeat;
+    heartbeat.start();
     // As the launch document: opened before the start-up window would show.
     control->OpenRecentForPath(project);
     if (control->getSlideshowManager()->getCount() != slideshows) {
@@ -120,6 +179,25 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
             run.picturesMs = double(clock.elapsed());
             break;
         }
+    }
+    run.openStallMs = heartbeat.longestMs();
+    if (slideshows > 1) {
+        // Quick tab switches, ending on the second tab from the right.
+        OVTabLabelControl* strip = control->tabStrip();
+        const int last = slideshows - 1;
+        heartbeat.start();
+        runEvents(10);
+        for (int i = 0; i < 20; ++i) {
+            strip->clickedTablabel(i == 19 ? last : 1 + (i * 7) % slideshows);
+            runEvents(30);
+        }
+        run.switchStallMs = heartbeat.longestMs();
+        auto* preview = dynamic_cast<LVPreviewControl*>(control->m_lvPreviewControl());
+        CLVSlideshowManager* manager = control->getSlideshowManager();
+        runEvents(2000);
+        run.endsOnLastShow = preview && manager->getSelect() == last - 1
+            && preview->getDecode() == manager->getSlideshowByIndex(last - 1)
+            && preview->player()->WaitForIdle(30000);
     }
     control->m_wndMainWindow()->removeEventFilter(&paint);
     control.reset();
@@ -141,9 +219,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString folder = QDir::temp().filePath("zido-bench-photos");
-    std::printf("making or reusing 20 photos of 4000 x 3000 in %s\n", qPrintable(folder));
-    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20);
+    const QString folder = QDir::temp().filePath("zido-bench-photos-24mp");
+    std::printf("making or reusing 20 photos of 6000 x 4000 in %s\n", qPrintable(folder));
+    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20, 6000, 4000);
 
     const QString emptyProject = home.filePath("empty.lvk");
     const QString photoProject = home.filePath("photos.lvk");
@@ -155,12 +233,23 @@ int main(int argc, char** argv)
     const Run cold = startOnce(photos, 20, photoProject);
     LVThumbnailService::shared().clearMemory();
     const Run warm = startOnce(photos, 20, photoProject);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("machine load (/proc/loadavg): %s", loadavg.readAll().constData());
     std::printf("empty project:            first paint %7.1f ms\n", empty.firstPaintMs);
     std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (cache empty)\n",
                 cold.firstPaintMs, cold.picturesMs);
     std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (disk cache filled)\n",
                 warm.firstPaintMs, warm.picturesMs);
-    std::printf("ratio first paint 20 photos / empty: %.2f\n",
+    std::printf("ratio first paint 20 photos / empty: %.2f (goal: at most 3)\n",
                 empty.firstPaintMs > 0 ? cold.firstPaintMs / empty.firstPaintMs : 0.0);
-    return 0;
+    std::printf("longest main-thread stall while opening: empty %.1f ms, 20 photo slideshows %.1f ms (cache empty), "
+                "%.1f ms (cache filled) (goal: at most 50)\n",
+                empty.openStallMs, cold.openStallMs, warm.openStallMs);
+    std::printf("longest main-thread stall over 20 quick tab switches: %.1f ms (cache empty), %.1f ms (cache filled) "
+                "(goal: at most 50)\n",
+                cold.switchStallMs, warm.switchStallMs);
+    std::printf("preview on the last chosen show after the switches: %s, %s\n", cold.endsOnLastShow ? "yes" : "NO",
+                warm.endsOnLastShow ? "yes" : "NO");
+    return cold.endsOnLastShow && warm.endsOnLastShow ? 0 : 1;
 }

@@ -130,6 +130,15 @@ void LVSceneControl::editAudioItem(int index)
     m_host.afterEdit(show, steps);
 }
 
+bool LVSceneControl::insertColour(const QColor& colour)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show || !colour.isValid() || !LVSlideEdits::insertColour(show, colour, getCurInsertIndex()))
+        return false;
+    m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true, .changed = true});
+    return true;
+}
+
 bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index)
 {
     CLVSlideshow* show = slideshow();

@@ -39,6 +39,8 @@ public:
     // The insert rule: an effect sets slide index's transition, music is
     // appended, anything else becomes a picture slide at index.
     bool addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index);
+    // A colour slide at the insert index; false without a slideshow.
+    bool insertColour(const QColor& colour);
 
     const COVSelector& videoSelector() const { return m_videoSelector; }
     const COVSelector& audioSelector() const { return m_audioSelector; }

@@ -264,25 +264,11 @@ void LVTimeAxisEditorControl::addColorSlide()
 
 bool LVTimeAxisEditorControl::insertColorSlide(const QColor& colour)
 {
-    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
-    CLVSlideshow* show = manager && manager->getSelect() >= 0 ? manager->getSlideshowByIndex(manager->getSelect())
-                                                             : nullptr;
-    if (!show || !colour.isValid())
-        return false;
-    const int index = m_curShowSubView == 0 ? m_lvSeceneControl->getCurInsertIndex()
-                                            : m_lvTimeLineControl->getCurInsertIndex();
-    const bool inserted = LVSlideEdits::insertColour(show, colour, index) != nullptr;
-    if (!inserted)
-        return false;
-    refresh();
-    if (!show->getThumbnailIsFixity())
-        m_mainControl->setSlideShowThumbnail();
-    if (ILVPreview* preview = m_mainControl->m_lvPreviewControl()) {
-        preview->clearDecode();
-        preview->setDecode(show);
-        preview->stop();
-    }
-    // Without this the new slide would be lost on quit without a save question.
-    manager->setNeedSave(true);
-    return true;
+    // The editor on show makes the edit and its after-edit step (the
+    // timeline's reload makes the preview report to it again).
+    const bool inserted = m_curShowSubView == 0 ? m_lvSeceneControl->insertColour(colour)
+                                                : m_lvTimeLineControl->insertColour(colour);
+    if (inserted)
+        refresh();
+    return inserted;
 }

@@ -112,6 +112,15 @@ void LVTimeLineControl::clearSelect()
     refresh();
 }
 
+bool LVTimeLineControl::insertColour(const QColor& colour)
+{
+    CLVSlideshow* show = slideshow();
+    if (!show || !colour.isValid() || !LVSlideEdits::insertColour(show, colour, getCurInsertIndex()))
+        return false;
+    m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true, .changed = true});
+    return true;
+}
+
 int LVTimeLineControl::getCurInsertIndex() const
 {
     return m_videoSelector.getSelectCount() > 0 ? m_videoSelector.getSelectByIndex(0) : 0;

@@ -46,6 +46,8 @@ public:
     // The insertion helpers.
     int64_t getVideoSlideInsertIndexByTime(LVTime t);
     CLVMusicSlide* insertMusicSlide(CLVResource* resource, LVTime begin);
+    // A colour slide at the insert index; false without a slideshow.
+    bool insertColour(const QColor& colour);
 
     const COVSelector& videoSelector() const { return m_videoSelector; }
     const COVSelector& audioSelector() const { return m_audioSelector; }

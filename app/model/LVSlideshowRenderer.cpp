@@ -9,6 +9,7 @@
 #include "CSegueloDecode.h"
 #include "CSegueloFactory.h"
 #include "LVResourceSupport.h"
+#include "OVCodecs/OVWaitCancel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -428,9 +429,8 @@ void LVSlideshowRenderer::WaitForNextVideoFrame()
             LOCKED;
             late = pictureNeededSoon();
         }
-        if (!late.valid())
+        if (!late.valid() || !OVWaitCancel::wait(late))
             return;
-        late.wait();
     }
 }
 
@@ -718,8 +718,11 @@ COVVideoFrame* LVSlideshowRenderer::GetNextVideoFrame()
             std::shared_future<QImage> late = std::move(m_waitFor);
             m_waitFor = {};
             guard.unlock();
-            late.wait();
+            const bool came = OVWaitCancel::wait(late);
             guard.lock();
+            // Given up: the next pull looks for the picture again.
+            if (!came)
+                return nullptr;
             continue;
         }
         if (!f) {

@@ -4,6 +4,8 @@
 // own calls WaitForNextVideoFrame first, outside that lock, so that its other
 // pulls (audio) go on while the work finishes. Found with dynamic_cast on
 // the source; sources without it never make a pull wait for other threads.
+// Its waits (also those inside StartDecoder, SeekMediaFile and the pull) give
+// up when the pulling thread's OVWaitCancel asks them to.
 
 class IOVFrameAhead {
 public:

@@ -9,7 +9,10 @@
 // thread too (see OVPlayerProgressProc). UnLoad, Pause and Stop return only
 // once the worker has left any source call and will not call the source
 // again until told to (a pending Seek still shows its frame), so after
-// UnLoad the caller may delete or edit the source. The owner deletes the
+// UnLoad the caller may delete or edit the source. A source's waits for
+// pictures still being made give up for these (OVWaitCancel), so they wait
+// for no decode; the worker waits again for what it still needs (the
+// picture of a paused seek shows once made). The owner deletes the
 // player; the destructor unloads and joins, so no report arrives after it.
 //
 // Reports: OV_PLAYER_MSG_POSITION with the position in 100-ns ticks, at most

@@ -4,6 +4,7 @@
 #include "COVPortAudioSink.h"
 #include "OVPlayerGeometry.h"
 #include "OVCodecs/OVResample.h"
+#include "OVCodecs/OVWaitCancel.h"
 #include "OVCoreLib/COVObject.h"
 #include "RADavederuz/COVSteadyPlayerClock.h"
 
@@ -73,6 +74,7 @@ COVPlayerEngine::~COVPlayerEngine()
 void COVPlayerEngine::Touch()
 {
     ++m_requests;
+    m_requestStamp.store(m_requests);
     m_idle = false;
     m_cv.notify_all();
 }
@@ -80,8 +82,19 @@ void COVPlayerEngine::Touch()
 void COVPlayerEngine::WaitForWorkerCall()
 {
     // The worker checks the requests again after taking this lock, so once we
-    // get it, it has left any source call and sees what we asked for.
-    std::lock_guard work(m_workMutex);
+    // get it, it has left any source call and sees what we asked for. A
+    // source's wait for pictures gives up while we wait here, even one begun
+    // in a round that has already seen our request.
+    ++m_handOvers;
+    {
+        std::lock_guard work(m_workMutex);
+    }
+    --m_handOvers;
+    // What gave up for us is taken up again.
+    std::lock_guard lock(m_mutex);
+    m_wake = true;
+    m_idle = false;
+    m_cv.notify_all();
 }
 
 bool COVPlayerEngine::ChangeSource(IOVDecoderInterface* source)
@@ -205,6 +218,9 @@ void COVPlayerEngine::WorkerMain()
         const bool rewind = m_rewindPending;
         m_rewindPending = false;
         lock.unlock();
+        // Pictures still being made are not waited for once another request is in.
+        OVWaitCancel round([this, seen] { return m_requestStamp.load() != seen || m_handOvers.load() > 0; });
+        m_round = &round;
 
         if (generation != m_w.generation)
             SwitchSource(source, generation);
@@ -215,6 +231,8 @@ void COVPlayerEngine::WorkerMain()
                 Rewind();
             if (seek)
                 ApplySeek();
+            if (m_w.stillWanted && !wantPlay && !m_w.running)
+                ShowStill();
             if (wantPlay && !m_w.running)
                 StartRunning();
             else if (!wantPlay && m_w.running)
@@ -223,6 +241,7 @@ void COVPlayerEngine::WorkerMain()
         OVTicks wait = kNoWait;
         if (m_w.running)
             wait = Step();
+        m_round = nullptr;
 
         lock.lock();
         if (m_quit || m_requests != seen || m_wake || wait == 0)
@@ -357,6 +376,7 @@ void COVPlayerEngine::Rewind()
     m_w.pendingImage = QImage();
     m_w.needReposition = true;
     m_w.frozenPosition = 0;
+    m_w.stillWanted = false;
 }
 
 void COVPlayerEngine::ApplySeek()
@@ -385,25 +405,54 @@ void COVPlayerEngine::ApplySeek()
     if (m_w.running)
         StopRunning();
     ResetStreamsAt(target);
-    if (!playing && m_w.hasVideo) {
-        // Paused or stopped: show the picture at the new time.
-        COVVideoFrame* frame = src->GetNextVideoFrame();
-        if (frame) {
-            double aspect = 1.0;
-            if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
-                aspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
-            const QImage image = frame->ConvertToCGImage();
-            const OVTicks time = frame->GetTimestamp();
-            frame->SignalSemaSucceed();
-            Present(image, aspect);
-            ++m_framesShown;
-            m_w.haveLastVideoTime = true;
-            m_w.lastVideoTime = time;
-            m_w.lastVideoEnd = time + m_w.frameDuration;
-        } else {
+    // Paused or stopped: show the picture at the new time, under the same
+    // hold of the lock, so a hand-over waits for the pull (which gives up for it).
+    m_w.stillWanted = !playing && m_w.hasVideo;
+    if (m_w.stillWanted)
+        PullStill();
+}
+
+bool COVPlayerEngine::GaveUp() const
+{
+    return m_round && m_round->gaveUp();
+}
+
+void COVPlayerEngine::ShowStill()
+{
+    // Only while nothing newer asks otherwise: a stop, another seek, play.
+    bool wanted = false;
+    std::unique_lock<std::mutex> work;
+    if (!EnterSource(work, Gate::Source, [&] {
+            wanted = !m_rewindPending && !m_seekPending && m_state != OV_PLAYER_STATE_PLAYING;
+        }))
+        return;
+    if (wanted)
+        PullStill();
+}
+
+void COVPlayerEngine::PullStill()
+{
+    COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
+    if (!frame) {
+        // A give-up leaves the picture for the next round.
+        if (!GaveUp()) {
             m_w.videoEnded = true;
+            m_w.stillWanted = false;
         }
+        return;
     }
+    m_w.stillWanted = false;
+    double aspect = 1.0;
+    if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
+        aspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
+    const QImage image = frame->ConvertToCGImage();
+    const OVTicks time = frame->GetTimestamp();
+    frame->SignalSemaSucceed();
+    Present(image, aspect);
+    ++m_framesShown;
+    m_w.haveLastVideoTime = true;
+    m_w.lastVideoTime = time;
+    m_w.lastVideoEnd = time + m_w.frameDuration;
 }
 
 void COVPlayerEngine::StartRunning()
@@ -418,6 +467,7 @@ void COVPlayerEngine::StartRunning()
         ResetStreamsAt(0);
     }
     m_w.running = true;
+    m_w.stillWanted = false;
     m_w.reported = false;
     m_w.clockAnchorMedia = m_w.frozenPosition;
     m_w.clockAnchorTime = m_clock->Now();
@@ -496,6 +546,8 @@ bool COVPlayerEngine::FillAudio()
         if (!EnterSource(work, Gate::Playing))
             return false;
         COVAudioFrame* frame = m_w.source->GetNextAudioFrame();
+        if (!frame && GaveUp())
+            return false;
         if (!frame) {
             m_w.audioEnded = true;
             return true;
@@ -583,6 +635,8 @@ OVTicks COVPlayerEngine::Step()
         if (!EnterSource(work, Gate::Playing))
             return 0;
         COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
+        if (!frame && GaveUp())
+            return 0;
         if (!frame) {
             // Never pull past this null: the stream has rewound to 0.
             m_w.videoEnded = true;

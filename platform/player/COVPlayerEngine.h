@@ -2,7 +2,10 @@
 // The player behind COVPlayerControl. The main thread only records requests
 // (source, state, seek) under m_mutex and wakes the worker; the worker owns
 // all playback state and makes every source call and report while holding
-// m_workMutex, which UnLoad, Pause and Stop take once to wait for it.
+// m_workMutex, which UnLoad, Pause and Stop take once to wait for it. Each
+// request makes the source's waits for pictures give up (OVWaitCancel), so
+// that takes no longer than the source call under way, never a decode; the
+// worker then takes the request in and waits again where it still must.
 #include "COVPlayerView.h"
 #include "IOVAudioSink.h"
 #include "RADavederuz/COVPlayerControlFactory.h"
@@ -18,6 +21,7 @@
 #include <vector>
 
 struct OVResampleContext;
+class OVWaitCancel;
 
 class COVPlayerEngine final : public COVPlayerControl {
 public:
@@ -76,6 +80,9 @@ private:
         int resampleRate = 0, resampleFormat = 0, resampleChannels = 0;
         bool audioFormatLogged = false;
         bool showsPicture = false;
+        // A paused or stopped seek's picture, not shown yet: its pictures
+        // were still being made when a request came.
+        bool stillWanted = false;
     };
 
     enum class Gate { Source, Playing };
@@ -90,6 +97,10 @@ private:
     void SwitchSource(IOVDecoderInterface* source, uint64_t generation);
     void LoadSource();
     void ApplySeek();
+    // The paused picture wanted: ShowStill enters the source, PullStill is in it.
+    void ShowStill();
+    void PullStill();
+    bool GaveUp() const;
     void Rewind();
     void ResetStreamsAt(OVTicks t);
     void StartRunning();
@@ -124,6 +135,10 @@ private:
     OVTicks m_seekTarget = 0;
     bool m_rewindPending = false;
     uint64_t m_requests = 0;
+    // m_requests for the source's waits, read without the lock.
+    std::atomic<uint64_t> m_requestStamp{0};
+    // Main-thread calls waiting for m_workMutex: the source's waits give up for them.
+    std::atomic<int> m_handOvers{0};
     bool m_wake = false;
     bool m_quit = false;
     bool m_idle = false;
@@ -132,6 +147,8 @@ private:
     std::mutex m_workMutex;
 
     Worker m_w;
+    // The worker's current round lets the source's waits give up through this.
+    OVWaitCancel* m_round = nullptr;
     std::unique_ptr<IOVAudioSink> m_sink;
     std::atomic<int64_t> m_framesShown{0};
     std::atomic<int64_t> m_framesDropped{0};

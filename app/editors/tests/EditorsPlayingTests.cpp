@@ -4,6 +4,7 @@
 #include "EditorsHost.h"
 #include "ILVAudioClipEditor.h"
 #include "ILVPhotoEditor.h"
+#include "LVPreview.h"
 #include "LVPreviewControl.h"
 #include "LVSceneControl.h"
 #include "LVTimeLineControl.h"
@@ -199,4 +200,42 @@ TEST(LVTimeLinePlaying, EditsWhileThePreviewPlays)
     });
     EXPECT_GT(photo.runs, 0);
     EXPECT_GT(rounds, 20);
+}
+
+// Shows loaded one after another faster than their pictures are made: the
+// preview ends on the last one chosen, showing its first picture.
+TEST(LVPreviewSwitching, QuickLoadsEndOnTheLastShow)
+{
+    PlayingShow s;
+    edtest::Project& p = s.p;
+    std::vector<CLVSlideshow*> shows;
+    for (int i = 0; i < 4; ++i) {
+        auto* show = new CLVSlideshow;
+        p.host.manager.addSlideshow(show);
+        show->addSlide(p.fx.pictureSlide(("p" + std::to_string(6 + i)).c_str(), 2000), LV_TRACK_VIDEO);
+        shows.push_back(show);
+    }
+    for (int round = 0; round < 13; ++round) {
+        s.preview.clearDecode();
+        s.preview.setDecode(shows[size_t(round * 3) % shows.size()]);
+        if (round % 4 == 0)
+            ovtest::processEvents();
+    }
+    // The last: round 12 chose shows[0], p6; then shows[2], p8.
+    s.preview.clearDecode();
+    s.preview.setDecode(shows[2]);
+    ASSERT_TRUE(s.preview.player()->WaitForIdle(30000));
+    ovtest::processEvents();
+    EXPECT_EQ(s.preview.getDecode(), shows[2]);
+    QWidget* view = s.preview.viewShow()->findChild<QWidget*>(QStringLiteral("OVPlayerView"));
+    ASSERT_NE(view, nullptr);
+    const QImage shown = view->grab().toImage();
+    ovtest::saveRendering(shown, QStringLiteral("preview-after-quick-switches"));
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    const QColor expected = QColor::fromHsv(8 * 36, 200, 220);
+    EXPECT_LE(std::abs(centre.red() - expected.red()) + std::abs(centre.green() - expected.green()) +
+                  std::abs(centre.blue() - expected.blue()),
+              24)
+        << centre.name().toStdString() << " for " << expected.name().toStdString();
+    s.preview.clearDecode();
 }

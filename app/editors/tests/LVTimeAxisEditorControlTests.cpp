@@ -1,10 +1,13 @@
 #include "EditorsHost.h"
+#include "FakePlayer.h"
 #include "LVAudioEditControl.h"
 #include "LVPhotoEditorAdapter.h"
+#include "LVPreviewControl.h"
 #include "LVSceneControl.h"
 #include "LVTimeAxisEditorControl.h"
 #include "LVTimeLineControl.h"
 
+#include "OVTimeAxisControl.h"
 #include "OVUITestSupport.h"
 
 #include <CRetouvoContext.h>
@@ -135,7 +138,7 @@ TEST(LVTimeAxisEditorControl, ColourSlidesGoToTheInsertIndex)
         EXPECT_EQ(slide->getColor().rgb(), QColor(20, 120, 220).rgb());
         EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 6);
         EXPECT_TRUE(p.host.manager.getNeedSave());
-        EXPECT_EQ(p.host.preview.log, (QStringList{"thumbnail", "clearDecode", "setDecode", "stop"}));
+        EXPECT_EQ(p.host.preview.log, (QStringList{"clearDecode", "setDecode", "stop", "thumbnail"}));
     }
     edtest::Project p;
     TestPane pane(&p.host);
@@ -165,6 +168,71 @@ TEST(LVTimeAxisEditorControl, SwitchingSetsAndEmptiesThePreviewTarget)
     EXPECT_FALSE(pane.zoomInButton()->isVisible());
     // The pane made the real audio clip dialog and lends it to both editors.
     EXPECT_NE(dynamic_cast<LVAudioEditControl*>(pane.audioEditControl()), nullptr);
+}
+
+// While the timeline shows, its play line follows the preview's positions
+// after every kind of edit: each reloads the preview through the editors'
+// one after-edit step, which points the preview back at the timeline.
+TEST(LVTimeAxisEditorControl, PlayLineFollowsPlaybackAfterEachEdit)
+{
+    edtest::Project p(4);
+    LVPreviewControl preview;
+    edtest::FakePlayer* player = nullptr;
+    preview.setPlayerCreator([&](const OVPlayerParam& param) { return player = new edtest::FakePlayer(param); });
+    preview.m_viewPreview()->resize(360, 280);
+    preview.initPlayerWindow();
+    ASSERT_NE(player, nullptr);
+    p.host.realPreview = &preview;
+    TestPane pane(&p.host);
+    pane.m_viewTimeAxisEditor()->resize(900, 400);
+    pane.m_viewTimeAxisEditor()->show();
+    preview.setDecode(p.show);
+    pane.clickChangeShow();
+    LVTimeLineControl* timeline = pane.timeLineControl();
+    OVTimeAxisPlayLineView* line = timeline->timeAxisControl()->playLineView();
+    const int64_t at = 3 * LVTime::msToTicks(1000);
+    auto playTo = [&](int64_t ticks) {
+        player->report(OV_PLAYER_MSG_POSITION, ticks);
+        ovtest::processEvents();
+        return line->lineX();
+    };
+    const int startX = playTo(0);
+    const int expectedX = playTo(at);
+    ASSERT_GT(expectedX, startX);
+
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+    } edits[] = {
+        {"colour slide", [&] { return pane.insertColorSlide(QColor(200, 40, 40)); }},
+        {"picture",
+         [&] {
+             auto d = p.drag(OVDragTypeVideo, {"p6"});
+             return timeline->OVTA_Delegate_EndDragIn(LVTime(1000), 0, d.get(), nullptr);
+         }},
+        {"music",
+         [&] {
+             auto d = p.drag(OVDragTypeAudio, {"m5"});
+             return timeline->OVTA_Delegate_EndDragIn(LVTime(1000), 1, d.get(), nullptr);
+         }},
+        {"transition",
+         [&] {
+             auto d = p.drag(OVDragTypeEffects, {"1001"});
+             return timeline->OVTA_Delegate_EndDragIn(LVTime(2500), 0, d.get(), nullptr);
+         }},
+        {"removal", [&] { return timeline->OVTA_Delegate_RemoveItem(1, LV_TRACK_VIDEO, nullptr); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const std::string before = p.strip() + "|" + p.music();
+        ASSERT_TRUE(e.edit());
+        EXPECT_NE(p.strip() + "|" + p.music(), before);
+        ovtest::processEvents();
+        EXPECT_EQ(preview.getTarget(), timeline);
+        EXPECT_EQ(playTo(0), startX);
+        EXPECT_EQ(playTo(at), expectedX);
+    }
+    p.host.realPreview = nullptr;
 }
 
 // Screen readers and the journey test find the editors' controls by name:

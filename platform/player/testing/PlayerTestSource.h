@@ -29,6 +29,7 @@ struct PlayerTestSourceConfig {
     int samplesPerFrame = OV_SYSTEM_SAMPLES_PER_FRAME;
     bool emptyFrames = false;   // 0 x 0 pictures
     int pullDelayMs = 0;        // each pull sleeps this long
+    int firstColour = 0;        // frame n has ColorOf(n + firstColour)
 };
 
 class PlayerTestSource : public IOVDecoderInterface {
@@ -160,7 +161,7 @@ public:
             m_video->SetDisplayFormat(0, 0);
         } else {
             m_video->SetDisplayFormat(m_config.width, m_config.height);
-            const QColor c = ColorOf(index);
+            const QColor c = ColorOf(index + m_config.firstColour);
             const unsigned char px[4] = {(unsigned char)c.red(), (unsigned char)c.green(),
                                          (unsigned char)c.blue(), 255};
             unsigned char* p = m_video->GetPanelData(0);

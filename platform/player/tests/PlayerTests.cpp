@@ -2,6 +2,8 @@
 // reports, pictures, and the hand-over guarantees of UnLoad/Pause/Stop.
 #include "OVPlayerGeometry.h"
 #include "PlayerTestSource.h"
+#include "OVCodecs/IOVFrameAhead.h"
+#include "OVCodecs/OVWaitCancel.h"
 #include "RADavederuz/RADavederuz.h"
 #include "Journa.h"
 #include "TestSupport.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -98,6 +101,108 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// A source whose pictures are made on other threads, as a slideshow's are:
+// while held, its start, its seeks and its picture pulls wait for them,
+// giving up when the puller's OVWaitCancel asks (a pull then returns null).
+class GatedSource : public PlayerTestSource, public IOVFrameAhead {
+public:
+    explicit GatedSource(int firstColour, bool held = true)
+        : PlayerTestSource(Config(firstColour))
+    {
+        if (held)
+            Hold();
+    }
+    ~GatedSource() override { Release(); }
+
+    void Hold()
+    {
+        std::lock_guard lock(m_gateMutex);
+        Release(lock);
+        m_made = std::promise<void>();
+        m_ready = m_made.get_future().share();
+        m_held = true;
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_gateMutex);
+        Release(lock);
+    }
+    int Waits() const { return m_waits.load(); }
+    bool Waiting() const { return m_waiting.load(); }
+
+    bool StartDecoder() override
+    {
+        const bool started = PlayerTestSource::StartDecoder();
+        Wait();
+        return started;
+    }
+    bool SeekMediaFile(int64_t t) override
+    {
+        const bool sought = PlayerTestSource::SeekMediaFile(t);
+        Wait();
+        return sought;
+    }
+    COVVideoFrame* GetNextVideoFrame() override { return Wait() ? PlayerTestSource::GetNextVideoFrame() : nullptr; }
+    void WaitForNextVideoFrame() override { Wait(); }
+
+private:
+    static PlayerTestSourceConfig Config(int firstColour)
+    {
+        PlayerTestSourceConfig config;
+        config.audioLength = 0;
+        config.firstColour = firstColour;
+        return config;
+    }
+    void Release(std::lock_guard<std::mutex>&)
+    {
+        if (m_held)
+            m_made.set_value();
+        m_held = false;
+    }
+    bool Wait()
+    {
+        std::shared_future<void> ready;
+        {
+            std::lock_guard lock(m_gateMutex);
+            ready = m_ready;
+        }
+        if (!ready.valid())
+            return true;
+        ++m_waits;
+        m_waiting = true;
+        const bool made = OVWaitCancel::wait(ready);
+        m_waiting = false;
+        return made;
+    }
+
+    std::mutex m_gateMutex;
+    std::promise<void> m_made;
+    std::shared_future<void> m_ready;
+    bool m_held = false;
+    std::atomic<int> m_waits{0};
+    std::atomic<bool> m_waiting{false};
+};
+
+// Runs `call`; should it hang on the held pictures, they are let go after a
+// long while and the call counts as having waited for them.
+bool ReturnsWithoutThePictures(const std::function<void()>& call, const std::vector<GatedSource*>& sources)
+{
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::atomic<bool> forced{false};
+    std::thread watchdog([&] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+            return;
+        forced = true;
+        for (GatedSource* s : sources)
+            s->Release();
+    });
+    call();
+    returned.set_value();
+    watchdog.join();
+    return !forced.load();
 }
 
 class PlayerTest : public ::testing::Test {
@@ -645,6 +750,132 @@ TEST_F(PlayerTest, PlaysThroughADeviceAndClosesTheSoundSystemAfterIt)
     EXPECT_EQ(log.Text().find("playing silently"), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("still open"), std::string::npos) << log.Text();
     EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
+// Handing the player another source, or none, while the current one waits
+// for a picture still being made returns at once: the wait gives up, and
+// the source let go hears nothing more even once its picture is made.
+TEST_F(PlayerTest, HandOverDoesNotWaitForPicturesBeingMade)
+{
+    const struct {
+        const char* name;
+        bool next; // SetPlaySource of another source, else UnLoad
+        bool whileSeeking;
+    } cases[] = {
+        {"another source while starting", true, false},
+        {"another source while seeking", true, true},
+        {"unload while starting", false, false},
+        {"unload while seeking", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_unique<GatedSource>(0, !c.whileSeeking);
+        GatedSource second(100, false);
+        auto player = MakePlayer();
+        player->SetPlaySource(first.get(), nullptr);
+        player->Seek(0);
+        if (c.whileSeeking) {
+            ASSERT_TRUE(player->WaitForIdle(5000));
+            first->Hold();
+            player->Seek(4 * 400000);
+        }
+        ASSERT_TRUE(WaitFor([&] { return first->Waiting(); }));
+        EXPECT_TRUE(ReturnsWithoutThePictures(
+            [&] {
+                if (c.next) {
+                    player->SetPlaySource(&second, nullptr);
+                    player->Seek(0);
+                } else {
+                    player->UnLoad();
+                }
+            },
+            {first.get()}));
+        EXPECT_FALSE(first->Waiting());
+        EXPECT_FALSE(first->InCall());
+        const size_t calls = first->CallCount();
+        const int waits = first->Waits();
+        first->Release();
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        EXPECT_EQ(first->CallCount(), calls);
+        EXPECT_EQ(first->Waits(), waits);
+        first.reset(); // the caller may delete what it let go
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        if (c.next) {
+            EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(100));
+            EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);
+        } else {
+            EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_EMPTY);
+        }
+        EXPECT_TRUE(second.Violations().empty()) << second.Violations().front();
+    }
+}
+
+// Pause and Stop during a seek whose picture is still being made return at
+// once; after Pause the picture at the seek shows when it is made, after
+// Stop the source is left alone.
+TEST_F(PlayerTest, PauseAndStopDuringASeekDoNotWaitForItsPicture)
+{
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "pause" : "stop");
+        GatedSource source(0, false);
+        auto player = MakePlayer();
+        player->SetPlaySource(&source, nullptr);
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        source.Hold();
+        player->Seek(3 * 400000);
+        ASSERT_TRUE(WaitFor([&] { return source.Waiting(); }));
+        EXPECT_TRUE(ReturnsWithoutThePictures([&] { pause ? player->Pause() : player->Stop(); }, {&source}));
+        EXPECT_FALSE(source.InCall());
+        source.ClearCalls();
+        source.Release();
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        if (pause) {
+            EXPECT_EQ(source.Calls(), std::vector<std::string>({"video"}));
+            EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(3));
+        } else {
+            EXPECT_TRUE(source.Calls().empty());
+        }
+        EXPECT_EQ(player->GetPlayerState(), pause ? OV_PLAYER_STATE_PAUSED : OV_PLAYER_STATE_STOPPED);
+        EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+    }
+}
+
+// Sources handed over one after another faster than their pictures come:
+// whatever order the pictures are then made in, the last source is the one
+// loaded and shown, and the others hear nothing once let go.
+TEST_F(PlayerTest, QuickHandOversEndOnTheLastSource)
+{
+    for (const bool lastFirst : {true, false}) {
+        SCOPED_TRACE(lastFirst ? "last made first" : "last made last");
+        std::vector<std::unique_ptr<GatedSource>> sources;
+        std::vector<GatedSource*> all;
+        for (int i = 0; i < 6; ++i) {
+            sources.push_back(std::make_unique<GatedSource>(20 * i));
+            all.push_back(sources.back().get());
+        }
+        auto player = MakePlayer();
+        EXPECT_TRUE(ReturnsWithoutThePictures(
+            [&] {
+                for (GatedSource* s : all) {
+                    player->UnLoad();
+                    player->SetPlaySource(s, nullptr);
+                    player->Seek(0);
+                }
+            },
+            all));
+        std::vector<size_t> calls;
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            calls.push_back(all[i]->CallCount());
+        if (lastFirst)
+            all.back()->Release();
+        for (GatedSource* s : all)
+            s->Release();
+        ASSERT_TRUE(player->WaitForIdle(5000));
+        EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(100));
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            EXPECT_EQ(all[i]->CallCount(), calls[i]) << "source " << i;
+        EXPECT_TRUE(all.back()->Violations().empty()) << all.back()->Violations().front();
+    }
 }
 
 } // namespace
