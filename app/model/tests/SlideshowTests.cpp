@@ -502,7 +502,8 @@ TEST(CLVSlideshowRendering, ASoundFrameLentStaysWhileTheMusicIsEdited)
     for (int i = 0; i < 3; ++i)
         next = own.GetNextAudioFrame();
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->GetTimestamp(), stamp + 3 * 261224);
+    // Three frames of 1152 samples on; stamps are the samples' own time, to the tick.
+    EXPECT_NEAR(next->GetTimestamp(), stamp + 3 * 1152 * 10000000.0 / 44100, 1.0);
     EXPECT_EQ(reinterpret_cast<const int16_t*>(next->GetDataPointer())[100], 20000);
 }
 
