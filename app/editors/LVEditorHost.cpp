@@ -5,7 +5,7 @@
 #include "ILVPhotoEditor.h"
 #include "ILVPreview.h"
 #include "LVModalEdit.h"
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 #include "LVSlidePicture.h"
 
 #include "CLVRcLibrary.h"

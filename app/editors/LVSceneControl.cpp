@@ -1,7 +1,7 @@
 #include "LVSceneControl.h"
 
 #include "ILVMainControl.h"
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 #include "LVSlidePicture.h"
 #include "OVSceneView.h"
 

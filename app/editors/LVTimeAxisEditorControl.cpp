@@ -3,7 +3,7 @@
 #include "ILVMainControl.h"
 #include "LVAudioEditControl.h"
 #include "LVButtonTitle.h"
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 #include "LVPhotoEditorAdapter.h"
 #include "LVSceneControl.h"
 #include "LVTimeLineControl.h"

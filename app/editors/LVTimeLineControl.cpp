@@ -1,7 +1,7 @@
 #include "LVTimeLineControl.h"
 
 #include "ILVMainControl.h"
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 #include "LVSlidePicture.h"
 #include "OVTimeAxisControl.h"
 #include "OVTimeAxisLayout.h"

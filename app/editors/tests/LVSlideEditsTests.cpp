@@ -2,7 +2,7 @@
 // with what each leaves in the document (begin times included).
 #include "COVSelector.h"
 #include "EditorsHost.h"
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // selection order, shortening, renaming and click routing.
 #include "LVImageViewForControl.h"
 #include "LVContrast.h"
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
 #include "OVTabLabelControl.h"
 #include "OVTabLabelGeometry.h"
 #include "OVUITestSupport.h"

@@ -1,4 +1,4 @@
-#include "LVSlideMoves.h"
+#include "LVSlideEdits.h"
 
 #include "COVSelector.h"
 #include "LVEditGuard.h"
