@@ -40,6 +40,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 class ZKLevelIndicator;
 
@@ -150,7 +151,18 @@ protected:
 
 private:
     void mainThreedEx();
+    // The widgets, page by page (DVDCreatorControlWidgets.cpp).
     void buildWidgets();
+    void buildMenuPage(QDialog* sheet);
+    void buildOutputPage(QDialog* sheet);
+    void buildKindButtons(QVBoxLayout* out);
+    void buildBurnSettings();
+    void buildFolderSettings();
+    void buildIsoSettings();
+    void buildCommonSettings(QVBoxLayout* out);
+    void buildOutputButtons(QVBoxLayout* out);
+    void buildProgressPage(QDialog* sheet);
+    void buildEraseSheets(QDialog* sheet);
     void awake();
     void initDVDLanguageInfo();
     void initDVDCountryTVStandardInfo();
