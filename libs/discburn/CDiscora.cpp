@@ -536,10 +536,52 @@ int CDiscora::startBurn(unsigned int mask)
 
     auto job = std::make_unique<Job>();
     job->folder = std::make_unique<COVRunFolder>("burn");
+    const std::string root = job->folder->file("root");
+    const bool dvdVideo = layOutDiscRoot(root);
+    std::string isoLabel;
+    const std::vector<std::string> arguments = imageArguments(mask, root, dvdVideo, &isoLabel);
+    const int speedKBs = burnSpeedKBs();
+    COVObject::LogMessage(OV_LOG_INFO, "Burn prperties %s.", ("verify=no, speed=" + std::to_string(speedKBs) + "kB/s").c_str());
+
+    // The image's size first, without the lock (a stop reaches the
+    // program); then its bytes through a pipe into the drive.
+    Job* raw = job.get();
+    m_starting = raw;
+    hold.unlock();
+    job->size = measureImage(raw, arguments);
+    hold.lock();
+    std::string why;
+    int writeFd = -1;
+    if (raw->cancelled)
+        why = "cancelled";
+    else if (job->size <= 0)
+        why = "the image of the disc could not be made";
+    else
+        writeFd = handImageToDrive(hold, raw, speedKBs, &why);
+    m_starting = nullptr;
+    if (writeFd < 0)
+        return failBurn(raw->cancelled ? std::string("cancelled") : why);
+    job->writeFd = writeFd;
+    raw->image = std::thread([raw, arguments, isoLabel] { feedImage(raw, arguments, isoLabel); });
+    m_job = std::move(job);
+    m_hasError = false;
+    m_errorText.clear();
+    if (raw->cancelled) // stopped while it started: the drive stops too
+        m_backend->cancel();
+    OVTimer* timer = m_timer;
+    hold.unlock();
+    // The progress is asked for on the main thread, where the timer lives;
+    // dropped when the burner (and its timer) has gone by then.
+    if (timer)
+        OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
+    return 0;
+}
+
+bool CDiscora::layOutDiscRoot(const std::string& root)
+{
     // The disc's root holds each listed path under its own name: laid out as
     // links in a private folder, which genisoimage follows (-f); its DVD-Video
     // layout needs a real folder, not graft points.
-    const std::string root = job->folder->file("root");
     ::mkdir(root.c_str(), 0700);
     bool dvdVideo = false;
     for (const std::string& path : m_paths) {
@@ -558,14 +600,21 @@ int CDiscora::startBurn(unsigned int mask)
         if (::symlink(path.c_str(), (root + "/" + name).c_str()) != 0)
             COVObject::LogMessage(OV_LOG_ERROR, "Burn file %s is left out: %s", path.c_str(), std::strerror(errno));
     }
+    return dvdVideo;
+}
+
+std::vector<std::string> CDiscora::imageArguments(unsigned int mask, const std::string& root, bool dvdVideo,
+                                                  std::string* isoLabel) const
+{
     if (mask & OV_BURN_FS_HFSPLUS)
         COVObject::LogMessage(OV_LOG_WARNING, "Burn Disc: HFS Plus cannot be written here and is left out.");
     const std::string discName = OVCutUtf8(m_volumeName, kMaxDiscNameBytes);
     if (discName.size() < m_volumeName.size())
         COVObject::LogMessage(OV_LOG_WARNING, "Burn Disc: the disc name %s is cut to %s.", m_volumeName.c_str(),
                               discName.c_str());
-    const std::string isoLabel = IsoVolumeLabel(discName.c_str());
-    COVObject::LogMessage(OV_LOG_INFO, "Burn Disc: volume %s, ISO 9660 label %s.\n", discName.c_str(), isoLabel.c_str());
+    *isoLabel = IsoVolumeLabel(discName.c_str());
+    COVObject::LogMessage(OV_LOG_INFO, "Burn Disc: volume %s, ISO 9660 label %s.\n", discName.c_str(),
+                          isoLabel->c_str());
     std::vector<std::string> arguments = {"-quiet", "-input-charset", "utf-8", "-f", "-V", discName};
     if (mask & OV_BURN_FS_UDF)
         arguments.push_back("-udf");
@@ -575,81 +624,57 @@ int CDiscora::startBurn(unsigned int mask)
     if (dvdVideo && (mask & OV_BURN_FS_UDF))
         arguments.push_back("-dvd-video");
     arguments.push_back(root);
+    return arguments;
+}
 
-    int speedKBs = 0;
-    for (int bit = 31; bit > 0; --bit) {
-        if (m_burnSpeed & (1u << bit)) {
-            speedKBs = bit * kSpeedUnit;
-            break;
-        }
-    }
-    COVObject::LogMessage(OV_LOG_INFO, "Burn prperties %s.", ("verify=no, speed=" + std::to_string(speedKBs) + "kB/s").c_str());
+int CDiscora::burnSpeedKBs() const
+{
+    for (int bit = 31; bit > 0; --bit)
+        if (m_burnSpeed & (1u << bit))
+            return bit * kSpeedUnit;
+    return 0;
+}
 
-    auto fail = [&](const std::string& why) {
-        m_errorText = why;
-        m_hasError = true;
-        COVObject::LogMessage(OV_LOG_ERROR, "%s\n", ("Failed to Burn the DVD. Error info: " + why + ".\n").c_str());
-        DiscoraCallback fn = m_burnFn;
-        void* user = m_burnUser;
-        OVPerformOnMainThread([fn, user] {
-            if (fn)
-                fn(DISCORA_FINISHED, 0, 0, user);
-        });
-        return 0;
-    };
-
-    // The image's size first, without the lock (a stop reaches the
-    // program); then its bytes through a pipe into the drive.
-    Job* raw = job.get();
-    m_starting = raw;
-    hold.unlock();
+int64_t CDiscora::measureImage(Job* raw, const std::vector<std::string>& arguments)
+{
+    COVProcessRunner sizer("genisoimage", "ZIDORAZI_GENISOIMAGE");
+    std::vector<std::string> sizing = arguments;
+    sizing.insert(sizing.begin(), "-print-size");
+    sizer.setArguments(sizing);
+    std::string output;
+    sizer.setOutputHandler([&](const char* data, size_t size) {
+        output.append(data, size);
+        return output.size() < 4096;
+    });
     {
-        COVProcessRunner sizer("genisoimage", "ZIDORAZI_GENISOIMAGE");
-        std::vector<std::string> sizing = arguments;
-        sizing.insert(sizing.begin(), "-print-size");
-        sizer.setArguments(sizing);
-        std::string output;
-        sizer.setOutputHandler([&](const char* data, size_t size) {
-            output.append(data, size);
-            return output.size() < 4096;
-        });
-        bool run = false;
-        {
-            std::lock_guard<std::mutex> guard(raw->runnerLock);
-            if (!raw->stop) {
-                raw->runner = &sizer;
-                run = true;
-            }
-        }
-        if (run) {
-            const bool sized = sizer.run().ok();
-            std::lock_guard<std::mutex> guard(raw->runnerLock);
-            raw->runner = nullptr;
-            if (sized)
-                job->size = std::atoll(output.c_str()) * 2048;
-        }
+        std::lock_guard<std::mutex> guard(raw->runnerLock);
+        if (raw->stop)
+            return 0;
+        raw->runner = &sizer;
     }
-    hold.lock();
-    auto failStart = [&](const std::string& why) {
-        m_starting = nullptr;
-        return fail(raw->cancelled ? std::string("cancelled") : why);
-    };
-    if (raw->cancelled)
-        return failStart("cancelled");
-    if (job->size <= 0)
-        return failStart("the image of the disc could not be made");
+    const bool sized = sizer.run().ok();
+    std::lock_guard<std::mutex> guard(raw->runnerLock);
+    raw->runner = nullptr;
+    return sized ? std::atoll(output.c_str()) * 2048 : 0;
+}
+
+int CDiscora::handImageToDrive(std::unique_lock<std::recursive_mutex>& hold, Job* raw, int speedKBs, std::string* why)
+{
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return failStart(std::string("no pipe: ") + std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *why = std::string("no pipe: ") + std::strerror(errno);
+        return -1;
+    }
     // A blocking write of a whole chunk would wait forever once the drive
     // stops reading; non-blocking writes let the feeder see its stop flag.
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     std::string error;
     // The backend owns the reading end from here on.
-    if (!m_backend->prepareBurn(fds[0], job->size, speedKBs, &error)) {
+    if (!m_backend->prepareBurn(fds[0], raw->size, speedKBs, &error)) {
         ::close(fds[1]);
         const std::string queued = m_backend->takeErrors();
-        return failStart(error + (queued.empty() ? "" : ": " + queued));
+        *why = error + (queued.empty() ? "" : ": " + queued);
+        return -1;
     }
     hold.unlock();
     const DiscoraStart started = retryWhileBusy(
@@ -663,61 +688,65 @@ int CDiscora::startBurn(unsigned int mask)
         m_backend->dropBurn();
         ::close(fds[1]);
         const std::string queued = m_backend->takeErrors();
-        return failStart(error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued));
+        *why = error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued);
+        return -1;
     }
-    m_starting = nullptr;
-    job->writeFd = fds[1];
-    raw->image = std::thread([raw, arguments, isoLabel] {
-        COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
-        runner.setArguments(arguments);
-        PvdLabelPatch patch(isoLabel);
-        std::string head;
-        runner.setOutputHandler([raw, &patch, &head](const char* data, size_t size) {
-            const int64_t at = raw->delivered;
-            if (at < kLabelAt + kLabelBytes) {
-                head.assign(data, size);
-                patch.apply(at, head.data(), head.size());
-                data = head.data();
-            }
-            if (!writeToPipe(raw->writeFd, data, size, raw->stop))
-                return false;
-            raw->delivered += static_cast<int64_t>(size);
-            return true;
-        });
-        {
-            std::lock_guard<std::mutex> guard(raw->runnerLock);
-            if (raw->stop) {
-                // Stopped before the image program ran: the drive still
-                // waits on the pipe, and only its end lets it go idle.
-                ::close(raw->writeFd);
-                raw->writeFd = -1;
-                raw->imageDone = true;
-                return;
-            }
-            raw->runner = &runner;
+    return fds[1];
+}
+
+void CDiscora::feedImage(Job* raw, const std::vector<std::string>& arguments, const std::string& isoLabel)
+{
+    COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
+    runner.setArguments(arguments);
+    PvdLabelPatch patch(isoLabel);
+    std::string head;
+    runner.setOutputHandler([raw, &patch, &head](const char* data, size_t size) {
+        const int64_t at = raw->delivered;
+        if (at < kLabelAt + kLabelBytes) {
+            head.assign(data, size);
+            patch.apply(at, head.data(), head.size());
+            data = head.data();
         }
-        const OVProcessResult result = runner.run();
-        {
-            std::lock_guard<std::mutex> guard(raw->runnerLock);
-            raw->runner = nullptr;
-        }
-        raw->imageOk = result.ok();
-        // The end of the data for the drive.
-        ::close(raw->writeFd);
-        raw->writeFd = -1;
-        raw->imageDone = true;
+        if (!writeToPipe(raw->writeFd, data, size, raw->stop))
+            return false;
+        raw->delivered += static_cast<int64_t>(size);
+        return true;
     });
-    m_job = std::move(job);
-    m_hasError = false;
-    m_errorText.clear();
-    if (raw->cancelled) // stopped while it started: the drive stops too
-        m_backend->cancel();
-    OVTimer* timer = m_timer;
-    hold.unlock();
-    // The progress is asked for on the main thread, where the timer lives;
-    // dropped when the burner (and its timer) has gone by then.
-    if (timer)
-        OVPerformOnMainThread(timer, [this] { startPolling(kBusyPollMs); });
+    {
+        std::lock_guard<std::mutex> guard(raw->runnerLock);
+        if (raw->stop) {
+            // Stopped before the image program ran: the drive still
+            // waits on the pipe, and only its end lets it go idle.
+            ::close(raw->writeFd);
+            raw->writeFd = -1;
+            raw->imageDone = true;
+            return;
+        }
+        raw->runner = &runner;
+    }
+    const OVProcessResult result = runner.run();
+    {
+        std::lock_guard<std::mutex> guard(raw->runnerLock);
+        raw->runner = nullptr;
+    }
+    raw->imageOk = result.ok();
+    // The end of the data for the drive.
+    ::close(raw->writeFd);
+    raw->writeFd = -1;
+    raw->imageDone = true;
+}
+
+int CDiscora::failBurn(const std::string& why)
+{
+    m_errorText = why;
+    m_hasError = true;
+    COVObject::LogMessage(OV_LOG_ERROR, "%s\n", ("Failed to Burn the DVD. Error info: " + why + ".\n").c_str());
+    DiscoraCallback fn = m_burnFn;
+    void* user = m_burnUser;
+    OVPerformOnMainThread([fn, user] {
+        if (fn)
+            fn(DISCORA_FINISHED, 0, 0, user);
+    });
     return 0;
 }
 

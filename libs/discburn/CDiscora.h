@@ -137,6 +137,19 @@ private:
     void refreshSnapshotLocked(bool notify, std::vector<std::pair<unsigned, int64_t>>* statusCalls);
     void finishJob(bool success);
     void beginErase(std::unique_ptr<Job> job);
+    // The steps of startBurn: the disc's root as links, genisoimage's
+    // arguments, the speed asked for, the image's size (without the lock),
+    // the pipe handed to the drive (the lock let go while a busy drive is
+    // asked again), the image fed through it on a thread of its own, and a
+    // start that failed told to the burn callback.
+    bool layOutDiscRoot(const std::string& root);
+    std::vector<std::string> imageArguments(unsigned int mask, const std::string& root, bool dvdVideo,
+                                            std::string* isoLabel) const;
+    int burnSpeedKBs() const;
+    static int64_t measureImage(Job* raw, const std::vector<std::string>& arguments);
+    int handImageToDrive(std::unique_lock<std::recursive_mutex>& hold, Job* raw, int speedKBs, std::string* why);
+    static void feedImage(Job* raw, const std::vector<std::string>& arguments, const std::string& isoLabel);
+    int failBurn(const std::string& why);
     void startPolling(int intervalMs);
     void releaseLocked();
 
