@@ -23,8 +23,6 @@
 #include <QImage>
 
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -1,7 +1,7 @@
 #include "OVTabLabelControl.h"
 
 #include "LVImageViewForControl.h"
-#include "LVInlineEditField.h"
+#include <OVUI/LVInlineEditField.h>
 #include "LVNamedImage.h"
 #include "OVTabLabelGeometry.h"
 
