@@ -397,6 +397,10 @@ void DVDCreatorControl::buildWidgets()
     for (QLabel* label : sheet->findChildren<QLabel*>())
         if (label->window() == sheet)
             label->setProperty("dvdPageText", true);
+    // The style's own focus is faint on the dark pages: the shared ring goes round the wizard's buttons.
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->window() == sheet && !(designer && designer->isAncestorOf(b)))
+            LVShowFocusRing(b, b);
 }
 
 void DVDCreatorControl::awake()
@@ -539,6 +543,10 @@ void DVDCreatorControl::updateWindowForPagerIndex(int page)
         m_progressView->show();
     }
     m_completeBtn->raise();
+    // The keys stay in sight: a focus left on the page just hidden moves to the new page's first control.
+    QWidget* first = page == 0 ? static_cast<QWidget*>(m_nextBtn) : page == 1 ? m_dvdSetBtn : m_progressCancel;
+    if (QWidget* focus = m_DVDCreatorWindow->focusWidget(); first && (!focus || !focus->isVisible()))
+        first->setFocus(Qt::OtherFocusReason);
     holdDriveForBurnPage();
 }
 
