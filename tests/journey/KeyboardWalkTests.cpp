@@ -212,6 +212,15 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
              return find(dvdSheet, "DVDMenuPage");
          },
          true, Qt::Key_unknown, nullptr},
+        {"DVD wizard", "menu designer page, Return as Next", [&] { return find(dvdSheet, "DVDMenuPage"); }, false,
+         Qt::Key_Return, [&] { return shown(d.findIn(dvdSheet, QStringLiteral("DVDOutputPage"), 0)); }},
+        {"DVD wizard", "output page, Previous by keys",
+         [&] {
+             d.tabTo(dvdSheet, QStringLiteral("DVDPreviousButton"));
+             d.realKey(dvdSheet, Qt::Key_Space);
+             return find(dvdSheet, "DVDMenuPage");
+         },
+         false, Qt::Key_unknown, nullptr},
         {"Thumbnail chooser", "opened from the DVD wizard",
          [&] {
              d.click(find(dvdSheet, "DVDThumbnailButton"));
@@ -226,13 +235,14 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
              return find(dvdSheet, "DVDOutputPage");
          },
          true, Qt::Key_unknown, nullptr},
-        {"DVD wizard", "alert: the disc needs a name, Return as OK",
+        {"DVD wizard", "output page, no disc name, Return as OK",
          [&] {
              d.click(find(dvdSheet, "DVDBurnKindButton"));
              typeInto(find(dvdSheet, "DVDDiscName"), QString());
-             d.click(find(dvdSheet, "DVDOKButton"));
-             return visibleWindowOf<QMessageBox>(d);
+             return find(dvdSheet, "DVDDiscName");
          },
+         false, Qt::Key_Return, [&] { return !noMessageBox(); }},
+        {"DVD wizard", "alert: the disc needs a name, Return as OK", [&] { return visibleWindowOf<QMessageBox>(d); },
          true, Qt::Key_Return, [&] { return noMessageBox() && shown(dvdSheet); }},
         {"DVD wizard", "question: replace the DVD folder, Escape as Cancel",
          [&] {
