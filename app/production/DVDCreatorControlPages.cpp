@@ -123,6 +123,15 @@ void DVDCreatorControl::updateWindowForPagerIndex(int page)
         m_progressView->show();
     }
     m_completeBtn->raise();
+    // Return does what the page's own way on does: Next on the designer, OK on the output page.
+    if (page == 0)
+        m_nextBtn->setDefault(true);
+    else if (page == 1)
+        m_btnOk->setDefault(true);
+    // The keys stay in sight: a focus left on the page just hidden moves to the new page's first control.
+    QWidget* first = page == 0 ? static_cast<QWidget*>(m_nextBtn) : page == 1 ? m_dvdSetBtn : m_progressCancel;
+    if (QWidget* focus = m_DVDCreatorWindow->focusWidget(); first && (!focus || !focus->isVisible()))
+        first->setFocus(Qt::OtherFocusReason);
     holdDriveForBurnPage();
 }
 

@@ -92,6 +92,11 @@ void DVDCreatorControl::buildWidgets()
     for (QLabel* label : sheet->findChildren<QLabel*>())
         if (label->window() == sheet)
             label->setProperty("dvdPageText", true);
+    // The style's own focus is faint on the dark pages: the shared ring goes round the wizard's buttons.
+    QWidget* designer = m_menuControl->GetMenuView();
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->window() == sheet && !(designer && designer->isAncestorOf(b)))
+            LVShowFocusRing(b, b);
 }
 
 // Page 0: the designer with Next; Done stands on the sheet itself.

@@ -6,6 +6,7 @@
 #include "CProfilor.h"
 #include "LVAddressButtonCell.h"
 #include "LVButtonTitle.h"
+#include "LVFocusRing.h"
 #include "LVExportVideoRules.h"
 #include "LVNamedImage.h"
 #include "LVPopUpButtonCell.h"
@@ -108,6 +109,8 @@ QPushButton* pageButton(const QString& title, QWidget* parent)
     p.setColor(QPalette::Button, grey(72));
     b->setPalette(p);
     setButtonColor(b, grey(155), true);
+    // The style's own focus is faint on the dark face: the shared ring goes round it.
+    LVShowFocusRing(b, b);
     return b;
 }
 
@@ -325,6 +328,8 @@ void LVExportVideoCtrl::buildConfigPage()
     m_popBtnCell = std::make_unique<LVPopUpButtonCell>();
     m_popBtnCell->awakeFromNib();
     m_popBtnCell->attachTo(m_popUpButton); // pulls down its menu at once
+    // The cell paints the whole button, with no focus of its own: the shared ring goes round it.
+    LVShowFocusRing(m_popUpButton, m_popUpButton);
     m_exportFormat = std::make_unique<OVExportFormat>();
     m_exportFormat->setDelegate(this);
     if (!m_exportFormat->InitWithDocument(nullptr, "ALL"))
@@ -353,6 +358,11 @@ void LVExportVideoCtrl::buildConfigPage()
         m_audioBoxes[i]->setGeometry(440, 92 + i * 36, 180, 26);
         nameControl(m_audioBoxes[i], audioNames[i], QString::fromLatin1(audioWords[i]));
     }
+    // Tab reads each column down, the video settings before the audio ones.
+    for (int i = 0; i < 5; ++i)
+        QWidget::setTabOrder(i == 0 ? static_cast<QWidget*>(m_popUpButton) : m_videoBoxes[i - 1], m_videoBoxes[i]);
+    for (int i = 0; i < 5; ++i)
+        QWidget::setTabOrder(i == 0 ? m_videoBoxes[4] : m_audioBoxes[i - 1], m_audioBoxes[i]);
     QObject::connect(m_videoBoxes[kQuality], &QComboBox::activated, this, [this] { videoQualityChange(); });
     QObject::connect(m_videoBoxes[kVideoBitrate], &QComboBox::activated, this, [this] { videoBitrateChange(); });
     QObject::connect(m_audioBoxes[kQuality], &QComboBox::activated, this, [this] { audioQualityChange(); });

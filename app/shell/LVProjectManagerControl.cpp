@@ -162,8 +162,7 @@ void LVProjectManagerControl::showProjectWindow(CLVSlideshowManager* project)
     m_loadDamaged = false;
     m_finished = false;
     m_recent = OVRecentDocuments::list();
-    m_recentProjectListView->layoutToContent();
-    m_recentProjectListView->update();
+    showRecentRows();
     m_wndProject->exec();
 }
 
@@ -305,6 +304,13 @@ void LVProjectManagerControl::OpenRecentProject(int index)
         return;
     showLoadFailure(path);
     removeRecent(index);
+    showRecentRows();
+}
+
+void LVProjectManagerControl::showRecentRows()
+{
+    // An empty list holds nothing to walk or open: Tab passes it by.
+    m_recentProjectListView->setFocusPolicy(m_recent.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     m_recentProjectListView->layoutToContent();
     m_recentProjectListView->update();
 }

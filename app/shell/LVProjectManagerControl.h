@@ -81,6 +81,7 @@ private:
     // Loads path into the project; on success the window closes.
     bool loadPath(const QString& path);
     void stopModal();
+    void showRecentRows();
     void showLoadFailure(const QString& path);
 
     QPointer<QDialog> m_wndProject;

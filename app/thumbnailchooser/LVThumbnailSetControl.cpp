@@ -3,6 +3,7 @@
 #include "CLVColorSlide.h"
 #include "CLVSlideshowManager.h"
 #include "LVButtonTitle.h"
+#include "LVFocusRing.h"
 #include "LVThumbnailService.h"
 #include "LVView.h"
 
@@ -56,6 +57,9 @@ LVThumbnailSetControl::LVThumbnailSetControl(CLVSlideshowManager* project, QObje
     m_btnOk->setAccessibleName(text("LV_C_OK"));
     m_btnOk->setGeometry(524, 374, 100, 30);
     m_btnOk->setDefault(true);
+    // The style's own focus is faint on the dark panel: the shared ring goes round the buttons.
+    LVShowFocusRing(m_btnCancel, m_btnCancel);
+    LVShowFocusRing(m_btnOk, m_btnOk);
     connect(m_btnOk, &QPushButton::clicked, this, [this] { clickOk(m_btnOk); });
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { clickCancel(m_btnCancel); });
     awakeFromNib();

@@ -62,6 +62,8 @@ OVImageListView::OVImageListView(QWidget* parent)
     m_scrollView = new OVImageListScrollView(parent);
     m_scrollView->setWidget(this);
     m_scrollView->viewport()->installEventFilter(this);
+    // One Tab stop, the list itself, with the ring; not the frame round it.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
 
     m_time = new OVTimer(this);
     m_time->setCallback([this] { handleTimer(); });

@@ -2,10 +2,13 @@
 
 #include "OVHandleImage.h"
 
+#include <LVFocusRing.h>
+#include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QEnterEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -13,7 +16,11 @@ OVMenuMusicField::OVMenuMusicField(QWidget* parent)
     : QLineEdit(parent)
 {
     setReadOnly(true);
+    // A Tab stop while it holds music: Delete there removes it, as the button the pointer finds does.
     setFocusPolicy(Qt::NoFocus);
+    LVShowFocusRing(this, this);
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString& text) { setFocusPolicy(text.isEmpty() ? Qt::NoFocus : Qt::StrongFocus); });
     m_delImage = OVHandleImage::loadImage("menu_delete");
 }
 
@@ -41,6 +48,17 @@ void OVMenuMusicField::awakeFromNib()
         if (m_action)
             m_action();
     });
+}
+
+void OVMenuMusicField::keyPressEvent(QKeyEvent* event)
+{
+    if (OVIsDeleteKey(event) && hasValue()) {
+        event->accept();
+        if (m_action)
+            m_action();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void OVMenuMusicField::enterEvent(QEnterEvent* event)

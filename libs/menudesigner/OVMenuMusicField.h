@@ -1,7 +1,8 @@
 #pragma once
 // The designer's music field: the file name of the page's music, read only,
 // with a small delete button at its right end shown while the pointer is over
-// a field that has a value. The tool tip is the file's full path.
+// a field that has a value. The tool tip is the file's full path. With a value
+// it is a Tab stop, and Delete there does what the button does.
 // Main thread only.
 #include "PallenorExport.h"
 
@@ -27,6 +28,7 @@ public:
     QToolButton* deleteButton() const { return m_delBtn; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

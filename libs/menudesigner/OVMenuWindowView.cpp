@@ -58,7 +58,8 @@ OVMenuWindowView::OVMenuWindowView(QWidget* parent)
     m_editView->setGeometry(0, 0, 135, 58);
     m_editView->hide();
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // A Tab stop too: Delete removes the chosen frame, and the ring shows the keys are here.
+    setFocusPolicy(Qt::StrongFocus);
     LVShowFocusRing(this);
     m_textEdit = std::make_unique<PallenorTextEditControl>(this);
     m_textEdit->setDelegate(this);

@@ -1,6 +1,7 @@
 #include "PallenorControl.h"
 
 #include "LVButtonTitle.h"
+#include "LVFocusRing.h"
 #include "LVScroller.h"
 #include "OVMenuMusicField.h"
 #include "OVMenuWindowView.h"
@@ -148,6 +149,8 @@ void PallenorControl::buildView()
     m_popUpSkin->setParent(m_selectNewElement);
     m_popUpSkin->awakeFromNib();
     m_popUpSkin->attachTo(m_selectNewElement);
+    // The skin paints the whole box, with no focus of its own: the shared ring goes round it.
+    LVShowFocusRing(m_selectNewElement, m_selectNewElement);
     connect(m_selectNewElement, &QComboBox::activated, this, [this] { selectedNewElementItem(); });
 
     m_comboBox = new QComboBox(m_view);

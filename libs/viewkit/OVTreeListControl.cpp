@@ -5,6 +5,7 @@
 
 #include <OVUI/OVMainThread.h>
 #include <OVUI/OVUIColor.h>
+#include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QCursor>
@@ -112,10 +113,14 @@ bool OVTreeListControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_scrollView && watched == m_scrollView->viewport() && event->type() == QEvent::Resize)
         setNeedsLayout();
+    if (watched == m_listView && event->type() == QEvent::FocusOut)
+        setKeyGroup(-1); // the keys' place shows only while they go here
     if (watched == m_listView && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
             moveSelectionByKey(key->key()))
+            return true;
+        if (OVIsDeleteKey(key) && !m_editRow && deleteChosenByKey())
             return true;
     }
     return QObject::eventFilter(watched, event);
@@ -123,17 +128,23 @@ bool OVTreeListControl::eventFilter(QObject* watched, QEvent* event)
 
 bool OVTreeListControl::moveSelectionByKey(int key)
 {
-    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Home && key != Qt::Key_End)
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Home && key != Qt::Key_End &&
+        key != Qt::Key_Left && key != Qt::Key_Right)
         return false;
     if (!m_dataSource || !m_delegate)
         return true;
+    // The rows in sight, top to bottom: each group, then its children while it is open.
     std::vector<OVTreeListItemControl*> rows;
     int current = -1;
     for (size_t p = 0; p < m_rows.size(); ++p) {
+        if (int64_t(p) == m_keyGroup)
+            current = int(rows.size());
+        rows.push_back(m_rows[p].row);
         if (!m_rows[p].row->getIsExpand())
             continue;
         for (size_t c = 0; c < m_rows[p].children.size(); ++c) {
-            if (current < 0 && m_dataSource->OVTLC_DataSource_getItemIsSelect(int64_t(p), int64_t(c), 1, this))
+            if (current < 0 && m_keyGroup < 0 &&
+                m_dataSource->OVTLC_DataSource_getItemIsSelect(int64_t(p), int64_t(c), 1, this))
                 current = int(rows.size());
             rows.push_back(m_rows[p].children[c]);
         }
@@ -141,21 +152,83 @@ bool OVTreeListControl::moveSelectionByKey(int key)
     if (rows.empty())
         return true;
     const int last = int(rows.size()) - 1;
+    int64_t p = 0, c = 0;
+    int type = 0;
+    if (current >= 0)
+        locate(rows[size_t(current)], &p, &c, &type);
     int target = current;
     switch (key) {
     case Qt::Key_Up: target = current < 0 ? last : std::max(0, current - 1); break;
     case Qt::Key_Down: target = current < 0 ? 0 : std::min(last, current + 1); break;
     case Qt::Key_Home: target = 0; break;
-    default: target = last; break;
+    case Qt::Key_End: target = last; break;
+    case Qt::Key_Left:
+        // A child goes up to its group; an open group closes.
+        if (current < 0)
+            return true;
+        if (type == 1) {
+            target = int(std::find(rows.begin(), rows.end(), m_rows[size_t(p)].row) - rows.begin());
+        } else {
+            if (m_rows[size_t(p)].row->getIsExpand())
+                setItemExpand(p, false);
+            return true;
+        }
+        break;
+    case Qt::Key_Right:
+        // A closed group opens; an open one goes down to its first child.
+        if (current < 0 || type != 0)
+            return true;
+        if (!m_rows[size_t(p)].row->getIsExpand()) {
+            setItemExpand(p, true);
+            return true;
+        }
+        if (m_rows[size_t(p)].children.empty())
+            return true;
+        target = current + 1;
+        break;
+    default: break;
     }
-    if (target != current) {
-        // The row may go in the flush the choice brings: hold its place first.
-        int64_t p = 0, c = 0;
-        int type = 0;
-        locate(rows[size_t(target)], &p, &c, &type);
-        OVTreeListItemControl_Delegate_clickItem(rows[size_t(target)]);
-        if (OVTreeListItemControl* row = childRow(p, c))
-            m_scrollView->ensureWidgetVisible(row->getItemView(), 0, 0);
+    if (target == current)
+        return true;
+    OVTreeListItemControl* row = rows[size_t(target)];
+    locate(row, &p, &c, &type);
+    if (type == 0) {
+        // A group is no choice of its own: the keys stand on it, shown as chosen.
+        setKeyGroup(p);
+        m_scrollView->ensureWidgetVisible(row->getItemView(), 0, 0);
+        return true;
+    }
+    // The row may go in the flush the choice brings: hold its place first.
+    OVTreeListItemControl_Delegate_clickItem(row);
+    if (OVTreeListItemControl* chosen = childRow(p, c))
+        m_scrollView->ensureWidgetVisible(chosen->getItemView(), 0, 0);
+    return true;
+}
+
+void OVTreeListControl::setKeyGroup(int64_t p)
+{
+    const int64_t before = m_keyGroup;
+    m_keyGroup = p;
+    for (int64_t g : {before, p})
+        if (OVTreeListItemControl* row = parentRow(g))
+            row->getItemView()->update();
+}
+
+bool OVTreeListControl::deleteChosenByKey()
+{
+    // Delete on the chosen row does what its delete button does.
+    if (!m_dataSource || !m_delegate || m_keyGroup >= 0)
+        return false;
+    for (size_t p = 0; p < m_rows.size(); ++p) {
+        if (!m_rows[p].row->getIsExpand())
+            continue;
+        for (size_t c = 0; c < m_rows[p].children.size(); ++c) {
+            if (!m_dataSource->OVTLC_DataSource_getItemIsSelect(int64_t(p), int64_t(c), 1, this))
+                continue;
+            if (m_dataSource->OVTLC_DataSource_getItemHasDeleteBtn(int64_t(p), int64_t(c), 1, this))
+                OVTreeListItemControl_Delegate_clickDelete(m_rows[p].children[c]);
+            return true;
+        }
     }
     return true;
 }
@@ -558,6 +631,8 @@ bool OVTreeListControl::OVTreeListItemControl_Delegate_getItemIsSelect(OVTreeLis
     int type;
     if (!m_dataSource || !locate(row, &p, &c, &type))
         return false;
+    if (type == 0 && p == m_keyGroup)
+        return true;
     return m_dataSource->OVTLC_DataSource_getItemIsSelect(p, c, type, this);
 }
 
@@ -608,6 +683,7 @@ bool OVTreeListControl::OVTreeListItemControl_Delegate_clickItem(OVTreeListItemC
     int type;
     if (!m_delegate || !locate(row, &p, &c, &type) || type != 1)
         return false;
+    setKeyGroup(-1);
     const bool answer = m_delegate->OVTLC_Delegate_SingSlectItem(p, c, this);
     if (answer)
         flush();

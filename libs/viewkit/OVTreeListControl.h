@@ -191,6 +191,8 @@ private:
 
     // The child row the keys choose, through the delegate as a click does.
     bool moveSelectionByKey(int key);
+    bool deleteChosenByKey();
+    void setKeyGroup(int64_t p);
     // Where a row sits: false when the control does not hold it.
     bool locate(OVTreeListItemControl* row, int64_t* p, int64_t* c, int* type) const;
     std::vector<OVTreeListLayout::Parent> layoutParents() const;
@@ -220,6 +222,7 @@ private:
     OVTextAttributes m_parentTitleAttrs;
     OVTextAttributes m_childTitleAttrs;
     bool m_defaultExpand = true;
+    int64_t m_keyGroup = -1; // the group row the keys stand on, or -1 (the chosen child)
     bool m_clickParentToExpand = true;
     bool m_showTips = false;
     QPointer<OVTreeListItemControl> m_editRow;

@@ -74,28 +74,43 @@ QStringList names(const std::vector<ovtest::FocusStop>& stops)
 
 // Tab from the first control visits New, Open, the recent list and Quit in
 // that order, with no stop that shows nothing, and each looks different
-// while it has the focus.
+// while it has the focus; an empty recent list is passed by.
 TEST(ShellKeyboard, StartWindowTabWalkShowsEveryFocus)
 {
-    OVRecentDocuments::clear();
     const QString folder = QString::fromStdString(zido::test::makeTempFolder("walk"));
-    OVRecentDocuments::note(writeProject(folder, QStringLiteral("Holiday.lvk")));
-    LVProjectManagerControl pm;
-    Project p;
-    runWindow(pm, &p.project, [&] {
-        QWidget* window = pm.window();
-        EXPECT_EQ(window->focusWidget(), pm.newButton()) << "the window does not start at New";
-        const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window);
-        EXPECT_EQ(names(stops), (QStringList{"LVProjectNewButton", "LVProjectOpenButton", "LVRecentProjectList",
-                                             "LVProjectQuitButton"}));
-        for (const ovtest::FocusStop& s : stops) {
-            const QString name = s.control ? s.control->objectName() : QString();
-            EXPECT_GT(ovtest::differingPixels(s.focused, s.unfocused), 20)
-                << name.toStdString() << ": the focus does not show";
-            ovtest::saveRendering(s.focused, QStringLiteral("startup-focus-%1").arg(name));
-        }
-        pm.closeWindow();
-    });
+    const QString project = writeProject(folder, QStringLiteral("Holiday.lvk"));
+    struct Case {
+        const char* name;
+        bool recent; // a recent project listed
+        QStringList stops;
+    };
+    const Case cases[] = {
+        {"a recent project", true,
+         {"LVProjectNewButton", "LVProjectOpenButton", "LVRecentProjectList", "LVProjectQuitButton"}},
+        {"nothing recent", false, {"LVProjectNewButton", "LVProjectOpenButton", "LVProjectQuitButton"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVRecentDocuments::clear();
+        if (c.recent)
+            OVRecentDocuments::note(project);
+        LVProjectManagerControl pm;
+        Project p;
+        runWindow(pm, &p.project, [&] {
+            QWidget* window = pm.window();
+            EXPECT_EQ(window->focusWidget(), pm.newButton()) << "the window does not start at New";
+            const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window);
+            EXPECT_EQ(names(stops), c.stops);
+            for (const ovtest::FocusStop& s : stops) {
+                const QString name = s.control ? s.control->objectName() : QString();
+                EXPECT_GT(ovtest::differingPixels(s.focused, s.unfocused), 20)
+                    << name.toStdString() << ": the focus does not show";
+                if (c.recent)
+                    ovtest::saveRendering(s.focused, QStringLiteral("startup-focus-%1").arg(name));
+            }
+            pm.closeWindow();
+        });
+    }
 }
 
 // The keyboard alone opens a recent project: Tab to the list, a row chosen
@@ -155,7 +170,7 @@ TEST(ShellKeyboard, StartWindowButtonsAndKeysForNewAndOpen)
     OVRecentDocuments::clear();
     struct Case {
         const char* name;
-        int tabs;              // Tabs before the key (New, Open, the empty recent list, Quit)
+        int tabs;              // Tabs before the key (New, Open, Quit: the empty recent list is no stop)
         Qt::Key key;
         Qt::KeyboardModifiers mods;
         const char* expected; // "save", "open" or "quit"
@@ -163,8 +178,8 @@ TEST(ShellKeyboard, StartWindowButtonsAndKeysForNewAndOpen)
     const Case cases[] = {
         {"Space on New", 0, Qt::Key_Space, {}, "save"},
         {"Return on Open", 1, Qt::Key_Return, {}, "open"},
-        {"Space on Quit", 3, Qt::Key_Space, {}, "quit"},
-        {"Ctrl+N on Quit", 3, Qt::Key_N, Qt::ControlModifier, "save"},
+        {"Space on Quit", 2, Qt::Key_Space, {}, "quit"},
+        {"Ctrl+N on Quit", 2, Qt::Key_N, Qt::ControlModifier, "save"},
         {"Ctrl+O on New", 0, Qt::Key_O, Qt::ControlModifier, "open"},
     };
     for (const Case& c : cases) {

@@ -159,6 +159,8 @@ void RetouvoCtrl::loadWindow()
     m_scrollView = new QScrollArea(m_content);
     m_scrollView->setFrameStyle(QFrame::NoFrame);
     m_scrollView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The frame round the canvas is no Tab stop: it shows nothing and takes no keys.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
     auto* horizontal = new RetouvoScroller(Qt::Horizontal);
     auto* vertical = new RetouvoScroller(Qt::Vertical);
     horizontal->setScrollerColor(QColor(70, 70, 70));
@@ -384,6 +386,16 @@ void RetouvoCtrl::showStrip(QWidget* strip)
 {
     for (QWidget* s : {m_mainMenuView, m_cropView, m_rotateView, m_textView, m_effectView})
         s->setVisible(s == strip);
+    // A focus left on the strip just hidden moves to the new strip's first control, where the keys can be seen.
+    QWidget* focus = m_window ? m_window->focusWidget() : nullptr;
+    if (!strip || (focus && focus->isVisible()))
+        return;
+    for (QWidget* w : strip->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void RetouvoCtrl::appendOrder(CRetouvoOrder* order)

@@ -2,6 +2,7 @@
 // The controls of the window's strips: flat buttons titled in grey, centred,
 // and grey labels, added to the strip's row. Internal to the window.
 #include <LVButtonTitle.h>
+#include <LVFocusRing.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,8 @@ inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const Q
     behind.setColor(QPalette::Window, retouvoStripBack());
     b->setPalette(behind);
     setButtonColor(b, retouvoStripGrey(), true);
+    // A flat button draws no focus of its own on the dark strip: the shared ring goes round it.
+    LVShowFocusRing(b, b);
     row->addWidget(b);
     return b;
 }

@@ -796,6 +796,42 @@ TEST(OVMenuMusicField, DeleteButtonFollowsThePointerAndTheValue)
     EXPECT_TRUE(field->isReadOnly());
 }
 
+// From the keyboard: a Tab stop only while it holds music, and Delete or
+// Backspace there removes it as the button does; other keys change nothing.
+TEST(OVMenuMusicField, DeleteKeyRemovesTheMusicLikeTheButton)
+{
+    QWidget window;
+    auto* field = new OVMenuMusicField(&window);
+    field->setGeometry(0, 30, 200, 22);
+    field->awakeFromNib();
+    window.show();
+    int deleted = 0;
+    field->setDelBtnAction([&] { ++deleted; field->clear(); });
+    struct Case {
+        const char* name;
+        QString value;
+        Qt::Key key;
+        bool tabStop, removes;
+    };
+    const Case cases[] = {
+        {"empty", QString(), Qt::Key_Delete, false, false},
+        {"Delete", QStringLiteral("song.mp3"), Qt::Key_Delete, true, true},
+        {"Backspace", QStringLiteral("song.mp3"), Qt::Key_Backspace, true, true},
+        {"a letter", QStringLiteral("song.mp3"), Qt::Key_X, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleted = 0;
+        field->setText(c.value);
+        EXPECT_EQ(field->focusPolicy() == Qt::StrongFocus, c.tabStop);
+        if (!c.tabStop)
+            continue;
+        ovtest::keyPress(field, c.key);
+        EXPECT_EQ(deleted, c.removes ? 1 : 0);
+        EXPECT_EQ(field->text().isEmpty(), c.removes);
+    }
+}
+
 } // namespace
 
 TEST(PallenorControl, ControlsCarryANameAndTheUsersWord)

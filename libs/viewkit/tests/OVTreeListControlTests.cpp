@@ -506,8 +506,10 @@ TEST_F(TreeFixture, RowsCarryTheirTitlesAsAccessibleNames)
 }
 
 // The tree from the keyboard: one Tab stop (the rows, not the frame round
-// them) with the shared ring; Up, Down, Home and End choose among the child
-// rows of the open groups as a click does, and the chosen row scrolls into sight.
+// them) with the shared ring; Up, Down, Home and End walk the rows in sight,
+// groups included, choosing a child as a click does; Left and Right close and
+// open a group or step between it and its children, as in any tree; the row
+// the keys stand on scrolls into sight.
 TEST_F(TreeFixture, KeysChooseRowsAndTheFocusShows)
 {
     tree.groups = {{"Effects", {"Fade", "Wipe"}}, {"Closed", {"Hidden"}}, {"Mine", {"Pictures", "Music"}}};
@@ -531,15 +533,74 @@ TEST_F(TreeFixture, KeysChooseRowsAndTheFocusShows)
 
     struct Case {
         Qt::Key key;
-        int64_t p, c; // the chosen row after it
+        int64_t p, c;     // where the keys stand after it: a child (chosen) or, with c -1, group p
+        const char* open; // which groups are open, "1" for open
     };
-    const Case cases[] = {{Qt::Key_Down, 0, 0}, {Qt::Key_Down, 0, 1}, {Qt::Key_Down, 2, 0}, {Qt::Key_Down, 2, 1},
-                          {Qt::Key_Down, 2, 1}, {Qt::Key_Home, 0, 0}, {Qt::Key_Up, 0, 0},   {Qt::Key_End, 2, 1},
-                          {Qt::Key_Up, 2, 0},   {Qt::Key_Up, 0, 1}};
+    const Case cases[] = {
+        {Qt::Key_Down, 0, -1, "101"}, {Qt::Key_Down, 0, 0, "101"},  {Qt::Key_Down, 0, 1, "101"},
+        {Qt::Key_Down, 1, -1, "101"}, {Qt::Key_Right, 1, -1, "111"}, {Qt::Key_Right, 1, 0, "111"},
+        {Qt::Key_Right, 1, 0, "111"}, {Qt::Key_Left, 1, -1, "111"},  {Qt::Key_Left, 1, -1, "101"},
+        {Qt::Key_Left, 1, -1, "101"}, {Qt::Key_Down, 2, -1, "101"},  {Qt::Key_End, 2, 1, "101"},
+        {Qt::Key_Down, 2, 1, "101"},  {Qt::Key_Up, 2, 0, "101"},     {Qt::Key_Left, 2, -1, "101"},
+        {Qt::Key_Left, 2, -1, "100"}, {Qt::Key_Up, 1, -1, "100"},    {Qt::Key_Home, 0, -1, "100"},
+        {Qt::Key_Up, 0, -1, "100"},   {Qt::Key_Right, 0, 0, "100"},  {Qt::Key_Up, 0, -1, "100"},
+    };
     for (const Case& c : cases) {
+        const QImage before = ovtest::renderWidget(parentView(c.p));
         ovtest::typeKey(&window, c.key);
-        EXPECT_EQ(tree.selP, c.p) << "key " << c.key;
-        EXPECT_EQ(tree.selC, c.c) << "key " << c.key;
+        const std::string where = "after key " + std::to_string(c.key) + " towards " + num(c.p) + " " + num(c.c);
+        for (int64_t g = 0; g < 3; ++g) {
+            EXPECT_EQ(control.parentRow(g)->getIsExpand(), c.open[g] == '1') << where << ", group " << g;
+            EXPECT_EQ(control.OVTreeListItemControl_Delegate_getItemIsSelect(control.parentRow(g)), c.c < 0 && g == c.p)
+                << where << ", group " << g;
+        }
+        if (c.c >= 0) {
+            EXPECT_EQ(tree.selP, c.p) << where;
+            EXPECT_EQ(tree.selC, c.c) << where;
+        } else if (c.key == Qt::Key_Down) {
+            // Reached from a row below or above it: the group row now shows it is where the keys are.
+            EXPECT_GT(ovtest::differingPixels(before, ovtest::renderWidget(parentView(c.p))), 100) << where;
+        }
     }
     EXPECT_EQ(window.focusWidget(), control.documentView());
+}
+
+// A row a click deletes with its button, Delete (or Backspace) deletes on
+// the chosen row; on a group or a row without the button it does nothing.
+TEST_F(TreeFixture, DeleteKeyDoesWhatTheChosenRowsButtonDoes)
+{
+    struct Case {
+        const char* name;
+        bool buttons;                // the rows show delete buttons
+        std::vector<Qt::Key> walk;   // keys to the row, after Tab
+        Qt::Key key;
+        std::vector<std::string> log; // the delegate's calls after the walk
+    };
+    const Case cases[] = {
+        {"Delete on a child", true, {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Delete, {"delete 0 0 1"}},
+        {"Backspace on a child", true, {Qt::Key_End}, Qt::Key_Backspace, {"delete 1 0 1"}},
+        {"Delete on a group", true, {Qt::Key_Down}, Qt::Key_Delete, {}},
+        {"Delete without a button", false, {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Delete, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.groups = {{"Pictures", {"Holiday", "Family"}}, {"Music", {"Songs"}}};
+        tree.selP = tree.selC = -1;
+        tree.deleteButtons = c.buttons;
+        control.flush();
+        ovtest::processEvents();
+        control.documentView()->setFocus(Qt::TabFocusReason);
+        for (Qt::Key k : c.walk)
+            ovtest::typeKey(&window, k);
+        tree.log.clear();
+        ovtest::typeKey(&window, c.key);
+        std::vector<std::string> deletes;
+        for (const std::string& line : tree.log)
+            if (line.rfind("delete", 0) == 0)
+                deletes.push_back(line);
+        EXPECT_EQ(deletes, c.log);
+        EXPECT_EQ(window.focusWidget(), control.documentView());
+        window.setFocus(); // the keys leave the tree between cases
+        ovtest::processEvents();
+    }
 }
