@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 
 #include <cmath>
@@ -392,4 +395,73 @@ TEST_P(ConverterWithSlideshow, MusicClipsEndToEndJoinWithoutAGap)
     EXPECT_LE(tail, 0.25 * last.level()); // silence would miss by the whole level
     // The sound lasts the show's length, give or take one frame of the audio encoder.
     EXPECT_NEAR(x.size() / rate, 4.0, 1152 / rate);
+}
+
+TEST_P(ConverterWithSlideshow, TaggedPicturesComeOutInTheirSrgbColours)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "DvdPal")
+        GTEST_SKIP() << "a DVD title shows it; the H.264 export has its own test";
+    // A photo tagged Adobe RGB whose stored pixels are sRGB green on the left
+    // and mid red on the right, then an untagged one painted with what those
+    // pixels are in sRGB: read back from the DVD title, the two must match.
+    SlideshowFixture fx;
+    QImage tagged(720, 480, QImage::Format_RGB32);
+    tagged.fill(qRgb(144, 255, 60));
+    for (int y = 0; y < tagged.height(); ++y)
+        for (int x = tagged.width() / 2; x < tagged.width(); ++x)
+            tagged.setPixel(x, y, qRgb(200, 60, 50));
+    tagged.setColorSpace(QColorSpace::AdobeRgb);
+    const std::string taggedPath = fx.folder + "/adobe.jpg", referencePath = fx.folder + "/adobe-srgb.png";
+    QImageWriter writer(QString::fromStdString(taggedPath), "jpeg");
+    writer.setQuality(100);
+    ASSERT_TRUE(writer.write(tagged));
+    QImage stored = QImageReader(QString::fromStdString(taggedPath)).read();
+    ASSERT_TRUE(stored.colorSpace().isValid());
+    stored.convertToColorSpace(QColorSpace::SRgb);
+    QImage reference(720, 480, QImage::Format_RGB32);
+    reference.fill(stored.pixel(180, 240));
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = reference.width() / 2; x < reference.width(); ++x)
+            reference.setPixel(x, y, stored.pixel(540, 240));
+    ASSERT_TRUE(reference.save(QString::fromStdString(referencePath)));
+    for (const auto& [id, path] : {std::pair{"adobe", taggedPath}, std::pair{"reference", referencePath}}) {
+        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+        r->setID(id);
+        r->setCategoryID("test");
+        auto* context = new CLVPictrueRcContext;
+        context->setPath(path.c_str());
+        context->setName(id);
+        r->setContext(context);
+        fx.library.addResource(r);
+    }
+    fx.addBlack();
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("adobe", 2000), LV_TRACK_VIDEO);
+    show.addSlide(fx.pictureSlide("reference", 2000), LV_TRACK_VIDEO);
+
+    const std::string path = zido::test::makeTempFolder("colour") + "/show" + c.extension;
+    auto context = c.context();
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+    ASSERT_EQ(convert(converter, recorder, &show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
+        << converter.getLastError();
+    const MediaInfo info = readMedia(path);
+    ASSERT_TRUE(info.ok) << info.error;
+    const Picture& fromTagged = pictureAt(info, 1.0);
+    const Picture& fromReference = pictureAt(info, 3.0);
+    std::printf("[ colour ] %s: tagged left %d,%d,%d right %d,%d,%d; sRGB reference left %d,%d,%d right %d,%d,%d\n",
+                c.name, fromTagged.left.red(), fromTagged.left.green(), fromTagged.left.blue(),
+                fromTagged.right.red(), fromTagged.right.green(), fromTagged.right.blue(),
+                fromReference.left.red(), fromReference.left.green(), fromReference.left.blue(),
+                fromReference.right.red(), fromReference.right.green(), fromReference.right.blue());
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4
+            && std::abs(a.blue() - b.blue()) <= 4;
+    };
+    EXPECT_TRUE(near(fromTagged.left, fromReference.left));
+    EXPECT_TRUE(near(fromTagged.right, fromReference.right));
+    // Taken as stored, the green's red would be about 144: the title must not show that.
+    EXPECT_LT(fromTagged.left.red(), 60);
 }
