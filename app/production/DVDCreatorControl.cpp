@@ -20,6 +20,7 @@
 #include <OVUI/OVOpener.h>
 #include <OVUI/OVSheet.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
@@ -463,8 +464,11 @@ void DVDCreatorControl::initBurnDeviceInfo()
 
 void DVDCreatorControl::loadDVDCreatorView(CLVSlideshowManager*, QWidget* window)
 {
-    if (!m_menuControl)
+    if (!m_menuControl) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
         mainThreedEx();
+        QApplication::restoreOverrideCursor();
+    }
     m_mainWindow = window;
     m_shown = true;
     if (m_DVDCreatorWindow->parentWidget() != window)

@@ -245,7 +245,8 @@ void LVVozudodivControl::createBigObj()
             wizard->moveToThread(QCoreApplication::instance()->thread());
         wizard->setTarget(this);
         wizard->setAction([this](QObject*) { endBurnDVD(); });
-        wizard->queueMainThreadStep();
+        // Its designer and widgets are built when the wizard is first shown:
+        // the designer's pictures take the main thread for most of a second.
     }
     m_DVDCreatorControl.store(wizard);
     m_createBigObjMark.store(true);
