@@ -207,12 +207,8 @@ void LVVozudodivControl::setDefaultData()
 {
     // 1
     CLVSlideshow::setIsConverted(false);
-    // 2
-    m_exportVideoControl = m_factory->createExportWizard(&m_slideShowManage);
-    if (m_exportVideoControl) {
-        m_exportVideoControl->setTarget(this);
-        m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
-    }
+    // 2: a pass later, so the opening project's stall does not grow by it.
+    OVPerformOnMainThread(this, [this] { makeExportWizard(); });
     // 3: the tabs keep their own mark of a reload under way.
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
@@ -724,6 +720,17 @@ void LVVozudodivControl::clearSelectionsAndPreview()
     }
 }
 
+void LVVozudodivControl::makeExportWizard()
+{
+    if (m_exportVideoControl)
+        return;
+    m_exportVideoControl = m_factory->createExportWizard(&m_slideShowManage);
+    if (m_exportVideoControl) {
+        m_exportVideoControl->setTarget(this);
+        m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
+    }
+}
+
 void LVVozudodivControl::exportVideoFile()
 {
     if (refuseEmptySlideshow())
@@ -731,6 +738,7 @@ void LVVozudodivControl::exportVideoFile()
     clearSelectionsAndPreview();
     setEnableMenuItem(false);
     CLVSlideshow::setIsConverted(true);
+    makeExportWizard();
     if (m_exportVideoControl)
         m_exportVideoControl->showWindow(m_mainWindow);
 }

@@ -48,6 +48,7 @@ public:
     // and shows the main window at its start size.
     void performAwake();
     void setDefaultData();
+    void makeExportWizard();
     // Adds view to the content view and places it by pane type; false (the
     // view added at its own frame) for an unknown type.
     bool addSubView(QWidget* view, int type);
