@@ -218,12 +218,8 @@ void LVVozudodivControl::setDefaultData()
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
-    // 7
-    m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
-    if (m_setThumbnailControl) {
-        m_setThumbnailControl->setTarget(this);
-        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
-    }
+    // 7: as the export window.
+    OVPerformOnMainThread(this, [this] { makeThumbnailChooser(); });
     // 8
     m_mainView->setLVViewType(LVView::kTypeSolid);
     m_mainView->setBackColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));
@@ -731,6 +727,17 @@ void LVVozudodivControl::makeExportWizard()
     }
 }
 
+void LVVozudodivControl::makeThumbnailChooser()
+{
+    if (m_setThumbnailControl)
+        return;
+    m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
+    if (m_setThumbnailControl) {
+        m_setThumbnailControl->setTarget(this);
+        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
+    }
+}
+
 void LVVozudodivControl::exportVideoFile()
 {
     if (refuseEmptySlideshow())
@@ -839,6 +846,7 @@ void LVVozudodivControl::slideshowRemoved()
 
 void LVVozudodivControl::chooseSlideshowThumbnail()
 {
+    makeThumbnailChooser();
     if (m_setThumbnailControl)
         m_setThumbnailControl->showWindow(m_mainWindow);
 }

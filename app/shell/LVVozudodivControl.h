@@ -49,6 +49,7 @@ public:
     void performAwake();
     void setDefaultData();
     void makeExportWizard();
+    void makeThumbnailChooser();
     // Adds view to the content view and places it by pane type; false (the
     // view added at its own frame) for an unknown type.
     bool addSubView(QWidget* view, int type);
