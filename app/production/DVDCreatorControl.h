@@ -4,8 +4,9 @@
 //
 // Built once on the shell's construction thread: the constructor makes no
 // widget (the manager, the bridge, the task and its burner with its drive
-// scan). The shell moves the wizard to the main thread and then calls
-// queueMainThreadStep(), which builds the designer and the widgets there.
+// scan). The shell moves the wizard to the main thread; the designer and the
+// widgets are built there by queueMainThreadStep() or, at the latest, when
+// the wizard is first shown.
 // Everything else runs on the main thread.
 //
 // Task events are handed to the main thread as a DVDTaskEvent carrying the

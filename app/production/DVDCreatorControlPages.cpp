@@ -22,6 +22,7 @@
 #include <OVUI/OVOpener.h>
 #include <OVUI/OVSheet.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QMessageBox>
@@ -47,8 +48,11 @@ using namespace DVDCreatorParts;
 
 void DVDCreatorControl::loadDVDCreatorView(CLVSlideshowManager*, QWidget* window)
 {
-    if (!m_menuControl)
+    if (!m_menuControl) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
         mainThreedEx();
+        QApplication::restoreOverrideCursor();
+    }
     m_mainWindow = window;
     m_shown = true;
     if (m_DVDCreatorWindow->parentWidget() != window)

@@ -207,12 +207,8 @@ void LVVozudodivControl::setDefaultData()
 {
     // 1
     CLVSlideshow::setIsConverted(false);
-    // 2
-    m_exportVideoControl = m_factory->createExportWizard(&m_slideShowManage);
-    if (m_exportVideoControl) {
-        m_exportVideoControl->setTarget(this);
-        m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
-    }
+    // 2: a pass later, so the opening project's stall does not grow by it.
+    OVPerformOnMainThread(this, [this] { makeExportWizard(); });
     // 3: the tabs keep their own mark of a reload under way.
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
@@ -222,12 +218,8 @@ void LVVozudodivControl::setDefaultData()
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
-    // 7
-    m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
-    if (m_setThumbnailControl) {
-        m_setThumbnailControl->setTarget(this);
-        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
-    }
+    // 7: as the export window.
+    OVPerformOnMainThread(this, [this] { makeThumbnailChooser(); });
     // 8
     m_mainView->setLVViewType(LVView::kTypeSolid);
     m_mainView->setBackColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));
@@ -245,7 +237,8 @@ void LVVozudodivControl::createBigObj()
             wizard->moveToThread(QCoreApplication::instance()->thread());
         wizard->setTarget(this);
         wizard->setAction([this](QObject*) { endBurnDVD(); });
-        wizard->queueMainThreadStep();
+        // Its designer and widgets are built when the wizard is first shown:
+        // the designer's pictures take the main thread for most of a second.
     }
     m_DVDCreatorControl.store(wizard);
     m_createBigObjMark.store(true);
@@ -723,6 +716,28 @@ void LVVozudodivControl::clearSelectionsAndPreview()
     }
 }
 
+void LVVozudodivControl::makeExportWizard()
+{
+    if (m_exportVideoControl)
+        return;
+    m_exportVideoControl = m_factory->createExportWizard(&m_slideShowManage);
+    if (m_exportVideoControl) {
+        m_exportVideoControl->setTarget(this);
+        m_exportVideoControl->setAction([this](QObject*) { endExportvideoFile(); });
+    }
+}
+
+void LVVozudodivControl::makeThumbnailChooser()
+{
+    if (m_setThumbnailControl)
+        return;
+    m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
+    if (m_setThumbnailControl) {
+        m_setThumbnailControl->setTarget(this);
+        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
+    }
+}
+
 void LVVozudodivControl::exportVideoFile()
 {
     if (refuseEmptySlideshow())
@@ -730,6 +745,7 @@ void LVVozudodivControl::exportVideoFile()
     clearSelectionsAndPreview();
     setEnableMenuItem(false);
     CLVSlideshow::setIsConverted(true);
+    makeExportWizard();
     if (m_exportVideoControl)
         m_exportVideoControl->showWindow(m_mainWindow);
 }
@@ -830,6 +846,7 @@ void LVVozudodivControl::slideshowRemoved()
 
 void LVVozudodivControl::chooseSlideshowThumbnail()
 {
+    makeThumbnailChooser();
     if (m_setThumbnailControl)
         m_setThumbnailControl->showWindow(m_mainWindow);
 }

@@ -48,6 +48,8 @@ public:
     // and shows the main window at its start size.
     void performAwake();
     void setDefaultData();
+    void makeExportWizard();
+    void makeThumbnailChooser();
     // Adds view to the content view and places it by pane type; false (the
     // view added at its own frame) for an unknown type.
     bool addSubView(QWidget* view, int type);

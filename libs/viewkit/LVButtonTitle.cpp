@@ -51,14 +51,27 @@ std::vector<QColor> paintedFace(QPushButton* button, const QPalette& palette, QP
     painter.end();
     // The inside only: the frame and its shading are not behind the title.
     const QRect inside = face.rect().adjusted(6, 6, -6, -6);
-    QColor lightest(face.pixel(inside.topLeft())), darkest = lightest;
+    // Faces are mostly runs of one colour: a pixel like the one before costs
+    // nothing (every button of every window comes here as it is built).
+    QRgb previous = face.pixel(inside.topLeft());
+    QColor lightest(previous), darkest = lightest;
+    double high = relativeLuminance(lightest), low = high;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor c(face.pixel(x, y));
-            if (relativeLuminance(c) > relativeLuminance(lightest))
+            const QRgb pixel = face.pixel(x, y);
+            if (pixel == previous)
+                continue;
+            previous = pixel;
+            const QColor c(pixel);
+            const double l = relativeLuminance(c);
+            if (l > high) {
+                high = l;
                 lightest = c;
-            if (relativeLuminance(c) < relativeLuminance(darkest))
+            }
+            if (l < low) {
+                low = l;
                 darkest = c;
+            }
         }
     return {lightest, darkest};
 }

@@ -119,6 +119,40 @@ TEST(DVDWizardConstruction, AddedSlideshowsBecomeTheLastTitles)
     EXPECT_EQ(titles(), 5);
 }
 
+TEST(DVDWizardConstruction, ShownBeforeItsMainThreadStepTheDesignerHasEveryShow)
+{
+    // The shell leaves the designer until the wizard is first shown: shows
+    // added before then must still become titles.
+    dvdtest::Project project(3, 2.0);
+    DVDCreatorControl* made = nullptr;
+    std::thread([&] {
+        made = new DVDCreatorControl(&project.manager);
+        made->moveToThread(QCoreApplication::instance()->thread());
+    }).join();
+    std::unique_ptr<DVDCreatorControl> wizard(made);
+    for (int i = 3; i < 5; ++i) {
+        auto* show = new CLVSlideshow;
+        show->setName(("Show " + std::to_string(i)).c_str());
+        project.manager.addSlideshow(show);
+    }
+    wizard->addZORObject(2);
+    ASSERT_FALSE(wizard->hasDesigner());
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    wizard->loadDVDCreatorView(&project.manager, &window);
+    ovtest::processEvents();
+    ASSERT_TRUE(wizard->hasDesigner());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    COVMenuControl* designer = wizard->menuControl();
+    int titles = 0;
+    for (int p = 0; p < designer->getMenuCount(); ++p)
+        titles += designer->getBtnCount(p, 0);
+    EXPECT_EQ(titles, 5);
+    EXPECT_TRUE(wizard->sheet()->isVisible());
+    wizard.reset();
+}
+
 TEST(DVDWizardSettings, FormatFileSize)
 {
     const struct {
