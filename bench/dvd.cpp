@@ -83,8 +83,8 @@ double median(std::vector<double> v)
 // A 16-bit stereo 44.1 kHz WAV of two quiet tones.
 bool writeMusic(const std::string& path, double seconds)
 {
-    const auto rate = modeltest::kWavRate;
-    return modeltest::writeStereoWav(path, static_cast<uint32_t>(seconds * rate), [rate](uint32_t i) {
+    const auto rate = zido::test::kWavRate;
+    return zido::test::writeStereoWav(path, static_cast<uint32_t>(seconds * rate), [rate](uint32_t i) {
         return std::pair{static_cast<int16_t>(3000 * std::sin(2 * M_PI * 330.0 * i / rate)),
                          static_cast<int16_t>(3000 * std::sin(2 * M_PI * 495.0 * i / rate))};
     });

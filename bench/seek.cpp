@@ -44,7 +44,7 @@ void addPicture(CLVRcLibrary& lib, const QString& folder, const char* id, QColor
 void addMusic(CLVRcLibrary& lib, const QString& folder, const char* id)
 {
     const std::string path = (folder + "/" + id + ".wav").toStdString();
-    modeltest::writeStereoWav(path, 2 * modeltest::kWavRate, [](uint32_t) { return std::pair<int16_t, int16_t>{0, 0}; });
+    zido::test::writeStereoWav(path, 2 * zido::test::kWavRate, [](uint32_t) { return std::pair<int16_t, int16_t>{0, 0}; });
     modeltest::addFileResource<CLVMusicRcContext>(lib, LV_RESOURCE_MUSIC, id, path, "bench");
 }
 

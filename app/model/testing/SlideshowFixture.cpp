@@ -8,8 +8,8 @@ namespace modeltest {
 
 bool writeConstantWav(const std::string& path, double seconds, int16_t level)
 {
-    const auto frames = static_cast<uint32_t>(seconds * kWavRate);
-    return writeStereoWav(path, frames, [level](uint32_t) { return std::pair{level, level}; });
+    const auto frames = static_cast<uint32_t>(seconds * zido::test::kWavRate);
+    return zido::test::writeStereoWav(path, frames, [level](uint32_t) { return std::pair{level, level}; });
 }
 
 SlideshowFixture::SlideshowFixture()

@@ -112,8 +112,8 @@ struct SourcesSeen {
 void addTone(modeltest::SlideshowFixture& fx, const char* id, double hz, double seconds)
 {
     const std::string path = fx.folder + "/" + id + ".wav";
-    modeltest::writeStereoWav(path, static_cast<uint32_t>(seconds * modeltest::kWavRate), [hz](uint32_t i) {
-        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / modeltest::kWavRate));
+    zido::test::writeStereoWav(path, static_cast<uint32_t>(seconds * zido::test::kWavRate), [hz](uint32_t i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / zido::test::kWavRate));
         return std::pair{v, v};
     });
     modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, id, path);

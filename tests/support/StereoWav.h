@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-namespace modeltest {
+namespace zido::test {
 
 constexpr uint32_t kWavRate = 44100;
 
@@ -38,4 +38,4 @@ bool writeStereoWav(const std::string& path, uint32_t frames, Sample sample)
     return static_cast<bool>(out);
 }
 
-} // namespace modeltest
+} // namespace zido::test
