@@ -15,6 +15,7 @@
 #include "LVVozudodivControl.h"
 #include "OVTabLabelControl.h"
 
+#include "BenchApp.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "CLVPictrueRcContext.h"
@@ -93,63 +94,6 @@ bool writeEmptyShow(const QString& path)
     return project.saveToXml(path.toUtf8().constData());
 }
 
-// The longest gap between beats of the main thread's timer.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_longestMs = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuMs();
-        m_timer.start();
-    }
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double cpu = threadCpuMs();
-        if (double(now - m_last) / 1e6 > m_longestMs) {
-            m_longestMs = double(now - m_last) / 1e6;
-            m_longestEndMs = double(now) / 1e6;
-            m_longestCpuMs = cpu - m_lastCpu;
-        }
-        m_longestBusyMs = std::max(m_longestBusyMs, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-    double longestMs() const { return m_longestMs; }
-    // When the longest stall ended, in ms since start().
-    double longestEndMs() const { return m_longestEndMs; }
-    double nowMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
-    // The main thread's own processor time in the longest stall, and the
-    // most it used between two beats: what a stall costs without the
-    // waiting for a processor that a loaded machine adds.
-    double longestCpuMs() const { return m_longestCpuMs; }
-    double longestBusyMs() const { return m_longestBusyMs; }
-    static double threadCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_longestMs = 0;
-    double m_longestEndMs = 0;
-    double m_lastCpu = 0;
-    double m_longestCpuMs = 0;
-    double m_longestBusyMs = 0;
-};
-
 std::string loadAverage()
 {
     std::ifstream in("/proc/loadavg");
@@ -162,10 +106,7 @@ std::string loadAverage()
 
 void runEvents(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench::runEvents(ms, 5);
 }
 
 } // namespace
@@ -173,12 +114,7 @@ void runEvents(int ms)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::usePrivateHome(home);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -230,7 +166,7 @@ int main(int argc, char** argv)
     bench::resetPeakMemory();
     const long beforeMb = residentMb();
 
-    Heartbeat heart;
+    bench::Heartbeat heart(5);
     heart.start();
     runEvents(200);
     // The list's and the strip's calls, in the order a drag and drop makes them.
@@ -251,7 +187,6 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, [&] { list->draggedImageEndedAt(control->m_wndMainWindow()->geometry().center()); });
     }
     runEvents(6000); // the preview loads the show, the storyboard and tab pictures come
-    heart.beat();
     const double stallMs = heart.longestMs();
     const long peakMb = bench::peakMemoryMb();
     malloc_trim(0);

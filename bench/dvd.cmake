@@ -1,2 +1,2 @@
 zido_add_bench(NAME bench_dvd SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dvd.cpp
-  LIBS ZidoProduction ZidoModel OVVideoConverter Pallenor Discora Qt6::Widgets PkgConfig::FFMPEG)
+  LIBS ZidoProduction ZidoModel ZidoModelTesting OVVideoConverter Pallenor Discora Qt6::Widgets PkgConfig::FFMPEG)

@@ -31,6 +31,7 @@
 
 #include "BenchPhotoShow.h"
 #include "BenchMemory.h"
+#include "StereoWav.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +47,7 @@ extern "C" {
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 #include <malloc.h>
@@ -81,27 +83,11 @@ double median(std::vector<double> v)
 // A 16-bit stereo 44.1 kHz WAV of two quiet tones.
 bool writeMusic(const std::string& path, double seconds)
 {
-    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + frames * 4);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        u16(static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(2 * M_PI * 330.0 * i / 44100))));
-        u16(static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(2 * M_PI * 495.0 * i / 44100))));
-    }
-    return static_cast<bool>(out);
+    const auto rate = zido::test::kWavRate;
+    return zido::test::writeStereoWav(path, static_cast<uint32_t>(seconds * rate), [rate](uint32_t i) {
+        return std::pair{static_cast<int16_t>(3000 * std::sin(2 * M_PI * 330.0 * i / rate)),
+                         static_cast<int16_t>(3000 * std::sin(2 * M_PI * 495.0 * i / rate))};
+    });
 }
 
 // The converters of (a), all at once; true when every one completed.

@@ -14,6 +14,8 @@
 #include "CLVResource.h"
 #include "CLVRcLibrary.h"
 #include "CLVSlideshow.h"
+#include "FileResource.h"
+#include "StereoWav.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,8 +23,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
+#include <utility>
 #include <string>
 
 namespace {
@@ -35,46 +37,15 @@ void addPicture(CLVRcLibrary& lib, const QString& folder, const char* id, QColor
     img.fill(color);
     const QString path = folder + "/" + id + ".jpg";
     img.save(path, "JPEG");
-    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-    r->setID(id);
-    r->setCategoryID("bench");
-    auto* c = new CLVPictrueRcContext;
-    c->setPath(path.toUtf8().constData());
-    c->setName(id);
-    r->setContext(c);
-    lib.addResource(r);
+    modeltest::addFileResource<CLVPictrueRcContext>(lib, LV_RESOURCE_PICTURE, id, path.toStdString(), "bench");
 }
 
 // Two seconds of silence as a 16-bit stereo 44.1 kHz WAV, a music resource.
 void addMusic(CLVRcLibrary& lib, const QString& folder, const char* id)
 {
     const std::string path = (folder + "/" + id + ".wav").toStdString();
-    const uint32_t bytes = 2 * 44100 * 4;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(std::string(bytes, '\0').data(), bytes);
-    out.close();
-    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-    r->setID(id);
-    r->setCategoryID("bench");
-    auto* c = new CLVMusicRcContext;
-    c->setPath(path.c_str());
-    c->setName(id);
-    r->setContext(c);
-    lib.addResource(r);
+    zido::test::writeStereoWav(path, 2 * zido::test::kWavRate, [](uint32_t) { return std::pair<int16_t, int16_t>{0, 0}; });
+    modeltest::addFileResource<CLVMusicRcContext>(lib, LV_RESOURCE_MUSIC, id, path, "bench");
 }
 
 // The hidden black picture transitions at the ends of a show fade from.

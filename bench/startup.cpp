@@ -13,6 +13,7 @@
 #include "LVVozudodivControl.h"
 #include "LVImageViewForControl.h"
 
+#include "BenchApp.h"
 #include "BenchPhotoShow.h"
 #include "CLVSlideshowManager.h"
 
@@ -47,49 +48,9 @@ protected:
     }
 };
 
-// The longest gap between ticks of a 2 ms timer: how long the main thread
-// was kept from its event loop.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { beat(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_timer.start();
-    }
-    // The longest stall since start, the time until now included.
-    double longestMs()
-    {
-        beat();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 void runEvents(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 2);
+    bench::runEvents(ms, 2);
 }
 
 struct Run {
@@ -163,7 +124,7 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     control->m_wndMainWindow()->installEventFilter(&paint);
     addPhotoResources(control->getRcLibrary(), photos, slideshows);
     // The stall counts from here: opening runs before the first beat.
-    Heartbeat heartbeat;
+    bench::Heartbeat heartbeat(2);
     heartbeat.start();
     // As the launch document: opened before the start-up window would show.
     control->OpenRecentForPath(project);
@@ -210,12 +171,7 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::usePrivateHome(home);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

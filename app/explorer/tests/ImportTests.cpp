@@ -141,6 +141,21 @@ public:
 
 // ---- the copier ---------------------------------------------------------------
 
+// The sample library with the user category "9" (Trip) selected: where imports go.
+class TripCategory : public ::testing::Test {
+protected:
+    TripCategory()
+    {
+        world.writeSampleList({}, {});
+        addUserCategory(model, "9", "Trip");
+        selectCategory(model, "9");
+    }
+    ExplorerWorld world;
+    LVExplorerModel model;
+};
+using AddResourceSheet = TripCategory;
+using ImportIntoTrip = TripCategory;
+
 TEST(OVFileCopy, CopiesReportOnTheMainThreadAndNeverLeaveAPartialFile)
 {
     ExplorerWorld world;
@@ -241,13 +256,8 @@ TEST(OVFileCopy, AFullDiskMidCopyEndsInFailureWithoutAPartialFile)
 
 // ---- runs through the sheet --------------------------------------------------
 
-TEST(LVAddResourceControl, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
+TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     QObject context;
     LVAddResourceControl* sheet = model.addResourceControl();
 
@@ -296,13 +306,8 @@ TEST(LVAddResourceControl, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
 }
 
-TEST(LVAddResourceControl, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
+TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     QObject context;
     LVAddResourceControl* sheet = model.addResourceControl();
     const std::vector<modeltest::HostilePicture> hostile = modeltest::writeHostilePngs(world.scratch());
@@ -327,13 +332,8 @@ TEST(LVAddResourceControl, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"fine.png"}));
 }
 
-TEST(LVAddResourceControl, ACutOffPhotoIsAFailedRowThatNamesIt)
+TEST_F(AddResourceSheet, ACutOffPhotoIsAFailedRowThatNamesIt)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     QObject context;
     LVAddResourceControl* sheet = model.addResourceControl();
     // A photo whose copy stopped half way: Qt still decodes it, grey below.
@@ -367,13 +367,8 @@ TEST(LVAddResourceControl, ACutOffPhotoIsAFailedRowThatNamesIt)
     EXPECT_TRUE(fs::exists(cut)); // the user's file is left as it was
 }
 
-TEST(LVAddResourceControl, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
+TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     QObject context;
     QStringList files;
     for (int i = 0; i < 3; ++i)
@@ -392,13 +387,8 @@ TEST(LVAddResourceControl, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a0.jpg", "a1.jpg", "a2.jpg"}));
 }
 
-TEST(LVAddResourceControl, TheGateHoldsTheWorkerAtTwentyCopiesAndTheMainThreadNeverWaits)
+TEST_F(AddResourceSheet, TheGateHoldsTheWorkerAtTwentyCopiesAndTheMainThreadNeverWaits)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     LVAddResourceControl* sheet = model.addResourceControl();
     auto holding = std::make_unique<HoldingCopy>();
     HoldingCopy* copier = holding.get();
@@ -479,13 +469,8 @@ TEST(LVExplorerModel, ValidationByTarget)
     EXPECT_EQ(model.addResourceControl()->rowCount(), 0);
 }
 
-TEST(LVExplorerModel, ImportedNamesNeverOverwriteAndKeepTheirDisplayName)
+TEST_F(ImportIntoTrip, ImportedNamesNeverOverwriteAndKeepTheirDisplayName)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     const QString a = QString::fromStdString(explorertest::writePicture(world.scratch(), "a.jpg", 8, 8, 0xff0000));
     std::vector<std::string> ids;
     for (int i = 0; i < 3; ++i) {
@@ -511,13 +496,8 @@ TEST(LVExplorerModel, ImportedNamesNeverOverwriteAndKeepTheirDisplayName)
               zido::test::readFile(world.resourceDir() + "/(4)a.jpg"));
 }
 
-TEST(LVExplorerModel, AddResourceWhileTheSheetShowsAndOnAFullDisk)
+TEST_F(ImportIntoTrip, AddResourceWhileTheSheetShowsAndOnAFullDisk)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     const QString pic =
         QString::fromStdString(explorertest::writePicture(world.scratch(), "big.png", 1200, 900, 0x336699));
 
@@ -539,13 +519,8 @@ TEST(LVExplorerModel, AddResourceWhileTheSheetShowsAndOnAFullDisk)
     EXPECT_EQ(zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml"), before);
 }
 
-TEST(LVExplorerModel, PendingCopiesAreFiledInPositionOrder)
+TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    LVExplorerModel model;
-    addUserCategory(model, "9", "Trip");
-    selectCategory(model, "9");
     for (int i = 0; i < 8; ++i)
         ASSERT_NE(model.addResource(QString::fromStdString(explorertest::writePicture(
                       world.scratch(), "r" + std::to_string(i) + ".png", 4, 4, 0x111111))),

@@ -34,6 +34,20 @@ inline void entry(QByteArray& b, unsigned tag, unsigned type, unsigned value)
     }
 }
 
+// The JPEG `jpeg` with an APPn segment (marker 0xE0 + n) of `payload` right
+// after its start marker, as cameras place EXIF and profiles.
+inline QByteArray withSegment(const QByteArray& jpeg, unsigned char marker, const QByteArray& payload)
+{
+    QByteArray out = jpeg.left(2); // SOI
+    out.append(char(0xFF));
+    out.append(char(marker));
+    out.append(char(((payload.size() + 2) >> 8) & 0xFF));
+    out.append(char((payload.size() + 2) & 0xFF));
+    out.append(payload);
+    out.append(jpeg.mid(2));
+    return out;
+}
+
 // Saves `photo` as a JPEG at path with an EXIF orientation (1..8) and
 // `thumb` stored as its embedded thumbnail. False on failure.
 inline bool writeJpegWithThumbnail(const QString& path, const QImage& photo, const QImage& thumb, int orientation,
@@ -70,13 +84,7 @@ inline bool writeJpegWithThumbnail(const QString& path, const QImage& photo, con
     app1.append(tiff);
     if (app1.size() + 2 > 0xFFFF)
         return false;
-    QByteArray out = main.left(2); // SOI
-    out.append(char(0xFF));
-    out.append(char(0xE1));
-    out.append(char(((app1.size() + 2) >> 8) & 0xFF));
-    out.append(char((app1.size() + 2) & 0xFF));
-    out.append(app1);
-    out.append(main.mid(2));
+    const QByteArray out = withSegment(main, 0xE1, app1);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }

@@ -1,34 +1,15 @@
 #include "SlideshowFixture.h"
+#include "FileResource.h"
+#include "StereoWav.h"
 
-#include <cstdio>
-#include <vector>
+#include <utility>
 
 namespace modeltest {
 
 bool writeConstantWav(const std::string& path, double seconds, int16_t level)
 {
-    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
-    const uint32_t dataBytes = frames * 4;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    auto u32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(dataBytes);
-    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2, level);
-    std::fwrite(samples.data(), 2, samples.size(), f);
-    return std::fclose(f) == 0;
+    const auto frames = static_cast<uint32_t>(seconds * zido::test::kWavRate);
+    return zido::test::writeStereoWav(path, frames, [level](uint32_t) { return std::pair{level, level}; });
 }
 
 SlideshowFixture::SlideshowFixture()
@@ -39,28 +20,14 @@ SlideshowFixture::SlideshowFixture()
 void SlideshowFixture::addPicture(const char* id, QColor color, int w, int h)
 {
     const std::string path = writePicture(folder, std::string(id) + ".png", w, h, color);
-    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-    r->setID(id);
-    r->setCategoryID("test");
-    auto* c = new CLVPictrueRcContext;
-    c->setPath(path.c_str());
-    c->setName(id);
-    r->setContext(c);
-    library.addResource(r);
+    addFileResource<CLVPictrueRcContext>(library, LV_RESOURCE_PICTURE, id, path, "test");
 }
 
 void SlideshowFixture::addMusic(const char* id, double seconds, int16_t level)
 {
     const std::string path = folder + "/" + id + ".wav";
     writeConstantWav(path, seconds, level);
-    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-    r->setID(id);
-    r->setCategoryID("music");
-    auto* c = new CLVMusicRcContext;
-    c->setPath(path.c_str());
-    c->setName(id);
-    r->setContext(c);
-    library.addResource(r);
+    addFileResource<CLVMusicRcContext>(library, LV_RESOURCE_MUSIC, id, path, "music");
 }
 
 void SlideshowFixture::addBlack()

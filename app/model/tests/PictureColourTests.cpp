@@ -101,6 +101,18 @@ QImage patches()
     return img;
 }
 
+// The patches as a JPEG of the best quality, in memory.
+QByteArray patchesJpeg()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(100);
+    writer.write(patches());
+    return bytes;
+}
+
 // The stored pixel at the middle of patch i (as decoded, without any conversion).
 QRgb storedPixel(const std::string& path, int i)
 {
@@ -171,14 +183,7 @@ TEST(PictureColour, ACropAtFullSizeAndTheLibraryPictureAreConvertedToo)
 std::string writeJpegWithExifColour(const std::string& path, unsigned colourSpace, const char* index)
 {
     using namespace exiffix;
-    QByteArray main;
-    {
-        QBuffer buffer(&main);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "JPEG");
-        writer.setQuality(100);
-        writer.write(patches());
-    }
+    const QByteArray main = patchesJpeg();
     QByteArray tiff("II*\0", 4);
     put32(tiff, 8);
     put16(tiff, 1); // IFD0 at 8
@@ -203,13 +208,7 @@ std::string writeJpegWithExifColour(const std::string& path, unsigned colourSpac
     }
     QByteArray app1("Exif\0\0", 6);
     app1.append(tiff);
-    QByteArray out = main.left(2);
-    out.append(char(0xFF));
-    out.append(char(0xE1));
-    out.append(char(((app1.size() + 2) >> 8) & 0xFF));
-    out.append(char((app1.size() + 2) & 0xFF));
-    out.append(app1);
-    out.append(main.mid(2));
+    const QByteArray out = exiffix::withSegment(main, 0xE1, app1);
     QFile f(QString::fromStdString(path));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(out) == out.size());
     return path;
@@ -271,25 +270,12 @@ TEST(PictureColour, ATurnedPhotoAndItsCameraThumbnailKeepTheProfile)
 TEST(PictureColour, AProfileThatCannotBeUsedKeepsThePixelsAndIsLoggedOnce)
 {
     const std::string folder = zido::test::makeTempFolder("colour-bad");
-    QByteArray main;
-    {
-        QBuffer buffer(&main);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "JPEG");
-        writer.setQuality(100);
-        writer.write(patches());
-    }
+    const QByteArray main = patchesJpeg();
     QByteArray app2("ICC_PROFILE\0", 12);
     app2.append(char(1));
     app2.append(char(1));
     app2.append(QByteArray(200, 'x')); // no profile Qt can read
-    QByteArray out = main.left(2);
-    out.append(char(0xFF));
-    out.append(char(0xE2));
-    out.append(char(((app2.size() + 2) >> 8) & 0xFF));
-    out.append(char((app2.size() + 2) & 0xFF));
-    out.append(app2);
-    out.append(main.mid(2));
+    const QByteArray out = exiffix::withSegment(main, 0xE2, app2);
     const std::string path = folder + "/bad-profile.jpg";
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(out) == out.size());

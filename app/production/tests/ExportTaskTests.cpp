@@ -2,6 +2,8 @@
 #include "COVCreateTask.h"
 #include "ConverterFixtures.h"
 #include "SlideshowFixture.h"
+#include "FileResource.h"
+#include "StereoWav.h"
 
 #include "OVFormatContext.h"
 
@@ -15,9 +17,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -110,35 +112,11 @@ struct SourcesSeen {
 void addTone(modeltest::SlideshowFixture& fx, const char* id, double hz, double seconds)
 {
     const std::string path = fx.folder + "/" + id + ".wav";
-    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + frames * 4);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(frames * 4);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / 44100));
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v));
-    }
-    out.close();
-    auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-    r->setID(id);
-    auto* c = new CLVMusicRcContext;
-    c->setPath(path.c_str());
-    c->setName(id);
-    r->setContext(c);
-    fx.library.addResource(r);
+    zido::test::writeStereoWav(path, static_cast<uint32_t>(seconds * zido::test::kWavRate), [hz](uint32_t i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / zido::test::kWavRate));
+        return std::pair{v, v};
+    });
+    modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, id, path);
 }
 
 std::unique_ptr<COVMuxerContext> catalogueContext(unsigned profile, unsigned format)

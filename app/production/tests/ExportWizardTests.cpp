@@ -427,6 +427,20 @@ TEST(ExportWizard, QualityAndBitrateBoxesFollowEachOther)
     delete original;
 }
 
+// Opens the wizard, starts an export into folder and turns the event loop
+// until an alert shows or timeoutMs pass.
+void startAndWaitForAlert(World& world, LVExportVideoCtrl& w, const std::string& folder, int timeoutMs)
+{
+    w.showWindow(&world.host);
+    settle();
+    w.setOutputFolder(QString::fromStdString(folder));
+    w.startButton()->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (alertsOn(&world.host).empty() && clock.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 TEST(ExportWizard, RealExportOfASlideshowToH264InMp4)
 {
     World world;
@@ -449,14 +463,7 @@ TEST(ExportWizard, RealExportOfASlideshowToH264InMp4)
     const std::string folder = zido::test::makeTempFolder("real");
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        w->showWindow(&world.host);
-        settle();
-        w->setOutputFolder(QString::fromStdString(folder));
-        w->startButton()->click();
-        QElapsedTimer clock;
-        clock.start();
-        while (alertsOn(&world.host).empty() && clock.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        startAndWaitForAlert(world, *w, folder, 120000);
         ASSERT_EQ(alertsOn(&world.host).size(), 1u);
         EXPECT_NE(alertsOn(&world.host)[0]->text().indexOf("saved"), -1);
         closeAlerts(&world.host);
@@ -476,14 +483,7 @@ QString exportThroughTheWizard(World& world, const std::string& folder, const ch
 {
     auto w = std::make_unique<LVExportVideoCtrl>(&world.project);
     w->setTarget(&world.host);
-    w->showWindow(&world.host);
-    settle();
-    w->setOutputFolder(QString::fromStdString(folder));
-    w->startButton()->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (alertsOn(&world.host).empty() && clock.elapsed() < 240000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    startAndWaitForAlert(world, *w, folder, 240000);
     const std::vector<QMessageBox*> alerts = alertsOn(&world.host);
     const QString text = alerts.size() == 1 ? alerts[0]->text() : QString("%1 alerts").arg(alerts.size());
     if (rendering && alerts.size() == 1)

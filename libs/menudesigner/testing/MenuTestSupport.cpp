@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include "StereoWav.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <utility>
 
 ScopedResources::ScopedResources()
 {
@@ -39,29 +40,12 @@ QString ScopedResources::addPicture(const QString& relativePath, const QImage& i
 
 std::string writeWav(const std::string& path, double seconds)
 {
-    const uint32_t rate = 44100;
+    const uint32_t rate = zido::test::kWavRate;
     const uint32_t frames = static_cast<uint32_t>(std::llround(seconds * rate));
-    const uint32_t dataBytes = frames * 4;
-    std::ofstream out(path, std::ios::binary);
-    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) {
+    zido::test::writeStereoWav(path, frames, [rate](uint32_t i) {
         const auto s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440.0 * i / rate));
-        u16(static_cast<uint16_t>(s));
-        u16(static_cast<uint16_t>(s));
-    }
+        return std::pair{s, s};
+    });
     return path;
 }
 

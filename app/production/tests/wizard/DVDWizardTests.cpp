@@ -62,6 +62,16 @@ QString key(const char* k)
     return QString::fromUtf8(OVLocalizedString(k));
 }
 
+// OK on the output page with a written, erasable disc in the drive: the
+// wizard asks whether to erase it.
+void okOnAWrittenDisc(Wizard& w)
+{
+    w.showOutputPage();
+    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
+    w.wizard->OK();
+    ovtest::processEvents();
+}
+
 // A DVD-folder run into folder, from OK to its end's sheet answered.
 void endAFolderRun(Wizard& w, const QString& folder)
 {
@@ -387,10 +397,7 @@ TEST(DVDWizardRun, TheTaskStartsWithWhatTheBoxesShow)
 TEST(DVDWizardRun, EraseThenASecondOKStarts)
 {
     Wizard w(2);
-    w.showOutputPage();
-    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
-    w.wizard->OK();
-    ovtest::processEvents();
+    okOnAWrittenDisc(w);
     ASSERT_TRUE(w.wizard->eraseQuestion()->isVisible());
     w.wizard->OKEraseBtn();
     ovtest::processEvents();
@@ -415,10 +422,7 @@ TEST(DVDWizardRun, EraseThenASecondOKStarts)
 TEST(DVDWizardRun, AnEraseRefusedAtOnceEndsAsAFailedErase)
 {
     Wizard w(2);
-    w.showOutputPage();
-    w.insert(disc("DVD-R sequential recording", false, true, needed(w)));
-    w.wizard->OK();
-    ovtest::processEvents();
+    okOnAWrittenDisc(w);
     ASSERT_TRUE(w.wizard->eraseQuestion()->isVisible());
     w.burner->releaseDevice();
     w.wizard->OKEraseBtn();

@@ -49,6 +49,19 @@ void grab(QWidget* window, const char* name)
     ovtest::saveRendering(shot, QString::fromLatin1(name));
 }
 
+// Shows a main window of the application's size and colour and opens the
+// wizard's sheet on it; the sheet, which shows once the loop turns.
+QDialog* openOnMainWindow(wizardtest::Wizard& w)
+{
+    w.window->setWindowTitle(QStringLiteral("Zidorazi"));
+    w.window->setStyleSheet(QStringLiteral("background: rgb(51,51,51);"));
+    w.window->resize(1152, 765);
+    w.window->show();
+    pump(300);
+    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
+    return w.wizard->sheet();
+}
+
 } // namespace
 
 TEST(DVDWizardWindow, PagesAndARealFolderRun)
@@ -57,14 +70,7 @@ TEST(DVDWizardWindow, PagesAndARealFolderRun)
     wizardtest::Wizard w(3, 1, 2.0);
     w.wizard->setStartTask({}); // the real task
     w.wizard->setStopTask({});
-    w.window->setWindowTitle(QStringLiteral("Zidorazi"));
-    w.window->setStyleSheet(QStringLiteral("background: rgb(51,51,51);"));
-    w.window->resize(1152, 765);
-    w.window->show();
-    pump(300);
-
-    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
-    QDialog* sheet = w.wizard->sheet();
+    QDialog* sheet = openOnMainWindow(w);
     ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }, 5000));
     grab(sheet, "dvd-wizard-window-page0");
 
@@ -114,13 +120,7 @@ TEST(DVDWizardWindow, ATooLongDiscNameIsRefusedWithASheet)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     wizardtest::Wizard w(2, 1, 2.0);
-    w.window->setWindowTitle(QStringLiteral("Zidorazi"));
-    w.window->setStyleSheet(QStringLiteral("background: rgb(51,51,51);"));
-    w.window->resize(1152, 765);
-    w.window->show();
-    pump(300);
-    w.wizard->loadDVDCreatorView(&w.project.manager, w.window.get());
-    QDialog* sheet = w.wizard->sheet();
+    QDialog* sheet = openOnMainWindow(w);
     ASSERT_TRUE(pumpUntil([&] { return sheet->isVisible(); }, 5000));
     w.wizard->next();
     DiscoraMedium blank;
