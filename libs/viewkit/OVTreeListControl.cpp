@@ -111,7 +111,9 @@ OVTreeListControl::~OVTreeListControl()
 
 bool OVTreeListControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_scrollView && watched == m_scrollView->viewport() && event->type() == QEvent::Resize)
+    // The type first: the scroll area sends its last events from its destructor,
+    // when it is no longer a QScrollArea to look at.
+    if (event->type() == QEvent::Resize && m_scrollView && watched == m_scrollView->viewport())
         setNeedsLayout();
     if (watched == m_listView && event->type() == QEvent::FocusOut)
         setKeyGroup(-1); // the keys' place shows only while they go here
