@@ -37,6 +37,7 @@
 namespace {
 
 using journey::Driver;
+using journey::visibleWindowOf;
 using journey::JourneyState;
 
 constexpr double kReadable = 4.5;
@@ -181,21 +182,6 @@ private:
     QFile m_report;
     int m_number = 0;
 };
-
-template <class W>
-QPointer<QWidget> visibleWindowOf(Driver& d, int ms = 15000)
-{
-    QPointer<QWidget> found;
-    d.waitFor(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<W*>(w) && w->isVisible())
-                    found = w;
-            return !found.isNull();
-        },
-        ms);
-    return found;
-}
 
 // A user's new text for a field: clicked, all of it selected, typed over.
 void typeInto(Driver& d, const QPointer<QWidget>& field, const QString& typed)

@@ -4,6 +4,7 @@
 // so a click that opens a modal window (exec()) never blocks the script.
 // Every widget is found by its objectName and touched only on the GUI thread:
 // pointers handed to the script are QPointers, read inside gui() calls.
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -196,5 +197,22 @@ bool writeDevProject(JourneyState& s);
 // script returns and the application still runs, it is ended with the
 // script's result. The last run's result.
 int runJourney(Driver& d, const std::function<int()>& script);
+
+// The visible top-level window of class W, waited for up to ms; null when
+// none appeared. The last one shown wins.
+template <class W>
+QPointer<QWidget> visibleWindowOf(Driver& d, int ms = 15000)
+{
+    QPointer<QWidget> found;
+    d.waitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<W*>(w) && w->isVisible())
+                    found = w;
+            return !found.isNull();
+        },
+        ms);
+    return found;
+}
 
 } // namespace journey

@@ -32,6 +32,7 @@
 namespace {
 
 using journey::Driver;
+using journey::visibleWindowOf;
 using journey::JourneyState;
 
 // A control a user acts on: buttons, fields, boxes, lists, sliders and the
@@ -122,21 +123,6 @@ struct Row {
     Qt::Key key;                     // Qt::Key_unknown: none
     std::function<bool()> ended;     // true once the key did what its button does
 };
-
-template <class W>
-QPointer<QWidget> visibleWindowOf(Driver& d, int ms = 15000)
-{
-    QPointer<QWidget> found;
-    d.waitFor(
-        [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<W*>(w) && w->isVisible())
-                    found = w;
-            return !found.isNull();
-        },
-        ms);
-    return found;
-}
 
 bool noMessageBox()
 {
