@@ -315,4 +315,8 @@ struct Started {
     }
 };
 
+// Runs the start-up window over project; script runs inside its modal loop.
+// A window still up after 20 s is a failure and is closed.
+void runStartWindow(LVProjectManagerControl& pm, CLVSlideshowManager* project, const std::function<void()>& script);
+
 } // namespace shelltest

@@ -34,20 +34,13 @@ struct Project {
 // Runs the start-up window modally; script runs inside its loop once it shows.
 void runWindow(LVProjectManagerControl& pm, CLVSlideshowManager* project, const std::function<void()>& script)
 {
-    QTimer::singleShot(0, [&] {
+    // Keys go to the active window: the script starts once the window has the keyboard.
+    runStartWindow(pm, project, [&] {
         ovtest::waitUntil([&] { return pm.window()->isVisible(); }, 5000);
         pm.window()->activateWindow();
         ovtest::waitUntil([&] { return QApplication::activeWindow() == pm.window(); }, 2000);
         script();
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the start-up window is still up";
-        pm.closeWindow();
-    });
-    guard.start(20000);
-    pm.showProjectWindow(project);
 }
 
 // A project file the recent list can offer.

@@ -32,19 +32,9 @@ QMessageBox* sheetOn(QWidget* window)
     return nullptr;
 }
 
-// Runs the window over project; script runs inside its modal loop. A window
-// still up after 20 s is a failure and is closed.
 void runWindow(LVProjectManagerControl& pm, CLVSlideshowManager* project, const std::function<void()>& script)
 {
-    QTimer::singleShot(0, [&] { script(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        ADD_FAILURE() << "the start-up window is still up";
-        pm.closeWindow();
-    });
-    guard.start(20000);
-    pm.showProjectWindow(project);
+    runStartWindow(pm, project, script);
 }
 
 void press(LVHideBotton* button)
