@@ -102,6 +102,10 @@ std::optional<bool> LVSlideshowTabs::OVTablabelControlSelecting(OVTabLabelContro
     const int i = slideshowIndexOf(id);
     if (i < 0 || i >= project().getCount())
         return false;
+    // A rebuild selects each tab as it adds it; the show is loaded once, by
+    // the selection that ends the rebuild.
+    if (m_isReLoadProject)
+        return true;
     project().setSelect(i);
     m_host.slideshowSelected(i);
     return true;

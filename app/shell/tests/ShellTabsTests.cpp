@@ -205,8 +205,20 @@ TEST(ShellTabs, RebuildFillsTheStripFromTheProject)
             EXPECT_EQ(s.strip()->itemAt(i)->itemView()->itemName(), QString::fromUtf8(s.project()->getSlideshowByIndex(i)->getName()));
         EXPECT_TRUE(s.strip()->itemAt(0)->itemView()->isHighLight());
         EXPECT_EQ(s.project()->getSelect(), 0);
+        s.strip()->setSelect(3);
+        s.factory.log.take();
         s.control->reloadTabControl();
-        for (const std::string& call : s.factory.log.take())
+        // The editors and the preview are loaded once, with the first show,
+        // not with every tab as it is added.
+        const std::vector<std::string> calls = s.factory.log.take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("preview.setDecode")), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("editor.updateShow")), 1);
+        EXPECT_EQ(s.factory.preview->getDecode(), static_cast<IOVDecoderInterface*>(s.project()->getSlideshowByIndex(0)));
+        EXPECT_EQ(s.project()->getSelect(), 0);
+        EXPECT_TRUE(s.strip()->itemAt(0)->itemView()->isHighLight());
+        for (int i = 1; i < 3; ++i)
+            EXPECT_FALSE(s.strip()->itemAt(i)->itemView()->isHighLight()) << i;
+        for (const std::string& call : calls)
             EXPECT_NE(call.rfind("dvd.", 0), 0u) << call;
         EXPECT_FALSE(s.project()->getNeedSave());
     }
