@@ -207,8 +207,9 @@ void LVVozudodivControl::setDefaultData()
 {
     // 1
     CLVSlideshow::setIsConverted(false);
-    // 2: a pass later, so the opening project's stall does not grow by it.
-    OVPerformOnMainThread(this, [this] { makeExportWizard(); });
+    // 2: the export window is built when first asked for (exportVideoFile):
+    // built here it would add its whole construction to the opening
+    // project's first passes.
     // 3: the tabs keep their own mark of a reload under way.
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
@@ -218,8 +219,7 @@ void LVVozudodivControl::setDefaultData()
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
-    // 7: as the export window.
-    OVPerformOnMainThread(this, [this] { makeThumbnailChooser(); });
+    // 7: as the export window, when first asked for.
     // 8
     m_mainView->setLVViewType(LVView::kTypeSolid);
     m_mainView->setBackColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));

@@ -211,15 +211,31 @@ TEST(ShellStartup, QuitInTheStartWindowEndsTheRunBeforeTheWindowShows)
 
 TEST(ShellShutdown, TakesThePartsDownInOrder)
 {
-    Started s;
-    s.control->waitForDVDCreator();
-    s.factory.log.take();
-    s.control.reset();
-    const std::vector<std::string> expected = {
-        "preview.clearDecode", "~preview", "~editor", "~explorerControl", "finishTransition",
-        "~dvd", "~export", "~thumbnail", "~projectManager", "~explorerModel",
-    };
-    EXPECT_EQ(s.factory.log.take(), expected);
+    {
+        // The export window and the thumbnail chooser are made when first asked for.
+        Started s;
+        s.control->waitForDVDCreator();
+        s.factory.log.take();
+        s.control.reset();
+        const std::vector<std::string> expected = {
+            "preview.clearDecode", "~preview", "~editor", "~explorerControl", "finishTransition",
+            "~dvd", "~projectManager", "~explorerModel",
+        };
+        EXPECT_EQ(s.factory.log.take(), expected);
+    }
+    {
+        Started s;
+        s.control->waitForDVDCreator();
+        s.control->makeExportWizard();
+        s.control->makeThumbnailChooser();
+        s.factory.log.take();
+        s.control.reset();
+        const std::vector<std::string> expected = {
+            "preview.clearDecode", "~preview", "~editor", "~explorerControl", "finishTransition",
+            "~dvd", "~export", "~thumbnail", "~projectManager", "~explorerModel",
+        };
+        EXPECT_EQ(s.factory.log.take(), expected);
+    }
 }
 
 TEST(ShellShutdown, QuittingWaitsForTheDVDWizardAndReleasesItOnce)
