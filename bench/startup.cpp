@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,9 @@ struct Run {
     double firstPaintMs = -1;
     double picturesMs = -1;
     double openStallMs = -1;
+    double openStallEndMs = -1;
+    double openStallCpuMs = -1;
+    double openCallMs = -1;
     double switchStallMs = -1;
     bool endsOnLastShow = false;
 };
@@ -128,6 +132,7 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     heartbeat.start();
     // As the launch document: opened before the start-up window would show.
     control->OpenRecentForPath(project);
+    run.openCallMs = heartbeat.nowMs();
     if (control->getSlideshowManager()->getCount() != slideshows) {
         std::fprintf(stderr, "startup: the project of %d slideshows did not open\n", slideshows);
         return run;
@@ -142,6 +147,8 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
         }
     }
     run.openStallMs = heartbeat.longestMs();
+    run.openStallEndMs = heartbeat.longestEndMs();
+    run.openStallCpuMs = heartbeat.longestCpuMs();
     if (slideshows > 1) {
         // Quick tab switches, ending on the second tab from the right.
         OVTabLabelControl* strip = control->tabStrip();
@@ -202,6 +209,11 @@ int main(int argc, char** argv)
     std::printf("longest main-thread stall while opening: empty %.1f ms, 20 photo slideshows %.1f ms (cache empty), "
                 "%.1f ms (cache filled) (goal: at most 50)\n",
                 empty.openStallMs, cold.openStallMs, warm.openStallMs);
+    const std::pair<const char*, const Run*> runs[] = {{"empty", &empty}, {"cache empty", &cold}, {"cache filled", &warm}};
+    for (const auto& [name, r] : runs)
+        std::printf("  %s: the open call returned at %.1f ms; the longest stall ended at %.1f ms, %.1f ms of it the "
+                    "main thread's own processor time\n",
+                    name, r->openCallMs, r->openStallEndMs, r->openStallCpuMs);
     std::printf("longest main-thread stall over 20 quick tab switches: %.1f ms (cache empty), %.1f ms (cache filled) "
                 "(goal: at most 50)\n",
                 cold.switchStallMs, warm.switchStallMs);
