@@ -7,6 +7,7 @@
 #include "OVCoreLib/COVFileManager.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 std::mutex g_dirMutex;
@@ -174,8 +175,25 @@ int CLVRcLibrary::getCategoryIndex(const CLVResourceCategory* category, int grou
 
 void CLVRcLibrary::changed()
 {
+    if (m_batches > 0) {
+        m_changedInBatch = true;
+        return;
+    }
     if (m_autoSave && !m_folder.empty())
         saveXml(m_folder.c_str());
+}
+
+CLVRcLibrary::Batch::Batch(CLVRcLibrary& library)
+    : m_library(library)
+{
+    ++m_library.m_batches;
+}
+
+CLVRcLibrary::Batch::~Batch()
+{
+    if (--m_library.m_batches > 0 || !std::exchange(m_library.m_changedInBatch, false))
+        return;
+    m_library.changed();
 }
 
 bool CLVRcLibrary::addResource(CLVResource* resource)

@@ -66,6 +66,19 @@ public:
         m_saveFailed = std::move(callback);
     }
 
+    // Changes made while one lives write the file once, when the last one
+    // ends: filing hundreds of imported photos is one write, not one each.
+    class Batch {
+    public:
+        explicit Batch(CLVRcLibrary& library);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        CLVRcLibrary& m_library;
+    };
+
 private:
     int listPositionInCategory(int place, const char* categoryID) const;
     bool readLibraryFile(const char* folder);
@@ -79,6 +92,8 @@ private:
     std::string m_filePath;
     std::string m_folder;
     bool m_autoSave = false;
+    int m_batches = 0;
+    bool m_changedInBatch = false;
     bool m_wasDamaged = false;
     std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;

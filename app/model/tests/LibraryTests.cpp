@@ -276,6 +276,60 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(failures, std::vector<std::string>(6, dir + "/lvResourceConfig.xml"));
 }
 
+// Changes inside a batch write the file once, when the outermost batch
+// ends, and the file then holds all of them; a batch that changed nothing
+// writes nothing, and a failed write is still reported.
+TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
+{
+    modeltest::LogCapture log;
+    const std::string written = "ZOR:Succss  sava resource config file";
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    CLVRcLibrary lib;
+    std::vector<std::string> failures;
+    lib.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
+    lib.loadXml(dir.c_str());
+    const auto writes = [&] {
+        const std::vector<std::string> lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(written) != std::string::npos; });
+    };
+    const auto before = writes();
+    {
+        CLVRcLibrary::Batch outer(lib);
+        for (int i = 0; i < 5; ++i)
+            lib.addResource(userPicture(("u" + std::to_string(i)).c_str(), "c", "a.png"));
+        {
+            CLVRcLibrary::Batch inner(lib);
+            lib.removeResource("u0");
+            lib.moveSResourceToIndex(0, 2);
+        }
+        EXPECT_EQ(writes(), before);
+        EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml").find("u1"), std::string::npos);
+    }
+    EXPECT_EQ(writes(), before + 1);
+    CLVRcLibrary back;
+    ASSERT_TRUE(back.loadXml(dir.c_str()));
+    EXPECT_EQ(ids(back), ids(lib));
+    EXPECT_EQ(back.getResourceByID("u0"), nullptr);
+
+    { CLVRcLibrary::Batch nothing(lib); }
+    EXPECT_EQ(writes(), before + 1);
+
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    {
+        CLVRcLibrary::Batch batch(lib);
+        for (int i = 0; i < 3; ++i)
+            lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(failures, std::vector<std::string>(1, dir + "/lvResourceConfig.xml"));
+}
+
 TEST(CLVRcLibrary, CategoryPlacesWithInterleavedEntries)
 {
     CLVRcLibrary lib;
