@@ -66,13 +66,16 @@ void LVExplorerControl::deleteSelectResourceEnd()
         return;
     clearPreview();
     const int n = m_selector.getSelectCount();
-    for (int i = 0; i < n; ++i) {
-        const int index = m_selector.getSelectByIndex(0);
-        if (m_exploreModel->removeResourceByIndex(index))
-            m_selector.changeSelectByItemRemove(index);
-        else
-            m_selector.removeSelect(index);
-        clearPreview();
+    {
+        CLVRcLibrary::Batch batch(*m_exploreModel->getRcLibrary());
+        for (int i = 0; i < n; ++i) {
+            const int index = m_selector.getSelectByIndex(0);
+            if (m_exploreModel->removeResourceByIndex(index))
+                m_selector.changeSelectByItemRemove(index);
+            else
+                m_selector.removeSelect(index);
+            clearPreview();
+        }
     }
     setAddViewShow();
     m_explorerView->setNeedsDisplay(true);

@@ -253,6 +253,7 @@ std::optional<bool> LVExplorerControl::OVILV_Delegate_DragOutToChangePosition(in
                           : LVExplorerModel::isMyPicturesCategory(category) ? m_exploreModel->getFixResourceCount(0)
                                                                             : 0;
     int64_t t = position;
+    CLVRcLibrary::Batch batch(*m_exploreModel->getRcLibrary());
     for (int i = 0; i < m_selector.getSelectCount(); ++i) {
         const int s = m_selector.getSelectByIndex(i);
         if (s < t)

@@ -206,12 +206,15 @@ bool LVExplorerControl::OVTLC_Delegate_dragInEnd(int dragType, const QStringList
     bool done = false;
     if (dragType == 1) {
         const std::string targetID = target->getID();
-        for (CLVResource* r : liveResources(library, customData)) {
-            if (r->getState() != LV_STATE_USER)
-                continue;
-            r->setCategoryID(targetID.c_str());
-            library->moveResourceToCategoryEnd(r);
-            done = true;
+        {
+            CLVRcLibrary::Batch batch(*library);
+            for (CLVResource* r : liveResources(library, customData)) {
+                if (r->getState() != LV_STATE_USER)
+                    continue;
+                r->setCategoryID(targetID.c_str());
+                library->moveResourceToCategoryEnd(r);
+                done = true;
+            }
         }
         if (done)
             m_exploreModel->saveLibrary(); // the new category ID is set in place

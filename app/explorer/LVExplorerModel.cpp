@@ -818,8 +818,11 @@ void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
                      [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
     m_addResourceDic.clear();
     m_reservedDestinations.clear();
-    for (const auto& [destination, entry] : copies)
-        addResourceForCopyEnd(destination, entry.first, entry.second);
+    {
+        CLVRcLibrary::Batch batch(m_library);
+        for (const auto& [destination, entry] : copies)
+            addResourceForCopyEnd(destination, entry.first, entry.second);
+    }
     if (m_delegate)
         m_delegate->EXplorerModeDelete_DisPalySourceView();
 }

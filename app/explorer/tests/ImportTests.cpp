@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <csignal>
@@ -532,10 +534,19 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
     model.LVAddResourceDelegate_copySuccece_path(dir + "/p5.png", "p5.png", 5, sheet);
     model.LVAddResourceDelegate_copySuccece_path(dir + "/end.png", "end.png", std::nullopt, sheet);
     model.LVAddResourceDelegate_copySuccece_path(dir + "/p4.png", "p4.png", 4, sheet);
+    modeltest::LogCapture log;
     model.LVAddResourceDelegate_addComplete(sheet);
     EXPECT_EQ(names(model.getRcLibrary(), "9"),
               (std::vector<std::string>{"r0.png", "r1.png", "r2.png", "r3.png", "p4.png", "p5.png", "r4.png", "r5.png",
                                         "r6.png", "r7.png", "end.png"}));
+    // Filed in one write of the library, which holds all three.
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("sava resource config file") != std::string::npos; }),
+              1);
+    const std::string file = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    for (const char* n : {"p4.png", "p5.png", "end.png"})
+        EXPECT_NE(file.find(n), std::string::npos) << n;
 }
 
 TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)
