@@ -1,7 +1,10 @@
 // Wall time of importing 100 photos of 12 megapixels into a user category
 // through the import run (validation on the worker, the gate, the copier's
 // threads, filing when the sheet closes), beside a plain copy of the same
-// files in the same run. Usage: bench_import [count]
+// files in the same run, and the main thread's longest stall (an event-loop
+// heartbeat) from the start of the import to the sheet's close. Usage:
+// bench_import [count]
+#include "BenchApp.h"
 #include "BenchPhotoShow.h"
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
@@ -54,18 +57,24 @@ int main(int argc, char** argv)
     model.getRcLibrary()->addCategory(&category);
     model.setCategorySelect(LV_GROUP_MYPRIVATE, model.getRcLibrary()->getCategoryCountByGroup(LV_GROUP_MYPRIVATE) - 1);
     QObject context;
+    bench::Heartbeat heartbeat(2);
     clock.restart();
+    heartbeat.start();
     model.showAddResourceWindow(nullptr);
     LVImportRun run(&model, &context, files, 0, {}, {});
     run.start();
     while (model.isShowAddResourceWindow())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double importMs = clock.nsecsElapsed() / 1e6;
+    const double stallMs = heartbeat.longestMs();
     const int imported = model.getRcLibrary()->getResourceCountByCategoryID("bench");
 
     std::printf("import of %d photos (12 MP JPEG): %.0f ms (%.1f ms each), %d resources\n", count, importMs,
                 importMs / count, imported);
     std::printf("plain copy of the same files:    %.0f ms\n", plainMs);
     std::printf("ratio import / plain copy:       %.2f\n", plainMs > 0 ? importMs / plainMs : 0.0);
+    std::printf("longest main-thread stall: %.1f ms, ending %.0f ms after the start, %.1f ms of it the main thread's "
+                "own processor time\n",
+                stallMs, heartbeat.longestEndMs(), heartbeat.longestCpuMs());
     return imported == count ? 0 : 1;
 }
