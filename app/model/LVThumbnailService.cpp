@@ -358,9 +358,6 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
         m_pool->start([this, what, size, key, disk] {
             if (m_stopping.load())
                 return;
-            // Thumbnails of a whole project fill every core; the window's
-            // own thread must still get one.
-            OVRunBehindMainThread();
             bool failed = false;
             QImage picture;
             switch (what.kind()) {

@@ -23,11 +23,3 @@ OVCORE_EXPORT void OVPerformOnMainThread(QObject* context, std::function<void()>
 OVCORE_EXPORT void OVPerformOnMainThreadAndWait(std::function<void()> fn);
 
 OVCORE_EXPORT bool OVIsMainThread();
-
-// Puts the calling worker thread behind the window: its scheduling weight
-// drops (nice +10 over the process's own), so a pool of decoders that fills
-// every core still leaves the main thread a whole one. Once per thread; a
-// thread cannot take its priority back, so call it only on threads that do
-// background work for the rest of their lives. Returns whether the thread
-// now runs at the lower priority.
-OVCORE_EXPORT bool OVRunBehindMainThread();

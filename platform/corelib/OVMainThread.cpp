@@ -5,12 +5,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <algorithm>
-#include <cerrno>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 bool OVIsMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -49,21 +43,4 @@ void OVPerformOnMainThreadAndWait(std::function<void()> fn)
         return;
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::BlockingQueuedConnection);
-}
-
-bool OVRunBehindMainThread()
-{
-    thread_local bool behind = false;
-    if (behind)
-        return true;
-    if (OVIsMainThread())
-        return false;
-    // On Linux a nice value set for a thread id stays with that thread alone.
-    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
-    if (errno != 0)
-        return false;
-    behind = ::setpriority(PRIO_PROCESS, tid, std::min(base + 10, 19)) == 0;
-    return behind;
 }

@@ -1,17 +1,11 @@
 #include "OVCoreLib/COVThread.h"
 #include "OVCoreLib/OVEvent.h"
-#include "OVCoreLib/OVMainThread.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -87,32 +81,6 @@ TEST(COVThread, RunsExecuteAndStopsByFlag)
     EXPECT_TRUE(w.startThread(nullptr)); // can run again after a join
     w.RequestStop();
     w.JoinThread();
-}
-
-int niceOfThisThread()
-{
-    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
-}
-
-// A background thread drops behind once, however often it asks, and the
-// thread that started it keeps its own priority.
-TEST(OVRunBehindMainThread, LowersOnlyTheCallingThreadAndOnlyOnce)
-{
-    const int before = niceOfThisThread();
-    int first = 0;
-    int second = 0;
-    bool lowered = false;
-    std::thread worker([&] {
-        lowered = OVRunBehindMainThread() && OVRunBehindMainThread();
-        first = niceOfThisThread();
-        OVRunBehindMainThread();
-        second = niceOfThisThread();
-    });
-    worker.join();
-    EXPECT_TRUE(lowered);
-    EXPECT_EQ(first, std::min(before + 10, 19));
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(niceOfThisThread(), before);
 }
 
 } // namespace
