@@ -20,10 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <mutex>
 #include <set>
-#include <sys/resource.h>
 
 using explorertest::ExplorerWorld;
 
@@ -372,16 +370,13 @@ TEST(LVExplorerModel, AFailedWriteKeepsTheOldFileLogsAndTellsTheDelegate)
     const std::string before = zido::test::readFile(file);
     ASSERT_NE(before.find("Trip"), std::string::npos);
 
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    addUserCategory(library, "10", "Another");           // a change through the library
-    library->getCategoryByID("9")->setName("Renamed");    // in place
-    const bool saved = model.saveLibrary();
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool saved = true;
+    {
+        zido::test::FullDisk full(64);
+        addUserCategory(library, "10", "Another");        // a change through the library
+        library->getCategoryByID("9")->setName("Renamed"); // in place
+        saved = model.saveLibrary();
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(zido::test::readFile(file), before);

@@ -23,9 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using explorertest::ExplorerWorld;
@@ -49,19 +47,7 @@ struct Recorder : OVFileCopyDelegate {
     std::vector<Report> reports;
 };
 
-// Lowers the file-size limit while alive, as a full disk would.
-struct FullDisk {
-    explicit FullDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = old;
-        tiny.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &old); }
-    struct rlimit old;
-};
+using zido::test::FullDisk;
 
 std::vector<std::string> names(CLVRcLibrary* library, const char* category)
 {

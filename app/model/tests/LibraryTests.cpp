@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
-#include <sys/resource.h>
-#include <csignal>
 
 namespace {
 
@@ -259,16 +257,13 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
     ASSERT_NE(before.find("u1"), std::string::npos);
 
     // A file-size limit makes the write fail part-way, as a full disk would.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    for (int i = 0; i < 5; ++i)
-        lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
-    const bool saved = lib.saveXml(dir.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool saved = true;
+    {
+        zido::test::FullDisk full(64);
+        for (int i = 0; i < 5; ++i)
+            lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+        saved = lib.saveXml(dir.c_str());
+    }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(log.contains("ZOR:Failed Save resource config file"));
     EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), before);
@@ -315,18 +310,12 @@ TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
     { CLVRcLibrary::Batch nothing(lib); }
     EXPECT_EQ(writes(), before + 1);
 
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &tiny);
     {
+        zido::test::FullDisk full(64);
         CLVRcLibrary::Batch batch(lib);
         for (int i = 0; i < 3; ++i)
             lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
     }
-    setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(failures, std::vector<std::string>(1, dir + "/lvResourceConfig.xml"));
 }
 

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <set>
-#include <sys/resource.h>
 
 using namespace modeltest;
 
@@ -141,14 +139,11 @@ TEST(ProjectDocument, AFailedSaveKeepsTheOldFile)
     const std::string before = zido::test::readFile(path);
     for (int i = 0; i < 20; ++i)
         project.addSlideshow(sampleShow(fx, "More"));
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = static_cast<rlim_t>(before.size() + 10);
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const bool ok = project.saveToXml(path.c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool ok = true;
+    {
+        zido::test::FullDisk full(static_cast<rlim_t>(before.size() + 10));
+        ok = project.saveToXml(path.c_str());
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(zido::test::readFile(path), before);
     // A folder that is a file cannot take the document either.

@@ -13,13 +13,11 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -386,15 +384,12 @@ TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
         writer.addFolderContent((root + "/src").c_str(), nullptr);
         Recorder recorder;
         writer.setMessageCallbackFn(&Recorder::callback, &recorder);
-        struct rlimit old;
-        getrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = old;
-        tiny.rlim_cur = 256 * 1024;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-        ASSERT_TRUE(writer.createISO());
-        const int result = recorder.waitFinished();
-        setrlimit(RLIMIT_FSIZE, &old);
+        int result = 0;
+        {
+            zido::test::FullDisk full(256 * 1024);
+            ASSERT_TRUE(writer.createISO());
+            result = recorder.waitFinished();
+        }
         EXPECT_EQ(result, PRESSORA_FAILURE);
     }
     EXPECT_EQ(entries(root + "/out"), std::vector<std::string>{"f.iso"});

@@ -27,8 +27,6 @@
 #include <libxml/tree.h>
 
 #include <clocale>
-#include <csignal>
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -416,15 +414,10 @@ TEST(PallenorMusic, AFailedCopyLeavesNoFileAndThePageAsItWas)
     PallenorControl::_getResourceSavePath();
 
     // Tests run as root: a lowered file-size limit makes the copy fail part-way.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    d.control->addMusicFile(QString::fromStdString(source));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        zido::test::FullDisk full(4096);
+        d.control->addMusicFile(QString::fromStdString(source));
+    }
 
     EXPECT_STREQ(d.page(0)->getAudioName(), "/m/before.mp3");
     EXPECT_FALSE(d.control->menuDataChanged());

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace convfix;
@@ -141,15 +139,12 @@ TEST(ConverterFailureDisk, FullDiskFailsRemovesThePartialFileAndKeepsTheOldOne)
     COVVideoConverter converter(&Recorder::callback, 0, &recorder);
 
     // A file-size limit stands in for a full disk: writes past it fail.
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = convert(converter, recorder, &source, context.get(), path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    int result = 0;
+    {
+        zido::test::FullDisk full(16 * 1024);
+        ASSERT_TRUE(full.active());
+        result = convert(converter, recorder, &source, context.get(), path);
+    }
 
     EXPECT_EQ(result, OV_CONVERTER_MSG_FAILED);
     EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_FAILED);

@@ -221,13 +221,6 @@ TEST(COVFileManager, CreateExistDelete)
     EXPECT_FALSE(COVFileManager::PathFileExist(nullptr, false));
 }
 
-} // namespace
-
-#include <csignal>
-#include <sys/resource.h>
-
-namespace {
-
 TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
 {
     const std::string root = zido::test::makeTempFolder("atomic");
@@ -236,15 +229,12 @@ TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
     EXPECT_EQ(zido::test::readFile(file), "old contents");
 
     // A file-size limit makes the write stop part-way, as a full disk does.
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &tiny);
     const std::string big(500, 'x');
-    const bool ok = COVFileManager::WriteFileAtomically(file.c_str(), big.data(), big.size());
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool ok = true;
+    {
+        zido::test::FullDisk full(64);
+        ok = COVFileManager::WriteFileAtomically(file.c_str(), big.data(), big.size());
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(zido::test::readFile(file), "old contents");
     // No temporary file is left behind.
