@@ -206,18 +206,16 @@ bool LVExplorerControl::OVTLC_Delegate_dragInEnd(int dragType, const QStringList
     bool done = false;
     if (dragType == 1) {
         const std::string targetID = target->getID();
-        {
-            CLVRcLibrary::Batch batch(*library);
-            for (CLVResource* r : liveResources(library, customData)) {
-                if (r->getState() != LV_STATE_USER)
-                    continue;
-                r->setCategoryID(targetID.c_str());
-                library->moveResourceToCategoryEnd(r);
-                done = true;
-            }
+        CLVRcLibrary::Batch batch(*library);
+        for (CLVResource* r : liveResources(library, customData)) {
+            if (r->getState() != LV_STATE_USER)
+                continue;
+            r->setCategoryID(targetID.c_str());
+            library->moveResourceToCategoryEnd(r);
+            // The new category ID is set in place: the batch writes it.
+            batch.markChanged();
+            done = true;
         }
-        if (done)
-            m_exploreModel->saveLibrary(); // the new category ID is set in place
     } else if (dragType == 0) {
         m_exploreModel->setCategorySelect(LV_GROUP_MYPRIVATE, c);
         selectOwner();

@@ -74,6 +74,9 @@ public:
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
+        // A change made in place on an item (a resource's category set) is
+        // written with the batch's others.
+        void markChanged() { m_library.m_changedInBatch = true; }
 
     private:
         CLVRcLibrary& m_library;
