@@ -525,10 +525,7 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
               (std::vector<std::string>{"r0.png", "r1.png", "r2.png", "r3.png", "p4.png", "p5.png", "r4.png", "r5.png",
                                         "r6.png", "r7.png", "end.png"}));
     // Filed in one write of the library, which holds all three.
-    const std::vector<std::string> lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("sava resource config file") != std::string::npos; }),
-              1);
+    EXPECT_EQ(log.count("sava resource config file"), 1);
     const std::string file = zido::test::readFile(dir + "/lvResourceConfig.xml");
     for (const char* n : {"p4.png", "p5.png", "end.png"})
         EXPECT_NE(file.find(n), std::string::npos) << n;

@@ -41,6 +41,15 @@ bool LogCapture::contains(const std::string& text) const
     return false;
 }
 
+int LogCapture::count(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    int n = 0;
+    for (const auto& l : g_lines)
+        n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
 std::vector<std::string> LogCapture::lines() const
 {
     std::lock_guard<std::mutex> lock(g_mutex);

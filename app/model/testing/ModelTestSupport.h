@@ -17,6 +17,8 @@ public:
     LogCapture();
     ~LogCapture();
     bool contains(const std::string& text) const;
+    // How many lines hold text.
+    int count(const std::string& text) const;
     std::vector<std::string> lines() const;
 };
 

@@ -35,6 +35,23 @@ CLVResource* plain(const char* id, const char* category, LVState state = LV_STAT
     return r;
 }
 
+// A library read from a fresh resource folder holding a.png, so that every
+// change writes its file; failed writes are collected.
+struct StoredLibrary {
+    StoredLibrary()
+    {
+        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        lib.setSaveFailureCallback([this](const std::string& path) { failures.push_back(path); });
+        lib.loadXml(dir.c_str());
+    }
+    std::string file() const { return dir + "/lvResourceConfig.xml"; }
+
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    CLVRcLibrary lib;
+    std::vector<std::string> failures;
+};
+
 std::vector<std::string> ids(const CLVRcLibrary& lib)
 {
     std::vector<std::string> out;
@@ -244,16 +261,10 @@ TEST(CLVRcLibrary, ADamagedFileThatCannotBeKeptIsNotWrittenOver)
 
 TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
 {
-    modeltest::LogCapture log;
-    const std::string dir = zido::test::makeTempFolder("Resource");
-    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
-    CLVRcLibrary lib;
-    std::vector<std::string> failures;
-    lib.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
-    lib.loadXml(dir.c_str());
-    lib.addResource(userPicture("u1", "c", "a.png")); // written at once
-    EXPECT_TRUE(failures.empty());
-    const std::string before = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    StoredLibrary s;
+    s.lib.addResource(userPicture("u1", "c", "a.png")); // written at once
+    EXPECT_TRUE(s.failures.empty());
+    const std::string before = zido::test::readFile(s.file());
     ASSERT_NE(before.find("u1"), std::string::npos);
 
     // A file-size limit makes the write fail part-way, as a full disk would.
@@ -261,14 +272,14 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
     {
         zido::test::FullDisk full(64);
         for (int i = 0; i < 5; ++i)
-            lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
-        saved = lib.saveXml(dir.c_str());
+            s.lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+        saved = s.lib.saveXml(s.dir.c_str());
     }
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(log.contains("ZOR:Failed Save resource config file"));
-    EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), before);
+    EXPECT_TRUE(s.log.contains("ZOR:Failed Save resource config file"));
+    EXPECT_EQ(zido::test::readFile(s.file()), before);
     // Each automatic write after a change and the explicit one are reported.
-    EXPECT_EQ(failures, std::vector<std::string>(6, dir + "/lvResourceConfig.xml"));
+    EXPECT_EQ(s.failures, std::vector<std::string>(6, s.file()));
 }
 
 // Changes inside a batch write the file once, when the outermost batch
@@ -276,47 +287,46 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
 // writes nothing, and a failed write is still reported.
 TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
 {
-    modeltest::LogCapture log;
-    const std::string written = "ZOR:Succss  sava resource config file";
-    const std::string dir = zido::test::makeTempFolder("Resource");
-    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
-    CLVRcLibrary lib;
-    std::vector<std::string> failures;
-    lib.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
-    lib.loadXml(dir.c_str());
-    const auto writes = [&] {
-        const std::vector<std::string> lines = log.lines();
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(written) != std::string::npos; });
-    };
-    const auto before = writes();
+    StoredLibrary s;
+    const auto writes = [&s] { return s.log.count("ZOR:Succss  sava resource config file"); };
+    const int before = writes();
     {
-        CLVRcLibrary::Batch outer(lib);
+        CLVRcLibrary::Batch outer(s.lib);
         for (int i = 0; i < 5; ++i)
-            lib.addResource(userPicture(("u" + std::to_string(i)).c_str(), "c", "a.png"));
+            s.lib.addResource(userPicture(("u" + std::to_string(i)).c_str(), "c", "a.png"));
         {
-            CLVRcLibrary::Batch inner(lib);
-            lib.removeResource("u0");
-            lib.moveSResourceToIndex(0, 2);
+            CLVRcLibrary::Batch inner(s.lib);
+            s.lib.removeResource("u0");
+            s.lib.moveSResourceToIndex(0, 2);
         }
         EXPECT_EQ(writes(), before);
-        EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml").find("u1"), std::string::npos);
+        EXPECT_EQ(zido::test::readFile(s.file()).find("u1"), std::string::npos);
     }
     EXPECT_EQ(writes(), before + 1);
     CLVRcLibrary back;
-    ASSERT_TRUE(back.loadXml(dir.c_str()));
-    EXPECT_EQ(ids(back), ids(lib));
+    ASSERT_TRUE(back.loadXml(s.dir.c_str()));
+    EXPECT_EQ(ids(back), ids(s.lib));
     EXPECT_EQ(back.getResourceByID("u0"), nullptr);
 
-    { CLVRcLibrary::Batch nothing(lib); }
+    { CLVRcLibrary::Batch nothing(s.lib); }
     EXPECT_EQ(writes(), before + 1);
+
+    // A change made in place on an item counts once the batch is told of it.
+    {
+        CLVRcLibrary::Batch batch(s.lib);
+        s.lib.getResourceByID("u1")->setCategoryID("moved");
+        batch.markChanged();
+    }
+    EXPECT_EQ(writes(), before + 2);
+    EXPECT_NE(zido::test::readFile(s.file()).find("moved"), std::string::npos);
 
     {
         zido::test::FullDisk full(64);
-        CLVRcLibrary::Batch batch(lib);
+        CLVRcLibrary::Batch batch(s.lib);
         for (int i = 0; i < 3; ++i)
-            lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+            s.lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
     }
-    EXPECT_EQ(failures, std::vector<std::string>(1, dir + "/lvResourceConfig.xml"));
+    EXPECT_EQ(s.failures, std::vector<std::string>(1, s.file()));
 }
 
 TEST(CLVRcLibrary, CategoryPlacesWithInterleavedEntries)
