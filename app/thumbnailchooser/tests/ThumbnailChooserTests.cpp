@@ -57,6 +57,16 @@ struct Chooser {
         project.addSlideshow(show);
         return show;
     }
+    // Pictures "a" (red) and "b" (blue), and a show of a then b.
+    CLVSlideshow* addShowOfRedAndBlue(const char* name)
+    {
+        fx.addPicture("a", Qt::red);
+        fx.addPicture("b", Qt::blue);
+        CLVSlideshow* show = addShow(name);
+        show->addSlide(fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
+        show->addSlide(fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+        return show;
+    }
     CLVColorSlide* colourSlide(CLVSlideshow* show, QColor c)
     {
         auto* slide = new CLVColorSlide;
@@ -155,11 +165,7 @@ TEST(ThumbnailChooser, ADoubleClickEndsTheSheetOnceAndCancelTellsNobody)
 {
     for (int listIndex : {0, 1}) {
         Chooser c;
-        c.fx.addPicture("a", Qt::red);
-        c.fx.addPicture("b", Qt::blue);
-        CLVSlideshow* first = c.addShow("One");
-        first->addSlide(c.fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
-        first->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+        c.addShowOfRedAndBlue("One");
         c.addShow("Two")->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
         c.project.setSelect(0);
         c.open();
@@ -174,11 +180,7 @@ TEST(ThumbnailChooser, ADoubleClickEndsTheSheetOnceAndCancelTellsNobody)
         EXPECT_EQ(c.told, 1);
     }
     Chooser c;
-    c.fx.addPicture("a", Qt::red);
-    c.fx.addPicture("b", Qt::blue);
-    CLVSlideshow* show = c.addShow("One");
-    show->addSlide(c.fx.pictureSlide("a", 1000), LV_TRACK_VIDEO);
-    show->addSlide(c.fx.pictureSlide("b", 1000), LV_TRACK_VIDEO);
+    CLVSlideshow* show = c.addShowOfRedAndBlue("One");
     c.project.setSelect(0);
     c.open();
     c.choose(1);
