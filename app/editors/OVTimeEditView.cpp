@@ -9,6 +9,7 @@
 #include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,8 +127,10 @@ void OVTimeEditViewItem::paintEvent(QPaintEvent*)
     const bool selected = m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid();
     if (selected)
         p.fillRect(rect(), m_selectItemColor);
-    // On the light selection the grey digits darken (hue kept) to stay readable.
-    p.setPen(selected ? readableOn(digits, m_selectItemColor) : digits);
+    // The grey digits keep their hue: lighter on the field's dark face,
+    // darker on the light selection, with the margin thin digits need.
+    static const QColor onFace = readableOn(digits, OVTimeEditView::faceColour(), kItemTextContrast);
+    p.setPen(selected ? readableOn(digits, m_selectItemColor, kItemTextContrast) : onFace);
     p.setFont(digitFont(font(), height()));
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
 }
@@ -289,6 +292,26 @@ std::array<double, 3> OVTimeEditView::separatorX() const
 {
     const double first = 4 * m_unit + 2;
     return {first, first + 5 * m_unit, first + 10 * m_unit};
+}
+
+QColor OVTimeEditView::faceColour()
+{
+    // The face picture's own colour: its most common pixel.
+    const QImage back = LVNamedImage(QStringLiteral("pic_scene_showEffctTitle_back"));
+    if (back.isNull())
+        return QColor(51, 51, 51);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x)
+            ++counts[back.pixel(x, y) | 0xff000000u];
+    QRgb most = 0;
+    int n = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > n) {
+            n = it.value();
+            most = it.key();
+        }
+    return QColor(most);
 }
 
 void OVTimeEditView::paintEvent(QPaintEvent*)
