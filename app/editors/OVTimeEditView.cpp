@@ -9,7 +9,6 @@
 #include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIGeometry.h>
 
-#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -129,7 +128,7 @@ void OVTimeEditViewItem::paintEvent(QPaintEvent*)
         p.fillRect(rect(), m_selectItemColor);
     // The grey digits keep their hue: lighter on the field's dark face,
     // darker on the light selection, with the margin thin digits need.
-    static const QColor onFace = readableOn(digits, OVTimeEditView::faceColour(), kItemTextContrast);
+    static const QColor onFace = readableOnAll(digits, OVTimeEditView::faceColours(), kItemTextContrast);
     p.setPen(selected ? readableOn(digits, m_selectItemColor, kItemTextContrast) : onFace);
     p.setFont(digitFont(font(), height()));
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
@@ -294,24 +293,26 @@ std::array<double, 3> OVTimeEditView::separatorX() const
     return {first, first + 5 * m_unit, first + 10 * m_unit};
 }
 
-QColor OVTimeEditView::faceColour()
+std::vector<QColor> OVTimeEditView::faceColours()
 {
-    // The face picture's own colour: its most common pixel.
+    // The face picture is a gradient: its lightest and darkest opaque pixels.
     const QImage back = LVNamedImage(QStringLiteral("pic_scene_showEffctTitle_back"));
     if (back.isNull())
-        return QColor(51, 51, 51);
-    QHash<QRgb, int> counts;
+        return {QColor(51, 51, 51)};
+    QColor lightest, darkest;
     for (int y = 0; y < back.height(); ++y)
-        for (int x = 0; x < back.width(); ++x)
-            ++counts[back.pixel(x, y) | 0xff000000u];
-    QRgb most = 0;
-    int n = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > n) {
-            n = it.value();
-            most = it.key();
+        for (int x = 0; x < back.width(); ++x) {
+            const QColor c = back.pixelColor(x, y);
+            if (c.alpha() < 255)
+                continue;
+            if (!lightest.isValid() || relativeLuminance(c) > relativeLuminance(lightest))
+                lightest = c;
+            if (!darkest.isValid() || relativeLuminance(c) < relativeLuminance(darkest))
+                darkest = c;
         }
-    return QColor(most);
+    if (!lightest.isValid())
+        return {QColor(51, 51, 51)};
+    return {lightest, darkest};
 }
 
 void OVTimeEditView::paintEvent(QPaintEvent*)
