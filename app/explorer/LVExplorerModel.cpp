@@ -16,6 +16,7 @@
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVSoundMeasure.h"
 #include "OVITunesReader/COVITunesReader.h"
 
 #include <QCoreApplication>
@@ -647,6 +648,14 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
     case LV_RESOURCE_MUSIC: {
         if (target.kind == LVImportTarget::MyPictures)
             return 0;
+        // The sound is measured here, on the import's worker: a file whose
+        // times cannot be trusted is refused as a named row.
+        const OVSoundMeasure sound = OVMeasureSound(utf8.constData());
+        if (!sound.valid) {
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the music %s cannot be used (%s); not imported.",
+                                  utf8.constData(), sound.why.c_str());
+            return 0;
+        }
         COVDecoder decoder(utf8.constData());
         return decoder.AudioStreamValidate() ? 1 : 0;
     }
@@ -781,6 +790,8 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     context->setPath(getFixNameForPath(path).toUtf8().constData());
     context->setName(name.toUtf8().constData());
     resource->setContext(context);
+    if (type == LV_RESOURCE_MUSIC)
+        OVMeasureSoundLater(destination.c_str()); // the copy, before its first drag
     if (index < 0)
         return m_library.addResource(resource);
     return m_library.insertResourceToIndexForCategory(resource, int(std::min<int64_t>(index, INT32_MAX)),
