@@ -347,13 +347,13 @@ TEST(PictureColour, CutOffPictureFiles)
     const Case cases[] = {
         {"whole.jpg", jpeg, false},
         {"half.jpg", jpeg.left(jpeg.size() / 2), true},
-        {"no-end-marker.jpg", jpeg.left(jpeg.size() - 2), true},
+        {"no-end-marker.jpg", jpeg.left(jpeg.size() - 2), false}, // whole but for its end marker
         {"trailing-data.jpg", jpeg + QByteArray(5000, '\x42'), false},
         {"whole-progressive.jpg", progressive, false},
         {"half-progressive.jpg", progressive.left(progressive.size() / 2), true},
         {"whole.png", png, false},
         {"half.png", png.left(png.size() / 2), true},
-        {"no-end-chunk.png", png.left(png.size() - 12), true},
+        {"no-end-chunk.png", png.left(png.size() - 12), false},
         {"text.png", QByteArray("not a picture at all, but long enough"), false},
     };
     for (const Case& c : cases) {
