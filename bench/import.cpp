@@ -19,6 +19,9 @@
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -116,8 +119,17 @@ int runFigure(int argc, char** argv, const QString& kind, const QString& photos,
     model.showAddResourceWindow(nullptr);
     LVImportRun run(&model, &context, files, 0, {}, {});
     run.start();
-    while (model.isShowAddResourceWindow())
+    LVAddResourceControl* sheet = model.addResourceControl();
+    while (model.isShowAddResourceWindow()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A failure keeps the sheet open for its close button.
+        if (run.isDone() && sheet->getIsComplete() && !sheet->closeButton()->isHidden()) {
+            std::fprintf(stderr, "import: %s\n", qPrintable(sheet->errorInfoText()->text()));
+            for (int row = 0; row < sheet->rowCount(); ++row)
+                std::fprintf(stderr, "  row %d %d\n", row, int(sheet->rowState(row)));
+            return 3;
+        }
+    }
     const double ms = clock.nsecsElapsed() / 1e6;
     const double stall = heartbeat.longestMs();
     const int imported = model.getRcLibrary()->getResourceCountByCategoryID("bench");

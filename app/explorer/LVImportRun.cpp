@@ -57,7 +57,7 @@ void LVImportRun::check()
                 return;
             index = m_next++;
         }
-        const int verdict = m_model->validateImport(m_files[qsizetype(index)], m_target, &m_stop);
+        const int verdict = m_model->validateImport(m_files.at(qsizetype(index)), m_target, &m_stop);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_verdicts[index] = verdict;
@@ -88,7 +88,7 @@ void LVImportRun::run()
             sheet->freeCopySlot();
             break;
         }
-        const QString file = m_files[qsizetype(index)];
+        const QString file = m_files.at(qsizetype(index));
         const int64_t position = m_position;
         if (verdict > 0)
             ++m_position; // a refused file leaves its place to the next one

@@ -47,7 +47,8 @@ private:
 
     LVExplorerModel* m_model;
     QObject* m_context;
-    QStringList m_files;
+    // Read by several threads: only through its const members.
+    const QStringList m_files;
     int64_t m_position;
     LVImportTarget m_target;
     std::function<void(int64_t)> m_accepted;

@@ -401,6 +401,39 @@ TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFile
         EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
 }
 
+// Many files checked on several workers at once: every row, position and
+// filed resource is in the order given, each refused file leaving its place
+// to the next one.
+TEST_F(AddResourceSheet, ManyFilesCheckedAtOnceKeepTheirOrder)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const QByteArray jpeg = modeltest::encodePicture(modeltest::detailedPicture(64, 48), "jpeg");
+    QStringList files;
+    std::vector<std::string> filed;
+    std::vector<int64_t> positions;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const bool broken = i % 17 == 5;
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), name, broken ? jpeg.left(300) : jpeg));
+        if (!broken) {
+            positions.push_back(int64_t(filed.size()) + 3);
+            filed.push_back(name);
+        }
+    }
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 3, &accepted);
+    EXPECT_EQ(accepted, positions);
+    ASSERT_EQ(sheet->rowCount(), 150);
+    for (int row = 0; row < 150; ++row) {
+        EXPECT_EQ(sheet->table()->item(row, 0)->text(), QString("p%1.jpg").arg(row));
+        EXPECT_EQ(sheet->rowState(row), row % 17 == 5 ? LVAddResourceControl::RowState::Failed
+                                                      : LVAddResourceControl::RowState::Success);
+    }
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
+}
+
 TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
 {
     QObject context;
