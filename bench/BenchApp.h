@@ -7,23 +7,30 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
+#include "BenchLoad.h"
 
-#include <time.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace bench {
 
 // Points HOME and the XDG folders into home, so a run neither reads nor
 // changes the user's settings; off-screen unless a platform is chosen.
 // Call before the QApplication is made.
-inline void usePrivateHome(const QTemporaryDir& home)
+inline void usePrivateHome(const QString& home)
 {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8());
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+inline void usePrivateHome(const QTemporaryDir& home)
+{
+    usePrivateHome(home.path());
 }
 
 // Turns the event loop for ms, each turn waiting at most turnMs for events.
@@ -36,10 +43,17 @@ inline void runEvents(int ms, int turnMs)
 }
 
 // The longest gap between beats of a main-thread timer of intervalMs: how
-// long the main thread was kept from its event loop.
+// long the main thread was kept from its event loop, with the main thread's
+// own processor time in it; every gap over noteMs is kept as well.
 class Heartbeat {
 public:
-    explicit Heartbeat(int intervalMs)
+    struct Stall {
+        double endMs = 0; // since start()
+        double ms = 0;
+        double cpuMs = 0;
+    };
+    explicit Heartbeat(int intervalMs, double noteMs = 50)
+        : m_noteMs(noteMs)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(intervalMs);
@@ -51,6 +65,7 @@ public:
         m_longestEndMs = 0;
         m_longestCpuMs = 0;
         m_longestBusyMs = 0;
+        m_stalls.clear();
         m_clock.start();
         m_last = 0;
         m_lastCpu = threadCpuMs();
@@ -60,11 +75,14 @@ public:
     {
         const qint64 now = m_clock.nsecsElapsed();
         const double cpu = threadCpuMs();
-        if (double(now - m_last) / 1e6 > m_longestMs) {
-            m_longestMs = double(now - m_last) / 1e6;
+        const double gap = double(now - m_last) / 1e6;
+        if (gap > m_longestMs) {
+            m_longestMs = gap;
             m_longestEndMs = double(now) / 1e6;
             m_longestCpuMs = cpu - m_lastCpu;
         }
+        if (gap > m_noteMs)
+            m_stalls.push_back({double(now) / 1e6, gap, cpu - m_lastCpu});
         m_longestBusyMs = std::max(m_longestBusyMs, cpu - m_lastCpu);
         m_last = now;
         m_lastCpu = cpu;
@@ -83,12 +101,10 @@ public:
     // waiting for a processor that a loaded machine adds.
     double longestCpuMs() const { return m_longestCpuMs; }
     double longestBusyMs() const { return m_longestBusyMs; }
-    static double threadCpuMs()
-    {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    }
+    std::string longestText() const { return stallText(m_longestMs, m_longestCpuMs); }
+    // Every gap over noteMs since start(), in order.
+    const std::vector<Stall>& stalls() const { return m_stalls; }
+    static double threadCpuMs() { return bench::threadCpuMs(); }
 
 private:
     QTimer m_timer;
@@ -99,6 +115,8 @@ private:
     double m_lastCpu = 0;
     double m_longestCpuMs = 0;
     double m_longestBusyMs = 0;
+    double m_noteMs;
+    std::vector<Stall> m_stalls;
 };
 
 } // namespace bench

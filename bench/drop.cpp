@@ -5,8 +5,12 @@
 // longest stall of the main thread (the gap between beats of a 5 ms timer,
 // the drag and drop calls included), how long the drag start and the drop
 // took, with the event loop turning between them as it does while a pointer
-// moves, and the resident memory before, at its peak and once settled, against
-// the goal of the picture budget plus 200 MB over the start.
+// moves, every stall over 50 ms with the main thread's own processor time in
+// it, over the 20 s after the drag start (the storyboard, the tab and the
+// preview have long settled by then), and the resident memory before, at its
+// peak and at the end, as the application leaves it (nothing returns memory
+// to the system that the application would not), against the goal of the
+// picture budget plus 200 MB over the start; all with the machine's load.
 // Folders go to a private HOME; the photos are made once (on a few threads)
 // into $TMPDIR/zido-bench-drop-photos and reused by later runs.
 #include "LVExplorerControl.h"
@@ -16,6 +20,7 @@
 #include "OVTabLabelControl.h"
 
 #include "BenchApp.h"
+#include "BenchLoad.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "CLVPictrueRcContext.h"
@@ -94,16 +99,6 @@ bool writeEmptyShow(const QString& path)
     return project.saveToXml(path.toUtf8().constData());
 }
 
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double a = 0, b = 0, c = 0;
-    in >> a >> b >> c;
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f %.1f %.1f on %u processors\n", a, b, c, std::thread::hardware_concurrency());
-    return text;
-}
-
 void runEvents(int ms)
 {
     bench::runEvents(ms, 5);
@@ -163,8 +158,9 @@ int main(int argc, char** argv)
 
     OVImageListView* list = explorer->explorerView();
     LVSceneControl* scene = control->m_lvTimeAxisEditorControl()->sceneControl();
-    bench::resetPeakMemory();
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts here
     const long beforeMb = residentMb();
+    const std::string loadBefore = bench::loadAverage();
 
     bench::Heartbeat heart(5);
     heart.start();
@@ -186,23 +182,26 @@ int main(int argc, char** argv)
         // The drag ends after the drop, inside the window: nothing is removed or reordered.
         QTimer::singleShot(0, [&] { list->draggedImageEndedAt(control->m_wndMainWindow()->geometry().center()); });
     }
-    runEvents(6000); // the preview loads the show, the storyboard and tab pictures come
+    // The preview loads the show, the storyboard and tab pictures come, the
+    // picture workers finish; watched until 20 s after the drag start.
+    runEvents(std::max(0, int(20000 - (heart.nowMs() - dragAtMs))));
     const double stallMs = heart.longestMs();
     const long peakMb = bench::peakMemoryMb();
-    malloc_trim(0);
     const long settledMb = residentMb();
 
     const int slides = shows->getSlideshowByIndex(0)->getSlideCountByTrackType(LV_TRACK_VIDEO);
     std::printf("drop of %d photos (12 MP): %s, %d slides in the show\n", kPhotos, inserted ? "inserted" : "NOT inserted",
                 slides);
     std::printf("drag start %8.1f ms, drop %8.1f ms\n", dragMs, dropMs);
-    std::printf("longest main-thread stall %8.1f ms, ending %.0f ms after the drag start (goal: at most 100 ms)\n",
-                stallMs, heart.longestEndMs() - dragAtMs);
-    std::printf("  the main thread's own processor time in it %.1f ms; the most between two beats %.1f ms\n",
-                heart.longestCpuMs(), heart.longestBusyMs());
-    std::printf("  machine load (1, 5, 15 min): %s", loadAverage().c_str());
-    std::printf("memory: before %ld MB, peak %ld MB, settled %ld MB; peak growth %ld MB, settled growth %ld MB "
-                "(goal: at most %ld MB, the picture budget plus 200 MB)\n",
+    std::printf("longest main-thread stall %s, ending %.0f ms after the drag start (goal: at most 100 ms)\n",
+                bench::stallText(stallMs, heart.longestCpuMs()).c_str(), heart.longestEndMs() - dragAtMs);
+    std::printf("  the most the main thread worked between two beats %.1f ms\n", heart.longestBusyMs());
+    for (const bench::Heartbeat::Stall& stall : heart.stalls())
+        std::printf("  a stall of %s, ending %.0f ms after the drag start\n",
+                    bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs - dragAtMs);
+    std::printf("  machine %s before, %s after\n", loadBefore.c_str(), bench::loadAverage().c_str());
+    std::printf("memory as the application leaves it: before %ld MB, peak %ld MB, 20 s after the drag %ld MB; peak "
+                "growth %ld MB, growth at the end %ld MB (goal: at most %ld MB, the picture budget plus 200 MB)\n",
                 beforeMb, peakMb, settledMb, peakMb - beforeMb, settledMb - beforeMb, kBudgetMb + 200);
     control.reset();
     QApplication::processEvents();

@@ -13,12 +13,17 @@
 // (yuv420p at the output size, the converter's colour matrix) and written as
 // raw video outside the timing; the ffmpeg program then encodes them and the
 // music with the same settings (for H.264, the encoder threads, slicing and
-// look-ahead our file says ours opened with). Ours and the floor take turns
+// look-ahead our file says ours opened with). The floor's time is the
+// program's own transcoding time (-benchmark: from opening the encoders to
+// the file's end), without the program's start (loading its libraries,
+// 0.4-0.6 s), which ours, already running, does not pay; the program's whole
+// run is printed beside it. Ours and the floor take turns
 // (ours first in even rounds, the floor first in odd ones) so that the
 // machine's load weighs on both alike; each round prints its times and the
 // load. The output ends with the medians, minima and maxima over the rounds:
 //   <output> ours/floor <median ratio>
 //   <output> ours/floor min <ratio> max <ratio>
+//   <output> ours/(floor's whole program) <median ratio>
 //   <output> peak memory <MB>            (the largest of our runs)
 //   <output> floor peak memory <MB>       (the FFmpeg program's, read while it runs)
 // Arguments: [pictures (60)] [rounds (3)] [one output name; without it, dvd-fades,
@@ -42,6 +47,7 @@
 #include <QTemporaryDir>
 
 #include "BenchConvert.h"
+#include "BenchLoad.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
@@ -60,6 +66,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
@@ -77,16 +84,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs a program (argument vector, no shell); wall seconds, or -1. peakMb: its peak memory.
-double runProgram(const std::vector<std::string>& args, long* peakMb)
+// Runs a program (argument vector, no shell); wall seconds, or -1. peakMb:
+// its peak memory; errorsTo: a file its standard error goes to.
+double runProgram(const std::vector<std::string>& args, long* peakMb, const std::string& errorsTo = {})
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorsTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorsTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto t0 = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     // The child's own peak, read while it runs: its rusage would also count
     // this process's peak, which a spawned child inherits until it execs.
@@ -116,15 +130,24 @@ std::string number(double v)
     return text;
 }
 
-// The machine's load averages, as uptime shows them.
 std::string load()
 {
-    std::ifstream in("/proc/loadavg");
-    double a = 0, b = 0, c = 0;
-    in >> a >> b >> c;
-    char text[64];
-    std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", a, b, c);
-    return text;
+    return bench::loadAverage();
+}
+
+// The real time of the "bench: ... rtime=<s>s" line the program's -benchmark
+// writes to its standard error, or -1.
+double benchmarkRealTime(const std::string& errors)
+{
+    std::ifstream in(errors);
+    std::string line;
+    double found = -1;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("rtime=");
+        if (line.rfind("bench:", 0) == 0 && at != std::string::npos)
+            found = std::atof(line.c_str() + at + 6);
+    }
+    return found > 0 ? found : -1;
 }
 
 // Our frames, pulled once, put into the encoder's input format (yuv420p,
@@ -325,8 +348,10 @@ int runOne(const Output& output, int count, int rounds)
         encoderKnown = true;
         return t;
     };
+    double floorWhole = 0;
     const auto runFloor = [&]() -> double {
-        std::vector<std::string> job{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        std::vector<std::string> job{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "info", "-nostats",
+                                     "-benchmark", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
                                      std::to_string(show.GetVideoCodecWidth()) + "x"
                                          + std::to_string(show.GetVideoCodecHeight()),
@@ -335,12 +360,18 @@ int runOne(const Output& output, int count, int rounds)
         job.insert(job.end(), encode.begin(), encode.end());
         job.push_back(folder + "/floor" + suffix);
         long peak = 0;
-        const double t = runProgram(job, &peak);
+        const std::string errors = folder + "/floor.log";
+        floorWhole = runProgram(job, &peak, errors);
         floorPeak = std::max(floorPeak, peak);
+        if (floorWhole < 0)
+            return -1;
+        const double t = benchmarkRealTime(errors);
+        if (t < 0)
+            std::fprintf(stderr, "export: the ffmpeg program did not say its transcoding time\n");
         return t;
     };
 
-    Series ours, floor, ratio;
+    Series ours, floor, ratio, whole, wholeRatio;
     for (int round = 0; round < rounds; ++round) {
         const std::string before = load();
         double o = -1, f = -1;
@@ -358,9 +389,12 @@ int runOne(const Output& output, int count, int rounds)
         ours.add(o);
         floor.add(f);
         ratio.add(o / f);
-        std::printf("%s: round %d (%s first): ours %.2f s, floor %.2f s, ours/floor %.3f; %s, after %s\n",
-                    output.name.c_str(), round + 1, round % 2 == 0 ? "ours" : "floor", o, f, o / f, before.c_str(),
-                    load().c_str());
+        whole.add(floorWhole);
+        wholeRatio.add(o / floorWhole);
+        std::printf("%s: round %d (%s first): ours %.2f s, floor %.2f s (its program's whole run %.2f s), "
+                    "ours/floor %.3f; %s, after %s\n",
+                    output.name.c_str(), round + 1, round % 2 == 0 ? "ours" : "floor", o, f, floorWhole, o / f,
+                    before.c_str(), load().c_str());
         std::fflush(stdout);
     }
     QFile::remove(QString::fromStdString(raw));
@@ -369,6 +403,9 @@ int runOne(const Output& output, int count, int rounds)
                 QFileInfo(QString::fromStdString(folder + "/ours" + suffix)).size() / 1e6);
     std::printf("%s ours/floor %.3f\n", output.name.c_str(), ratio.median());
     std::printf("%s ours/floor min %.3f max %.3f\n", output.name.c_str(), ratio.min(), ratio.max());
+    std::printf("%s ours/(floor's whole program, its start included) %.3f (%.3f .. %.3f); its run %.2f s\n",
+                output.name.c_str(), wholeRatio.median(), wholeRatio.min(), wholeRatio.max(), whole.median());
+    std::printf("%s %s\n", output.name.c_str(), load().c_str());
     std::printf("%s peak memory %ld MB\n", output.name.c_str(), ourPeak);
     std::printf("%s floor peak memory %ld MB\n", output.name.c_str(), floorPeak);
     std::fflush(stdout);

@@ -1,54 +1,109 @@
-// Wall time of importing 100 photos of 12 megapixels into a user category
-// through the import run (validation on the worker, the gate, the copier's
-// threads, filing when the sheet closes), beside a plain copy of the same
-// files in the same run, and the main thread's longest stall (an event-loop
-// heartbeat) from the start of the import to the sheet's close. Usage:
-// bench_import [count]
+// Wall time of importing camera photos (grainy 12-megapixel JPEGs of 4 to 5
+// MB, as a camera or phone writes them) into a user category through the
+// import run (checks on its workers, the gate, the copier's threads, filing
+// when the sheet closes), against a plain copy of the same files, one after
+// another as `cp` makes it (1 MiB reads and writes).
+//
+// Both sides pay the same costs: each figure is taken in a fresh process of
+// this program (the application's libraries loaded, a QApplication made, the
+// clock started when the work starts), with the same files, the destination
+// on the same file system, and the page cache treated alike: "cold" drops the
+// photos from the cache before each figure, "warm" reads them all first. The
+// order of the two sides alternates. The import's figure also gives the main
+// thread's longest stall (an event-loop heartbeat) with the main thread's own
+// processor time in it. The photos are made once into
+// $TMPDIR/zido-bench-camera-photos and reused.
+// Usage: bench_import [count]   (300 by default)
 #include "BenchApp.h"
 #include "BenchPhotoShow.h"
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
-int main(int argc, char** argv)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string loadAverage()
 {
-    QTemporaryDir sandbox;
-    const QString root = sandbox.path();
-    ::setenv("XDG_DATA_HOME", (root + "/data").toUtf8().constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").toUtf8().constData(), 1);
-    ::setenv("HOME", (root + "/home").toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f on %u processors", a, b, c, std::thread::hardware_concurrency());
+    return text;
+}
 
-    const QString photos = root + "/photos";
-    QDir().mkpath(photos);
+QStringList photoList(const QString& folder, int count)
+{
     QStringList files;
-    std::fprintf(stderr, "writing %d photos...\n", count);
-    for (int i = 0; i < count; ++i) {
-        const QString path = photos + QStringLiteral("/photo%1.jpg").arg(i, 3, 10, QChar('0'));
-        bench::writePhoto(path, i);
-        files << path;
+    for (int i = 0; i < count; ++i)
+        files << QDir(folder).filePath(QString("photo%1.jpg").arg(i));
+    return files;
+}
+
+// The plain copy: each file read and written 1 MiB at a time, one after another.
+bool plainCopy(const QString& from, const QString& to)
+{
+    const int in = ::open(from.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(to.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool ok = in >= 0 && out >= 0;
+    static std::vector<char> piece(1024 * 1024);
+    while (ok) {
+        const ssize_t got = ::read(in, piece.data(), piece.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(out, piece.data(), size_t(got)) == got;
     }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ok = ::close(out) == 0 && ok;
+    return ok;
+}
 
-    // Plain copy of the same files, as the floor.
-    QDir().mkpath(root + "/plain");
-    QElapsedTimer clock;
-    clock.start();
-    for (const QString& f : files)
-        QFile::copy(f, root + "/plain/" + QFileInfo(f).fileName());
-    const double plainMs = clock.nsecsElapsed() / 1e6;
-
+// One figure, in this process: "plain" or "import". Prints one line
+// "figure <ms> <stall ms> <stall cpu ms> <load>".
+int runFigure(int argc, char** argv, const QString& kind, const QString& photos, int count)
+{
+    QTemporaryDir home;
+    bench::usePrivateHome(home);
+    QApplication app(argc, argv);
+    const QStringList files = photoList(photos, count);
+    const std::string load = loadAverage();
+    if (kind == "plain") {
+        const QString to = home.filePath("plain");
+        QDir().mkpath(to);
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& f : files)
+            if (!plainCopy(f, to + "/" + QFileInfo(f).fileName()))
+                return 1;
+        std::printf("figure %.0f 0 0 %s\n", clock.nsecsElapsed() / 1e6, load.c_str());
+        return 0;
+    }
     LVExplorerModel model;
     CLVResourceCategory category(LV_STATE_USER);
     category.setID("bench");
@@ -58,23 +113,115 @@ int main(int argc, char** argv)
     model.setCategorySelect(LV_GROUP_MYPRIVATE, model.getRcLibrary()->getCategoryCountByGroup(LV_GROUP_MYPRIVATE) - 1);
     QObject context;
     bench::Heartbeat heartbeat(2);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     heartbeat.start();
     model.showAddResourceWindow(nullptr);
     LVImportRun run(&model, &context, files, 0, {}, {});
     run.start();
-    while (model.isShowAddResourceWindow())
+    LVAddResourceControl* sheet = model.addResourceControl();
+    while (model.isShowAddResourceWindow()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double importMs = clock.nsecsElapsed() / 1e6;
-    const double stallMs = heartbeat.longestMs();
+        // A failure keeps the sheet open for its close button.
+        if (run.isDone() && sheet->getIsComplete() && !sheet->closeButton()->isHidden()) {
+            std::fprintf(stderr, "import: %s\n", qPrintable(sheet->errorInfoText()->text()));
+            for (int row = 0; row < sheet->rowCount(); ++row)
+                std::fprintf(stderr, "  row %d %d\n", row, int(sheet->rowState(row)));
+            return 3;
+        }
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const double stall = heartbeat.longestMs();
     const int imported = model.getRcLibrary()->getResourceCountByCategoryID("bench");
+    std::printf("figure %.0f %.1f %.1f %s\n", ms, stall, heartbeat.longestCpuMs(), load.c_str());
+    return imported == count ? 0 : 2;
+}
 
-    std::printf("import of %d photos (12 MP JPEG): %.0f ms (%.1f ms each), %d resources\n", count, importMs,
-                importMs / count, imported);
-    std::printf("plain copy of the same files:    %.0f ms\n", plainMs);
-    std::printf("ratio import / plain copy:       %.2f\n", plainMs > 0 ? importMs / plainMs : 0.0);
-    std::printf("longest main-thread stall: %.1f ms, ending %.0f ms after the start, %.1f ms of it the main thread's "
-                "own processor time\n",
-                stallMs, heartbeat.longestEndMs(), heartbeat.longestCpuMs());
-    return imported == count ? 0 : 1;
+// Drops the photos from the page cache (written back first), or reads them
+// all into it.
+void prepareCache(const QStringList& files, bool warm)
+{
+    ::sync();
+    std::vector<char> piece(1024 * 1024);
+    for (const QString& f : files) {
+        const int fd = ::open(f.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (warm)
+            while (::read(fd, piece.data(), piece.size()) > 0) {
+            }
+        else
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+struct Figure {
+    double ms = -1, stall = 0, stallCpu = 0;
+    std::string load;
+};
+
+Figure childFigure(const QString& kind, const QString& photos, int count, bool warm)
+{
+    prepareCache(photoList(photos, count), warm);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--figure", kind, photos, QString::number(count)});
+    Figure f;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s figure failed (exit %d)\n", qPrintable(kind), child.exitCode());
+        return f;
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("figure ")) {
+            const QStringList parts = line.split(' ');
+            f.ms = parts.value(1).toDouble();
+            f.stall = parts.value(2).toDouble();
+            f.stallCpu = parts.value(3).toDouble();
+            f.load = line.section(' ', 4).toStdString();
+        }
+    // The figure's writes reach the disk before the next one starts.
+    ::sync();
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 5 && std::string(argv[1]) == "--figure")
+        return runFigure(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const QString photos = QDir::temp().filePath("zido-bench-camera-photos");
+    std::printf("making or reusing %d grainy photos of 4000 x 3000 in %s\n", count, qPrintable(photos));
+    std::fflush(stdout);
+    bench::makeGrainyPhotos(photos, count);
+    long long bytes = 0;
+    for (const QString& f : photoList(photos, count))
+        bytes += QFileInfo(f).size();
+    std::printf("photos: %d, %.1f MB each on average, %.0f MB in all\n", count, bytes / 1048576.0 / count,
+                bytes / 1048576.0);
+    std::printf("load at the start: %s\n", loadAverage().c_str());
+
+    for (bool warm : {false, true}) {
+        // Alternated: neither side always runs first.
+        const Figure plainA = childFigure("plain", photos, count, warm);
+        const Figure importA = childFigure("import", photos, count, warm);
+        const Figure importB = childFigure("import", photos, count, warm);
+        const Figure plainB = childFigure("plain", photos, count, warm);
+        const char* cache = warm ? "warm" : "cold";
+        for (const auto& [plain, import] : {std::pair{plainA, importA}, std::pair{plainB, importB}}) {
+            std::printf("%s cache: import %.0f ms (%.1f ms a photo), plain copy %.0f ms, ratio %.2f\n", cache,
+                        import.ms, import.ms / count, plain.ms, plain.ms > 0 ? import.ms / plain.ms : 0.0);
+            std::printf("    import's longest main-thread stall %.1f ms, of it %.1f ms the main thread's own "
+                        "processor time; load %s / %s\n",
+                        import.stall, import.stallCpu, import.load.c_str(), plain.load.c_str());
+        }
+    }
+    std::printf("load at the end: %s\n", loadAverage().c_str());
+    return 0;
 }

@@ -7,7 +7,12 @@
 // event-loop heartbeat gives the longest stall of the main thread while the
 // project opens and while its tabs are then switched 20 times in quick
 // succession (a click every 30 ms); the preview must end on the last one.
-// Folders go to a private HOME; the photos are kept in
+// Every stall is printed with the main thread's own processor time in it,
+// and every figure with the machine's load.
+// Each figure is taken in a process of its own, as a user's start is: the
+// empty project, the 20 shows with the thumbnail cache empty, then with it
+// filled by the run before, over several rounds (argument: rounds, 3).
+// Folders go to a private HOME shared by the rounds; the photos are kept in
 // $TMPDIR/zido-bench-photos-24mp between runs.
 #include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
@@ -28,10 +33,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QProcess>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +73,8 @@ struct Run {
     double openStallCpuMs = -1;
     double openCallMs = -1;
     double switchStallMs = -1;
+    double switchStallCpuMs = -1;
+    std::vector<bench::Heartbeat::Stall> switchStalls;
     bool endsOnLastShow = false;
 };
 
@@ -160,6 +173,8 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
             runEvents(30);
         }
         run.switchStallMs = heartbeat.longestMs();
+        run.switchStallCpuMs = heartbeat.longestCpuMs();
+        run.switchStalls = heartbeat.stalls();
         auto* preview = dynamic_cast<LVPreviewControl*>(control->m_lvPreviewControl());
         CLVSlideshowManager* manager = control->getSlideshowManager();
         runEvents(2000);
@@ -173,17 +188,92 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     return run;
 }
 
+// One figure in this process: prints "result <key> <value>" lines for the parent.
+int runChild(const QString& kind, const QString& homePath, int argc, char** argv)
+{
+    bench::usePrivateHome(homePath);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString folder = QDir::temp().filePath("zido-bench-photos-24mp");
+    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20, 6000, 4000);
+    const bool empty = kind == "empty";
+    const int shows = empty ? 0 : 20;
+    const std::string before = bench::loadAverage();
+    const Run r = startOnce(photos, shows, QDir(homePath).filePath(empty ? "empty.lvk" : "photos.lvk"));
+    std::printf("result firstPaint %.1f\n", r.firstPaintMs);
+    std::printf("result pictures %.1f\n", r.picturesMs);
+    std::printf("result openStall %.1f\n", r.openStallMs);
+    std::printf("result openStallCpu %.1f\n", r.openStallCpuMs);
+    std::printf("result openStallEnd %.1f\n", r.openStallEndMs);
+    std::printf("result openCall %.1f\n", r.openCallMs);
+    std::printf("result switchStall %.1f\n", r.switchStallMs);
+    std::printf("result switchStallCpu %.1f\n", r.switchStallCpuMs);
+    std::printf("result endsOnLastShow %d\n", empty || r.endsOnLastShow ? 1 : 0);
+    for (const bench::Heartbeat::Stall& stall : r.switchStalls)
+        std::printf("stall   a switch stall of %s, ending %.0f ms into the switches\n",
+                    bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
+    std::printf("load    %s before, %s after\n", before.c_str(), bench::loadAverage().c_str());
+    return 0;
+}
+
+using Figures = std::map<std::string, double>;
+
+// Runs this program for one figure; its results, or empty when it failed.
+Figures runFigure(const char* self, const QString& kind, const QString& home, const QString& label)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--one"), kind, home});
+    Figures figures;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (line.startsWith("result ") && words.size() == 3)
+            figures[words[1].toStdString()] = words[2].toDouble();
+        else if (line.startsWith("stall ") || line.startsWith("load "))
+            std::printf("  %-13s %s\n", qPrintable(label), line.mid(8).constData());
+    }
+    return figures;
+}
+
+struct Series {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::string text() const
+    {
+        if (values.empty())
+            return "-";
+        char out[64];
+        std::snprintf(out, sizeof out, "%.1f (%.1f .. %.1f)", median(), *std::min_element(values.begin(), values.end()),
+                      *std::max_element(values.begin(), values.end()));
+        return out;
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--one") {
+        int childArgc = 1;
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), childArgc, argv);
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir home;
-    bench::usePrivateHome(home);
+    bench::usePrivateHome(home.path());
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
 
     const QString folder = QDir::temp().filePath("zido-bench-photos-24mp");
     std::printf("making or reusing 20 photos of 6000 x 4000 in %s\n", qPrintable(folder));
+    std::fflush(stdout);
     const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20, 6000, 4000);
 
     const QString emptyProject = home.filePath("empty.lvk");
@@ -192,32 +282,58 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "startup: the projects cannot be written\n");
         return 1;
     }
-    const Run empty = startOnce(photos, 0, emptyProject);
-    const Run cold = startOnce(photos, 20, photoProject);
-    LVThumbnailService::shared().clearMemory();
-    const Run warm = startOnce(photos, 20, photoProject);
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    if (loadavg.open(QIODevice::ReadOnly))
-        std::printf("machine load (/proc/loadavg): %s", loadavg.readAll().constData());
-    std::printf("empty project:            first paint %7.1f ms\n", empty.firstPaintMs);
-    std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (cache empty)\n",
-                cold.firstPaintMs, cold.picturesMs);
-    std::printf("20 photo slideshows:      first paint %7.1f ms, visible tab pictures %7.1f ms (disk cache filled)\n",
-                warm.firstPaintMs, warm.picturesMs);
-    std::printf("ratio first paint 20 photos / empty: %.2f (goal: at most 3)\n",
-                empty.firstPaintMs > 0 ? cold.firstPaintMs / empty.firstPaintMs : 0.0);
-    std::printf("longest main-thread stall while opening: empty %.1f ms, 20 photo slideshows %.1f ms (cache empty), "
-                "%.1f ms (cache filled) (goal: at most 50)\n",
-                empty.openStallMs, cold.openStallMs, warm.openStallMs);
-    const std::pair<const char*, const Run*> runs[] = {{"empty", &empty}, {"cache empty", &cold}, {"cache filled", &warm}};
-    for (const auto& [name, r] : runs)
-        std::printf("  %s: the open call returned at %.1f ms; the longest stall ended at %.1f ms, %.1f ms of it the "
-                    "main thread's own processor time\n",
-                    name, r->openCallMs, r->openStallEndMs, r->openStallCpuMs);
-    std::printf("longest main-thread stall over 20 quick tab switches: %.1f ms (cache empty), %.1f ms (cache filled) "
-                "(goal: at most 50)\n",
-                cold.switchStallMs, warm.switchStallMs);
-    std::printf("preview on the last chosen show after the switches: %s, %s\n", cold.endsOnLastShow ? "yes" : "NO",
-                warm.endsOnLastShow ? "yes" : "NO");
-    return cold.endsOnLastShow && warm.endsOnLastShow ? 0 : 1;
+    const QString cache = home.filePath(".cache/thumbnails");
+    std::map<std::string, std::map<std::string, Series>> all;
+    bool ends = true;
+    const char* kinds[][2] = {{"empty", "empty"}, {"cold", "cache empty"}, {"warm", "cache filled"}};
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d of %d, %s\n", round + 1, rounds, bench::loadAverage().c_str());
+        std::fflush(stdout);
+        for (const auto& [kind, label] : kinds) {
+            // The run with the cache empty starts without the pictures earlier rounds left there.
+            if (std::string(kind) == "cold")
+                QDir(cache).removeRecursively();
+            const Figures f = runFigure(argv[0], kind, home.path(), label);
+            if (f.empty()) {
+                std::fprintf(stderr, "startup: the %s run failed\n", label);
+                return 1;
+            }
+            for (const auto& [key, value] : f)
+                all[kind][key].add(value);
+            ends = ends && f.at("endsOnLastShow") != 0;
+            std::fflush(stdout);
+        }
+    }
+    auto& empty = all["empty"];
+    auto& cold = all["cold"];
+    auto& warm = all["warm"];
+    Series ratio;
+    for (size_t i = 0; i < cold["firstPaint"].values.size(); ++i)
+        ratio.add(cold["firstPaint"].values[i] / std::max(1.0, empty["firstPaint"].values[i]));
+    std::printf("each figure from a process of its own; medians (min .. max) over %d rounds; %s\n", rounds,
+                bench::loadAverage().c_str());
+    std::printf("empty project:            first paint %s ms\n", empty["firstPaint"].text().c_str());
+    std::printf("20 photo slideshows:      first paint %s ms, visible tab pictures %s ms (cache empty)\n",
+                cold["firstPaint"].text().c_str(), cold["pictures"].text().c_str());
+    std::printf("20 photo slideshows:      first paint %s ms, visible tab pictures %s ms (disk cache filled)\n",
+                warm["firstPaint"].text().c_str(), warm["pictures"].text().c_str());
+    std::printf("ratio first paint 20 photos (cache empty) / empty: %s (goal: at most 3)\n", ratio.text().c_str());
+    for (const auto& [kind, label] : kinds) {
+        auto& f = all[kind];
+        std::printf("longest main-thread stall while opening, %-12s %s ms, of it the main thread's own work %s ms; "
+                    "the open call returned at %s ms, the stall ended at %s ms (goal: at most 50)\n",
+                    (std::string(label) + ":").c_str(), f["openStall"].text().c_str(), f["openStallCpu"].text().c_str(),
+                    f["openCall"].text().c_str(), f["openStallEnd"].text().c_str());
+    }
+    for (const auto& [kind, label] : kinds) {
+        if (std::string(kind) == "empty")
+            continue;
+        auto& f = all[kind];
+        std::printf("longest main-thread stall over 20 quick tab switches, %-12s %s ms, of it the main thread's own "
+                    "work %s ms (goal: at most 50 of its own work)\n",
+                    (std::string(label) + ":").c_str(), f["switchStall"].text().c_str(),
+                    f["switchStallCpu"].text().c_str());
+    }
+    std::printf("preview on the last chosen show after the switches: %s\n", ends ? "yes, every run" : "NO");
+    return ends ? 0 : 1;
 }

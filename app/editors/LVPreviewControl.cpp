@@ -1,5 +1,6 @@
 #include "LVPreviewControl.h"
 
+#include "LVFocusRing.h"
 #include "LVEditGuard.h"
 #include "LVPreview.h"
 
@@ -80,6 +81,8 @@ void LVPreviewControl::buildPane()
         b->setCheckable(true);
         b->setAutoRaise(true);
         b->setFixedSize(28, 24);
+        // The style's raised-on-focus look is too faint on the dark pane: the shared ring goes round it.
+        LVShowFocusRing(b, b);
         return b;
     };
     m_palyBtn = makeButton(QStyle::SP_MediaPlay, tr("Play"));

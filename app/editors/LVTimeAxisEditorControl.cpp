@@ -3,6 +3,7 @@
 #include "ILVMainControl.h"
 #include "LVAudioEditControl.h"
 #include "LVButtonTitle.h"
+#include "LVFocusRing.h"
 #include "LVSlideEdits.h"
 #include "LVPhotoEditorAdapter.h"
 #include "LVSceneControl.h"
@@ -68,6 +69,8 @@ void LVTimeAxisEditorControl::buildPane()
         behind.setColor(QPalette::Window, QColor(60, 60, 60));
         b->setPalette(behind);
         setButtonColor(b, grey, true);
+        // Flat on the dark bar, it draws no focus of its own: the shared ring goes round it.
+        LVShowFocusRing(b, b);
         return b;
     };
     m_btnAddColorSlide = button(tr("Add Colour Slide"));

@@ -1,5 +1,6 @@
 #include "OVSceneView.h"
 
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
 #include "LVScroller.h"
 #include "LVTableView.h"
@@ -136,7 +137,10 @@ OVSceneView::OVSceneView(QWidget* parent)
     m_musicView->setHeadHeight(25);
     m_musicView->setheadGradent(QColor(36, 36, 36), QColor(44, 44, 44));
     m_musicView->setHeadTitleColor(QColor(144, 144, 144));
-    m_musicView->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop: the arrows choose a tune for the gear and the cross beside it.
+    m_musicView->setFocusPolicy(Qt::StrongFocus);
+    m_musicView->setTabKeyNavigation(false); // Tab leaves the list, rows are chosen by the arrows
+    LVShowFocusRing(m_musicView);
     m_musicView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_musicView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_musicView->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -166,6 +170,9 @@ OVSceneView::OVSceneView(QWidget* parent)
         b->setAutoRaise(true);
         b->setToolTip(tip);
         b->setFixedSize(22, 22);
+        // The style's focus on a raised tool button is a faint blue on the dark
+        // pane: the shared ring goes round it.
+        LVShowFocusRing(b, b);
         return b;
     };
     m_musicEditBtn = makeButton("pic_scene_seting", tr("Edit"));

@@ -136,7 +136,8 @@ void LVExplorerControl::loadNib()
     nameControl(m_btnExpand, "LVExplorerFoldButton", tr("Fold Explorer"));
     nameControl(m_slider, "LVExplorerSizeSlider", tr("Thumbnail Size"));
     m_slider->setRange(0, 100);
-    m_slider->setFocusPolicy(Qt::NoFocus);
+    m_slider->setFocusPolicy(Qt::TabFocus); // the arrows size the thumbnails
+    LVShowFocusRing(m_slider, m_slider);
     connect(m_btnAdd, &QPushButton::clicked, this, [this] { addResourceFromFinder(); });
     connect(m_btnRecord, &QPushButton::clicked, this, [this] { Recoding(); });
     connect(m_btnNewCategory, &QPushButton::clicked, this, [this] { addCategory(); });

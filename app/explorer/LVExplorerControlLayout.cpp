@@ -75,7 +75,7 @@ int LVExplorerControl::treeHeightFor(int panelHeight) const
 {
     const int room = std::max(0, panelHeight - kToolBarHeight - kSplitHandleHeight);
     const int wanted = int(room * m_treeShare + 0.5);
-    // The tree keeps room for the user's two categories, the list for a row.
+    // The tree keeps room for its first three groups, the list for a row.
     return std::clamp(wanted, std::min(kMinTreeHeight, room), std::max(std::min(kMinTreeHeight, room), room - kMinListHeight));
 }
 

@@ -8,6 +8,7 @@
 #include "CSegueloDecode.h"
 #include "CSegueloFactory.h"
 #include "LVNamedImage.h"
+#include "LVPictureWhole.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
 #include "ModelXml.h"
@@ -16,6 +17,7 @@
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVSoundMeasure.h"
 #include "OVITunesReader/COVITunesReader.h"
 
 #include <QCoreApplication>
@@ -634,7 +636,8 @@ LVImportTarget LVExplorerModel::importTarget() const
     return target;
 }
 
-int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& target) const
+int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& target,
+                                    const std::atomic<bool>* stop) const
 {
     const QByteArray utf8 = path.toUtf8();
     struct stat st;
@@ -647,20 +650,40 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
     case LV_RESOURCE_MUSIC: {
         if (target.kind == LVImportTarget::MyPictures)
             return 0;
+        // The sound is measured here, on the import's worker: a file whose
+        // times cannot be trusted is refused as a named row.
+        const OVSoundMeasure sound = OVMeasureSound(utf8.constData());
+        if (!sound.valid) {
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the music %s cannot be used (%s); not imported.",
+                                  utf8.constData(), sound.why.c_str());
+            return 0;
+        }
         COVDecoder decoder(utf8.constData());
         return decoder.AudioStreamValidate() ? 1 : 0;
     }
-    case LV_RESOURCE_PICTURE:
+    case LV_RESOURCE_PICTURE: {
         if (target.kind == LVImportTarget::MyMusic)
             return 0;
         // Refused rather than shown with a grey or missing part in every show
         // made of it; the file itself stays where it is.
-        if (LVPictureFileIsCutOff(utf8.constData())) {
-            COVObject::LogMessage(OV_LOG_ERROR, "Import: the picture %s is cut off (the file ends before the picture does); not imported.",
-                                  utf8.constData());
+        const LVPictureFileCheck check = LVCheckPictureFile(utf8.constData(), stop);
+        if (check.state == LVPictureWholeness::Stopped)
+            return -1;
+        if (check.broken()) {
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the picture %s is %s; not imported.", utf8.constData(),
+                                  LVPictureWholenessText(check.state));
             return 0;
         }
+        // A JPEG or PNG whose whole structure was walked needs only its
+        // header read by the decoder; other types are decoded small.
+        if (check.structureChecked) {
+            const QSize size = LVPictureFileSize(utf8.constData());
+            if (size.isValid() && !size.isEmpty()
+                && static_cast<long long>(size.width()) * size.height() <= kLVMaxPicturePixels)
+                return 1;
+        }
         return LVLoadCGImageFitting(utf8.constData(), 256).isNull() ? 0 : 1;
+    }
     default:
         return 0;
     }
@@ -781,6 +804,8 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     context->setPath(getFixNameForPath(path).toUtf8().constData());
     context->setName(name.toUtf8().constData());
     resource->setContext(context);
+    if (type == LV_RESOURCE_MUSIC)
+        OVMeasureSoundLater(destination.c_str()); // the copy, before its first drag
     if (index < 0)
         return m_library.addResource(resource);
     return m_library.insertResourceToIndexForCategory(resource, int(std::min<int64_t>(index, INT32_MAX)),

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -106,10 +107,13 @@ public:
     // The selected category as an import target. Main thread.
     LVImportTarget importTarget() const;
     // Whether a file may enter the target: 1 accepted, 0 refused (a failed
-    // row), -1 not importable at all (missing file or no writable target: no
-    // row). Decodes the file to check it; reads nothing of the library, so
-    // import workers call it. Any thread.
-    int validateImport(const QString& path, const LVImportTarget& target) const;
+    // row), -1 not importable at all (missing file, no writable target, or
+    // stop raised: no row). A picture must be whole (LVCheckPictureFile);
+    // a JPEG or PNG is then known by its structure and header, other types
+    // by a small decode. Reads nothing of the library, so import workers
+    // call it, several at once. Any thread.
+    int validateImport(const QString& path, const LVImportTarget& target,
+                       const std::atomic<bool>* stop = nullptr) const;
     // Imports one file into the selected category. With no import sheet
     // showing the copy is made at once and the result is the new resource's
     // ID; while the sheet shows, the copy joins it and the result is null

@@ -3,7 +3,9 @@
 // states as the commands read them, the small tool buttons and the panel's
 // measures. Private to LVExplorerControl's sources.
 #include "CLVResourceCategory.h"
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
+#include "OVTreeListControl.h"
 
 #include "OVCoreLib/COVLocalizedStrings.h"
 
@@ -57,7 +59,10 @@ inline QPushButton* toolButton(QWidget* parent, const char* image)
     button->setIcon(QIcon(QPixmap::fromImage(LVNamedImage(QString::fromLatin1(image)))));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(26, 22);
-    button->setFocusPolicy(Qt::NoFocus);
+    // A Tab stop (recording, adding and zooming have no other key in this
+    // window); flat on the dark bar, it shows the shared ring round it.
+    button->setFocusPolicy(Qt::TabFocus);
+    LVShowFocusRing(button, button);
     return button;
 }
 
@@ -76,7 +81,10 @@ constexpr int kSplitHandleHeight = 5;
 // thumbnails at the default window size; the tree then shows the user's
 // categories and scrolls to the rest.
 constexpr double kDefaultTreeShare = 0.25;
-constexpr int kMinTreeHeight = 70; // My Pictures and My Music
+// The tree's first three groups (photo albums, playlists, effects) stand
+// whole, collapsed as they open, with their gaps.
+constexpr int kMinTreeHeight =
+    int(3 * OVTreeListLayout::kParentHeight + 4 * OVTreeListLayout::kParentGap + 0.5);
 constexpr int kMinListHeight = 120;
 constexpr int kSliderStart = 9;
 

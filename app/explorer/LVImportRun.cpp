@@ -2,6 +2,8 @@
 
 #include <OVUI/OVMainThread.h>
 
+#include <algorithm>
+
 LVImportRun::LVImportRun(LVExplorerModel* model, QObject* context, QStringList files, int64_t firstPosition,
                          std::function<void(int64_t)> accepted, std::function<void()> finished)
     : m_model(model)
@@ -15,25 +17,78 @@ LVImportRun::LVImportRun(LVExplorerModel* model, QObject* context, QStringList f
 
 LVImportRun::~LVImportRun()
 {
-    m_stop = true;
+    stop();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void LVImportRun::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+}
+
+int LVImportRun::workerCount(int files)
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::max(1, std::min({files, 4, std::max(2, cores / 2)}));
 }
 
 void LVImportRun::start()
 {
     m_target = m_model->importTarget();
+    m_verdicts.assign(size_t(m_files.size()), kPending);
     m_thread = std::thread([this] { run(); });
+}
+
+void LVImportRun::check()
+{
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] {
+                return m_stop || m_next >= m_verdicts.size() || m_next < m_handed + kAhead;
+            });
+            if (m_stop || m_next >= m_verdicts.size())
+                return;
+            index = m_next++;
+        }
+        const int verdict = m_model->validateImport(m_files.at(qsizetype(index)), m_target, &m_stop);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_verdicts[index] = verdict;
+        }
+        m_changed.notify_all();
+    }
 }
 
 void LVImportRun::run()
 {
+    std::vector<std::thread> workers;
+    for (int i = 0; i < workerCount(int(m_files.size())); ++i)
+        workers.emplace_back([this] { check(); });
     LVAddResourceControl* sheet = m_model->addResourceControl();
     LVExplorerModel* model = m_model;
-    for (const QString& file : m_files) {
+    for (size_t index = 0; index < m_verdicts.size(); ++index) {
         if (!sheet->takeCopySlot(m_stop))
             break;
-        const int verdict = model->validateImport(file, m_target);
+        int verdict = kPending;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stop || m_verdicts[index] != kPending; });
+            verdict = m_verdicts[index];
+            m_handed = index + 1;
+        }
+        m_changed.notify_all();
+        if (verdict == kPending) {
+            sheet->freeCopySlot();
+            break;
+        }
+        const QString file = m_files.at(qsizetype(index));
         const int64_t position = m_position;
         if (verdict > 0)
             ++m_position; // a refused file leaves its place to the next one
@@ -47,6 +102,8 @@ void LVImportRun::run()
             }
         });
     }
+    for (std::thread& worker : workers)
+        worker.join();
     if (!m_stop) {
         OVPerformOnMainThread(m_context, [model, done = m_done, finished = m_finished] {
             model->setCanClose(true);

@@ -1,19 +1,25 @@
 #pragma once
-// One import run: a background thread that checks a list of files, in order,
-// against the target taken on the main thread before the run, waiting at the
-// import sheet's gate before each file, and hands every file to the main
-// thread, where its row is added and its copy started. Everything that
-// touches the library, rows, names and the selection happens on the main
-// thread. Deleting the run stops it and joins its thread.
+// One import run: a background thread that hands a list of files, in order,
+// to the main thread, where each file's row is added and its copy started,
+// waiting at the import sheet's gate before each file. A few workers check
+// the files against the target (taken on the main thread before the run)
+// a little ahead of it, several at once, so the rows, their positions and
+// the filed order stay those of the list. Everything that touches the
+// library, rows, names and the selection happens on the main thread.
+// Deleting the run stops it (a check in progress ends within one read) and
+// joins its threads.
 #include "LVExplorerModel.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class LVImportRun {
 public:
@@ -31,17 +37,32 @@ public:
     void start();
     bool isDone() const { return m_done->load(); }
 
+    // How many files are checked at once.
+    static int workerCount(int files);
+
 private:
     void run();
+    void check();
+    void stop();
 
     LVExplorerModel* m_model;
     QObject* m_context;
-    QStringList m_files;
+    // Read by several threads: only through its const members.
+    const QStringList m_files;
     int64_t m_position;
     LVImportTarget m_target;
     std::function<void(int64_t)> m_accepted;
     std::function<void()> m_finished;
     std::atomic<bool> m_stop{false};
+    // The checks: a verdict per file (kPending until known), the next file a
+    // worker takes, how many were handed over (workers stay within kAhead).
+    static constexpr int kPending = -2;
+    static constexpr size_t kAhead = 12;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int> m_verdicts;
+    size_t m_next = 0;
+    size_t m_handed = 0;
     std::shared_ptr<std::atomic<bool>> m_done = std::make_shared<std::atomic<bool>>(false);
     std::thread m_thread;
 };

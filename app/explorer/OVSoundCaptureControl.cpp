@@ -1,6 +1,7 @@
 #include "OVSoundCaptureControl.h"
 
 #include "LVButtonTitle.h"
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
 #include "LVView.h"
 
@@ -21,6 +22,7 @@
 #include <QStyle>
 
 #include <atomic>
+#include <iterator>
 #include <cstring>
 
 namespace {
@@ -39,8 +41,16 @@ QPushButton* mediaButton(QWidget* parent, const QIcon& icon, int x, int y)
     button->setIcon(icon);
     button->setIconSize(QSize(28, 28));
     button->setGeometry(x, y, 48, 48);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false); // Return on it presses it, not OK
     return button;
+}
+
+// The focused button moves on when a key disables it: to the one the user
+// wants next, not to whatever follows in the Tab order.
+void handFocus(QPushButton* from, QPushButton* to)
+{
+    if (from->hasFocus() && to->isEnabled())
+        to->setFocus(Qt::OtherFocusReason);
 }
 
 // Escape closes the sheet as Cancel does.
@@ -112,6 +122,14 @@ void OVSoundCaptureControl::loadNib()
     m_btnOk->setDefault(true);
     name(m_btnCancel, "OVSoundCaptureCancelButton", m_btnCancel->text());
     name(m_btnOk, "OVSoundCaptureOKButton", m_btnOk->text());
+    // Tab walks the buttons as they stand; the style's own focus is faint on
+    // the dark panel, so the shared ring goes round each.
+    QWidget* order[] = {m_btnStartCapture, m_btnPauseCapture, m_btnEndCapture, m_btnStartPlay,
+                        m_btnEndPlay,      m_btnCancel,       m_btnOk};
+    for (QWidget* w : order)
+        LVShowFocusRing(w, w);
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     connect(m_btnStartCapture, &QPushButton::clicked, this, [this] { beginRecord(); });
     connect(m_btnPauseCapture, &QPushButton::clicked, this, [this] { pauseRecord(); });
@@ -174,6 +192,8 @@ void OVSoundCaptureControl::loadSoundCaptureWnd(const QString& path, QWidget* pa
     m_window->setParent(parent, m_window->windowFlags());
     m_open = true;
     OVBeginSheet(m_window, [this](int result) { sheetEnded(result); });
+    // The keys start on Record, the sheet's first act.
+    m_btnStartCapture->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // ---- recording ---------------------------------------------------------------
@@ -193,15 +213,17 @@ void OVSoundCaptureControl::beginRecord()
         return;
     }
     m_bRecorded = true;
-    m_btnStartCapture->setEnabled(false);
     m_btnPauseCapture->setEnabled(true);
     m_btnEndCapture->setEnabled(true);
+    handFocus(m_btnStartCapture, m_btnEndCapture);
+    m_btnStartCapture->setEnabled(false);
     setStartImage("pic_recording1");
 }
 
 void OVSoundCaptureControl::pauseRecord()
 {
     m_btnStartCapture->setEnabled(true);
+    handFocus(m_btnPauseCapture, m_btnStartCapture);
     m_btnPauseCapture->setEnabled(false);
     setStartImage("pic_recording2");
     m_bPausing = true;
@@ -260,10 +282,12 @@ void OVSoundCaptureControl::abortRecord()
 {
     if (m_window) {
         m_btnStartCapture->setEnabled(true);
+        m_btnStartPlay->setEnabled(true);
+        for (QPushButton* b : {m_btnPauseCapture, m_btnEndCapture})
+            handFocus(b, m_btnOk);
         m_btnPauseCapture->setEnabled(false);
         m_btnEndCapture->setEnabled(false);
         setStartImage("pic_recording2");
-        m_btnStartPlay->setEnabled(true);
     }
     m_bPausing = false;
     finishRecording();

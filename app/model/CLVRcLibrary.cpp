@@ -1,5 +1,7 @@
 #include "CLVRcLibrary.h"
 
+#include "OVCodecs/OVSoundMeasure.h"
+
 #include "LVDamagedCopy.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
@@ -456,6 +458,16 @@ bool CLVRcLibrary::loadXml(const char* folder)
     setResourceDir(folder);
     m_folder = folder;
     const bool read = readLibraryFile(folder);
+    // The music is measured in the background now, so that the first drag
+    // or insert of a song has its exact length without reading the file.
+    for (int i = 0; i < getResourceCount(); ++i) {
+        const CLVResource* r = getResourceByIndex(i);
+        if (r->getType() == LV_RESOURCE_MUSIC && r->getContext()) {
+            const std::string full = r->getContext()->fullPath();
+            if (!full.empty())
+                OVMeasureSoundLater(full.c_str());
+        }
+    }
     // From now on every change is written at once, so a crash loses nothing;
     // a file that could not be read is kept aside before the first write.
     m_autoSave = true;

@@ -68,7 +68,8 @@ LVDeclaredColour LVJpegDeclaredColour(const QByteArray& head)
         const size_t end = at + 2 + length;
         if (marker == 0xE1 && end <= n && length >= 16 && std::memcmp(d + at + 4, "Exif\0\0", 6) == 0 && !exif.isValid()) {
             exif = exifColourSpace(LVExifBlock{d + at + 10, length - 8, d[at + 10] == 'I'});
-        } else if (marker == 0xE2 && length >= 16 && std::memcmp(d + at + 4, "ICC_PROFILE\0", 12) == 0) {
+        } else if (marker == 0xE2 && length >= 16 && at + 16 <= n
+                   && std::memcmp(d + at + 4, "ICC_PROFILE\0", 12) == 0) {
             result.hasProfile = true;
             if (end <= n) {
                 chunkCount = d[at + 17];

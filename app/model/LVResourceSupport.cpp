@@ -2,6 +2,7 @@
 
 #include "LVExifBlock.h"
 #include "LVPictureColour.h"
+#include "LVPictureWhole.h"
 
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
@@ -279,91 +280,9 @@ bool LVPictureFileChunksFit(const char* path)
     return file.open(QIODevice::ReadOnly) && LVPictureChunksFit(&file);
 }
 
-namespace {
-
-// Walks the segments and the entropy-coded data of a JPEG to its end marker.
-bool jpegReachesEnd(const unsigned char* d, size_t n)
-{
-    size_t at = 2;
-    for (;;) {
-        if (at + 2 > n)
-            return false;
-        if (d[at] != 0xFF) {
-            // Outside a scan only markers may follow; anything else is damage
-            // that the decoder reports itself.
-            return true;
-        }
-        const unsigned marker = d[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xD9)
-            return true;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        if (at + 4 > n)
-            return false;
-        at += 2 + ((d[at + 2] << 8) | d[at + 3]);
-        if (marker != 0xDA)
-            continue;
-        // Scan data: up to the next marker that is not a stuffed byte or a restart.
-        for (;;) {
-            const void* ff = at < n ? std::memchr(d + at, 0xFF, n - at) : nullptr;
-            if (!ff)
-                return false;
-            at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - d);
-            if (at + 1 >= n)
-                return false;
-            const unsigned next = d[at + 1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-                at += 2;
-                continue;
-            }
-            if (next == 0xFF) {
-                ++at;
-                continue;
-            }
-            break;
-        }
-    }
-}
-
-bool pngReachesEnd(const unsigned char* d, size_t n)
-{
-    size_t at = 8;
-    while (at + 8 <= n) {
-        const size_t length = (size_t(d[at]) << 24) | (size_t(d[at + 1]) << 16) | (size_t(d[at + 2]) << 8) | d[at + 3];
-        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
-            return true;
-        at += 12 + length;
-    }
-    return false;
-}
-
-} // namespace
-
 bool LVPictureFileIsCutOff(const char* path)
 {
-    QFile file(QString::fromUtf8(path ? path : ""));
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 12)
-        return false;
-    const size_t n = static_cast<size_t>(file.size());
-    const uchar* d = file.map(0, file.size());
-    if (!d)
-        return false;
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    bool cut = false;
-    if (d[0] == 0xFF && d[1] == 0xD8)
-        cut = !jpegReachesEnd(d, n);
-    else if (std::memcmp(d, kPng, 8) == 0)
-        cut = !pngReachesEnd(d, n);
-    else if (std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0)
-        cut = 8 + (size_t(d[4]) | (size_t(d[5]) << 8) | (size_t(d[6]) << 16) | (size_t(d[7]) << 24)) > n;
-    file.unmap(const_cast<uchar*>(d));
-    return cut;
+    return LVCheckPictureFile(path).state == LVPictureWholeness::CutOff;
 }
 
 QSize LVPictureFileSize(const char* path)
@@ -399,6 +318,21 @@ int LVReductionForSide(QSize size, int side)
 
 namespace {
 
+// Decoders show a cut or damaged file with a grey or missing part, or with
+// leftover memory: such a picture is not loaded at all (a slide then shows
+// black and is named as unreadable). A missing file is left to the caller.
+bool pictureIsWhole(const char* path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return true;
+    const LVPictureFileCheck check = LVCheckPictureFileOnce(path);
+    if (!check.broken())
+        return true;
+    COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is %s; not loaded.", path, LVPictureWholenessText(check.state));
+    return false;
+}
+
 QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
 {
     if (fullSize)
@@ -407,6 +341,8 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
         return QImage();
     if (reduction != 2 && reduction != 4 && reduction != 8)
         reduction = 1;
+    if (!pictureIsWhole(path))
+        return QImage();
     std::error_code missing;
     if (std::filesystem::is_regular_file(path, missing) && !LVPictureFileChunksFit(path)) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is damaged (a part runs past its end); not loaded.", path);
@@ -563,7 +499,7 @@ QRect leadingCrop(const CRetouvoContext* edits, QSize full, int* index)
 // readers that can (JPEG) never hold the rest. Null when not possible.
 QImage loadRegion(const char* path, QRect region)
 {
-    if (!LVPictureFileChunksFit(path))
+    if (!LVPictureFileChunksFit(path) || !pictureIsWhole(path))
         return QImage();
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);

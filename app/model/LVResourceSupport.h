@@ -26,11 +26,9 @@ constexpr int kLVPictureAllocationLimitMB = static_cast<int>(kLVMaxPicturePixels
 bool LVPictureChunksFit(QIODevice* device);
 // The same for a file by path (false when it cannot be opened).
 bool LVPictureFileChunksFit(const char* path);
-// True when a picture file ends before its picture does: a JPEG cut off
-// before its end marker, a PNG before its last chunk, a WebP shorter than its
-// header says. Decoders fill the missing part with grey or leave it out.
-// Reads the file's structure only; false for whole files, for other types
-// and for files that cannot be opened.
+// True when a picture file ends before its picture does (LVCheckPictureFile
+// says more: damaged, unreadable). A file whose only fault is a missing end
+// marker is not cut off.
 bool LVPictureFileIsCutOff(const char* path);
 // The model's own pictures of library files (for callers that need one now)
 // are decoded at half, a quarter or an eighth of their size, the first that

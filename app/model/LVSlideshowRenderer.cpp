@@ -621,6 +621,9 @@ COVVideoFrame* LVSlideshowRenderer::nextFrameUnfiltered()
         if (!m_inner && passOverSpentPart())
             continue;
         if (!m_inner) {
+            // Every part made moves the pictures ahead on, a transition out of
+            // a slide that shows no frame of its own too: what lies behind goes.
+            scheduleAhead(m_index);
             // A picture still being made is waited for by the caller,
             // outside the lock; nothing has changed here meanwhile.
             std::shared_future<QImage> late = notReady(m_index);
@@ -637,7 +640,6 @@ COVVideoFrame* LVSlideshowRenderer::nextFrameUnfiltered()
                 m_inTransition = true;
             } else {
                 m_current = static_cast<CLVPictrueSlide*>(track.GetObject(m_index));
-                scheduleAhead(m_index);
                 m_inner = makeSlideSource(m_index, m_current);
             }
             const int64_t base = m_inTransition ? ticksOf(m_current->getTsBeginTime()) : ticksOf(m_current->getBeginTime());

@@ -16,6 +16,7 @@
 #include <OVCoreLib/COVObject.h>
 #include <OVVideoConverter/OVVideoConverter.h>
 
+#include <LVButtonKeys.h>
 #include <LVContrast.h>
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
                          readableOn(palette.color(group, QPalette::Highlight),
                                     palette.color(group, QPalette::HighlightedText), kItemTextContrast));
     QApplication::setPalette(palette);
+    LVReturnPressesFocusedButton();
     auto* control = new LVVozudodivControl(factory);
     Lumi_VistaAppDelegate delegate(control);
     control->awakeFromNib();

@@ -76,9 +76,10 @@ LVVozudodivControl::LVVozudodivControl(LVShellFactory* factory, QObject* parent)
     burnDVD->setAccessibleName(text("LV_M_CT_ITEM_BURN_DVD_BUTTON"));
     exportLayout->addWidget(createVideo);
     exportLayout->addWidget(burnDVD);
-    // The style's own focus frame is too faint on the dark bar.
-    LVShowFocusRing(createVideo);
-    LVShowFocusRing(burnDVD);
+    // The style's own focus frame is too faint, and a ring inside the light
+    // face would be too: the shared ring goes round each, on the dark bar.
+    LVShowFocusRing(createVideo, createVideo);
+    LVShowFocusRing(burnDVD, burnDVD);
     connect(createVideo, &QPushButton::clicked, this, [this] { clickCreateVideoFile(nullptr); });
     connect(burnDVD, &QPushButton::clicked, this, [this] { clickBurnDVD(nullptr); });
     m_commands = std::make_unique<LVProjectCommands>(*this);

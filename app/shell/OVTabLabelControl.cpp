@@ -1,5 +1,6 @@
 #include "OVTabLabelControl.h"
 
+#include "LVFocusRing.h"
 #include "LVImageViewForControl.h"
 #include <OVUI/LVInlineEditField.h>
 #include "LVNamedImage.h"
@@ -58,6 +59,8 @@ QToolButton* makeButton(QWidget* parent, const char* name, const char* spoken, c
     b->setIconSize(QSize(int(width), int(height)));
     b->setIcon(QPixmap::fromImage(LVNamedImage(QString::fromLatin1(image))));
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    // Borderless, it shows no focus of its own: the shared ring goes round it.
+    LVShowFocusRing(b, b);
     return b;
 }
 

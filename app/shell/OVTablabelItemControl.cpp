@@ -1,5 +1,6 @@
 #include "OVTablabelItemControl.h"
 
+#include "LVFocusRing.h"
 #include "LVImageViewForControl.h"
 #include <OVUI/LVInlineEditField.h>
 #include "LVNamedImage.h"
@@ -34,6 +35,7 @@ OVTablabelItemControl::OVTablabelItemControl(QObject* parent) : QObject(parent)
     m_mDeleteBtn->setIconSize(m_mDeleteBtn->size());
     m_mDeleteBtn->setIcon(QPixmap::fromImage(LVNamedImage(QStringLiteral("pic_tab_delete"))));
     m_mDeleteBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    LVShowFocusRing(m_mDeleteBtn, m_mDeleteBtn); // borderless: the shared ring shows its focus
     connect(m_mDeleteBtn, &QToolButton::clicked, this, [this] { deleteItem(); });
     m_editField = new LVInlineEditField(m_itemView);
     m_editField->setObjectName(QStringLiteral("OVTabNameField"));

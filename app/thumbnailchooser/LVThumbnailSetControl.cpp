@@ -37,6 +37,7 @@ LVThumbnailSetControl::LVThumbnailSetControl(CLVSlideshowManager* project, QObje
     m_slideshowSelect = -1;
     m_window = new QDialog;
     m_window->setObjectName(QStringLiteral("LVThumbnailSelectWindow"));
+    m_window->setWindowTitle(QStringLiteral("Vozuvad Zidorazi"));
     m_window->setFixedSize(640, 420);
     m_viewBack = new LVView(m_window);
     m_viewBack->setGeometry(0, 0, 640, 420);
@@ -87,6 +88,7 @@ void LVThumbnailSetControl::awakeFromNib()
         list->setListBorderType(1);
         list->setDataSource(this);
         list->setDelegate(this);
+        list->setAcceptKeyBoradForDirectionToMoveSelect(true);
     }
     m_slideshowView->setShowImageSize(COVSizeEx(120, 90));
     m_sourceView->setShowImageSize(COVSizeEx(104, 78));
@@ -111,6 +113,8 @@ void LVThumbnailSetControl::showWindow(QWidget* window)
     if (m_window->parentWidget() != active)
         m_window->setParent(active, m_window->windowFlags() | Qt::Dialog);
     OVBeginSheet(m_window, [this](int) { m_isClose = true; });
+    // The keys start where the choice is made: the arrows move it, Return is OK.
+    m_sourceView->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void LVThumbnailSetControl::endWindow()
@@ -272,5 +276,24 @@ std::optional<bool> LVThumbnailSetControl::OVILV_Delegate_IsSelectItem(int64_t i
 std::optional<bool> LVThumbnailSetControl::OVILV_Delegate_DoubleClick(int64_t, OVImageListView*)
 {
     endWindow();
+    return true;
+}
+
+std::optional<bool> LVThumbnailSetControl::OVILV_Delegate_DirectionKeyDownToMoveSelect(int64_t step,
+                                                                                       OVImageListView* view)
+{
+    if (m_isClose || !m_slideshowManager || (view != m_slideshowView && view != m_sourceView))
+        return false;
+    const int64_t count = OVILV_DataSource_SourceCount(view);
+    int64_t current = -1;
+    for (int64_t i = 0; i < count && current < 0; ++i)
+        if (OVILV_Delegate_IsSelectItem(i, view).value_or(false))
+            current = i;
+    const int64_t next = current < 0 ? 0 : current + step;
+    // Taken either way: a key the list passes on scrolls its view instead.
+    if (next < 0 || next >= count || next == current)
+        return true;
+    OVILV_Delegate_SingleSelectItem(next, view);
+    view->moveScrollToShowItem(next, 0);
     return true;
 }

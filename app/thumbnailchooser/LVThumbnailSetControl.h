@@ -55,6 +55,8 @@ public:
     std::optional<bool> OVILV_Delegate_SingleSelectItem(int64_t index, OVImageListView* view) override;
     std::optional<bool> OVILV_Delegate_IsSelectItem(int64_t index, OVImageListView* view) override;
     std::optional<bool> OVILV_Delegate_DoubleClick(int64_t index, OVImageListView* view) override;
+    // The arrows move the choice as a click does; at an edge the choice stays.
+    std::optional<bool> OVILV_Delegate_DirectionKeyDownToMoveSelect(int64_t step, OVImageListView* view) override;
 
 protected:
     CLVSlideshowManager* m_slideshowManager = nullptr;

@@ -21,6 +21,13 @@
 // next audio frame starts with the sample at t and the next video frame is
 // the one shown at t.
 //
+// Music files (audio only) last as long as their sound, measured from the
+// packets with the encoder's delay and padding left out (OVSoundMeasure.h).
+// The measure is never made by the decoder itself: until it is known,
+// GetAudioLength() and GetFileLength() answer the container's length
+// (within OV_MAX_STORED_TICKS), and a file whose measure finds its times
+// unusable fails from then on (getLastError() non-zero, pulls give null).
+//
 // Only plain local files are opened (FFmpeg's "file" protocol; no network,
 // no devices, no pipes). getLastError() is 0 when the file opened with at
 // least one audio or video stream that can be decoded; otherwise the
@@ -123,6 +130,8 @@ public:
 
 private:
     void fail(int code, const std::string& why);
+    // Takes the file's measured sound once it is known.
+    void refreshSound();
 
     std::string m_path;
     std::string m_name;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -139,7 +140,18 @@ void OVExportFormat::buildPanel()
     panel->addWidget(searchTxt);
     panel->addLayout(columns, 1);
 
+    // The style's focus outline is faint on the light panel: a dark blue
+    // frame (over 3:1 on it) shows which part has the keys.
+    menuView->setStyleSheet(QStringLiteral("QLineEdit:focus, QTreeWidget:focus, QTableWidget:focus"
+                                           " { border: 2px solid rgb(16, 86, 158); }"));
     tableViewer->installEventFilter(this);
+    searchTxt->installEventFilter(this);
+    outlineView->installEventFilter(this);
+    // A click on the row the arrows went to chooses it, as a click on any other row does.
+    QObject::connect(tableViewer, &QTableWidget::clicked, this, [this](const QModelIndex& index) {
+        if (popuMenu->isVisible())
+            chooseRow(index.row());
+    });
     QObject::connect(searchTxt, &QLineEdit::textChanged, this, [this] { reloadTable(); });
     QObject::connect(outlineView, &QTreeWidget::itemSelectionChanged, this, [this] { outlineSelectionChanged(); });
     QObject::connect(tableViewer, &QTableWidget::itemSelectionChanged, this, [this] { tableSelectionChanged(); });
@@ -280,6 +292,15 @@ void OVExportFormat::applyRowHeights()
 
 bool OVExportFormat::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == searchTxt || watched == outlineView || watched == tableViewer)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Accepted too: an unaccepted key goes on to the menu even when taken here.
+        if (panelKey(static_cast<QWidget*>(watched), key->key(), key->modifiers())) {
+            key->accept();
+            return true;
+        }
+    }
     if (watched == tableViewer && event->type() == QEvent::Resize)
         applyRowHeights();
     if (watched == popuMenu && event->type() == QEvent::Show) {
@@ -304,12 +325,109 @@ void OVExportFormat::outlineSelectionChanged()
 
 void OVExportFormat::tableSelectionChanged()
 {
-    if (m_reloading)
+    if (m_reloading || m_browsing)
         return;
     const QList<QTableWidgetItem*> selected = tableViewer->selectedItems();
     if (selected.isEmpty())
         return;
-    const int row = selected.front()->row();
+    chooseRow(selected.front()->row());
+}
+
+bool OVExportFormat::panelKey(QWidget* part, int key, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int rows = tableViewer->rowCount();
+    const int current = tableViewer->selectedItems().isEmpty() ? -1 : tableViewer->selectedItems().front()->row();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        focusPart(key == Qt::Key_Backtab || (mods & Qt::ShiftModifier) ? -1 : 1);
+        return true;
+    }
+    if (part == searchTxt) {
+        if (key == Qt::Key_Down && rows > 0) {
+            tableViewer->setFocus(Qt::TabFocusReason);
+            if (current < 0)
+                browseTo(0);
+            return true;
+        }
+        // Return takes the row the arrows went to, else the first match of
+        // the search; with nothing to take, the pop-up stays open.
+        if (enter) {
+            if (current >= 0)
+                chooseRow(current);
+            else if (rows > 0 && !searchTxt->text().isEmpty())
+                chooseRow(0);
+            return true;
+        }
+        // The field has no use for them; the menu would move its own highlight.
+        return key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    }
+    if (part == outlineView) {
+        if (enter) {
+            if (rows > 0) {
+                tableViewer->setFocus(Qt::TabFocusReason);
+                if (current < 0)
+                    browseTo(0);
+            }
+            return true;
+        }
+        return false;
+    }
+    // The table.
+    if (enter) {
+        if (current >= 0)
+            chooseRow(current);
+        return true;
+    }
+    const int page = std::max(1, tableViewer->viewport()->height() / std::max(1, tableViewer->rowHeight(0)));
+    int to = current;
+    switch (key) {
+    case Qt::Key_Down: to = current + 1; break;
+    case Qt::Key_Up:
+        if (current <= 0 && !searchTxt->isHidden()) {
+            searchTxt->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        to = current - 1;
+        break;
+    case Qt::Key_PageDown: to = current + page; break;
+    case Qt::Key_PageUp: to = current - page; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = rows - 1; break;
+    default: return false;
+    }
+    if (rows > 0)
+        browseTo(std::clamp(to, 0, rows - 1));
+    return true;
+}
+
+void OVExportFormat::browseTo(int row)
+{
+    m_browsing = true;
+    tableViewer->selectRow(row);
+    tableViewer->scrollToItem(tableViewer->item(row, 0));
+    m_browsing = false;
+}
+
+void OVExportFormat::focusPart(int step)
+{
+    std::vector<QWidget*> parts;
+    for (QWidget* w : {static_cast<QWidget*>(searchTxt), static_cast<QWidget*>(tableViewer),
+                       static_cast<QWidget*>(outlineView)})
+        if (!w->isHidden() && w->isVisibleTo(menuView))
+            parts.push_back(w);
+    if (parts.empty())
+        return;
+    const auto at = std::find_if(parts.begin(), parts.end(), [](QWidget* w) { return w->hasFocus(); });
+    const int n = static_cast<int>(parts.size());
+    const int from = at == parts.end() ? -1 : static_cast<int>(at - parts.begin());
+    QWidget* next = parts[static_cast<size_t>(((from + step) % n + n) % n)];
+    next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void OVExportFormat::chooseRow(int row)
+{
     if (row < 0 || row >= static_cast<int>(m_formats.size()))
         return;
     const xmlNode* format = m_formats[static_cast<size_t>(row)];

@@ -84,6 +84,13 @@ private:
     void applyRowHeights();
     void outlineSelectionChanged();
     void tableSelectionChanged();
+    // Keys inside the panel: the menu would otherwise take the ones the
+    // focused part does not use (Tab, Return, the arrows in the search field).
+    bool panelKey(QWidget* part, int key, Qt::KeyboardModifiers mods);
+    // The table's row moved by keys, shown but not yet chosen (Return chooses).
+    void browseTo(int row);
+    void chooseRow(int row);
+    void focusPart(int step);
     xmlNode* selectedOutlineElement() const;
     std::vector<QTreeWidgetItem*> visibleOutlineItems() const;
     QTreeWidgetItem* itemForElement(const xmlNode* element) const;
@@ -97,5 +104,6 @@ private:
     int totalHeight = 0;
     bool bChange = false;
     bool m_reloading = false; // the table's tag 1: its selection handler ignores the reload
+    bool m_browsing = false;  // a row selected by the arrows: not chosen until Return
     OVExportFormatDelegate* m_delegate = nullptr;
 };

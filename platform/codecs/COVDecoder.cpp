@@ -18,6 +18,7 @@ extern "C" {
 #include <mutex>
 
 #include "OVAVUtil.h"
+#include "OVCodecs/OVSoundMeasure.h"
 
 using namespace ovav;
 
@@ -36,152 +37,31 @@ bool isVideoStream(const AVStream* st)
     return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
-// Opens a plain local file with the file protocol only. 0 or an OVDecoderError.
-int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
+// Times from the file may be anything: sums and differences saturate
+// instead of overflowing.
+int64_t satAdd(int64_t a, int64_t b)
 {
-    *out = nullptr;
-    struct stat info;
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        *why = "file not found";
-        return OV_DECODER_ERR_FILE;
-    }
-    // Pipes and devices could block forever or never end.
-    if (!S_ISREG(info.st_mode)) {
-        *why = "not a regular file";
-        return OV_DECODER_ERR_FILE;
-    }
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* fmt = nullptr;
-    // The explicit scheme keeps a ':' in a file name from being read as a protocol.
-    const std::string url = "file:" + path;
-    int rc = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (rc < 0) {
-        *why = rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? "cannot read the file: " + avError(rc)
-                                                              : "not a media file: " + avError(rc);
-        return rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? OV_DECODER_ERR_FILE : OV_DECODER_ERR_FORMAT;
-    }
-    rc = avformat_find_stream_info(fmt, nullptr);
-    if (rc < 0) {
-        avformat_close_input(&fmt);
-        *why = "cannot read the streams: " + avError(rc);
-        return OV_DECODER_ERR_FORMAT;
-    }
-    *out = fmt;
-    return OV_DECODER_OK;
+    int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? (b > 0 ? INT64_MAX : INT64_MIN) : r;
+}
+
+int64_t satSub(int64_t a, int64_t b)
+{
+    int64_t r;
+    return __builtin_sub_overflow(a, b, &r) ? (b < 0 ? INT64_MAX : INT64_MIN) : r;
+}
+
+// A length the file announces, within what a document can hold.
+OVTicks boundedLength(int64_t count, AVRational base)
+{
+    if (count == AV_NOPTS_VALUE || count <= 0 || base.num <= 0 || base.den <= 0)
+        return 0;
+    return std::clamp<OVTicks>(av_rescale_q(count, base, kTicks), 0, OV_MAX_STORED_TICKS);
 }
 
 bool hasDecoder(const AVStream* st)
 {
     return avcodec_find_decoder(st->codecpar->codec_id) != nullptr;
-}
-
-// Where the sound of one stream starts and ends, from its packets.
-struct SoundSpan {
-    int64_t first = AV_NOPTS_VALUE; // time of the first sample heard (after the encoder delay)
-    int64_t end = AV_NOPTS_VALUE;   // time after the last packet
-    int64_t summed = 0;             // packet durations, for packets without time stamps
-    int64_t padding = 0;            // samples the file marks as padding at the end
-    bool stamped = true;
-};
-
-// Length of the sound of every audio stream of the file, by file index: its
-// packets read once, less the encoder delay and padding the file declares
-// (a LAME/Xing header, an edit list, Opus pre-skip all reach the packets as
-// skip side data). Containers that only estimate their length (VBR MP3
-// without a header, a header that outlived a cut) are the reason; a file
-// that cannot be read measures nothing.
-std::map<int, OVTicks> measureSound(const std::string& path)
-{
-    std::map<int, OVTicks> lengths;
-    AVFormatContext* fmt = nullptr;
-    std::string why;
-    if (openFormat(path, &fmt, &why) != OV_DECODER_OK)
-        return lengths;
-    std::map<int, SoundSpan> spans;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        const bool audio = fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-        fmt->streams[i]->discard = audio ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-        if (audio)
-            spans[static_cast<int>(i)];
-    }
-    AVPacket* packet = av_packet_alloc();
-    while (packet && av_read_frame(fmt, packet) >= 0) {
-        auto it = spans.find(packet->stream_index);
-        if (it != spans.end()) {
-            SoundSpan& s = it->second;
-            const AVStream* st = fmt->streams[packet->stream_index];
-            const int64_t duration = std::max<int64_t>(packet->duration, 0);
-            s.summed += duration;
-            int64_t skip = 0;
-            size_t size = 0;
-            if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
-                side && size >= 8) {
-                skip = AV_RL32(side);
-                s.padding += AV_RL32(side + 4);
-            }
-            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (pts == AV_NOPTS_VALUE) {
-                s.stamped = false;
-            } else {
-                const int rate = st->codecpar->sample_rate;
-                const int64_t heard =
-                    pts + (rate > 0 ? av_rescale_q(skip, AVRational{1, rate}, st->time_base) : 0);
-                s.first = s.first == AV_NOPTS_VALUE ? heard : std::min(s.first, heard);
-                s.end = s.end == AV_NOPTS_VALUE ? pts + duration : std::max(s.end, pts + duration);
-            }
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    for (const auto& [index, s] : spans) {
-        const AVStream* st = fmt->streams[index];
-        int64_t span = 0;
-        if (s.stamped && s.first != AV_NOPTS_VALUE) {
-            // Pre-roll packets before the stream's start (Vorbis) are not heard.
-            const int64_t start = st->start_time != AV_NOPTS_VALUE ? std::max(s.first, st->start_time) : s.first;
-            span = s.end - start;
-        } else {
-            span = s.summed;
-        }
-        OVTicks ticks = av_rescale_q(std::max<int64_t>(span, 0), st->time_base, kTicks);
-        if (st->codecpar->sample_rate > 0)
-            ticks -= av_rescale(s.padding, OV_TICKS_PER_SECOND, st->codecpar->sample_rate);
-        if (ticks > 0)
-            lengths[index] = ticks;
-    }
-    avformat_close_input(&fmt);
-    return lengths;
-}
-
-// Measured lengths by path, size and change time: a file is read once,
-// however often it is opened again (clones, a project loaded anew).
-std::map<int, OVTicks> cachedSoundLengths(const std::string& path)
-{
-    struct Entry {
-        off_t size;
-        int64_t changed;
-        std::map<int, OVTicks> lengths;
-    };
-    static std::mutex lock;
-    static std::map<std::string, Entry> cache;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return {};
-    const int64_t changed = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        auto it = cache.find(path);
-        if (it != cache.end() && it->second.size == info.st_size && it->second.changed == changed)
-            return it->second.lengths;
-    }
-    auto lengths = measureSound(path);
-    std::lock_guard<std::mutex> hold(lock);
-    if (cache.size() >= 1024)
-        cache.clear();
-    cache[path] = Entry{info.st_size, changed, lengths};
-    return lengths;
 }
 
 } // namespace
@@ -195,7 +75,12 @@ struct COVDecoder::Info {
     int videoSel = -1, audioSel = -1, subtitleSel = -1; // indices into the lists
     OVTicks origin = 0;   // start of the file, subtracted from every time stamp
     int64_t fileSize = 0;
-    std::map<int, OVTicks> soundLengths; // measured, by file index; music files only
+    // Music files (no video): the measured sound, once known (OVSoundMeasure.h).
+    bool music = false;
+    bool soundKnown = false;
+    uint64_t soundGeneration = UINT64_MAX; // of the measures when last looked for
+    int64_t fileStampSize = -1, fileStampChanged = 0;
+    std::map<int, OVTicks> soundLengths; // by file index
     std::string description;
     std::string videoCodec, audioCodec, subtitleCodec;
 
@@ -251,7 +136,7 @@ struct COVDecoder::Track {
     }
 
     AVStream* st() const { return fmt->streams[stream]; }
-    OVTicks toTicks(int64_t pts) const { return av_rescale_q(pts, st()->time_base, kTicks) - origin; }
+    OVTicks toTicks(int64_t pts) const { return satSub(av_rescale_q(pts, st()->time_base, kTicks), origin); }
 
     bool openCodec(std::string* why)
     {
@@ -312,8 +197,19 @@ struct COVDecoder::Track {
     void position(OVTicks t)
     {
         t = std::max<OVTicks>(t, 0);
-        const int64_t ts = av_rescale_q(t + origin, kTicks, st()->time_base);
-        int rc = avformat_seek_file(fmt, stream, INT64_MIN, ts, ts, 0);
+        const int64_t ts = av_rescale_q(satAdd(t, origin), kTicks, st()->time_base);
+        // A transform codec's first packet after a seek only completes the
+        // one before it (AAC's first 1024 samples fade in from nothing):
+        // audio starts a packet or two early, and what comes before t is
+        // dropped below. At t = 0 that lands on the file's priming packet,
+        // whose samples the container marks to be skipped.
+        int64_t early = ts;
+        if (codec->codec_type == AVMEDIA_TYPE_AUDIO && st()->codecpar->sample_rate > 0) {
+            const int64_t samples = std::max(st()->codecpar->seek_preroll, 0)
+                + (st()->codecpar->frame_size > 0 ? 2 * st()->codecpar->frame_size : 4096);
+            early = satSub(ts, av_rescale_q(samples, AVRational{1, st()->codecpar->sample_rate}, st()->time_base));
+        }
+        int rc = avformat_seek_file(fmt, stream, INT64_MIN, early, ts, 0);
         if (rc < 0)
             rc = av_seek_frame(fmt, stream, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0 && t > 0)
@@ -400,14 +296,14 @@ struct COVDecoder::Track {
                 continue;
             const int64_t pts = frame->best_effort_timestamp;
             OVTicks start = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
-            const OVTicks end = start + av_rescale(frame->nb_samples, OV_TICKS_PER_SECOND, rate);
+            const OVTicks end = satAdd(start, av_rescale(frame->nb_samples, OV_TICKS_PER_SECOND, rate));
             nextTicks = end;
             if (end <= target)
                 continue;
             int skip = 0;
             if (start < target) {
-                skip = static_cast<int>(std::min<int64_t>(av_rescale(target - start, rate, OV_TICKS_PER_SECOND),
-                                                          frame->nb_samples));
+                const int64_t behind = av_rescale(satSub(target, start), rate, OV_TICKS_PER_SECOND);
+                skip = behind < 0 || behind > frame->nb_samples ? frame->nb_samples : static_cast<int>(behind);
                 start = target;
             }
             if (skip >= frame->nb_samples || !ensureConverter(frame))
@@ -457,8 +353,8 @@ struct COVDecoder::Track {
         while (decode()) {
             const int64_t pts = frame->best_effort_timestamp;
             const OVTicks ticks = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
-            nextTicks = ticks + frameTicks;
-            if (ticks + frameTicks <= target)
+            nextTicks = satAdd(ticks, frameTicks);
+            if (nextTicks <= target)
                 continue;
             if (convertPicture(out)) {
                 out->SetTimestamp(ticks);
@@ -585,6 +481,8 @@ COVDecoder::COVDecoder(const char* path)
         }
     }
     m_info->origin = fmt->start_time != AV_NOPTS_VALUE ? av_rescale_q(fmt->start_time, AV_TIME_BASE_Q, kTicks) : 0;
+    if (m_info->origin == INT64_MIN)
+        m_info->origin = 0; // beyond any time: no start to count from
     if (fmt->pb)
         m_info->fileSize = std::max<int64_t>(avio_size(fmt->pb), 0);
     m_info->description = fmt->iformat->long_name ? fmt->iformat->long_name : fmt->iformat->name;
@@ -601,9 +499,25 @@ COVDecoder::COVDecoder(const char* path)
         fail(OV_DECODER_ERR_CODEC, "no decoder for its streams");
         return;
     }
-    // Music files: the length is that of the sound, not the container's guess.
-    if (m_info->video.empty())
-        m_info->soundLengths = cachedSoundLengths(m_path);
+    // Music files: the length is that of the sound, not the container's
+    // guess. Measuring reads the whole file, so it is never done here (this
+    // may be the main thread, or a thread holding the library's lock): a
+    // file measured already answers at once, others are queued and the
+    // container's length stands in until their measure comes.
+    if (m_info->video.empty()) {
+        m_info->music = true;
+        struct stat info;
+        if (::stat(m_path.c_str(), &info) == 0) {
+            m_info->fileStampSize = static_cast<int64_t>(info.st_size);
+            m_info->fileStampChanged =
+                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        }
+        refreshSound();
+        if (!m_info->soundKnown && !m_error)
+            OVMeasureSoundLater(m_path.c_str());
+        if (m_error)
+            return;
+    }
     if (v)
         m_info->videoCodec = avcodec_get_name(v->codecpar->codec_id);
     if (a)
@@ -618,6 +532,27 @@ COVDecoder::~COVDecoder()
     m_audio.reset();
     m_video.reset();
     m_info.reset();
+}
+
+void COVDecoder::refreshSound()
+{
+    if (!m_info || !m_info->music || m_info->soundKnown || m_error)
+        return;
+    const uint64_t generation = OVSoundMeasureGeneration();
+    if (generation == m_info->soundGeneration)
+        return;
+    m_info->soundGeneration = generation;
+    OVSoundMeasure sound;
+    if (!OVKnownSound(m_path.c_str(), m_info->fileStampSize, m_info->fileStampChanged, &sound))
+        return;
+    m_info->soundKnown = true;
+    if (!sound.valid) {
+        fail(OV_DECODER_ERR_FORMAT, sound.why);
+        return;
+    }
+    m_info->soundLengths = sound.lengths;
+    if (m_audio)
+        m_audio->length = GetAudioLength();
 }
 
 void COVDecoder::fail(int code, const std::string& why)
@@ -706,6 +641,7 @@ bool COVDecoder::VideoStreamValidate()
 
 bool COVDecoder::AudioStreamValidate()
 {
+    refreshSound();
     if (m_error)
         return false;
     if (!m_info->audioStream()) {
@@ -803,10 +739,9 @@ int64_t streamLength(const AVFormatContext* fmt, const AVStream* st)
 {
     if (!st)
         return 0;
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-        return av_rescale_q(st->duration, st->time_base, kTicks);
-    return fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0 ? av_rescale_q(fmt->duration, AV_TIME_BASE_Q, kTicks)
-                                                               : 0;
+    if (const OVTicks own = boundedLength(st->duration, st->time_base); own > 0)
+        return own;
+    return boundedLength(fmt->duration, AV_TIME_BASE_Q);
 }
 } // namespace
 
@@ -857,6 +792,7 @@ int COVDecoder::GetAudioBytesPerSec() { return m_info->audioStream() ? kOutRate 
 
 int64_t COVDecoder::GetAudioLength()
 {
+    refreshSound();
     if (m_error)
         return 0;
     const auto measured = m_info->soundLengths.find(GetAudioStreamFileIndex());
@@ -877,17 +813,22 @@ const char* COVDecoder::GetFileName() { return m_name.c_str(); }
 
 int64_t COVDecoder::GetFileLength()
 {
+    refreshSound();
     if (m_error)
         return 0;
-    if (!m_info->soundLengths.empty())
+    if (m_info->music)
         return GetAudioLength();
-    if (m_info->fmt->duration != AV_NOPTS_VALUE && m_info->fmt->duration > 0)
-        return av_rescale_q(m_info->fmt->duration, AV_TIME_BASE_Q, kTicks);
+    if (const OVTicks whole = boundedLength(m_info->fmt->duration, AV_TIME_BASE_Q); whole > 0)
+        return whole;
     return std::max(GetAudioLength(), GetVideoLength());
 }
 
 int64_t COVDecoder::GetFileSize() { return m_info->fileSize; }
-bool COVDecoder::IsvalidateMediaFile() { return m_error == OV_DECODER_OK; }
+bool COVDecoder::IsvalidateMediaFile()
+{
+    refreshSound();
+    return m_error == OV_DECODER_OK;
+}
 bool COVDecoder::IsDVD() { return false; }
 
 IOVDecoderInterface* COVDecoder::Clone()
@@ -947,7 +888,8 @@ COVVideoFrame* COVDecoder::GetNextVideoFrame()
 
 COVAudioFrame* COVDecoder::GetNextAudioFrame()
 {
-    if (!m_audio && !AudioStreamValidate())
+    refreshSound();
+    if (m_error || (!m_audio && !AudioStreamValidate()))
         return nullptr;
     Track& a = *m_audio;
     if (a.needRewind)
@@ -969,7 +911,7 @@ COVAudioFrame* COVDecoder::GetNextAudioFrame()
     std::memcpy(m_audioFrame->GetDataPointer(), a.fifo.data() + a.fifoStart, static_cast<size_t>(bytes));
     a.fifoStart += count * kOutChannels;
     a.samplesOut += static_cast<int64_t>(count);
-    m_audioFrame->SetTimestamp(a.anchor + av_rescale(a.samplesOut, OV_TICKS_PER_SECOND, kOutRate));
+    m_audioFrame->SetTimestamp(satAdd(a.anchor, av_rescale(a.samplesOut, OV_TICKS_PER_SECOND, kOutRate)));
     return m_audioFrame.get();
 }
 

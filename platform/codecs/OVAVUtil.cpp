@@ -1,8 +1,46 @@
 #include "OVAVUtil.h"
 
+#include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVCodecsExport.h"
 
+#include <sys/stat.h>
+
 namespace ovav {
+
+int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
+{
+    *out = nullptr;
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        *why = "file not found";
+        return OV_DECODER_ERR_FILE;
+    }
+    // Pipes and devices could block forever or never end.
+    if (!S_ISREG(info.st_mode)) {
+        *why = "not a regular file";
+        return OV_DECODER_ERR_FILE;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* fmt = nullptr;
+    // The explicit scheme keeps a ':' in a file name from being read as a protocol.
+    const std::string url = "file:" + path;
+    int rc = avformat_open_input(&fmt, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        *why = rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? "cannot read the file: " + avError(rc)
+                                                              : "not a media file: " + avError(rc);
+        return rc == AVERROR(EACCES) || rc == AVERROR(ENOENT) ? OV_DECODER_ERR_FILE : OV_DECODER_ERR_FORMAT;
+    }
+    rc = avformat_find_stream_info(fmt, nullptr);
+    if (rc < 0) {
+        avformat_close_input(&fmt);
+        *why = "cannot read the streams: " + avError(rc);
+        return OV_DECODER_ERR_FORMAT;
+    }
+    *out = fmt;
+    return OV_DECODER_OK;
+}
 
 std::string avError(int code)
 {

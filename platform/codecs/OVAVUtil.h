@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
 }
@@ -23,5 +24,8 @@ OVCODECS_EXPORT bool rateSupported(const AVCodec* codec, int rate);
 // The encoder's own layout with that many channels, else the default one;
 // false when the encoder lists layouts and none has that many channels.
 OVCODECS_EXPORT bool pickLayout(const AVCodec* codec, int channels, AVChannelLayout* out);
+// Opens a plain local file with the file protocol only and reads its
+// streams' description. 0, or an OVDecoderError with why.
+int openFormat(const std::string& path, AVFormatContext** out, std::string* why);
 
 } // namespace ovav

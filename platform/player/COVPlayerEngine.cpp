@@ -469,9 +469,22 @@ void COVPlayerEngine::StartRunning()
     m_w.running = true;
     m_w.stillWanted = false;
     m_w.reported = false;
+    // Pre-roll: the first picture and the sound ahead are made before the
+    // clock starts, so the time a first pull takes (a seek's pictures, the
+    // first transition's set-up) makes no picture late.
+    if (m_w.hasVideo && !m_w.pendingValid && !m_w.videoEnded && PullVideo(false) == Pull::GaveUp)
+        return StopRunningUnstarted();
+    if (m_w.audioMaster && !m_w.audioEnded && !FillAudio())
+        return StopRunningUnstarted();
     m_w.clockAnchorMedia = m_w.frozenPosition;
     m_w.clockAnchorTime = m_clock->Now();
     Sink()->Start();
+}
+
+void COVPlayerEngine::StopRunningUnstarted()
+{
+    // A request came during the pre-roll: the next round starts again from here.
+    m_w.running = false;
 }
 
 void COVPlayerEngine::StopRunning()
@@ -597,6 +610,40 @@ void COVPlayerEngine::FinishPlay()
     SendReport(work, OV_PLAYER_MSG_END, 0);
 }
 
+COVPlayerEngine::Pull COVPlayerEngine::PullVideo(bool clockRunning)
+{
+    std::unique_lock<std::mutex> work;
+    if (!EnterSource(work, Gate::Playing))
+        return Pull::GaveUp;
+    COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
+    if (!frame && GaveUp())
+        return Pull::GaveUp;
+    if (!frame) {
+        // Never pull past this null: the stream has rewound to 0.
+        m_w.videoEnded = true;
+        return Pull::Ended;
+    }
+    OVTicks time = frame->GetTimestamp();
+    if (m_w.haveLastVideoTime && time <= m_w.lastVideoTime)
+        time = m_w.lastVideoTime + m_w.frameDuration;
+    m_w.haveLastVideoTime = true;
+    m_w.lastVideoTime = time;
+    if (clockRunning && Position() - time > m_w.frameDuration) {
+        // Too late to be worth a copy.
+        frame->SignalSemaSucceed();
+        ++m_framesDropped;
+        return Pull::Dropped;
+    }
+    m_w.pendingTime = time;
+    m_w.pendingAspect = 1.0;
+    if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
+        m_w.pendingAspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
+    m_w.pendingImage = frame->ConvertToCGImage();
+    m_w.pendingValid = true;
+    frame->SignalSemaSucceed();
+    return Pull::Pending;
+}
+
 OVTicks COVPlayerEngine::Step()
 {
     IOVAudioSink* sink = Sink();
@@ -631,35 +678,11 @@ OVTicks COVPlayerEngine::Step()
         }
         if (m_w.videoEnded)
             break;
-        std::unique_lock<std::mutex> work;
-        if (!EnterSource(work, Gate::Playing))
+        const Pull pulled = PullVideo(true);
+        if (pulled == Pull::GaveUp)
             return 0;
-        COVVideoFrame* frame = m_w.source->GetNextVideoFrame();
-        if (!frame && GaveUp())
-            return 0;
-        if (!frame) {
-            // Never pull past this null: the stream has rewound to 0.
-            m_w.videoEnded = true;
+        if (pulled == Pull::Ended)
             break;
-        }
-        OVTicks time = frame->GetTimestamp();
-        if (m_w.haveLastVideoTime && time <= m_w.lastVideoTime)
-            time = m_w.lastVideoTime + m_w.frameDuration;
-        m_w.haveLastVideoTime = true;
-        m_w.lastVideoTime = time;
-        if (Position() - time > m_w.frameDuration) {
-            // Too late to be worth a copy.
-            frame->SignalSemaSucceed();
-            ++m_framesDropped;
-            continue;
-        }
-        m_w.pendingTime = time;
-        m_w.pendingAspect = 1.0;
-        if (frame->GetSampleRatioNum() > 0 && frame->GetSampleRatioDen() > 0)
-            m_w.pendingAspect = double(frame->GetSampleRatioNum()) / frame->GetSampleRatioDen();
-        m_w.pendingImage = frame->ConvertToCGImage();
-        m_w.pendingValid = true;
-        frame->SignalSemaSucceed();
     }
 
     const OVTicks position = Position();

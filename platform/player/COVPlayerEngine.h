@@ -104,7 +104,12 @@ private:
     void Rewind();
     void ResetStreamsAt(OVTicks t);
     void StartRunning();
+    void StopRunningUnstarted();
     void StopRunning();
+    // One picture pulled into the pending slot (unless it is already more
+    // than a frame late while the clock runs).
+    enum class Pull { Pending, Dropped, Ended, GaveUp };
+    Pull PullVideo(bool clockRunning);
     OVTicks Step();
     bool FillAudio();
     bool AppendAudio(COVAudioFrame* frame);

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <utility>
 #include <thread>
+#include <tuple>
+
+#include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVSoundMeasure.h"
 
 using namespace convfix;
 using namespace modeltest;
@@ -395,6 +399,122 @@ TEST_P(ConverterWithSlideshow, MusicClipsEndToEndJoinWithoutAGap)
     EXPECT_LE(tail, 0.25 * last.level()); // silence would miss by the whole level
     // The sound lasts the show's length, give or take one frame of the audio encoder.
     EXPECT_NEAR(x.size() / rate, 4.0, 1152 / rate);
+}
+
+// Music clips of every codec the import takes, each placed at its measured
+// length as an insert places it: a clip is as long as its sound to the
+// sample, its first mixed sample is sound (no encoder delay left in), and
+// two clips cut from one sine join with no silent millisecond and no step.
+// Read back from an MP4 export and a DVD title.
+TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "H264InMp4" && std::string(c.name) != "DvdPal")
+        GTEST_SKIP() << "one MP4 and one DVD export show it";
+    struct Codec {
+        const char* name;
+        const char* extension;
+        QStringList encode;
+        bool declaresDelay; // the file says where its sound starts and ends
+    };
+    const Codec codecs[] = {
+        {"MP3", "mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, true},
+        {"AAC in M4A", "m4a", {"-c:a", "aac", "-b:a", "192k"}, true},
+        {"Vorbis in Ogg", "ogg", {"-c:a", "libvorbis", "-q:a", "6"}, true},
+        {"Opus in Ogg", "ogg", {"-c:a", "libopus", "-b:a", "160k"}, true},
+        {"FLAC", "flac", {"-c:a", "flac"}, true},
+        {"WAV", "wav", {"-c:a", "pcm_s16le"}, true},
+        {"AIFF", "aiff", {"-c:a", "pcm_s16be"}, true},
+        // Raw AC-3 declares neither its encoder delay nor its padding: the
+        // clip is its whole decode, and no join can be exact.
+        {"AC-3", "ac3", {"-c:a", "ac3", "-b:a", "192k"}, false},
+    };
+    constexpr int64_t kFirstMs = 1500, kSecondMs = 2500;
+    for (const Codec& codec : codecs) {
+        SCOPED_TRACE(codec.name);
+        SlideshowFixture fx;
+        const std::string first = fx.folder + "/first." + codec.extension;
+        const std::string second = fx.folder + "/second." + codec.extension;
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t):s=44100:d=1.5:c=stereo"}
+                              + codec.encode + QStringList{"-y", QString::fromStdString(first)}));
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i",
+                                          "aevalsrc=0.5*sin(2*PI*441*(t+1.5)):s=44100:d=2.5:c=stereo"}
+                              + codec.encode + QStringList{"-y", QString::fromStdString(second)}));
+        int64_t beginMs = 0;
+        CLVSlideshow show;
+        std::vector<CLVMusicSlide*> clips;
+        for (const auto& [id, path, soundMs] :
+             {std::tuple{"first", first, kFirstMs}, std::tuple{"second", second, kSecondMs}}) {
+            // As the import does, on its worker; then the insert's rule.
+            ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
+            COVDecoder decoder(path.c_str());
+            const int64_t length = decoder.GetAudioLength();
+            const double samples = length * 44100.0 / OV_TICKS_PER_SECOND;
+            const double expected = codec.declaresDelay ? soundMs * 44.1
+                                                         : static_cast<double>(decodedLeft(path).size());
+            std::printf("[ clip ] %s %s: length %.1f samples, sound %.0f\n", codec.name, id, samples, expected);
+            EXPECT_NEAR(samples, expected, 0.5);
+            auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
+            r->setID(id);
+            r->setCategoryID("music");
+            auto* context = new CLVMusicRcContext;
+            context->setPath(path.c_str());
+            context->setName(id);
+            r->setContext(context);
+            fx.library.addResource(r);
+            CLVMusicSlide* clip = fx.musicSlide(id, beginMs, length / OV_TICKS_PER_MS);
+            clip->getMusicContext()->setCutEnd(length);
+            clips.push_back(clip);
+            beginMs += length / OV_TICKS_PER_MS;
+        }
+        fx.addPicture("p", Qt::gray, 720, 480);
+        fx.addBlack();
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("p", 4000), LV_TRACK_VIDEO);
+        for (CLVMusicSlide* clip : clips)
+            show.addSlide(clip, LV_TRACK_AUDIO);
+
+        const std::string path = zido::test::makeTempFolder("codec-join") + "/show" + c.extension;
+        auto context = c.context();
+        Recorder recorder;
+        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+        ASSERT_EQ(convert(converter, recorder, &show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
+            << converter.getLastError();
+        const std::vector<int16_t> x = decodedLeft(path);
+        const double rate = c.sampleRate;
+        const double w = 2 * M_PI * 441.0 / rate;
+        const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
+        ASSERT_GT(x.size(), at(3.9));
+        const Fit before = fitSine(x, w, at(0.3), at(1.4));
+        // First sound: the first sample that follows the sine; silence at the
+        // start would miss it by up to the whole level.
+        size_t firstSound = x.size();
+        for (size_t k = 0; k < at(0.1) && firstSound == x.size(); ++k)
+            if (std::abs(x[k] - before.at(static_cast<double>(k), w)) < 0.1 * before.level()
+                && std::abs(x[k]) > 0.1 * before.level())
+                firstSound = k;
+        // The join: the largest miss of the sine and the quietest millisecond around it.
+        double step = 0, quietest = 1e9;
+        for (size_t k = at(1.4); k < at(1.6); ++k)
+            step = std::max(step, std::abs(x[k] - before.at(static_cast<double>(k), w)));
+        const size_t ms = at(0.001);
+        for (size_t k = at(1.4); k + ms < at(1.6); k += 1) {
+            double loudest = 0;
+            for (size_t j = k; j < k + ms; ++j)
+                loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
+            quietest = std::min(quietest, loudest);
+        }
+        std::printf("[ codec join ] %s %s: first sound at %.2f ms, largest step from the sine at the join %.0f "
+                    "(level %.0f), quietest millisecond there %.0f\n",
+                    c.name, codec.name, firstSound * 1000.0 / rate, step, before.level(), quietest);
+        if (!codec.declaresDelay)
+            continue;
+        // The DVD title's AC-3 encoder starts every source 256 samples late (a WAV too).
+        const double titleLeadMs = c.sampleRate == 48000 ? 256 / 48.0 : 0.0;
+        EXPECT_LE(firstSound * 1000.0 / rate, titleLeadMs + 1.0);
+        EXPECT_LE(step, 0.1 * before.level());
+        EXPECT_GE(quietest, 0.5 * before.level());
+    }
 }
 
 TEST_P(ConverterWithSlideshow, TaggedPicturesComeOutInTheirSrgbColours)

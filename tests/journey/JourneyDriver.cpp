@@ -165,6 +165,7 @@ KeySym keysymFor(Qt::Key key)
     case Qt::Key_End: return XK_End;
     case Qt::Key_PageUp: return XK_Prior;
     case Qt::Key_PageDown: return XK_Next;
+    case Qt::Key_Minus: return XK_minus;
     default: return 0;
     }
 }

@@ -10,6 +10,8 @@
 #include "TestSupport.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <LVContrast.h>
+#include <OVImageListView.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,14 +21,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -79,6 +85,23 @@ QString describe(QWidget* w)
     return name;
 }
 
+// Pixels whose focused look stands 3:1 or more from their unfocused look: a
+// focus indicator a user can see (the non-text contrast of WCAG 2.1, measured
+// as WCAG 2.2 measures a focus indicator, pixel against the same pixel).
+int strongPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            if (x.pixel(col, row) != y.pixel(col, row) &&
+                contrastRatio(QColor(x.pixel(col, row)), QColor(y.pixel(col, row))) >= 3.0)
+                ++n;
+    return n;
+}
+
 // What a walk found, read on the GUI thread.
 struct Walk {
     QStringList stops;      // the controls Tab stopped on, in order
@@ -87,17 +110,22 @@ struct Walk {
     bool focused = false;   // something had the focus when the window opened
 };
 
-Walk walkWindow(QWidget* window, const QString& pictureName)
+// strong: each stop's focus must also stand 3:1 from its unfocused look (the
+// windows whose rings have been brought there; the style's own outlines on
+// light combo boxes and alert buttons do not yet).
+Walk walkWindow(QWidget* window, const QString& pictureName, bool strong)
 {
     Walk walk;
     walk.focused = window->focusWidget() != nullptr;
     ovtest::saveRendering(window->grab().toImage(), pictureName);
-    const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window);
+    // The main window has a stop for every slide's buttons and time fields.
+    const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window, 400);
     for (const ovtest::FocusStop& s : stops) {
         walk.stops << describe(s.control);
         // A ring two pixels wide round a small control, at the least. A lone
         // stop (an alert's only button) has the focus wherever the keys go.
-        if (stops.size() > 1 && ovtest::differingPixels(s.focused, s.unfocused) <= 20)
+        if (stops.size() > 1 && (ovtest::differingPixels(s.focused, s.unfocused) <= 20 ||
+                                 (strong && strongPixels(s.focused, s.unfocused) <= 20)))
             walk.unshown << describe(s.control);
         QString stop = describe(s.control);
         stop.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]+")), QStringLiteral("-"));
@@ -141,6 +169,8 @@ bool shown(const QPointer<QWidget>& w)
 
 TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
 {
+    // The recording sheet records a generated tone: the test machine has no microphone.
+    qputenv("ZIDORAZI_SOUND_INPUT", "tone");
     JourneyState s;
     s.root = QString::fromStdString(zido::test::makeTempFolder("keyboard-walk"));
     ASSERT_TRUE(journey::writeDevProject(s));
@@ -165,14 +195,114 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
             d.type(field, typed);
     };
 
+    // The picture list's marks, as its delegate answers them.
+    const auto marked = [&](const QPointer<QWidget>& list, int64_t index) {
+        return d.get<bool>([&] {
+            auto* view = qobject_cast<OVImageListView*>(list.data());
+            return view && view->getDelegate() &&
+                   view->getDelegate()->OVILV_Delegate_IsSelectItem(index, view).value_or(false);
+        });
+    };
+    const auto enabled = [&](const QPointer<QWidget>& w) { return d.get<bool>([&] { return w && w->isEnabled(); }); };
+    const auto realKeys = [&](const QPointer<QWidget>& window, std::initializer_list<Qt::Key> keys) {
+        for (Qt::Key k : keys)
+            d.realKey(window, k);
+    };
+    QPointer<QWidget> recordSheet, explorerList, pictures;
+    int64_t musicBefore = -1;
+    const auto listCount = [&] {
+        return d.get<int64_t>([&]() -> int64_t {
+            auto* view = qobject_cast<OVImageListView*>(explorerList.data());
+            return view ? view->currentLayout().count : -1;
+        });
+    };
+
     const std::vector<Row> rows = {
-        {"Export wizard", "settings page",
+        {"Main window", "the project open",
          [&] {
              d.find(QStringLiteral("LVProjectManagerWindow"));
              d.click(QStringLiteral("LVProjectOpenButton"));
              d.answerFileDialog(s.projectPath);
              main = d.find(QStringLiteral("LVMainWindow"));
              d.find(QStringLiteral("LVSceneSlide1"));
+             toMain();
+             // The category tree's first three groups stand whole at the default size.
+             const QStringList cut = d.get<QStringList>([&] {
+                 QStringList out;
+                 QWidget* tree = main ? main->findChild<QWidget*>(QStringLiteral("LVExplorerCategoryList")) : nullptr;
+                 if (!tree)
+                     return QStringList{QStringLiteral("(no tree)")};
+                 QList<QWidget*> groups;
+                 for (QWidget* row : tree->findChildren<QWidget*>(QStringLiteral("OVTreeListRow")))
+                     if (auto* expand = row->findChild<QWidget*>(QStringLiteral("OVTreeListExpandButton"));
+                         expand && !expand->isHidden())
+                         groups << row;
+                 std::sort(groups.begin(), groups.end(), [tree](QWidget* a, QWidget* b) {
+                     return a->mapTo(tree, QPoint()).y() < b->mapTo(tree, QPoint()).y();
+                 });
+                 for (int i = 0; i < 3; ++i) {
+                     if (i >= groups.size()) {
+                         out << QStringLiteral("(group %1 missing)").arg(i + 1);
+                         continue;
+                     }
+                     const QRect at(groups[i]->mapTo(tree, QPoint()), groups[i]->size());
+                     if (!tree->rect().contains(at) || !groups[i]->isVisible())
+                         out << groups[i]->accessibleName();
+                 }
+                 return out;
+             });
+             EXPECT_TRUE(cut.isEmpty()) << "groups cut by the tree's edge: " << cut.join(QStringLiteral(", ")).toStdString();
+             return main;
+         },
+         true, Qt::Key_unknown, nullptr},
+        {"Recording sheet", "opened by keys from the explorer",
+         [&] {
+             toMain();
+             explorerList = d.find(QStringLiteral("LVExplorerList"));
+             QPointer<QWidget> tree = d.find(QStringLiteral("LVExplorerCategoryList"));
+             QPointer<QWidget> myMusic;
+             d.waitFor([&] {
+                 for (QWidget* w : tree ? tree->findChildren<QWidget*>(QStringLiteral("OVTreeListRow")) : QList<QWidget*>())
+                     if (w->isVisible() && w->accessibleName() == QStringLiteral("My Music"))
+                         myMusic = w;
+                 return !myMusic.isNull();
+             }, 10000);
+             if (!myMusic)
+                 return QPointer<QWidget>();
+             d.click(myMusic, QPoint(d.get<int>([&] { return myMusic->width() / 3; }),
+                                     d.get<int>([&] { return myMusic->height() / 2; })));
+             d.pause(200);
+             musicBefore = listCount();
+             d.tabTo(main, QStringLiteral("LVExplorerRecordButton"), false, 400);
+             d.realKey(main, Qt::Key_Space);
+             recordSheet = d.find(QStringLiteral("OVSoundCaptureWnd"));
+             EXPECT_EQ(d.focusName(), QStringLiteral("OVSoundCaptureRecordButton"));
+             return recordSheet;
+         },
+         true, Qt::Key_unknown, nullptr},
+        {"Recording sheet", "recording, started by Space",
+         [&] {
+             d.tabTo(recordSheet, QStringLiteral("OVSoundCaptureRecordButton"));
+             d.realKey(recordSheet, Qt::Key_Space);
+             QPointer<QWidget> end = find(recordSheet, "OVSoundCaptureStopButton");
+             EXPECT_TRUE(d.waitFor([&] { return end && end->isEnabled(); }, 5000)) << "Space did not start a recording";
+             d.pause(1200); // a second of the tone
+             return recordSheet;
+         },
+         true, Qt::Key_unknown, nullptr},
+        {"Recording sheet", "ended by keys, Return as OK",
+         [&] {
+             d.tabTo(recordSheet, QStringLiteral("OVSoundCaptureStopButton"));
+             d.realKey(recordSheet, Qt::Key_Return); // a focused button acts on Return too
+             QPointer<QWidget> record = find(recordSheet, "OVSoundCaptureRecordButton");
+             EXPECT_TRUE(d.waitFor([&] { return record && record->isEnabled(); }, 5000)) << "Return did not end it";
+             d.tabTo(recordSheet, QStringLiteral("OVSoundCaptureOKButton"));
+             return recordSheet;
+         },
+         false, Qt::Key_Return,
+         [&] { return !shown(recordSheet) && musicBefore >= 0 && listCount() == musicBefore + 1; }},
+        {"Export wizard", "settings page",
+         [&] {
              toMain();
              d.click(QStringLiteral("LVCreateVideoButton"));
              exportSheet = d.find(QStringLiteral("LVExportVideoSheet"));
@@ -186,8 +316,32 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
              formatMenu = visibleWindowOf<QMenu>(d);
              return formatMenu;
          },
-         false, Qt::Key_Escape,
+         true, Qt::Key_Escape,
          [&] { return !shown(formatMenu) && d.focusName() == QStringLiteral("LVExportFormatButton"); }},
+        {"Export wizard", "format chooser, MPEG-2 by typing, Down and Return",
+         [&] {
+             d.tabTo(exportSheet, QStringLiteral("LVExportFormatButton"));
+             d.realKey(exportSheet, Qt::Key_Space);
+             formatMenu = visibleWindowOf<QMenu>(d);
+             realKeys(exportSheet, {Qt::Key_M, Qt::Key_P, Qt::Key_E, Qt::Key_G, Qt::Key_Minus, Qt::Key_2});
+             d.realKey(exportSheet, Qt::Key_Down);
+             d.pause(300);
+             d.gui([&] {
+                 ovtest::saveRendering(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                       QStringLiteral("KeyboardWalk/format-chooser-by-keys"));
+             });
+             EXPECT_TRUE(shown(formatMenu)) << "Down closed the chooser";
+             EXPECT_EQ(d.focusName(), QStringLiteral("OVExportFormatTable")) << "Down did not hand the search to the list";
+             return formatMenu;
+         },
+         false, Qt::Key_Return,
+         [&] {
+             const QPointer<QWidget> button = d.findIn(exportSheet, QStringLiteral("LVExportFormatButton"), 0);
+             return !shown(formatMenu) && d.get<QString>([&] {
+                 auto* b = qobject_cast<QAbstractButton*>(button.data());
+                 return b ? b->text() : QString();
+             }) == QStringLiteral("MPEG-2 Video (*.mpg)");
+         }},
         {"Export wizard", "settings page, Escape as Cancel", [&] { return find(exportSheet, "LVExportSettingsPage"); },
          false, Qt::Key_Escape, [&] { return !shown(exportSheet); }},
         {"DVD wizard", "menu designer page",
@@ -211,9 +365,36 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
          [&] {
              d.click(find(dvdSheet, "DVDThumbnailButton"));
              chooser = d.find(QStringLiteral("LVThumbnailSelectWindow"));
+             EXPECT_EQ(d.get<QString>([&] { return chooser ? chooser->windowTitle() : QString(); }),
+                       QStringLiteral("Vozuvad Zidorazi"));
              return chooser;
          },
-         true, Qt::Key_Escape, [&] { return !shown(chooser); }},
+         true, Qt::Key_unknown, nullptr},
+        {"Thumbnail chooser", "the second picture by the arrows, Return as OK",
+         [&] {
+             pictures = find(chooser, "LVThumbnailSlideList");
+             EXPECT_EQ(d.focusName(), QStringLiteral("LVThumbnailSlideList")) << "the keys do not start on the pictures";
+             EXPECT_TRUE(marked(pictures, 0));
+             d.realKey(chooser, Qt::Key_Space);
+             d.pause(300);
+             EXPECT_TRUE(shown(chooser)) << "Space closed the chooser";
+             d.realKey(chooser, Qt::Key_Right);
+             EXPECT_TRUE(d.waitFor([&] { return marked(pictures, 1) && !marked(pictures, 0); }, 5000))
+                 << "Right did not choose the second picture";
+             d.realKey(chooser, Qt::Key_Left);
+             d.realKey(chooser, Qt::Key_Right);
+             EXPECT_TRUE(d.waitFor([&] { return marked(pictures, 1); }, 5000));
+             return pictures;
+         },
+         false, Qt::Key_Return,
+         [&] { return !shown(chooser) && marked(pictures, 1) && !marked(pictures, 0); }},
+        {"Thumbnail chooser", "opened again, Escape as Cancel",
+         [&] {
+             d.click(find(dvdSheet, "DVDThumbnailButton"));
+             chooser = d.find(QStringLiteral("LVThumbnailSelectWindow"));
+             return chooser;
+         },
+         false, Qt::Key_Escape, [&] { return !shown(chooser); }},
         {"DVD wizard", "output page",
          [&] {
              d.activate(dvdSheet);
@@ -249,9 +430,10 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
              return find(editor, "RetouvoCanvas");
          },
          true, Qt::Key_unknown, nullptr},
-        {"Photo editor", "crop strip",
+        {"Photo editor", "crop strip, opened by Return on its button",
          [&] {
-             d.click(find(editor, "RetouvoCropButton"));
+             d.tabTo(editor, QStringLiteral("RetouvoCropButton"));
+             d.realKey(editor, Qt::Key_Return);
              return find(editor, "RetouvoCropOkButton");
          },
          true, Qt::Key_unknown, nullptr},
@@ -306,7 +488,11 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
                                      .arg(QString::fromLatin1(row.window), QString::fromLatin1(row.state))
                                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9/-]+")), QStringLiteral("-"));
             if (row.walk) {
-                const Walk walk = d.get<Walk>([&] { return window ? walkWindow(window, name) : Walk(); });
+                const QString w = QString::fromLatin1(row.window);
+                const bool strong = w == QStringLiteral("Main window") || w == QStringLiteral("Recording sheet") ||
+                                    w == QStringLiteral("Thumbnail chooser") ||
+                                    QString::fromLatin1(row.state).startsWith(QStringLiteral("format chooser"));
+                const Walk walk = d.get<Walk>([&] { return window ? walkWindow(window, name, strong) : Walk(); });
                 EXPECT_TRUE(walk.focused) << where << ": nothing has the focus when it opens";
                 EXPECT_TRUE(walk.unreached.isEmpty())
                     << where << ": Tab never reaches " << walk.unreached.join(QStringLiteral(", ")).toStdString()

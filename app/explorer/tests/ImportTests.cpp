@@ -3,6 +3,7 @@
 #include "ExplorerTestSupport.h"
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
+#include "DamagedPictures.h"
 #include "ModelTestSupport.h"
 
 #include "CLVPictrueRcContext.h"
@@ -352,6 +353,85 @@ TEST_F(AddResourceSheet, ACutOffPhotoIsAFailedRowThatNamesIt)
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"whole.jpg"}));
     EXPECT_TRUE(fs::exists(cut)); // the user's file is left as it was
+}
+
+// Every type the import takes, whole, cut, damaged or lacking only its end
+// marker, in one run checked on several workers: the broken ones are failed
+// rows named in the log, the rest are filed in the order given.
+TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFiledInOrder)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::vector<modeltest::DamagedPicture> pictures =
+        modeltest::damagedPictures(modeltest::detailedPicture(320, 240));
+    QStringList files;
+    std::vector<std::string> filed;
+    int refused = 0;
+    for (const modeltest::DamagedPicture& d : pictures) {
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), d.name, d.bytes));
+        if (d.whole)
+            filed.push_back(d.name);
+        else
+            ++refused;
+    }
+    ASSERT_GE(LVImportRun::workerCount(int(files.size())), 2);
+    modeltest::LogCapture log;
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 0, &accepted);
+    ASSERT_EQ(sheet->rowCount(), int(pictures.size()));
+    int64_t next = 0;
+    std::vector<int64_t> positions;
+    for (size_t row = 0; row < pictures.size(); ++row) {
+        const modeltest::DamagedPicture& d = pictures[row];
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(sheet->table()->item(int(row), 0)->text().toStdString(), d.name);
+        EXPECT_EQ(sheet->rowState(int(row)), d.whole ? LVAddResourceControl::RowState::Success
+                                                     : LVAddResourceControl::RowState::Failed);
+        if (d.whole)
+            positions.push_back(next++);
+        else
+            EXPECT_TRUE(log.contains(d.name + " is " + (d.damaged ? "damaged" : "cut off"))) << d.name;
+    }
+    EXPECT_EQ(accepted, positions);
+    EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(refused));
+    ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-damaged-pictures");
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
+    for (const QString& f : files)
+        EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
+}
+
+// Many files checked on several workers at once: every row, position and
+// filed resource is in the order given, each refused file leaving its place
+// to the next one.
+TEST_F(AddResourceSheet, ManyFilesCheckedAtOnceKeepTheirOrder)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const QByteArray jpeg = modeltest::encodePicture(modeltest::detailedPicture(64, 48), "jpeg");
+    QStringList files;
+    std::vector<std::string> filed;
+    std::vector<int64_t> positions;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        const bool broken = i % 17 == 5;
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), name, broken ? jpeg.left(300) : jpeg));
+        if (!broken) {
+            positions.push_back(int64_t(filed.size()) + 3);
+            filed.push_back(name);
+        }
+    }
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 3, &accepted);
+    EXPECT_EQ(accepted, positions);
+    ASSERT_EQ(sheet->rowCount(), 150);
+    for (int row = 0; row < 150; ++row) {
+        EXPECT_EQ(sheet->table()->item(row, 0)->text(), QString("p%1.jpg").arg(row));
+        EXPECT_EQ(sheet->rowState(row), row % 17 == 5 ? LVAddResourceControl::RowState::Failed
+                                                      : LVAddResourceControl::RowState::Success);
+    }
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
 }
 
 TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)

@@ -347,13 +347,13 @@ TEST(PictureColour, CutOffPictureFiles)
     const Case cases[] = {
         {"whole.jpg", jpeg, false},
         {"half.jpg", jpeg.left(jpeg.size() / 2), true},
-        {"no-end-marker.jpg", jpeg.left(jpeg.size() - 2), true},
+        {"no-end-marker.jpg", jpeg.left(jpeg.size() - 2), false}, // whole but for its end marker
         {"trailing-data.jpg", jpeg + QByteArray(5000, '\x42'), false},
         {"whole-progressive.jpg", progressive, false},
         {"half-progressive.jpg", progressive.left(progressive.size() / 2), true},
         {"whole.png", png, false},
         {"half.png", png.left(png.size() / 2), true},
-        {"no-end-chunk.png", png.left(png.size() - 12), true},
+        {"no-end-chunk.png", png.left(png.size() - 12), false},
         {"text.png", QByteArray("not a picture at all, but long enough"), false},
     };
     for (const Case& c : cases) {
@@ -368,3 +368,47 @@ TEST(PictureColour, CutOffPictureFiles)
 }
 
 } // namespace
+
+// The colour reader gets whatever part of a file's head was read: every cut
+// of a head (inside an APP2 profile header, inside EXIF, inside a marker)
+// is read within its bytes, and the whole head still gives the profile. The
+// bytes are copied to an allocation of exactly their size, so a read past
+// the end is caught by the sanitizer build.
+TEST(PictureColour, EveryCutOfAJpegHeadIsReadInsideIt)
+{
+    QImage tagged(32, 16, QImage::Format_RGB32);
+    tagged.fill(qRgb(40, 200, 90));
+    tagged.setColorSpace(QColorSpace::AdobeRgb);
+    QByteArray profiled;
+    QBuffer buffer(&profiled);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(tagged));
+    const std::string exifPath =
+        writeJpegWithExifColour(zido::test::makeTempFolder("colour-cut") + "/exif.jpg", 0xFFFF, "R03");
+    QFile exifFile(QString::fromStdString(exifPath));
+    ASSERT_TRUE(exifFile.open(QIODevice::ReadOnly));
+    const QByteArray exif = exifFile.readAll();
+    // A head that ends seven bytes in, inside the APP2 header.
+    const QByteArray sevenBytes = QByteArray::fromHex("ffd8ffe2001049");
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool wholeGivesAdobe;
+    };
+    const Case cases[] = {
+        {"ICC profile in APP2", profiled, true},
+        {"EXIF colour space", exif, true},
+        {"seven bytes, cut in the APP2 header", sevenBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 0; n <= c.file.size(); ++n) {
+            std::vector<char> exact(c.file.constData(), c.file.constData() + n);
+            const LVDeclaredColour colour = LVJpegDeclaredColour(QByteArray::fromRawData(exact.data(), n));
+            if (n == c.file.size() && c.wholeGivesAdobe) {
+                EXPECT_TRUE(colour.space.isValid());
+                EXPECT_EQ(colour.space.primaries(), QColorSpace::Primaries::AdobeRgb);
+            }
+        }
+    }
+}

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 using namespace modeltest;
 
@@ -358,6 +360,65 @@ TEST(SlidePictures, AnExportDecodesItsPlansNumberOfSlidesAheadOnItsWorkersAtOnce
     show.StartDecoder();
     ASSERT_NE(show.GetNextVideoFrame(), nullptr);
     EXPECT_EQ(show.picturesAheadCount(), 2);
+}
+
+// Slides that show no frame of their own (a damaged document's slides have
+// no length; one of 1 ms ends inside its first frame) still move the
+// pictures ahead on: the held pictures stay as many as for long slides,
+// whatever the show's length, in the preview and in an export.
+TEST(SlidePictures, PicturesHeldStayBoundedThroughSlidesOfNoLength)
+{
+    struct Case {
+        const char* name;
+        int64_t keepMs, tsMs;
+        bool exporting;
+    };
+    const Case cases[] = {
+        {"no length, fades, preview", 0, 200, false},
+        {"no length, fades, export", 0, 200, true},
+        {"1 ms, fades, export", 1, 200, true},
+        {"one frame, fades, export", 40, 200, true},
+        {"no length, no fade, export", 0, 0, true},
+    };
+    constexpr int kSlides = 30;
+    SlideshowFixture fx;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kSlides; ++i) {
+        ids.push_back("p" + std::to_string(i));
+        fx.addPicture(ids.back().c_str(), QColor::fromHsv(i * 12, 200, 200));
+    }
+    const LVAheadPlan plan = LVAheadPlanFor(true, 720, 576, QThread::idealThreadCount());
+    const int bound = std::max(8, plan.pictures + 1) + 1;
+    for (const Case& c : cases) {
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        for (const std::string& id : ids) {
+            CLVPictrueSlide* slide = fx.pictureSlide(id.c_str(), c.keepMs, c.tsMs > 0 ? "1001" : nullptr, c.tsMs);
+            // A slide whose length could not be read keeps none.
+            ASSERT_EQ(slide->getKeepTime().getTime(), c.keepMs) << c.name;
+            show.addSlide(slide, LV_TRACK_VIDEO);
+        }
+        std::unique_ptr<LVSlideshowRenderer> exporting;
+        IOVDecoderInterface* source = &show;
+        if (c.exporting) {
+            exporting = LVSlideshowRenderer::frozen(show);
+            exporting->setFrameSize(QSize(720, 576), 16.0 / 9.0);
+            source = exporting.get();
+        }
+        const auto held = [&] { return exporting ? exporting->picturesAheadCount() : show.picturesAheadCount(); };
+        source->StartDecoder();
+        int frames = 0, most = 0;
+        while (COVVideoFrame* f = source->GetNextVideoFrame()) {
+            f->SignalSemaSucceed();
+            most = std::max(most, held());
+            ASSERT_LT(++frames, 10000) << c.name;
+        }
+        if (c.tsMs > 0) {
+            EXPECT_GT(frames, kSlides) << c.name;
+        }
+        EXPECT_LE(most, bound) << c.name << ": pictures held grow with the slides shown";
+        EXPECT_EQ(held(), 0) << c.name;
+    }
 }
 
 TEST(SlidePictures, BlackTailWhileMusicOutlastsThePicturesAndTheDvdFlagOnAnEmptyTrack)

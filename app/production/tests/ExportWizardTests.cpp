@@ -1,6 +1,7 @@
 // The export wizard over a project, with a task that converts nothing: the
 // test plays the converter threads' events. One real export at the end.
 #include "ConverterFixtures.h"
+#include "DamagedPictures.h"
 #include "LVExportVideoCtrl.h"
 #include "LVExportVideoRules.h"
 #include "SlideshowFixture.h"
@@ -620,6 +621,85 @@ TEST(ExportWizard, PicturesThatCannotBeReadAreNamedWhenTheExportEnds)
     const convfix::MediaInfo media = convfix::readMedia(folder + "/Trip.mp4");
     ASSERT_TRUE(media.ok) << media.error;
     EXPECT_NEAR(media.videoDuration, 3.0, 0.2);
+}
+
+// Pictures cut after they were imported (a copy stopped half way, a card
+// pulled): each shows as a black slide, never with a grey or leftover part,
+// and is named once when the export ends; a whole one beside them shows.
+TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    show->setName("Cut");
+    world.project.addSlideshow(show);
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {{"beach.jpg", "jpeg"}, {"dunes.jpg", "jpeg-progressive"}, {"cliff.png", "png"},
+                          {"harbour.gif", "gif"}, {"market.bmp", "bmp"}, {"sky.png", "png"}};
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(qRgb(230, 200, 60));
+    for (int y = 0; y < picture.height(); y += 8)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(40, (x * 3) & 255, 200));
+    std::vector<QByteArray> whole;
+    for (const Case& c : cases) {
+        whole.push_back(modeltest::encodePicture(picture, c.type));
+        ASSERT_FALSE(whole.back().isEmpty()) << c.name;
+        const std::string path = modeltest::writeBytes(fx.folder, c.name, whole.back());
+        addPictureFile(fx.library, c.name, path, c.name);
+        show->addSlide(fx.pictureSlide(c.name, 1000), LV_TRACK_VIDEO);
+    }
+    const std::string folder = zido::test::makeTempFolder("cut-after-import");
+    const QString first = exportThroughTheWizard(world, folder);
+    EXPECT_NE(first.indexOf("saved"), -1) << first.toStdString();
+    EXPECT_EQ(first.indexOf("could not be read"), -1) << first.toStdString();
+
+    for (size_t i = 0; i + 1 < std::size(cases); ++i)
+        modeltest::writeBytes(fx.folder, cases[i].name, whole[i].left(whole[i].size() / 2));
+    const QString said = exportThroughTheWizard(world, folder, "export-alert-cut-pictures");
+    EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf("could not be read"), -1) << said.toStdString();
+    for (size_t i = 0; i + 1 < std::size(cases); ++i) {
+        const int at = said.indexOf(cases[i].name);
+        EXPECT_NE(at, -1) << cases[i].name;
+        EXPECT_EQ(said.indexOf(cases[i].name, at + 1), -1) << cases[i].name << " named once";
+    }
+    EXPECT_EQ(said.indexOf("sky.png"), -1);
+
+    std::vector<double> middles;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        middles.push_back(double(i) + 0.5);
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Cut.mp4", middles);
+    ASSERT_TRUE(media.ok) << media.error;
+    ASSERT_EQ(media.shownAt.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QImage& frame = media.shownAt[i];
+        ASSERT_FALSE(frame.isNull());
+        // The brightest pixel of the lower and of the upper half.
+        int brightest[2] = {0, 0};
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                int& b = brightest[y >= frame.height() / 2];
+                b = std::max({b, qRed(p), qGreen(p), qBlue(p)});
+            }
+        const bool cut = i + 1 < std::size(cases);
+        if (cut) {
+            EXPECT_LT(brightest[0], 24);
+            EXPECT_LT(brightest[1], 24);
+        } else {
+            EXPECT_GT(brightest[0], 150);
+            EXPECT_GT(brightest[1], 150);
+        }
+        if (i == 0 || !cut)
+            ovtest::saveRendering(frame, cut ? "export-frame-cut-picture" : "export-frame-whole-picture");
+    }
 }
 
 } // namespace

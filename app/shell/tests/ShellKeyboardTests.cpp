@@ -215,7 +215,8 @@ TEST(ShellKeyboard, ExportButtonsShowTheirFocusClearly)
         SCOPED_TRACE(name);
         auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
-        const QRect area = QRect(button->mapTo(window, QPoint(0, 0)), button->size());
+        // The ring goes round the button, on the bar: the button and its margin.
+        const QRect area = QRect(button->mapTo(window, QPoint(0, 0)), button->size()).adjusted(-4, -4, 4, 4);
         window->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         const QImage before = window->grab(area).toImage();

@@ -579,7 +579,10 @@ bool RetouvoCtrl::fontIsSupportBold_Italic(const QString& family, int trait)
     if (family.isEmpty())
         return false;
     for (const QString& style : QFontDatabase::styles(family)) {
-        const bool bold = QFontDatabase::bold(family, style), italic = QFontDatabase::italic(family, style);
+        // A slanted face counts whether its maker calls it italic or oblique
+        // (DejaVu Sans has only "Oblique"); the font database's italic() knows the first only.
+        const bool bold = QFontDatabase::bold(family, style);
+        const bool italic = QFontDatabase::font(family, style, 20).style() != QFont::StyleNormal;
         if ((trait == 2 && bold && !italic) || (trait == 1 && italic && !bold))
             return true;
     }

@@ -1,9 +1,17 @@
 #include "LVButton.h"
+#include "LVButtonKeys.h"
 #include "LVHideBotton.h"
 
 #include "OVUITestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -174,4 +182,55 @@ TEST(LVHideBotton, ActionOnlyForAReleaseInside)
     ovtest::mousePress(&button, {10, 10});
     ovtest::mouseRelease(&button, {10, 90});
     EXPECT_EQ(clicks.count, 1);
+}
+
+// Return and Enter press the focused push or tool button wherever it stands;
+// a dialog's default button is pressed only when it has the focus itself.
+TEST(LVReturnPressesFocusedButton, ReturnAndEnterPressTheFocusedButton)
+{
+    LVReturnPressesFocusedButton();
+    LVReturnPressesFocusedButton(); // once only: a second rule would press twice
+    struct Case {
+        const char* what;
+        bool inDialog;
+        bool toolButton;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int focusedClicks, defaultClicks;
+    } cases[] = {
+        {"push button in a plain window, Return", false, false, Qt::Key_Return, {}, 1, 0},
+        {"push button in a plain window, keypad Enter", false, false, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
+        {"tool button, Return", false, true, Qt::Key_Return, {}, 1, 0},
+        {"not the dialog's default, Return", true, false, Qt::Key_Return, {}, 1, 0},
+        {"Ctrl+Return is not a press", false, false, Qt::Key_Return, Qt::ControlModifier, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> window(c.inDialog ? new QDialog : new QWidget);
+        auto* layout = new QHBoxLayout(window.get());
+        QAbstractButton* focused = nullptr;
+        if (c.toolButton) {
+            focused = new QToolButton(window.get());
+        } else {
+            auto* push = new QPushButton(QStringLiteral("Play"), window.get());
+            push->setAutoDefault(false); // as the photo editor's strips and the music dialog have them
+            focused = push;
+        }
+        auto* ok = new QPushButton(QStringLiteral("OK"), window.get());
+        ok->setDefault(c.inDialog);
+        layout->addWidget(focused);
+        layout->addWidget(ok);
+        int focusedClicks = 0, defaultClicks = 0;
+        QObject::connect(focused, &QAbstractButton::clicked, [&] { ++focusedClicks; });
+        QObject::connect(ok, &QAbstractButton::clicked, [&] { ++defaultClicks; });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        focused->setFocus();
+        ASSERT_TRUE(ovtest::waitUntil([&] { return focused->hasFocus(); }, 2000));
+        ovtest::keyPress(focused, c.key, c.mods);
+        ovtest::waitUntil([&] { return focusedClicks + defaultClicks > 0; }, 600);
+        ovtest::settle(50);
+        EXPECT_EQ(focusedClicks, c.focusedClicks);
+        EXPECT_EQ(defaultClicks, c.defaultClicks);
+    }
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVSoundMeasure.h"
 
 #include <QImage>
 #include <QProcess>
@@ -550,6 +551,8 @@ TEST(COVDecoder, MusicLengthIsTheLengthOfItsSound)
         ASSERT_GT(full, 0);
         const double sound = static_cast<double>(full) / c.rate;
 
+        // As the import does: the measure on a worker, before the decoder.
+        ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
         COVDecoder d(path.c_str());
         ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
         EXPECT_NEAR(d.GetAudioLength() / 1e7, sound, kFrame);
@@ -572,6 +575,7 @@ TEST(COVDecoder, EncoderDelayAndPaddingAreNotSound)
     ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=2", "-c:a", "libmp3lame",
                         "-b:a", "192k"},
                        path));
+    ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
     COVDecoder d(path.c_str());
     ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
     EXPECT_NEAR(static_cast<double>(d.GetAudioLength()), 2e7, 227.0); // within one sample

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +78,8 @@ public:
         return m_thread;
     }
     void SetPullDelay(int ms) { m_delayMs.store(ms); }
+    // Runs on the puller's thread in every video pull; set before playing.
+    void SetVideoPullHook(std::function<void()> hook) { m_videoPullHook = std::move(hook); }
 
     int GetVideoStreamCount() override { Touch(); return m_config.videoLength > 0 ? 1 : 0; }
     const char* GetVideoStreamName(int) override { return nullptr; }
@@ -148,6 +151,8 @@ public:
         if (m_videoHeld)
             Violation("video pulled before the last frame was released");
         Delay();
+        if (m_videoPullHook)
+            m_videoPullHook();
         const int64_t count = (m_config.videoLength + m_config.frameDuration - 1) / m_config.frameDuration;
         if (m_config.videoLength <= 0 || m_nextPicture >= count) {
             // The video rewinds by itself, as the system's sources do.
@@ -275,6 +280,7 @@ private:
     std::thread::id m_thread;
     std::atomic<bool> m_inCall{false};
     std::atomic<int> m_delayMs{0};
+    std::function<void()> m_videoPullHook;
     bool m_started = false;
     bool m_videoEnded = false;
     bool m_audioEnded = false;

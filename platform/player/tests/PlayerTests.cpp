@@ -405,6 +405,31 @@ TEST_F(PlayerTest, PicturesLaterThanOneFrameAreDropped)
     EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
 }
 
+// A first pull that takes longer than a frame (a seek's pictures, the first
+// transition's set-up) makes no picture late: the clock starts once the
+// first picture and the sound ahead are made.
+TEST_F(PlayerTest, ASlowFirstPullAfterPlayDropsNothing)
+{
+    PlayerTestSource source;
+    auto player = MakePlayer();
+    player->SetPlaySource(&source, nullptr);
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    std::atomic<bool> slow{true};
+    // The wall clock moves on while the pull works.
+    source.SetVideoPullHook([&] {
+        if (slow.exchange(false))
+            clock->Advance(60 * OV_TICKS_PER_MS);
+    });
+    player->Play();
+    ASSERT_TRUE(player->WaitForIdle(5000));
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(0));
+    Advance(player.get(), 3);
+    EXPECT_EQ(ShownColor(), PlayerTestSource::ColorOf(3));
+    EXPECT_EQ(player->GetFramesDropped(), 0);
+    EXPECT_EQ(player->GetFramesShown(), 4);
+    EXPECT_TRUE(source.Violations().empty()) << source.Violations().front();
+}
+
 // The end comes when both the pictures and the sound are over, whichever is
 // longer; the clock carries the pictures on after the sound.
 TEST_F(PlayerTest, EndWaitsForTheLongerStream)

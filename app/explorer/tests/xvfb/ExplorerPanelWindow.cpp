@@ -95,8 +95,8 @@ TEST(ExplorerPanelWindow, StartTwelvePicturesAtTwoZoomsAndAnInPlaceRename)
 }
 
 // The panel at the sizes it gets in 1152 x 765 and 1024 x 700 windows: the
-// list shows two whole rows of thumbnails at the default size, the tree opens
-// at its first groups, and a dragged split is kept.
+// tree opens at its top with its first three groups whole, the list shows at
+// least a whole row of thumbnails, and a dragged split is kept.
 TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheFirstCategoriesAtTwoWindowSizes)
 {
     explorertest::ExplorerWorld world;
@@ -140,7 +140,8 @@ TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheFirstCategoriesAtTwoWindowSizes)
         QSize window, panel; // the panel as the main window lays it out
         int minRows;
     } cases[] = {
-        {"explorer-room-1152x765", {1152, 765}, {586, 445}, 2},
+        // The tree's three groups come first: a second whole row needs a taller window.
+        {"explorer-room-1152x765", {1152, 765}, {586, 445}, 1},
         {"explorer-room-1024x700", {1024, 700}, {521, 380}, 1},
     };
     for (const auto& c : cases) {
@@ -153,7 +154,8 @@ TEST(ExplorerPanelWindow, RoomForTwoRowsAndTheFirstCategoriesAtTwoWindowSizes)
         // categories are a scroll (or a longer tree) away.
         EXPECT_EQ(tree->getTreeListView()->verticalScrollBar()->value(),
                   tree->getTreeListView()->verticalScrollBar()->minimum());
-        EXPECT_TRUE(parentInSight(0)) << "the first group";
+        for (int64_t p = 0; p < 3; ++p)
+            EXPECT_TRUE(parentInSight(p)) << "group " << p << " is cut by the tree's edge";
         EXPECT_TRUE(shoot(&main.window, c.shot));
     }
 

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include <functional>
 
@@ -81,4 +83,81 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
     EXPECT_EQ(std::to_string(chooser.getProfileID()), recorder.calls[0][1]);
     EXPECT_EQ(std::to_string(chooser.getformateID()), recorder.calls[0][2]);
     EXPECT_EQ(recorder.calls[0][0], chooser.getformateName());
+}
+
+// The chooser from the keyboard alone, keys sent where a pop-up routes them
+// (its focus widget): Down hands the search to the table, the arrows move a
+// row without choosing it, Return chooses; Tab walks search, table, outline.
+TEST(ExportFormatWindow, TypedSearchArrowsAndReturnChooseAFormat)
+{
+    OVExportFormat chooser;
+    ASSERT_TRUE(chooser.InitWithDocument(nullptr, "ALL"));
+    profilor_test::ChoiceRecorder recorder;
+    chooser.setDelegate(&recorder);
+
+    QWidget host;
+    host.setWindowTitle("Zidorazi");
+    host.resize(760, 560);
+    host.move(80, 40);
+    auto* button = new QPushButton("Format", &host);
+    (new QVBoxLayout(&host))->addWidget(button);
+    button->setMenu(chooser.getMenu());
+    host.show();
+    ovtest::settle(300);
+    QMenu* menu = chooser.getMenu();
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(ovtest::waitUntil([&] { return menu->isVisible(); }, 5000));
+    ovtest::settle(200);
+    const auto keys = [&] { return menu->focusWidget() ? menu->focusWidget() : static_cast<QWidget*>(menu); };
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        ovtest::keyPress(keys(), key, mods);
+        QApplication::processEvents();
+    };
+    const auto selectedRow = [&] {
+        const QList<QTableWidgetItem*> s = chooser.tableViewer->selectedItems();
+        return s.isEmpty() ? -1 : s.front()->row();
+    };
+    ASSERT_EQ(keys(), static_cast<QWidget*>(chooser.searchTxt));
+
+    // Return with nothing typed and no row taken keeps the pop-up open.
+    press(Qt::Key_Return);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(recorder.calls.empty());
+
+    // Tab walks the panel's parts and never leaves it.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(keys(), static_cast<QWidget*>(chooser.tableViewer));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(keys(), static_cast<QWidget*>(chooser.outlineView));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(keys(), static_cast<QWidget*>(chooser.searchTxt));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(keys(), static_cast<QWidget*>(chooser.outlineView));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(keys(), static_cast<QWidget*>(chooser.searchTxt));
+    EXPECT_TRUE(menu->isVisible());
+
+    typeText(keys(), "mpeg-2");
+    ASSERT_GE(chooser.tableViewer->rowCount(), 3);
+    xmlChar* name = xmlGetProp(chooser.aryFormatList()[1], BAD_CAST "name");
+    const std::string second = name ? reinterpret_cast<const char*>(name) : "";
+    xmlFree(name);
+    press(Qt::Key_Down);
+    EXPECT_EQ(keys(), static_cast<QWidget*>(chooser.tableViewer)) << "Down hands the search to the table";
+    EXPECT_EQ(selectedRow(), 0);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_TRUE(menu->isVisible()) << "the arrows move the row, they do not choose it";
+    EXPECT_TRUE(recorder.calls.empty());
+    ovtest::settle(200);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(ovtest::testOutputFolder() +
+                                                                     "/export-format-popup-keys.png"));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(ovtest::waitUntil([&] { return !menu->isVisible(); }, 5000)) << "Return chooses and closes";
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0][0], second);
+    EXPECT_EQ(chooser.getformateName(), recorder.calls[0][0]);
 }

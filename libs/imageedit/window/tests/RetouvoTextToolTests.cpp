@@ -402,6 +402,29 @@ TEST_F(TextFixture, StylesToggleFromTheStoredMask)
     EXPECT_EQ(QString::fromUtf8(stored), longName.left(63));
 }
 
+// The face test over the installed fonts: a slanted face is offered as
+// Italic whether the font calls it "Italic" or "Oblique".
+TEST(RetouvoFaceTest, SlantedAndBoldFacesOfInstalledFamilies)
+{
+    struct Row {
+        const char* family;
+        bool bold, italic;
+    };
+    const Row rows[] = {
+        {"DejaVu Sans", true, true},       // "Bold", "Oblique"
+        {"DejaVu Sans Mono", true, true},  // "Bold", "Oblique"
+        {"Liberation Sans", true, true},   // "Bold", "Italic"
+        {"DejaVu Serif", true, true},      // "Bold", "Italic"
+        {"No Such Family Here", false, false},
+        {"", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.family);
+        EXPECT_EQ(RetouvoCtrl::fontIsSupportBold_Italic(QString::fromLatin1(row.family), 2), row.bold);
+        EXPECT_EQ(RetouvoCtrl::fontIsSupportBold_Italic(QString::fromLatin1(row.family), 1), row.italic);
+    }
+}
+
 TEST_F(TextFixture, ChangingTheFamilyWhileTypingChangesNothing)
 {
     ASSERT_TRUE(ctrl.begin(white(400, 300), &ctx));

@@ -1,0 +1,56 @@
+#pragma once
+// Whether a picture file holds its whole picture, known from its structure
+// (segments, chunks, blocks, strips) without decoding its pixels. Decoders
+// show a cut JPEG or PNG with a grey or missing part and a cut BMP with
+// leftover memory; such files are refused at import and show black in a
+// video.
+//
+// The file is read from its start through a small buffer, never mapped (a
+// file that shrinks while it is read is only cut off). How far it is read is
+// bounded by what the picture its header declares can hold, and a raised stop
+// flag ends the read between pieces. Any thread; no shared state.
+#include <QSize>
+
+#include <atomic>
+
+enum class LVPictureWholeness {
+    Whole,      // every part the picture needs is there
+    CutOff,     // the file ends before its picture does
+    Damaged,    // a part is broken: a bad checksum, data longer than its picture can hold
+    Unreadable, // the file cannot be opened or read
+    Unchecked,  // a type whose structure is not walked here: its decoder decides
+    Stopped,    // the stop flag was raised
+};
+
+struct LVPictureFileCheck {
+    LVPictureWholeness state = LVPictureWholeness::Unchecked;
+    // "jpeg", "png", "gif", "bmp", "tiff" or "webp" by content; "" otherwise.
+    const char* format = "";
+    // The size the header declares, as stored (no EXIF turn); invalid when
+    // none was read.
+    QSize declared;
+    // The whole structure was walked and checked (segments and markers of a
+    // JPEG, chunks and critical checksums of a PNG): with its header read by
+    // the decoder too, the file needs no trial decode to be known good.
+    bool structureChecked = false;
+
+    // Cut off, damaged or unreadable: not to be shown or imported.
+    bool broken() const
+    {
+        return state == LVPictureWholeness::CutOff || state == LVPictureWholeness::Damaged
+            || state == LVPictureWholeness::Unreadable;
+    }
+};
+
+// Walks the file at path. A file that ends where only its end marker (a
+// JPEG's EOI, a PNG's IEND, a GIF's trailer) is missing, after all of its
+// picture, is whole: for JPEG and PNG that is then known by reading the
+// picture's coded data to its end, which costs about a decode.
+LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
+
+// The same, remembered for the file as it is now (its size and modification
+// time): the pictures of one file decoded again and again are walked once.
+LVPictureFileCheck LVCheckPictureFileOnce(const char* path);
+
+// "cut off", "damaged", "unreadable" ... for log lines.
+const char* LVPictureWholenessText(LVPictureWholeness state);

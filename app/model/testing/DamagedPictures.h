@@ -1,0 +1,32 @@
+#pragma once
+// Picture files whole and damaged, for the tests of the whole-file check, the
+// import and the export: every type the import takes, cut in the middle, and
+// the odd ones that lack only their end marker.
+#include <QByteArray>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace modeltest {
+
+// A w x h picture with fine detail in every row, so a missing part shows.
+QImage detailedPicture(int w, int h);
+
+// picture encoded as "jpeg", "jpeg-progressive", "png", "webp", "tiff",
+// "gif" (a 216-colour cube) or "bmp"; empty when the type cannot be written.
+QByteArray encodePicture(const QImage& picture, const std::string& type);
+
+struct DamagedPicture {
+    std::string name;  // a file name with the extension the import takes
+    QByteArray bytes;
+    bool whole;        // the picture is all there (maybe without its end marker)
+    bool damaged;      // broken other than cut (a bad checksum)
+};
+// Whole, cut and end-marker-less files of every type, of picture.
+std::vector<DamagedPicture> damagedPictures(const QImage& picture);
+
+// The name's file written into folder; its path.
+std::string writeBytes(const std::string& folder, const std::string& name, const QByteArray& bytes);
+
+} // namespace modeltest

@@ -1,0 +1,356 @@
+#include "OVCodecs/OVSoundMeasure.h"
+
+#include "OVAVUtil.h"
+
+#include "OVCoreLib/COVObject.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+}
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace ovav;
+
+namespace {
+
+constexpr AVRational kTicks = {1, static_cast<int>(OV_TICKS_PER_SECOND)};
+
+// Where the sound of one stream starts and ends, from its packets, in the
+// stream's time base.
+struct SoundSpan {
+    int64_t first = AV_NOPTS_VALUE; // time of the first sample heard (after the encoder delay)
+    int64_t end = AV_NOPTS_VALUE;   // time after the last packet
+    int64_t summed = 0;             // packet durations, for packets without time stamps
+    int64_t padding = 0;            // samples the file marks as padding at the end
+    int64_t skipped = 0;            // samples the file marks to be skipped (encoder delay)
+    int64_t samples = 0;            // decoded samples of the packets, where the codec tells them
+    bool counted = true;            // every packet's samples are known
+    int64_t packets = 0;
+    bool stamped = true;
+};
+
+bool addChecked(int64_t a, int64_t b, int64_t* sum) { return !__builtin_add_overflow(a, b, sum); }
+
+// Ticks of a count in the stream's time base; false when it overflows or
+// passes the bound.
+bool boundedTicks(int64_t count, AVRational base, OVTicks* out)
+{
+    if (count < 0 || base.num <= 0 || base.den <= 0)
+        return false;
+    const int64_t t = av_rescale_q(count, base, kTicks); // INT64_MIN when it does not fit
+    if (t < 0 || t > OV_MAX_STORED_TICKS)
+        return false;
+    *out = t;
+    return true;
+}
+
+OVSoundMeasure refused(std::string why)
+{
+    OVSoundMeasure m;
+    m.why = std::move(why);
+    return m;
+}
+
+// Reads every packet once and takes the sound's span from their times, less
+// the encoder delay and padding the file declares (a LAME/Xing header, an
+// edit list, Opus pre-skip all reach the packets as skip side data).
+OVSoundMeasure measure(const std::string& path, const std::atomic<bool>* stop)
+{
+    AVFormatContext* fmt = nullptr;
+    std::string why;
+    if (openFormat(path, &fmt, &why) != 0)
+        return refused(why);
+    std::map<int, SoundSpan> spans;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const bool audio = fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        fmt->streams[i]->discard = audio ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        if (audio)
+            spans[static_cast<int>(i)];
+    }
+    // Ogg's end granule already stops the last packet where the sound ends;
+    // the padding it reports as well is the same samples, not more.
+    const bool paddingInTimes = std::strcmp(fmt->iformat->name, "ogg") == 0;
+    std::string broken;
+    AVPacket* packet = av_packet_alloc();
+    while (packet && broken.empty() && av_read_frame(fmt, packet) >= 0) {
+        auto it = spans.find(packet->stream_index);
+        if (it != spans.end()) {
+            SoundSpan& s = it->second;
+            const AVStream* st = fmt->streams[packet->stream_index];
+            const int64_t duration = std::max<int64_t>(packet->duration, 0);
+            int64_t skip = 0;
+            size_t size = 0;
+            if (const uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                side && size >= 8) {
+                skip = AV_RL32(side);
+                s.skipped += skip;
+                if (!paddingInTimes && !addChecked(s.padding, AV_RL32(side + 4), &s.padding))
+                    broken = "its padding overflows";
+            }
+            const int rate = st->codecpar->sample_rate;
+            const int frameSamples = av_get_audio_frame_duration2(st->codecpar, packet->size);
+            ++s.packets;
+            if (frameSamples > 0)
+                s.samples += frameSamples;
+            else
+                s.counted = false;
+            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            int64_t heard = 0, end = 0;
+            if (!addChecked(s.summed, duration, &s.summed)) {
+                broken = "its packet durations overflow";
+            } else if (pts == AV_NOPTS_VALUE) {
+                s.stamped = false;
+            } else if (!addChecked(pts, rate > 0 ? av_rescale_q(skip, AVRational{1, rate}, st->time_base) : 0, &heard)
+                       || !addChecked(pts, duration, &end)) {
+                broken = "its packet times overflow";
+            } else {
+                s.first = s.first == AV_NOPTS_VALUE ? heard : std::min(s.first, heard);
+                s.end = s.end == AV_NOPTS_VALUE ? end : std::max(s.end, end);
+            }
+        }
+        av_packet_unref(packet);
+        if (stop && stop->load())
+            broken = "measure stopped";
+    }
+    av_packet_free(&packet);
+    OVSoundMeasure result;
+    for (const auto& [index, s] : spans) {
+        if (!broken.empty())
+            break;
+        const AVStream* st = fmt->streams[index];
+        int64_t span = s.summed;
+        if (s.stamped && s.first != AV_NOPTS_VALUE) {
+            // Pre-roll packets before the stream's start (Vorbis) are not heard.
+            const int64_t start = st->start_time != AV_NOPTS_VALUE ? std::max(s.first, st->start_time) : s.first;
+            if (__builtin_sub_overflow(s.end, start, &span)) {
+                broken = "its packet times overflow";
+                break;
+            }
+        }
+        OVTicks ticks = 0;
+        if (!boundedTicks(std::max<int64_t>(span, 0), st->time_base, &ticks)) {
+            broken = "its times span more than 100 hours";
+            break;
+        }
+        // A time base that cannot name every sample (AC-3 at 90 kHz) loses a
+        // part of a sample per packet; where the codec tells each packet's
+        // samples and the two differ by no more than that rounding, the
+        // samples are the length.
+        const int rate = st->codecpar->sample_rate;
+        const AVRational base = st->time_base;
+        if (s.counted && s.samples > 0 && s.skipped == 0 && s.padding == 0 && rate > 0
+            && (base.num != 1 || base.den % rate != 0)) {
+            OVTicks counted = 0, unit = 0;
+            if (boundedTicks(s.samples, AVRational{1, rate}, &counted)
+                && boundedTicks(std::min<int64_t>(s.packets, INT32_MAX), base, &unit)
+                && std::abs(counted - ticks) <= unit + 1)
+                ticks = counted;
+        }
+        if (st->codecpar->sample_rate > 0) {
+            const int64_t pad = av_rescale(s.padding, OV_TICKS_PER_SECOND, st->codecpar->sample_rate);
+            ticks = pad < 0 || pad >= ticks ? 0 : ticks - pad; // INT64_MIN: more padding than any sound
+        }
+        if (ticks > 0)
+            result.lengths[index] = ticks;
+    }
+    avformat_close_input(&fmt);
+    if (!broken.empty())
+        return refused(broken);
+    result.valid = true;
+    return result;
+}
+
+// ---- kept results and the measuring thread -----------------------------------
+
+struct FileStamp {
+    int64_t size = -1;
+    int64_t changed = 0;
+};
+
+bool stampOf(const std::string& path, FileStamp* out)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return false;
+    out->size = static_cast<int64_t>(info.st_size);
+    out->changed = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+class Store {
+public:
+    static Store& shared()
+    {
+        static Store store;
+        return store;
+    }
+
+    ~Store()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stopping = true;
+            m_queue.clear();
+        }
+        m_stop = true;
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool known(const std::string& path, const FileStamp& stamp, OVSoundMeasure* out)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto it = m_kept.find(path);
+        if (it == m_kept.end() || it->second.stamp.size != stamp.size || it->second.stamp.changed != stamp.changed)
+            return false;
+        if (out)
+            *out = it->second.result;
+        return true;
+    }
+
+    OVSoundMeasure measureNow(const std::string& path, const std::atomic<bool>* stop)
+    {
+        FileStamp stamp;
+        if (!stampOf(path, &stamp))
+            return refused("file not found");
+        OVSoundMeasure result;
+        if (known(path, stamp, &result))
+            return result;
+        result = measure(path, stop);
+        if (stop && stop->load())
+            return result; // not kept: it was cut short
+        FileStamp after;
+        // A file that changed while it was read is measured again next time.
+        if (stampOf(path, &after) && after.size == stamp.size && after.changed == stamp.changed) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_kept.size() >= 4096)
+                m_kept.clear();
+            m_kept[path] = Kept{stamp, result};
+        }
+        ++m_generation;
+        return result;
+    }
+
+    void later(const std::string& path)
+    {
+        FileStamp stamp;
+        if (!stampOf(path, &stamp) || known(path, stamp, nullptr))
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_stopping || m_queued.count(path))
+            return;
+        m_queued.insert(path);
+        m_queue.push_back(path);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_all();
+    }
+
+    void waitIdle()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_idle.wait(hold, [this] { return m_queue.empty() && !m_busy; });
+    }
+
+    uint64_t generation() const { return m_generation.load(); }
+
+    void setHeld(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_held = held;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    struct Kept {
+        FileStamp stamp;
+        OVSoundMeasure result;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_wake.wait(hold, [this] { return m_stopping || (!m_queue.empty() && !m_held); });
+            if (m_stopping)
+                return;
+            const std::string path = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            hold.unlock();
+            const OVSoundMeasure result = measureNow(path, &m_stop);
+            if (!result.valid && !m_stop)
+                COVObject::LogMessage(OV_LOG_ERROR, "OVCodecs: the music %s cannot be used: %s", path.c_str(),
+                                      result.why.c_str());
+            hold.lock();
+            m_queued.erase(path);
+            m_busy = false;
+            if (m_queue.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::map<std::string, Kept> m_kept;
+    std::deque<std::string> m_queue;
+    std::set<std::string> m_queued;
+    bool m_busy = false;
+    bool m_held = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_generation{0};
+    std::condition_variable m_wake, m_idle;
+    std::thread m_thread;
+};
+
+} // namespace
+
+OVSoundMeasure OVMeasureSound(const char* path)
+{
+    return Store::shared().measureNow(path ? path : "", nullptr);
+}
+
+bool OVKnownSound(const char* path, OVSoundMeasure* out)
+{
+    FileStamp stamp;
+    return stampOf(path ? path : "", &stamp) && Store::shared().known(path, stamp, out);
+}
+
+bool OVKnownSound(const char* path, int64_t size, int64_t changed, OVSoundMeasure* out)
+{
+    return path && Store::shared().known(path, FileStamp{size, changed}, out);
+}
+
+void OVMeasureSoundLater(const char* path)
+{
+    Store::shared().later(path ? path : "");
+}
+
+void OVWaitForSoundMeasures()
+{
+    Store::shared().waitIdle();
+}
+
+void OVHoldSoundMeasures(bool hold)
+{
+    Store::shared().setHeld(hold);
+}
+
+uint64_t OVSoundMeasureGeneration()
+{
+    return Store::shared().generation();
+}
