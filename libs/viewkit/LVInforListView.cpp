@@ -284,30 +284,21 @@ QRectF LVInforListView::shownTextRect(const QString& text, const QRectF& rect, c
                   uncut.height());
 }
 
-QRectF LVInforListView::titleTextRect(int64_t index) const
+QRectF LVInforListView::titleTextRect(int64_t index) const { return textRectOf(index, false); }
+QRectF LVInforListView::infoTextRect(int64_t index) const { return textRectOf(index, true); }
+
+QRectF LVInforListView::textRectOf(int64_t index, bool info) const
 {
     if (!isReportable(index))
         return {};
     auto* self = const_cast<LVInforListView*>(this);
     const std::optional<QString> title = m_dataSource->LVInforListView_DataSource_getItemTitleByIndex(index, self);
-    if (!title)
+    const std::optional<QString> line = m_dataSource->LVInforListView_DataSource_getItemInforByIndex(index, self);
+    if (!(info ? line : title))
         return {};
     const bool hasImage = !m_dataSource->LVInforListView_DataSource_getItemImageByIndex(index, self).isNull();
-    const bool hasInfo = m_dataSource->LVInforListView_DataSource_getItemInforByIndex(index, self).has_value();
-    return shownTextRect(*title, titleRectOf(index, hasImage, hasInfo), titleAttributes(index));
-}
-
-QRectF LVInforListView::infoTextRect(int64_t index) const
-{
-    if (!isReportable(index))
-        return {};
-    auto* self = const_cast<LVInforListView*>(this);
-    const std::optional<QString> info = m_dataSource->LVInforListView_DataSource_getItemInforByIndex(index, self);
-    if (!info)
-        return {};
-    const bool hasImage = !m_dataSource->LVInforListView_DataSource_getItemImageByIndex(index, self).isNull();
-    const bool hasTitle = m_dataSource->LVInforListView_DataSource_getItemTitleByIndex(index, self).has_value();
-    return shownTextRect(*info, infoRectOf(index, hasImage, hasTitle), infoAttributes(index));
+    return info ? shownTextRect(*line, infoRectOf(index, hasImage, title.has_value()), infoAttributes(index))
+                : shownTextRect(*title, titleRectOf(index, hasImage, line.has_value()), titleAttributes(index));
 }
 
 void LVInforListView::drawItem(QPainter& painter, int64_t index)

@@ -156,6 +156,7 @@ private:
     OVTextAttributes infoAttributes(int64_t index) const;
     QRectF titleRectOf(int64_t index, bool hasImage, bool hasInfo) const;
     QRectF infoRectOf(int64_t index, bool hasImage, bool hasTitle) const;
+    QRectF textRectOf(int64_t index, bool info) const;
     // The box a text takes once CenterDrawString has cut and centred it in rect.
     static QRectF shownTextRect(const QString& text, const QRectF& rect, const OVTextAttributes& attrs);
 

@@ -290,14 +290,8 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
                  d.activate(main);
              return d.find(QStringLiteral("LVSceneSlide1")) ? main : nullptr;
          }},
-        {"Main window", "storyboard, a music row, a thumbnail and a category chosen",
+        {"Main window", "storyboard, a music row and a category chosen",
          [&] {
-             QPointer<QWidget> thumbs = d.find(QStringLiteral("LVExplorerList"));
-             d.click(thumbs, d.get<QPoint>([&] {
-                 auto* list = qobject_cast<OVImageListView*>(thumbs.data());
-                 return list ? OVFlipRect(list->getItemRect(0), list->height()).center().toPoint() : QPoint(20, 20);
-             }));
-             d.pause(600); // the list chooses once the double-click time has passed
              QPointer<QWidget> music = d.find(QStringLiteral("LVSceneMusicList"));
              QPointer<QWidget> cells = d.get<QWidget*>([&]() -> QWidget* {
                  auto* table = qobject_cast<QTableView*>(music.data());
@@ -321,6 +315,17 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
                  d.click(bar, d.get<QPoint>([&] { return bar ? QPoint(bar->width() / 2, bar->height() - 20) : QPoint(); }));
              d.pause(300);
              return music;
+         }},
+        {"Main window", "explorer, a thumbnail chosen",
+         [&] {
+             // Choosing in the explorer drops the music row's selection.
+             QPointer<QWidget> thumbs = d.find(QStringLiteral("LVExplorerList"));
+             d.click(thumbs, d.get<QPoint>([&] {
+                 auto* list = qobject_cast<OVImageListView*>(thumbs.data());
+                 return list ? OVFlipRect(list->getItemRect(0), list->height()).center().toPoint() : QPoint(20, 20);
+             }));
+             d.pause(600); // the list chooses once the double-click time has passed
+             return thumbs;
          }},
         {"Main window", "storyboard, a time group selected",
          [&] {

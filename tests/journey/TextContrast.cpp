@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace journey {
@@ -213,12 +214,19 @@ void recentRows(QList<TextControl>& out, QWidget* window, LVInforListView* list)
     for (int64_t i = 0; i < n; ++i) {
         const QString state = i == list->selectedIndex() ? QStringLiteral("chosen row %1").arg(i)
                                                          : QStringLiteral("row %1").arg(i);
+        // The two line boxes overlap by a pixel or two: each is measured
+        // without the other's part, so a title's descender never stands in
+        // for the path below it.
+        QRectF title = list->titleTextRect(i), info = list->infoTextRect(i);
+        if (!title.isEmpty() && !info.isEmpty() && title.bottom() > info.top()) {
+            const double split = (title.bottom() + info.top()) / 2;
+            title.setBottom(std::floor(split) - 1);
+            info.setTop(std::ceil(split) + 1);
+        }
         addItemText(out, window, list, state + QStringLiteral(" title"),
-                    source->LVInforListView_DataSource_getItemTitleByIndex(i, list).value_or(QString()),
-                    list->titleTextRect(i));
+                    source->LVInforListView_DataSource_getItemTitleByIndex(i, list).value_or(QString()), title);
         addItemText(out, window, list, state + QStringLiteral(" path"),
-                    source->LVInforListView_DataSource_getItemInforByIndex(i, list).value_or(QString()),
-                    list->infoTextRect(i));
+                    source->LVInforListView_DataSource_getItemInforByIndex(i, list).value_or(QString()), info);
     }
 }
 
