@@ -420,8 +420,16 @@ void CDiscora::addBurnFolderContent(const char* folder)
         return;
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().string());
+    // The error_code increment: a listing that fails half way (a disc or a
+    // network folder going away) is logged, never an exception.
+    std::filesystem::directory_iterator it(folder, ec);
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().string());
+    if (ec) {
+        COVObject::LogMessage(OV_LOG_ERROR, "Burn folder %s could not be listed: %s; nothing of it is added.", folder,
+                              ec.message().c_str());
+        return;
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         addBurnFile(name.c_str(), static_cast<int>(name.size()));
