@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -67,7 +68,7 @@ struct Recorder {
 std::map<std::string, std::string> folderContents(const std::string& folder, const std::string& prefix = {})
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    for (const auto& entry : zido::test::listFolder(folder, true)) {
         const std::string relative = prefix + std::filesystem::relative(entry.path(), folder).string();
         files[relative] = entry.is_regular_file() ? zido::test::readFile(entry.path().string()) : "<dir>";
     }
@@ -77,7 +78,7 @@ std::map<std::string, std::string> folderContents(const std::string& folder, con
 std::vector<std::string> entries(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : zido::test::listFolder(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -95,7 +96,7 @@ std::string bytes(size_t size, unsigned seed)
 int childrenNamed(const std::string& name)
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    for (const auto& entry : zido::test::listFolder("/proc")) {
         const std::string stat = zido::test::readFile(entry.path().string() + "/stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos)

@@ -1,4 +1,5 @@
 #include "ConverterFixtures.h"
+#include "FolderListing.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -507,8 +508,7 @@ bool near(const QColor& a, const QColor& b, int tolerance)
 std::vector<std::string> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    for (const auto& entry : zido::test::listFolder(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "FailingListing.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
     EXPECT_EQ(zido::test::readFile(file), "old contents");
     // No temporary file is left behind.
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(root)) {
+    for (const auto& e : zido::test::listFolder(root)) {
         (void)e;
         ++entries;
     }
