@@ -3,6 +3,7 @@
 // beside a plain read-and-write copy of the same bytes into one file, all in
 // the same run. Prints MB/s of each and the ratios to the copy.
 #include "CPressora.h"
+#include "FolderListing.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -47,7 +48,7 @@ double copyFolder(const std::string& source, const std::string& target)
     const auto start = std::chrono::steady_clock::now();
     const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char> buffer(1 << 20);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
+    for (const auto& entry : zido::test::listFolder(source, true)) {
         if (!entry.is_regular_file())
             continue;
         const int in = ::open(entry.path().c_str(), O_RDONLY);

@@ -53,6 +53,14 @@ std::vector<CLVResource*> LVEditorHost::droppedResources(const QMimeData* data, 
     return list;
 }
 
+bool LVEditorHost::insertColour(CLVSlideshow* show, const QColor& colour, int64_t index)
+{
+    if (!show || !LVSlideEdits::insertColour(show, colour, index))
+        return false;
+    afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true, .changed = true});
+    return true;
+}
+
 bool LVEditorHost::editPhoto(ILVPhotoEditor* editor, CLVSlideshow* show, int64_t index)
 {
     CLVPictrueSlide* slide = LVSlideEdits::pictureAt(show, index);

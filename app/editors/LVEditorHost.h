@@ -16,6 +16,7 @@ class ILVAudioClipEditor;
 class ILVMainControl;
 class ILVPhotoEditor;
 class ILVPreview;
+class QColor;
 class QMimeData;
 class QObject;
 
@@ -52,6 +53,11 @@ public:
     // missing. Without an editor only the duration is brought in line.
     // *changed: whether the clip changed.
     bool editMusic(ILVAudioClipEditor* editor, CLVSlideshow* show, int64_t index, bool* changed = nullptr);
+
+    // A colour slide of `colour` inserted at `index` of the picture track,
+    // then the preview stopped on the reloaded show and the project marked
+    // unsaved. False, with nothing changed, for an invalid colour or index.
+    bool insertColour(CLVSlideshow* show, const QColor& colour, int64_t index);
 
     // Loads `show` into the preview afresh.
     void reload(CLVSlideshow* show);

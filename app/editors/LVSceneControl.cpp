@@ -132,11 +132,7 @@ void LVSceneControl::editAudioItem(int index)
 
 bool LVSceneControl::insertColour(const QColor& colour)
 {
-    CLVSlideshow* show = slideshow();
-    if (!show || !colour.isValid() || !LVSlideEdits::insertColour(show, colour, getCurInsertIndex()))
-        return false;
-    m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true, .changed = true});
-    return true;
+    return m_host.insertColour(slideshow(), colour, getCurInsertIndex());
 }
 
 bool LVSceneControl::addSlideToCurSelectSlideshow(CLVResource* resource, int64_t index)

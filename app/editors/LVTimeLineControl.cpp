@@ -114,11 +114,7 @@ void LVTimeLineControl::clearSelect()
 
 bool LVTimeLineControl::insertColour(const QColor& colour)
 {
-    CLVSlideshow* show = slideshow();
-    if (!show || !colour.isValid() || !LVSlideEdits::insertColour(show, colour, getCurInsertIndex()))
-        return false;
-    m_host.afterEdit(show, {.reload = true, .play = LVAfterEdit::Play::Stop, .thumbnail = true, .changed = true});
-    return true;
+    return m_host.insertColour(slideshow(), colour, getCurInsertIndex());
 }
 
 int LVTimeLineControl::getCurInsertIndex() const

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -440,31 +442,45 @@ bool CLVSlideshow::updateSlide()
         m_thumbnailFixed = false;
         changed = true;
     }
+    // One look at the library and one pass over each track, with the starts
+    // and the music lanes made once at the end: a project of thousands of
+    // slides whose pictures went opens as fast as one whose pictures are there.
+    std::unordered_set<std::string> present;
+    for (int i = 0; i < m_library->getResourceCount(); ++i)
+        if (const CLVResource* r = m_library->getResourceByIndex(i); r && r->getID())
+            present.insert(r->getID());
+    const auto missing = [&present](const COVObject* o) {
+        const char* id = static_cast<const CLVSlide*>(o)->getID();
+        return !id || !present.count(id);
+    };
+    const auto gonePicture = [&missing](const COVObject* o) {
+        return static_cast<const CLVSlide*>(o)->getType() == LV_RESOURCE_PICTURE && missing(o);
+    };
     bool found = false;
-    for (int i = 0; i < m_videoTrack->GetCount();) {
+    bool anyGone = false;
+    for (int i = 0; i < m_videoTrack->GetCount(); ++i) {
         auto* s = static_cast<CLVSlide*>(m_videoTrack->GetObject(i));
-        if (s->getType() == LV_RESOURCE_PICTURE && !m_library->getResourceByID(s->getID())) {
-            removeSlideByIndex(i, LV_TRACK_VIDEO);
-            changed = true;
-            continue;
-        }
-        if (s->getType() == LV_RESOURCE_PICTURE && m_thumbnailFixed && sameText(m_thumbnailID.c_str(), s->getID()))
+        if (gonePicture(s)) {
+            anyGone = true;
+            // Nothing may keep pointing at a slide that is about to go.
+            if (s == m_thumbnailColorSlide)
+                m_thumbnailColorSlide = nullptr;
+            for (LVSlideshowRenderer* renderer : *m_renderers)
+                renderer->slideGoing(s);
+        } else if (s->getType() == LV_RESOURCE_PICTURE && m_thumbnailFixed && sameText(m_thumbnailID.c_str(), s->getID())) {
             found = true;
-        ++i;
+        }
+    }
+    if (anyGone) {
+        m_videoTrack->DeleteObjects(gonePicture);
+        changed = true;
     }
     if (m_thumbnailFixed && !found) {
         m_thumbnailID.clear();
         m_thumbnailFixed = false;
     }
-    for (int i = 0; i < m_audioTrack->GetCount();) {
-        auto* s = static_cast<CLVSlide*>(m_audioTrack->GetObject(i));
-        if (!m_library->getResourceByID(s->getID())) {
-            m_audioTrack->DeleteObject(i);
-            changed = true;
-            continue;
-        }
-        ++i;
-    }
+    if (m_audioTrack->DeleteObjects(missing) > 0)
+        changed = true;
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
     return changed;

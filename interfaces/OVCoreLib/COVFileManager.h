@@ -60,10 +60,10 @@ public:
     // Removes from folder (not below it) what runs of this program left
     // behind when they were killed: private temporary folders, staging
     // folders and temporary files named as above, owned by this user, written
-    // on this machine by a process that is gone. A live process's, another
-    // machine's and those named without a machine (by older versions) are
-    // kept. A folder that cannot be listed is logged and skipped. Returns how
-    // many went.
+    // on this machine by a process that is gone. A live process's and another
+    // machine's are kept; those named without a machine (by older versions)
+    // go once untouched for a week. A folder that cannot be listed is logged
+    // and skipped. Returns how many went.
     static int RemoveLeftovers(const char* folder);
     // The shared temporary folder ($TMPDIR, else /tmp) that holds every
     // process's private one.

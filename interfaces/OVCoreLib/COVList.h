@@ -3,6 +3,7 @@
 // belongs to it; removing or clearing deletes it. Not thread-safe.
 #include "COVObject.h"
 
+#include <functional>
 #include <vector>
 
 class OVCORE_EXPORT COVList : public COVObject {
@@ -24,6 +25,9 @@ public:
     int IndexOfObject(const COVObject* obj) const;
     // Removes and deletes; later ones move up. False outside the list.
     bool DeleteObject(int index);
+    // Removes and deletes, in one pass, every element doomed answers true
+    // for; the others keep their order. Returns how many went.
+    int DeleteObjects(const std::function<bool(const COVObject*)>& doomed);
     // Removes without deleting and hands the object back; null outside the list.
     COVObject* DetachObject(int index);
     void Clear();

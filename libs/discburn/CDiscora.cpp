@@ -3,11 +3,10 @@
 #include "DiscoraBackend.h"
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/COVProcessRunner.h"
+#include "OVCoreLib/OVIsoVolumeLabel.h"
 #include "OVCoreLib/OVUtf8.h"
 #include "OVCoreLib/OVClock.h"
 #include "OVCoreLib/OVMainThread.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <atomic>
@@ -48,39 +47,6 @@ DiscoraStart retryWhileBusy(Attempt&& attempt, Stopped&& stopped)
         std::this_thread::sleep_for(kBusyRetryPause);
     }
 }
-
-// Where ISO 9660 keeps the volume label: the primary volume descriptor,
-// always in sector 16, holds it 40 bytes in, 32 bytes padded with spaces.
-constexpr int64_t kPvdAt = 16 * 2048;
-constexpr int64_t kLabelAt = kPvdAt + 40;
-constexpr int64_t kLabelBytes = 32;
-constexpr char kPvdHeader[] = "\x01" "CD001";
-
-// genisoimage writes the one -V name into every volume descriptor; the UDF
-// one keeps it as typed, the ISO 9660 one gets the d-character label, put in
-// as the image streams past.
-class PvdLabelPatch {
-public:
-    explicit PvdLabelPatch(const std::string& label) : m_label(label)
-    {
-        m_label.resize(kLabelBytes, ' ');
-    }
-    // data holds the image's bytes from offset at on; changed in place.
-    void apply(int64_t at, char* data, size_t size)
-    {
-        const int64_t end = at + static_cast<int64_t>(size);
-        for (int64_t i = std::max(at, kPvdAt); i < std::min(end, kPvdAt + 6); ++i)
-            m_header[i - kPvdAt] = data[i - at];
-        if (std::memcmp(m_header, kPvdHeader, 6) != 0)
-            return;
-        for (int64_t i = std::max(at, kLabelAt); i < std::min(end, kLabelAt + kLabelBytes); ++i)
-            data[i - at] = m_label[static_cast<size_t>(i - kLabelAt)];
-    }
-
-private:
-    std::string m_label;
-    char m_header[6] = {};
-};
 
 void raiseOpenFileLimit()
 {
@@ -379,22 +345,17 @@ bool CDiscora::setVolumeName(const char* name)
 
 std::string CDiscora::IsoVolumeLabel(const char* name)
 {
-    // Compatibility decomposition parts an accented letter into the letter
-    // and its marks: "Ö" keeps its "O".
-    const QString folded = QString::fromUtf8(name ? name : "").normalized(QString::NormalizationForm_KD);
+    // The image writer's label drops accents the same way.
+    const std::string ascii = OVFoldToAscii(name ? name : "", '_');
     std::string label;
-    for (const QChar c : folded) {
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        const char16_t u = c.unicode();
-        char out = '_';
-        if (u < 128 && std::isalnum(static_cast<unsigned char>(u)))
-            out = static_cast<char>(std::toupper(static_cast<unsigned char>(u)));
+    for (const char c : ascii) {
+        const auto u = static_cast<unsigned char>(c);
+        const char out = std::isalnum(u) ? static_cast<char>(std::toupper(u)) : '_';
         // A run of what has no place in the label is one underscore.
         if (out == '_' && (label.empty() || label.back() == '_'))
             continue;
         label += out;
-        if (label.size() == static_cast<size_t>(kLabelBytes))
+        if (label.size() == kOVIsoLabelBytes)
             break;
     }
     while (!label.empty() && label.back() == '_')
@@ -420,8 +381,16 @@ void CDiscora::addBurnFolderContent(const char* folder)
         return;
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().string());
+    // The error_code increment: a listing that fails half way (a disc or a
+    // network folder going away) is logged, never an exception.
+    std::filesystem::directory_iterator it(folder, ec);
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().string());
+    if (ec) {
+        COVObject::LogMessage(OV_LOG_ERROR, "Burn folder %s could not be listed: %s; nothing of it is added.", folder,
+                              ec.message().c_str());
+        return;
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         addBurnFile(name.c_str(), static_cast<int>(name.size()));
@@ -698,11 +667,13 @@ void CDiscora::feedImage(Job* raw, const std::vector<std::string>& arguments, co
 {
     COVProcessRunner runner("genisoimage", "ZIDORAZI_GENISOIMAGE");
     runner.setArguments(arguments);
-    PvdLabelPatch patch(isoLabel);
+    // genisoimage writes the one -V name into every volume descriptor; the
+    // UDF one keeps it as typed, the ISO 9660 one gets the d-character label.
+    OVIsoLabelPatch patch(isoLabel);
     std::string head;
     runner.setOutputHandler([raw, &patch, &head](const char* data, size_t size) {
         const int64_t at = raw->delivered;
-        if (at < kLabelAt + kLabelBytes) {
+        if (OVIsoLabelPatch::reaches(at)) {
             head.assign(data, size);
             patch.apply(at, head.data(), head.size());
             data = head.data();

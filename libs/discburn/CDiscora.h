@@ -94,7 +94,8 @@ public:
     // of the name is left.
     static std::string IsoVolumeLabel(const char* name);
     void addBurnFile(const char* path, int length);
-    // Each top-level entry of folder, in name order.
+    // Each top-level entry of folder, in name order; none when the folder
+    // cannot be listed whole (logged).
     void addBurnFolderContent(const char* folder);
     void clearAllFolderAndFile();
     int startBurn(unsigned int fileSystemMask);

@@ -3,6 +3,7 @@
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVProcessRunner.h"
+#include "OVCoreLib/OVIsoVolumeLabel.h"
 #include "OVCoreLib/OVUtf8.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN
@@ -150,8 +151,17 @@ bool CPressora::setVolumIdentifier(const char* text)
     if (!text || !idle() || !m_image)
         return false;
     m_volumeId = text;
-    iso_image_set_volume_id(m_image, text);
+    iso_image_set_volume_id(m_image, isoLabel().c_str());
     return true;
+}
+
+std::string CPressora::isoLabel() const
+{
+    // Accents dropped as the disc burner drops them; cut on whole bytes,
+    // which are characters here.
+    std::string label = OVFoldToAscii(m_volumeId, '_');
+    label.erase(0, label.find_first_not_of(' '));
+    return label.substr(0, std::min(label.find_last_not_of(' ') + 1, kOVIsoLabelBytes));
 }
 
 bool CPressora::setSystemIdentifier(const char* text)
@@ -747,7 +757,18 @@ int CPressora::writeWithGenisoimage(int fd)
         }
         return true;
     };
+    // genisoimage writes the one -V name into the UDF label, as typed, and
+    // into the ISO 9660 one, which gets the name within ASCII instead.
+    OVIsoLabelPatch patch(isoLabel());
+    std::string head;
+    int64_t received = 0;
     runner.setOutputHandler([&](const char* data, size_t size) {
+        if (OVIsoLabelPatch::reaches(received)) {
+            head.assign(data, size);
+            patch.apply(received, head.data(), head.size());
+            data = head.data();
+        }
+        received += static_cast<int64_t>(size);
         const auto* bytes = reinterpret_cast<const unsigned char*>(data);
         if (!block.empty()) {
             const size_t take = std::min(size, static_cast<size_t>(kBlock) - block.size());

@@ -71,6 +71,9 @@ public:
     // output path (true, the default); when false such a write fails and
     // the file stays as it was.
     void setReplaceExisting(bool on) { m_replaceExisting = on; }
+    // The ISO 9660 label holds the text within ASCII, accents dropped (and in
+    // d-characters unless the image is DVD-Video); a DVD-Video image's UDF
+    // label keeps it as typed. The getter gives it as set.
     bool setVolumIdentifier(const char* text);
     bool setSystemIdentifier(const char* text);
     bool setPublisherIdentifier(const char* text);
@@ -119,6 +122,8 @@ private:
     bool makeStagingTree(const std::string& folder, std::string* rootPath);
     int64_t genisoimageSize(const std::string& rootPath);
     std::vector<std::string> genisoimageArguments(const std::string& rootPath) const;
+    // The ISO 9660 volume label: the volume identifier within ASCII.
+    std::string isoLabel() const;
 
     enum : int { kIdle = 0, kWriting = 1, kCancelRequested = 2 };
 

@@ -145,6 +145,12 @@ bool COVAudioEncoder::pushSilence(int samples, const PacketSink& sink, std::stri
 
 bool COVAudioEncoder::encodeQueued(bool final, const PacketSink& sink, std::string* error)
 {
+    if (m_skip > 0) {
+        const int drop = std::min(m_skip, av_audio_fifo_size(m_fifo));
+        if (av_audio_fifo_drain(m_fifo, drop) < 0)
+            return fail(error, "audio queue read failed");
+        m_skip -= drop;
+    }
     while (av_audio_fifo_size(m_fifo) >= m_frameSize || (final && av_audio_fifo_size(m_fifo) > 0)) {
         const int available = std::min(av_audio_fifo_size(m_fifo), m_frameSize);
         av_frame_unref(m_frame);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,11 @@ public:
     bool open(const OVAudioPlan& plan, int sampleRate, bool globalHeader, std::string* error);
     const AVCodecContext* context() const { return m_encoder; }
     AVRational timeBase() const { return m_encoder->time_base; }
+
+    // Leaves out as many of the first samples as the encoder puts before the
+    // sound, for a container that cannot tell a player to skip them: the
+    // sound then plays on time, its first milliseconds lost. After open.
+    void leaveOutPriming() { m_skip = m_encoder ? std::max(0, m_encoder->initial_padding) : 0; }
 
     // Interleaved samples (sampleFormat: OVSampleFormat); encodes whole frames.
     bool push(const uint8_t* data, int samples, int rate, int sampleFormat, int channels, const PacketSink& sink,
@@ -54,4 +60,5 @@ private:
     int m_frameSize = 0;
     bool m_padLastFrame = false;
     int64_t m_nextPts = 0;
+    int m_skip = 0; // samples still to leave out
 };

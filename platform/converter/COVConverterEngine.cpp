@@ -295,6 +295,9 @@ bool COVConverterEngine::prepare(std::string* error)
     if (m_audioFromSource || m_silentAudio) {
         if (!m_audio.open(m_plan.audio, OVResolveAudioRate(m_plan), globalHeader, error))
             return false;
+        // Beside pictures the sound must start on time, not after the encoder's lead-in.
+        if (wantVideo && !m_output.stampsSound())
+            m_audio.leaveOutPriming();
         if ((m_audioStream = m_output.addStream(m_audio.context(), error)) < 0)
             return false;
     }

@@ -70,6 +70,11 @@ bool COVOutputFile::needsGlobalHeader() const
     return m_format && (m_format->oformat->flags & AVFMT_GLOBALHEADER);
 }
 
+bool COVOutputFile::stampsSound() const
+{
+    return !m_format || std::strcmp(m_format->oformat->name, "avi") != 0;
+}
+
 int COVOutputFile::addStream(const AVCodecContext* encoder, std::string* error)
 {
     AVStream* stream = m_format ? avformat_new_stream(m_format, nullptr) : nullptr;
@@ -106,6 +111,11 @@ bool COVOutputFile::start(bool dvd, std::string* error)
     av_dict_free(&io);
     if (rc < 0)
         return fail(error, "cannot write " + m_tempPath + ": " + avError(rc));
+    // The sound encoder's first packet is stamped before 0; where the sound
+    // carries no stamps, a shift of every stream to make up for it would only
+    // move the pictures, by a frame rounded, off the sound.
+    if (!stampsSound())
+        m_format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     AVDictionary* options = nullptr;
     if (dvd) {
         av_dict_set_int(&options, "packetsize", OV_DVD_PACKET_SIZE, 0);

@@ -23,6 +23,10 @@ public:
     bool create(const std::string& path, const std::string& muxer, std::string* error);
     // Whether encoders must put their headers in extradata.
     bool needsGlobalHeader() const;
+    // Whether the container stamps its sound. AVI does not: its sound plays
+    // from the file's start and its pictures by their count, so nothing in
+    // it can start before the first picture.
+    bool stampsSound() const;
     // A stream for an opened encoder; its index, or -1.
     int addStream(const AVCodecContext* encoder, std::string* error);
     // Opens the file (local files only) and writes the header. dvd: 2048-byte

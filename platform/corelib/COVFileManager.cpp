@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -262,13 +263,20 @@ bool writerOf(const std::string& rest, Writer* writer)
 
 // A process id says something only on the machine it ran on: another
 // machine's leftover (a home folder shared between machines) may belong to a
-// run still at work there. Names without a host stay too (see RemoveLeftovers).
+// run still at work there. Names without a host go by age (see RemoveLeftovers).
 bool writerIsGone(const Writer& writer)
 {
     if (writer.host.empty() || writer.host != COVFileManager::HostName())
         return false;
     // EPERM: a process of another user has that id, so it is alive.
     return ::kill(static_cast<pid_t>(writer.pid), 0) != 0 && errno == ESRCH;
+}
+
+// No run writes to its temporary files or folders for a week.
+bool untouchedForAWeek(const struct stat& st)
+{
+    constexpr time_t kWeek = 7 * 24 * 3600;
+    return st.st_mtime < ::time(nullptr) - kWeek;
 }
 
 // Calls visit for each entry of folder. Listing errors (a network folder
@@ -386,15 +394,16 @@ int COVFileManager::RemoveLeftovers(const char* folder)
             || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
             return;
         if (writer.host.empty()) {
-            // Named by an older version with its process id alone: whose
-            // machine it came from is unknown, so it stays for the user.
-            COVObject::LogMessage(OV_LOG_WARNING,
-                                  "Leftovers: %s was left by an older version from an unknown machine; it stays",
+            // Named by an older version with its process id alone: its
+            // machine is unknown, so only its age can tell it was left
+            // behind; until then it stays, without a line at every start.
+            if (!untouchedForAWeek(st))
+                return;
+            COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s, left by an older version over a week ago, is removed",
                                   entry.path().c_str());
+        } else if (!writerIsGone(writer)) {
             return;
         }
-        if (!writerIsGone(writer))
-            return;
         std::error_code gone;
         if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone
                      : ::unlink(entry.path().c_str()) == 0)

@@ -51,6 +51,20 @@ bool COVList::DeleteObject(int index)
     return true;
 }
 
+int COVList::DeleteObjects(const std::function<bool(const COVObject*)>& doomed)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (doomed(m_items[i]))
+            delete m_items[i];
+        else
+            m_items[kept++] = m_items[i];
+    }
+    const int gone = static_cast<int>(m_items.size() - kept);
+    m_items.resize(kept);
+    return gone;
+}
+
 COVObject* COVList::DetachObject(int index)
 {
     if (index < 0 || index >= GetCount())

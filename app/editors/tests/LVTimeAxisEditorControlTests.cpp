@@ -117,28 +117,39 @@ TEST(LVTimeAxisEditorControl, ZoomButtonsStepTheTimeline)
     EXPECT_EQ(pane.timeLineControl()->getPixelTime().getTime(), 100);
 }
 
+// The storyboard and the timeline insert through the one edit step: the
+// same slide at their insert index, the same follow-up.
 TEST(LVTimeAxisEditorControl, ColourSlidesGoToTheInsertIndex)
 {
-    for (int selected : {-1, 3}) {
-        edtest::Project p;
-        TestPane pane(&p.host);
-        if (selected >= 0)
-            pane.sceneControl()->OVSceneDelegate_SingleSelect(selected, nullptr, 0);
-        p.host.preview.log.clear();
-        p.host.manager.setNeedSave(false);
-        pane.answer = QColor(20, 120, 220);
-        pane.clickAddSlide();
-        EXPECT_EQ(pane.asked, 0); // queued past the click
-        ovtest::processEvents();
-        EXPECT_EQ(pane.asked, 1);
-        const int at = selected < 0 ? 0 : 3;
-        auto* slide = dynamic_cast<CLVColorSlide*>(p.show->getSlideByIndex(at, LV_TRACK_VIDEO));
-        ASSERT_NE(slide, nullptr) << selected;
-        EXPECT_EQ(slide->getKeepTime().getTime(), 2000);
-        EXPECT_EQ(slide->getColor().rgb(), QColor(20, 120, 220).rgb());
-        EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 6);
-        EXPECT_TRUE(p.host.manager.getNeedSave());
-        EXPECT_EQ(p.host.preview.log, (QStringList{"clearDecode", "setDecode", "stop", "thumbnail"}));
+    for (const bool timeline : {false, true}) {
+        for (int selected : {-1, 3}) {
+            edtest::Project p;
+            TestPane pane(&p.host);
+            if (timeline)
+                pane.clickChangeShow();
+            if (selected >= 0 && timeline)
+                pane.timeLineControl()->OVTA_Delegate_ItemSingeSelect(selected, 0, nullptr);
+            else if (selected >= 0)
+                pane.sceneControl()->OVSceneDelegate_SingleSelect(selected, nullptr, 0);
+            p.host.preview.log.clear();
+            p.host.manager.setNeedSave(false);
+            pane.answer = QColor(20, 120, 220);
+            pane.clickAddSlide();
+            EXPECT_EQ(pane.asked, 0); // queued past the click
+            ovtest::processEvents();
+            EXPECT_EQ(pane.asked, 1);
+            const int at = selected < 0 ? 0 : 3;
+            auto* slide = dynamic_cast<CLVColorSlide*>(p.show->getSlideByIndex(at, LV_TRACK_VIDEO));
+            ASSERT_NE(slide, nullptr) << timeline << selected;
+            EXPECT_EQ(slide->getKeepTime().getTime(), 2000);
+            EXPECT_EQ(slide->getColor().rgb(), QColor(20, 120, 220).rgb());
+            EXPECT_EQ(p.show->getSlideCountByTrackType(LV_TRACK_VIDEO), 6);
+            EXPECT_TRUE(p.host.manager.getNeedSave());
+            QStringList steps{"clearDecode", "setDecode", "stop", "thumbnail"};
+            if (timeline) // the preview reports to the timeline again after the reload
+                steps = QStringList{"clearDecode", "setDecode", "setTarget", "setAction", "stop", "thumbnail"};
+            EXPECT_EQ(p.host.preview.log, steps) << timeline << selected;
+        }
     }
     edtest::Project p;
     TestPane pane(&p.host);

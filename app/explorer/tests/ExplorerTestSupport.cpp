@@ -8,6 +8,7 @@
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +70,7 @@ ExplorerWorld::ExplorerWorld()
     const std::string resources = root + "/resources";
     fs::create_directories(resources);
     if (!realResources.empty()) {
-        for (const auto& entry : fs::directory_iterator(realResources)) {
+        for (const auto& entry : zido::test::listFolder(realResources)) {
             const std::string name = entry.path().filename().string();
             if (name != "Zidorazi")
                 fs::create_directory_symlink(entry.path(), resources + "/" + name);
@@ -78,7 +79,7 @@ ExplorerWorld::ExplorerWorld()
     m_bundle = resources + "/Zidorazi";
     fs::create_directories(m_bundle);
     if (!realResources.empty() && fs::exists(realResources + "/Zidorazi")) {
-        for (const auto& entry : fs::directory_iterator(realResources + "/Zidorazi")) {
+        for (const auto& entry : zido::test::listFolder(realResources + "/Zidorazi")) {
             const std::string name = entry.path().filename().string();
             const std::string ext = entry.path().extension().string();
             if (name != "FixityResource.xml" && ext != ".mp3")

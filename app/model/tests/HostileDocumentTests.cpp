@@ -7,6 +7,7 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/OVUtf8.h"
 #include "Retouvo.h"
+#include "FolderListing.h"
 
 #include <gtest/gtest.h>
 
@@ -412,7 +413,7 @@ TEST(HostileDocument, AStaleTemporaryFileIsRemovedAtTheNextSave)
     EXPECT_TRUE(std::filesystem::exists(other)); // another document's
     // Nothing of ours is left beside the document.
     int ours = 0;
-    for (const auto& e : std::filesystem::directory_iterator(fx.folder))
+    for (const auto& e : zido::test::listFolder(fx.folder))
         ours += e.path().filename().string().rfind(".stale.lvk.zidotmp-", 0) == 0;
     EXPECT_EQ(ours, 1);
 }

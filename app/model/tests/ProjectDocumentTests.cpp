@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
+#include <string>
 
 using namespace modeltest;
 
@@ -124,6 +127,90 @@ TEST(ProjectDocument, HostileDocumentsLoadCleanly)
     ASSERT_TRUE(zido::test::writeFile(fx.folder + "/other.lvk", "<Other/>"));
     EXPECT_FALSE(other.loadOfXml((fx.folder + "/other.lvk").c_str()));
     EXPECT_FALSE(other.saveToPath());
+}
+
+namespace {
+
+// A project document of `count` picture slides of one second: every other
+// one's picture is gone from the library, every tenth is a colour slide, and
+// the thumbnail is fixed to a gone picture; with music, one clip is there
+// and one is gone.
+std::string manySlides(int count, bool music)
+{
+    std::string xml = "<LVProjector version=\"2.0\"><Slideshow name=\"big\" thumbnail_id=\"gone1\" thumbnail_fix=\"1\">";
+    for (int i = 0; i < count; ++i) {
+        if (i % 10 == 9)
+            xml += "<Slide type=\"color\" keep_time=\"1000\" lv_color_r_lab=\"1\"/>";
+        else if (i % 2 == 1)
+            xml += "<Slide resource_id=\"gone" + std::to_string(i) + "\" type=\"pic\" keep_time=\"1000\"/>";
+        else
+            xml += std::string("<Slide resource_id=\"") + (i % 10 % 4 == 0 ? "a" : "b") + "\" type=\"pic\" keep_time=\"1000\"/>";
+    }
+    for (const char* id : {"m", "gone-music"})
+        xml += !music ? std::string() : std::string("<Slide resource_id=\"") + id + "\" type=\"audio\" keep_time=\"1000\"><audio_editContext/></Slide>";
+    return xml + "</Slideshow></LVProjector>";
+}
+
+// Seconds the tidy-up after opening takes, the best of five.
+double tidySeconds(SlideshowFixture& fx, const std::string& path)
+{
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        CLVSlideshowManager project;
+        project.setResourceLibrary(&fx.library);
+        EXPECT_TRUE(project.loadOfXml(path.c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(project.upDataSlideShow());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+} // namespace
+
+// Slides whose pictures are gone are dropped in one pass when a project
+// opens: the rest keep their order and get their starts, and eight times the
+// slides take about eight times as long (a pass per dropped slide would take
+// sixty-four).
+TEST(ProjectDocument, SlidesOfGonePicturesAreDroppedInOnePass)
+{
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    fx.addPicture("b", Qt::blue);
+    fx.addMusic("m", 1.0, 1000);
+    const std::string mixed = fx.folder + "/mixed.lvk";
+    ASSERT_TRUE(zido::test::writeFile(mixed, manySlides(2000, true)));
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&fx.library);
+    ASSERT_TRUE(project.loadOfXml(mixed.c_str()));
+    CLVSlideshow* show = project.getSlideshowByIndex(0);
+    ASSERT_EQ(show->getSlideCountByTrackType(LV_TRACK_VIDEO), 2000);
+    EXPECT_TRUE(project.upDataSlideShow());
+    ASSERT_EQ(show->getSlideCountByTrackType(LV_TRACK_VIDEO), 1200); // 1 000 of a and b, 200 colour slides
+    for (int i = 0; i < 1200; ++i) {
+        const CLVSlide* slide = show->getSlideByIndex(i, LV_TRACK_VIDEO);
+        ASSERT_EQ(slide->getBeginTime().getTime(), int64_t(i) * 1000) << i;
+        // The order stays: a, b, a, b, a, colour, in every run of ten.
+        const int inRun = i % 6;
+        if (inRun == 5)
+            EXPECT_NE(dynamic_cast<const CLVColorSlide*>(slide), nullptr) << i;
+        else
+            EXPECT_STREQ(slide->getID(), inRun % 2 == 0 ? "a" : "b") << i;
+    }
+    EXPECT_FALSE(show->getThumbnailIsFixity());
+    ASSERT_EQ(show->getSlideCountByTrackType(LV_TRACK_AUDIO), 1);
+    EXPECT_STREQ(show->getSlideByIndex(0, LV_TRACK_AUDIO)->getID(), "m");
+    EXPECT_FALSE(project.upDataSlideShow()); // nothing more to drop
+
+    // Pictures alone, so that the music's one reload does not hide the rest.
+    const std::string small = fx.folder + "/small.lvk", large = fx.folder + "/large.lvk";
+    ASSERT_TRUE(zido::test::writeFile(small, manySlides(4000, false)));
+    ASSERT_TRUE(zido::test::writeFile(large, manySlides(32000, false)));
+    const double smallSeconds = tidySeconds(fx, small);
+    const double largeSeconds = tidySeconds(fx, large);
+    std::printf("tidy-up: 4 000 slides %.2f ms, 32 000 slides %.2f ms (x%.1f)\n", smallSeconds * 1000,
+                largeSeconds * 1000, largeSeconds / smallSeconds);
+    EXPECT_LT(largeSeconds, 32 * smallSeconds);
 }
 
 TEST(ProjectDocument, AFailedSaveKeepsTheOldFile)

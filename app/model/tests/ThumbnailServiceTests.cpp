@@ -6,6 +6,7 @@
 #include "LVThumbnailService.h"
 #include "ExifFixture.h"
 #include "ModelTestSupport.h"
+#include "FolderListing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -308,7 +309,7 @@ TEST_F(ThumbnailServiceTest, SlidesShowTheirEditedPictureAndEveryEditMakesANewOn
     slide.getImageContext()->push_backOrder(crop);
     const auto cacheFiles = [this] {
         int n = 0;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(cacheRoot))
+        for (const auto& e : zido::test::listFolder(cacheRoot, true))
             n += e.is_regular_file() ? 1 : 0;
         return n;
     };

@@ -3,6 +3,7 @@
 #include "CDiscora.h"
 #include "DiscoraBackend.h"
 #include "DvdFixture.h"
+#include "FailingListing.h"
 #include "LogCapture.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "OVCoreLib/OVClock.h"
@@ -131,9 +132,18 @@ TEST(Discora, PseudoDrivesNamesAndSelection)
     EXPECT_EQ(burner.getErroInf(), nullptr);
 }
 
+// A folder's content goes in too; one whose listing fails half way adds
+// nothing (a partial folder would make a partial disc) and is logged, never
+// an exception out of the burner.
 TEST(Discora, BurnsAFolderTreeIntoAPseudoDrive)
 {
+    zido::test::LogCapture log;
     const std::string folder = zido::test::makeTempFolder("burn");
+    std::filesystem::create_directories(folder + "/content/sub");
+    zido::test::writeFile(folder + "/content/sub/inner.txt", "inner");
+    zido::test::writeFile(folder + "/content/c.txt", "c");
+    std::filesystem::create_directories(folder + "/broken");
+    zido::test::writeFile(folder + "/broken/b.txt", "b");
     std::filesystem::create_directories(folder + "/tree/sub");
     zido::test::writeFile(folder + "/tree/sub/notes.txt", "notes");
     std::string big(3 << 20, 'b');
@@ -152,6 +162,12 @@ TEST(Discora, BurnsAFolderTreeIntoAPseudoDrive)
     burner.addBurnFile((folder + "/tree").c_str(), 0);
     burner.addBurnFile((folder + "/loose.txt").c_str(), 0);
     burner.addBurnFile((folder + "/missing").c_str(), 0); // logged and left out
+    burner.addBurnFolderContent((folder + "/content").c_str());
+    {
+        zido::test::FailingListing failing(folder + "/broken");
+        burner.addBurnFolderContent((folder + "/broken").c_str());
+    }
+    EXPECT_TRUE(log.contains("Burn folder " + folder + "/broken could not be listed: Input/output error")) << log.all();
     ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660 | OV_BURN_FS_UDF), 0);
     ASSERT_TRUE(pump([&] { return calls.finished(); }));
     EXPECT_EQ(calls.list.back().a, 1) << (burner.getErroInf() ? burner.getErroInf() : "");
@@ -169,6 +185,9 @@ TEST(Discora, BurnsAFolderTreeIntoAPseudoDrive)
     EXPECT_EQ(files.at("tree/sub/notes.txt"), "notes");
     EXPECT_EQ(files.at("loose.txt"), "loose");
     EXPECT_EQ(files.count("missing"), 0u);
+    EXPECT_EQ(files.at("c.txt"), "c");
+    EXPECT_EQ(files.at("sub/inner.txt"), "inner");
+    EXPECT_EQ(files.count("b.txt"), 0u);
 }
 
 TEST(Discora, DvdTreeBurnedWithUdfIsReadByLibdvdread)

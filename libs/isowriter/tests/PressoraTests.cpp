@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN
 #include <libisofs/libisofs.h>
@@ -67,7 +68,7 @@ struct Recorder {
 std::map<std::string, std::string> folderContents(const std::string& folder, const std::string& prefix = {})
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    for (const auto& entry : zido::test::listFolder(folder, true)) {
         const std::string relative = prefix + std::filesystem::relative(entry.path(), folder).string();
         files[relative] = entry.is_regular_file() ? zido::test::readFile(entry.path().string()) : "<dir>";
     }
@@ -77,7 +78,7 @@ std::map<std::string, std::string> folderContents(const std::string& folder, con
 std::vector<std::string> entries(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : zido::test::listFolder(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -95,7 +96,7 @@ std::string bytes(size_t size, unsigned seed)
 int childrenNamed(const std::string& name)
 {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    for (const auto& entry : zido::test::listFolder("/proc")) {
         const std::string stat = zido::test::readFile(entry.path().string() + "/stat");
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
@@ -263,6 +264,54 @@ TEST(Pressora, VolumeNameAndJolietTree)
             EXPECT_NE(dvdfix::runProgram("isoinfo", {"-J", "-f", "-i", image}).find("/A Long Mixed Case Name.txt"), std::string::npos);
         } else {
             EXPECT_EQ(description.find("Joliet with UCS level"), std::string::npos) << description;
+        }
+    }
+}
+
+// One name gives one ISO 9660 label: within ASCII, accents dropped as the
+// disc burner drops them, in the form the writer was given ("<name>.iso") for
+// a DVD-Video image and in d-characters for the others; a DVD-Video image's
+// UDF label keeps the name as typed. Read back by isoinfo and blkid.
+TEST(Pressora, IsoLabelHoldsOnlyAsciiAndTheUdfLabelTheNameAsTyped)
+{
+    Library library;
+    const std::string root = zido::test::makeTempFolder("labels");
+    std::filesystem::create_directories(root + "/src");
+    zido::test::writeFile(root + "/src/notes.txt", "notes");
+    const std::string blkid = std::filesystem::exists("/usr/sbin/blkid") ? "/usr/sbin/blkid" : "blkid";
+    const struct {
+        const char* name;
+        const char* dvdLabel;   // the DVD-Video image's
+        const char* plainLabel; // libisofs's, in d-characters
+    } cases[] = {
+        {"My_DVD.iso", "My_DVD.iso", "MY_DVD_ISO"},
+        {"Cr\u00e8me br\u00fbl\u00e9e.iso", "Creme brulee.iso", "CREME_BRULEE_ISO"},
+        {"\u00d6sterreich 2026.iso", "Osterreich 2026.iso", "OSTERREICH_2026_ISO"},
+        {"Stra\u00dfe.iso", "Stra_e.iso", "STRA_E_ISO"},
+        {"\u590f\u4f11\u307f 2026.iso", "2026.iso", "2026_ISO"},
+        {"Sommerferien in \u00d6sterreich 2026.iso", "Sommerferien in Osterreich 2026.", "SOMMERFERIEN_IN_OSTERREICH_2026_"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int type : {OV_ISO_FS_DVD_VIDEO, OV_ISO_FS_ISO9660_1999, OV_ISO_FS_JOLIET}) {
+            const std::string image = root + "/l.iso";
+            CPressora writer(image.c_str(), type);
+            ASSERT_TRUE(writer.setVolumIdentifier(c.name));
+            EXPECT_STREQ(writer.volumIdentifier(), c.name);
+            ASSERT_TRUE(writer.addFolder((root + "/src").c_str(), nullptr, nullptr));
+            Recorder recorder;
+            writer.setMessageCallbackFn(&Recorder::callback, &recorder);
+            ASSERT_TRUE(writer.createISO());
+            ASSERT_EQ(recorder.waitFinished(), PRESSORA_SUCCESS) << type;
+            const std::string label = zido::test::readFile(image).substr(16 * 2048 + 40, 32);
+            for (const char b : label)
+                EXPECT_LT(static_cast<unsigned char>(b), 0x80) << type;
+            const std::string expected = type == OV_ISO_FS_DVD_VIDEO ? c.dvdLabel : c.plainLabel;
+            const std::string description = dvdfix::runProgram("isoinfo", {"-d", "-i", image});
+            EXPECT_NE(description.find("Volume id: " + expected + "\n"), std::string::npos) << type << description;
+            if (type == OV_ISO_FS_DVD_VIDEO)
+                EXPECT_EQ(dvdfix::runProgram(blkid.c_str(), {"-p", "-o", "value", "-s", "LABEL", image}),
+                          std::string(c.name).substr(0, 32) + "\n");
         }
     }
 }

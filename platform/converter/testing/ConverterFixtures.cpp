@@ -1,4 +1,5 @@
 #include "ConverterFixtures.h"
+#include "FolderListing.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -61,32 +62,38 @@ std::unique_ptr<COVMuxerContext> mpeg2Context(int width, int height, int rateNum
     return context;
 }
 
-std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitRate)
+std::unique_ptr<COVMuxerContext> avContext(int muxer, int videoCodec, int audioCodec, int width, int height,
+                                           OVRational rate, int videoBitRate, int audioBitRate)
 {
-    auto context = std::make_unique<COVMuxerContext>(OV_MUXER_ID_MP4);
-    auto* video = new COVEncodecContext(OV_CODEC_ID_H264);
+    auto context = std::make_unique<COVMuxerContext>(muxer);
+    auto* video = new COVEncodecContext(videoCodec);
     video->addSupportResolution(rational(width, height));
     video->setDefaultResolution(0);
-    video->addSupportFramerate(rational(25, 1));
+    video->addSupportFramerate(rate);
     video->setDefaultFramerate(0);
-    if (bitRate > 0) {
-        video->addSupportBitrate(element(bitRate));
+    if (videoBitRate > 0) {
+        video->addSupportBitrate(element(videoBitRate));
         video->setDefaultBitrate(0);
     } else {
         video->setCodecQuality(2); // constant quality
     }
     context->addVideoEncodeContext(video);
-    auto* audio = new COVEncodecContext(OV_CODEC_ID_AAC);
+    auto* audio = new COVEncodecContext(audioCodec);
     audio->addSupportSamplerate(element(44100));
     audio->setDefaultSamplerate(0);
     audio->addSupportChannel(element(2));
     audio->setDefaultChannel(0);
-    audio->addSupportBitrate(element(128000));
+    audio->addSupportBitrate(element(audioBitRate));
     audio->setDefaultBitrate(0);
     context->addAudioEncodeContext(audio);
     context->setDefaultVideoEncodec(0);
     context->setDefaultAudioEncodec(0);
     return context;
+}
+
+std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitRate)
+{
+    return avContext(OV_MUXER_ID_MP4, OV_CODEC_ID_H264, OV_CODEC_ID_AAC, width, height, rational(25, 1), bitRate, 128000);
 }
 
 std::unique_ptr<COVMuxerContext> mp4Context()
@@ -308,8 +315,10 @@ struct Reader {
     {
         const AVStream* stream = format->streams[video.stream];
         const int64_t pts = frame->best_effort_timestamp;
-        if (firstPts == AV_NOPTS_VALUE)
+        if (firstPts == AV_NOPTS_VALUE) {
             firstPts = pts;
+            info.firstPictureTime = pts == AV_NOPTS_VALUE ? 0.0 : pts * av_q2d(stream->time_base);
+        }
         Picture p;
         // A picture without a stamp (MPEG-2 in a program stream leaves some) follows the one before.
         if (pts != AV_NOPTS_VALUE)
@@ -358,9 +367,15 @@ struct Reader {
             out.push_back(reinterpret_cast<uint8_t*>(p.data()));
         const int n = swr_convert(resampler, out.data(), frame->nb_samples + 64,
                                   const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const int64_t stamp = frame->best_effort_timestamp;
+        const double frameTime = stamp != AV_NOPTS_VALUE
+            ? stamp * av_q2d(format->streams[audio.stream]->time_base)
+            : static_cast<double>(audioSamples) / frame->sample_rate;
         // With hysteresis, so coding noise around silence counts nothing.
         for (int i = 0; i < n; ++i) {
             const float s = planes[0][i];
+            if (info.soundOnset < 0 && std::abs(s) > 0.1f)
+                info.soundOnset = frameTime + static_cast<double>(i) / frame->sample_rate;
             if (s < -0.05f)
                 below = true;
             else if (s > 0.05f && below) {
@@ -393,6 +408,8 @@ struct Reader {
             return;
         }
         info.format = format->iformat->name;
+        if (format->start_time != AV_NOPTS_VALUE)
+            info.startTime = static_cast<double>(format->start_time) / AV_TIME_BASE;
         info.hasVideo = video.open(format, AVMEDIA_TYPE_VIDEO);
         info.hasAudio = audio.open(format, AVMEDIA_TYPE_AUDIO);
         if (info.hasVideo) {
@@ -491,8 +508,7 @@ bool near(const QColor& a, const QColor& b, int tolerance)
 std::vector<std::string> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    for (const auto& entry : zido::test::listFolder(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

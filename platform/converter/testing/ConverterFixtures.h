@@ -30,6 +30,10 @@ OVElement element(int value);
 std::unique_ptr<COVMuxerContext> mpeg2Context(int width = 0, int height = 0, int rateNum = 0, int rateDen = 0);
 // H.264 with AAC in MP4, 720 x 480 at 25 frames/s.
 std::unique_ptr<COVMuxerContext> mp4Context();
+// Any container and codecs: pictures of that size and rate at a bit rate (0:
+// constant quality), 44.1 kHz stereo sound at a bit rate.
+std::unique_ptr<COVMuxerContext> avContext(int muxer, int videoCodec, int audioCodec, int width, int height,
+                                           OVRational rate, int videoBitRate, int audioBitRate);
 // H.264 at a bit rate (0: constant quality) with 128 kbit/s AAC in MP4, at 25 frames/s.
 std::unique_ptr<COVMuxerContext> h264Context(int width, int height, int bitRate);
 std::unique_ptr<COVDVDMuxerContext> dvdContext(int norm, int aspect);
@@ -132,6 +136,11 @@ struct MediaInfo {
     int sampleRate = 0, channels = 0;
     double audioDuration = 0;   // decoded samples / rate
     double toneHz = 0;          // from the left channel's rising zero crossings
+    // By the streams' own stamps, as a player places them: the first
+    // picture's time, and the first sound above a tenth of full scale (-1: none).
+    double firstPictureTime = 0;
+    double soundOnset = -1;
+    double startTime = 0; // where a player starts: the earliest stamp of any stream
     // The whole picture shown at each time asked of readMedia (null when none is).
     std::vector<QImage> shownAt;
 };

@@ -1,19 +1,20 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "LogCapture.h"
+#include "FailingListing.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/wait.h>
-#include <dirent.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -51,43 +52,11 @@ TEST(COVFileManager, TempFolderIsPrivateAndStable)
     EXPECT_EQ(std::filesystem::path(a).parent_path().string(), COVFileManager::SharedTempPath());
 }
 
-// A listing that fails: readdir of the armed folder ends in an I/O error
-// instead of its end, after every entry was read. The program's own readdir
-// calls (the standard library's folder listing) come here first.
-std::atomic<dev_t> g_failingDevice{0};
-std::atomic<ino_t> g_failingFolder{0};
+using zido::test::FailingListing;
 
-} // namespace
-
-extern "C" struct dirent* readdir(DIR* dir)
-{
-    using Readdir = struct dirent* (*)(DIR*);
-    static const auto real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
-    struct dirent* entry = real(dir);
-    struct stat st;
-    if (!entry && g_failingFolder.load() != 0 && ::fstat(::dirfd(dir), &st) == 0
-        && st.st_ino == g_failingFolder.load() && st.st_dev == g_failingDevice.load())
-        errno = EIO;
-    return entry;
-}
-
-namespace {
-
-struct FailingListing {
-    explicit FailingListing(const std::string& folder)
-    {
-        struct stat st;
-        if (::stat(folder.c_str(), &st) == 0) {
-            g_failingDevice = st.st_dev;
-            g_failingFolder = st.st_ino;
-        }
-    }
-    ~FailingListing() { g_failingFolder = 0; }
-};
-
-// What killed runs on this machine left behind goes; a live writer's,
-// another machine's, one named without its machine, and whatever is not ours
-// by name, kind or owner, stays. A folder whose listing fails is logged and
+// What killed runs on this machine left behind goes, and what older versions
+// named without their machine once a week old; a live writer's, another
+// machine's, and whatever is not ours by name, kind or owner, stays. A folder whose listing fails is logged and
 // skipped, never an abort.
 TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
 {
@@ -115,20 +84,27 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
         Kind kind;
         bool removed;
         bool inFailingFolder = false;
+        int ageDays = 0; // since its last change
     } cases[] = {
         {"zidorazi-" + dead + "-aB3dE9", Folder, true},           // a private temporary folder
         {"zidorazi-" + live + "-aB3dE9", Folder, false},
         {"zidorazi-" + elsewhereDead + "-aB3dE9", Folder, false},
         {"zidorazi-" + elsewhereLive + "-aB3dE9", Folder, false},
         {"zidorazi-" + oldDead + "-aB3dE9", Folder, false},
+        {"zidorazi-" + oldDead + "-aB3dE8", Folder, false, false, 6},
+        {"zidorazi-" + oldDead + "-aB3dE7", Folder, true, false, 8}, // a week is long enough
         {".zidorazi-dvd-" + dead + "-Qw12Er", Folder, true},      // a DVD staging folder
         {".zidorazi-dvd-" + live + "-Qw12Er", Folder, false},
         {".zidorazi-dvd-" + elsewhereDead + "-Qw12Er", Folder, false},
         {".zidorazi-dvd-" + oldDead + "-Qw12Er", Folder, false},
+        {".zidorazi-dvd-" + oldDead + "-Qw12Eq", Folder, true, false, 30},
         {".Disc.iso.zidotmp-" + dead + "-x1y2z3", File, true},    // an image, a save, an export
         {".Disc.iso.zidotmp-" + live + "-x1y2z3", File, false},
         {".Disc.iso.zidotmp-" + elsewhereDead + "-x1y2z3", File, false},
         {".Disc.iso.zidotmp-" + oldDead + "-x1y2z3", File, false},
+        {".Disc.iso.zidotmp-" + oldDead + "-x1y2z4", File, true, false, 8},
+        {"zidorazi-" + dead + "-lInk02", Link, false, false, 30},     // old or not
+        {"zidorazi-" + live + "-aB3dE6", Folder, false, false, 30},   // a live writer's, however old
         {".a.png.zidotmp-" + dead + "-x1y2z3", File, true},
         {"zidorazi-XaB3dE", Folder, false},                       // no writer in the name
         {"zidorazi-" + dead + "-aB3dE9x", Folder, false},         // not a mkdtemp name
@@ -152,6 +128,9 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
         } else {
             std::filesystem::create_directory_symlink(outside, path);
         }
+        const struct timespec times[2] = {{::time(nullptr) - c.ageDays * 24 * 3600, 0},
+                                          {::time(nullptr) - c.ageDays * 24 * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
     }
     int expected = 0, expectedInFailing = 0;
     for (const auto& c : cases)
@@ -170,7 +149,12 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
                   !c.removed)
             << c.name;
     EXPECT_TRUE(std::filesystem::exists(outside + "/keep.txt"));
-    EXPECT_TRUE(log.contains("zidorazi-" + oldDead + "-aB3dE9 was left by an older version")) << log.all();
+    // Those of older versions: nothing said while they wait, one line when they go.
+    EXPECT_FALSE(log.contains("zidorazi-" + oldDead + "-aB3dE9")) << log.all();
+    EXPECT_TRUE(log.contains("zidorazi-" + oldDead + "-aB3dE7, left by an older version over a week ago, is removed"))
+        << log.all();
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str()), 0);
+    EXPECT_FALSE(log.contains("-aB3dE8")) << log.all(); // the next start says nothing either
     EXPECT_EQ(COVFileManager::RemoveLeftovers((root + "/missing").c_str()), 0);
     EXPECT_FALSE(log.contains(root + "/missing")); // nothing there is no fault
     EXPECT_EQ(COVFileManager::RemoveLeftovers((outside + "/keep.txt").c_str()), 0);
@@ -239,7 +223,7 @@ TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
     EXPECT_EQ(zido::test::readFile(file), "old contents");
     // No temporary file is left behind.
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(root)) {
+    for (const auto& e : zido::test::listFolder(root)) {
         (void)e;
         ++entries;
     }

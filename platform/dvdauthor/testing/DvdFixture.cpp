@@ -5,6 +5,7 @@
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -313,7 +314,7 @@ std::map<std::string, std::string> extractImage(const std::string& image, bool l
     std::map<std::string, std::string> files;
     if (!std::filesystem::exists(out))
         return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+    for (const auto& entry : zido::test::listFolder(out, true)) {
         std::string name = std::filesystem::relative(entry.path(), out).string();
         if (lowerCase)
             for (char& c : name)

@@ -3,6 +3,7 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -209,7 +210,7 @@ TEST(Spumux, MultiplexesButtonsIntoAMenuFile)
         // The private folder went with the run.
         char temp[1024];
         ASSERT_TRUE(COVFileManager::GetUserTempPath(temp, sizeof temp));
-        for (const auto& entry : std::filesystem::directory_iterator(temp))
+        for (const auto& entry : zido::test::listFolder(temp))
             EXPECT_EQ(entry.path().filename().string().rfind("spumux", 0), std::string::npos);
     }
 }

@@ -11,6 +11,7 @@
 #include "MenuTestSupport.h"
 #include "PallenorModel.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -136,7 +137,7 @@ TEST(DVDEndToEnd, ImagePalNarrowTwoPages)
     const std::string image = p.save + "/My_DVD.iso";
     ASSERT_TRUE(std::filesystem::is_regular_file(image));
     // Nothing else there: no staging folder, no temporary image.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(p.save), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(zido::test::listFolder(p.save).size(), 1u);
 
     // The run's files, before stopTask removes them.
     const std::string run = p.task.runFolder();

@@ -15,6 +15,7 @@
 #include "OVDVDAuthor/OVDVDAuthor.h"
 #include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
+#include "FolderListing.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -43,7 +44,7 @@ bool gone(const std::string& path)
 std::vector<std::string> namesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : zido::test::listFolder(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
