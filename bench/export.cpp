@@ -50,6 +50,7 @@
 
 #include "BenchConvert.h"
 #include "BenchLoad.h"
+#include "BenchSeries.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
@@ -194,19 +195,7 @@ long writeRawFrames(CLVSlideshow& show, const std::string& path)
     return ok ? frames : -1;
 }
 
-struct Series {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    double min() const { return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end()); }
-    double max() const { return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()); }
-};
+using bench::Series;
 
 struct Output {
     std::string name;

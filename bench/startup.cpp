@@ -19,6 +19,7 @@
 #include "LVImageViewForControl.h"
 
 #include "BenchApp.h"
+#include "BenchSeries.h"
 #include "BenchPhotoShow.h"
 #include "CLVSlideshowManager.h"
 
@@ -237,26 +238,7 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
     return figures;
 }
 
-struct Series {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    std::string text() const
-    {
-        if (values.empty())
-            return "-";
-        char out[64];
-        std::snprintf(out, sizeof out, "%.1f (%.1f .. %.1f)", median(), *std::min_element(values.begin(), values.end()),
-                      *std::max_element(values.begin(), values.end()));
-        return out;
-    }
-};
+using bench::Series;
 
 } // namespace
 
