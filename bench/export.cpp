@@ -7,7 +7,9 @@
 //   hd                     a third as many photos of 24 MP, 2 s each with 1 s
 //                          cross-fades, a quarter crop on every second slide,
 //                          to H.264 1920 x 1080;
-//   dvd-hold, h264-hold    (by name only) the 12 MP photos held 2 s each.
+//   dvd-hold, h264-hold    (by name only) the 12 MP photos held 2 s each;
+//   dvd-no-length          (by name only) slides of no length, as a damaged
+//                          document gives them, joined by the 1 s cross-fades.
 // The reference, the floor, is the encoder alone on our own frames: the
 // export's frames are pulled once, put into the encoder's input format
 // (yuv420p at the output size, the converter's colour matrix) and written as
@@ -48,6 +50,7 @@
 
 #include "BenchConvert.h"
 #include "BenchLoad.h"
+#include "BenchSeries.h"
 #include "BenchMemory.h"
 #include "BenchPhotoShow.h"
 #include "ConverterFixtures.h"
@@ -192,25 +195,13 @@ long writeRawFrames(CLVSlideshow& show, const std::string& path)
     return ok ? frames : -1;
 }
 
-struct Series {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    double min() const { return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end()); }
-    double max() const { return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end()); }
-};
+using bench::Series;
 
 struct Output {
     std::string name;
     bool dvd = false;
     bool hd = false;
-    double hold = 2.0; // seconds a picture stands alone
+    double hold = 2.0; // seconds a picture stands alone; below 0, none at all
 };
 
 int runOne(const Output& output, int count, int rounds)
@@ -244,8 +235,8 @@ int runOne(const Output& output, int count, int rounds)
         r->setContext(c);
         library.addResource(r);
     }
-    // No hold is one frame's worth: a slide cannot be shorter.
-    const int64_t holdMs = output.hold > 0 ? static_cast<int64_t>(output.hold * 1000) : 40;
+    // No hold is one frame's worth: a slide made in the editors cannot be shorter.
+    const int64_t holdMs = output.hold > 0 ? static_cast<int64_t>(output.hold * 1000) : output.hold < 0 ? 0 : 40;
     const double seconds = count * (holdMs / 1000.0 + 1.0) - 1.0;
     const std::string music = folder + "/music.mp3";
     const std::vector<std::string> makeMusic{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
@@ -421,18 +412,18 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::vector<Output> outputs{
         {"dvd-fades", true, false, 0.0}, {"h264-fades", false, false, 0.0}, {"hd", false, true, 2.0},
-        {"dvd-hold", true, false, 2.0},  {"h264-hold", false, false, 2.0},
+        {"dvd-hold", true, false, 2.0},  {"h264-hold", false, false, 2.0}, {"dvd-no-length", true, false, -1.0},
     };
     if (argc > 3) {
         for (const Output& o : outputs)
             if (o.name == argv[3])
                 return runOne(o, count, rounds);
-        std::fprintf(stderr, "export: outputs are dvd-fades, h264-fades, hd, dvd-hold, h264-hold\n");
+        std::fprintf(stderr, "export: outputs are dvd-fades, h264-fades, hd, dvd-hold, h264-hold, dvd-no-length\n");
         return 1;
     }
     // Each output in a process of its own, so one's memory does not count for another.
     for (const Output& o : outputs) {
-        if (o.name == "dvd-hold" || o.name == "h264-hold")
+        if (o.name == "dvd-hold" || o.name == "h264-hold" || o.name == "dvd-no-length")
             continue;
         if (runProgram({"/proc/self/exe", std::to_string(count), std::to_string(rounds), o.name}, nullptr) < 0)
             return 1;

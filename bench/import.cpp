@@ -2,7 +2,8 @@
 // MB, as a camera or phone writes them) into a user category through the
 // import run (checks on its workers, the gate, the copier's threads, filing
 // when the sheet closes), against a plain copy of the same files, one after
-// another as `cp` makes it (1 MiB reads and writes).
+// another as `cp` makes it (1 MiB reads and writes), and against the same
+// copy with each file synced to the disk as the import's copies are.
 //
 // Both sides pay the same costs: each figure is taken in a fresh process of
 // this program (the application's libraries loaded, a QApplication made, the
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -62,8 +64,10 @@ QStringList photoList(const QString& folder, int count)
     return files;
 }
 
-// The plain copy: each file read and written 1 MiB at a time, one after another.
-bool plainCopy(const QString& from, const QString& to)
+// The plain copy: each file read and written 1 MiB at a time, one after
+// another; synced: each file on the disk before the next, as the import's
+// copies are.
+bool plainCopy(const QString& from, const QString& to, bool synced)
 {
     const int in = ::open(from.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -79,6 +83,8 @@ bool plainCopy(const QString& from, const QString& to)
     }
     if (in >= 0)
         ::close(in);
+    if (ok && synced)
+        ok = ::fsync(out) == 0;
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
     return ok;
@@ -93,15 +99,15 @@ int runFigure(int argc, char** argv, const QString& kind, const QString& photos,
     QApplication app(argc, argv);
     const QStringList files = photoList(photos, count);
     const std::string load = loadAverage();
-    if (kind == "plain") {
+    if (kind == "plain" || kind == "synced") {
         const QString to = home.filePath("plain");
         QDir().mkpath(to);
         QElapsedTimer clock;
         clock.start();
         for (const QString& f : files)
-            if (!plainCopy(f, to + "/" + QFileInfo(f).fileName()))
+            if (!plainCopy(f, to + "/" + QFileInfo(f).fileName(), kind == "synced"))
                 return 1;
-        std::printf("figure %.0f 0 0 %s\n", clock.nsecsElapsed() / 1e6, load.c_str());
+        std::printf("figure %.0f 0 0 0 %s\n", clock.nsecsElapsed() / 1e6, load.c_str());
         return 0;
     }
     LVExplorerModel model;
@@ -133,7 +139,8 @@ int runFigure(int argc, char** argv, const QString& kind, const QString& photos,
     const double ms = clock.nsecsElapsed() / 1e6;
     const double stall = heartbeat.longestMs();
     const int imported = model.getRcLibrary()->getResourceCountByCategoryID("bench");
-    std::printf("figure %.0f %.1f %.1f %s\n", ms, stall, heartbeat.longestCpuMs(), load.c_str());
+    std::printf("figure %.0f %.1f %.1f %.0f %s\n", ms, stall, heartbeat.longestCpuMs(), heartbeat.longestEndMs(),
+                load.c_str());
     return imported == count ? 0 : 2;
 }
 
@@ -157,7 +164,7 @@ void prepareCache(const QStringList& files, bool warm)
 }
 
 struct Figure {
-    double ms = -1, stall = 0, stallCpu = 0;
+    double ms = -1, stall = 0, stallCpu = 0, stallEnd = 0;
     std::string load;
 };
 
@@ -180,7 +187,8 @@ Figure childFigure(const QString& kind, const QString& photos, int count, bool w
             f.ms = parts.value(1).toDouble();
             f.stall = parts.value(2).toDouble();
             f.stallCpu = parts.value(3).toDouble();
-            f.load = line.section(' ', 4).toStdString();
+            f.stallEnd = parts.value(4).toDouble();
+            f.load = line.section(' ', 5).toStdString();
         }
     // The figure's writes reach the disk before the next one starts.
     ::sync();
@@ -208,18 +216,23 @@ int main(int argc, char** argv)
     std::printf("load at the start: %s\n", loadAverage().c_str());
 
     for (bool warm : {false, true}) {
-        // Alternated: neither side always runs first.
+        // Alternated: no side always runs first.
         const Figure plainA = childFigure("plain", photos, count, warm);
         const Figure importA = childFigure("import", photos, count, warm);
+        const Figure syncedA = childFigure("synced", photos, count, warm);
+        const Figure syncedB = childFigure("synced", photos, count, warm);
         const Figure importB = childFigure("import", photos, count, warm);
         const Figure plainB = childFigure("plain", photos, count, warm);
         const char* cache = warm ? "warm" : "cold";
-        for (const auto& [plain, import] : {std::pair{plainA, importA}, std::pair{plainB, importB}}) {
-            std::printf("%s cache: import %.0f ms (%.1f ms a photo), plain copy %.0f ms, ratio %.2f\n", cache,
-                        import.ms, import.ms / count, plain.ms, plain.ms > 0 ? import.ms / plain.ms : 0.0);
-            std::printf("    import's longest main-thread stall %.1f ms, of it %.1f ms the main thread's own "
-                        "processor time; load %s / %s\n",
-                        import.stall, import.stallCpu, import.load.c_str(), plain.load.c_str());
+        for (const auto& [plain, import, synced] :
+             {std::tuple{plainA, importA, syncedA}, std::tuple{plainB, importB, syncedB}}) {
+            std::printf("%s cache: import %.0f ms (%.1f ms a photo); plain copy %.0f ms, ratio %.2f; plain copy with "
+                        "each file synced as the import's are %.0f ms, ratio %.2f\n",
+                        cache, import.ms, import.ms / count, plain.ms, plain.ms > 0 ? import.ms / plain.ms : 0.0,
+                        synced.ms, synced.ms > 0 ? import.ms / synced.ms : 0.0);
+            std::printf("    import's longest main-thread stall %.1f ms (ending %.0f ms after the start), of it %.1f ms "
+                        "the main thread's own processor time; load %s (import) / %s (plain)\n",
+                        import.stall, import.stallEnd, import.stallCpu, import.load.c_str(), plain.load.c_str());
         }
     }
     std::printf("load at the end: %s\n", loadAverage().c_str());

@@ -19,6 +19,7 @@
 #include "LVImageViewForControl.h"
 
 #include "BenchApp.h"
+#include "BenchSeries.h"
 #include "BenchPhotoShow.h"
 #include "CLVSlideshowManager.h"
 
@@ -74,6 +75,7 @@ struct Run {
     double openCallMs = -1;
     double switchStallMs = -1;
     double switchStallCpuMs = -1;
+    std::vector<bench::Heartbeat::Stall> openStalls;
     std::vector<bench::Heartbeat::Stall> switchStalls;
     bool endsOnLastShow = false;
 };
@@ -162,6 +164,7 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     run.openStallMs = heartbeat.longestMs();
     run.openStallEndMs = heartbeat.longestEndMs();
     run.openStallCpuMs = heartbeat.longestCpuMs();
+    run.openStalls = heartbeat.stalls();
     if (slideshows > 1) {
         // Quick tab switches, ending on the second tab from the right.
         OVTabLabelControl* strip = control->tabStrip();
@@ -209,6 +212,9 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
     std::printf("result switchStall %.1f\n", r.switchStallMs);
     std::printf("result switchStallCpu %.1f\n", r.switchStallCpuMs);
     std::printf("result endsOnLastShow %d\n", empty || r.endsOnLastShow ? 1 : 0);
+    for (const bench::Heartbeat::Stall& stall : r.openStalls)
+        std::printf("stall   an opening stall of %s, ending %.0f ms after the open call\n",
+                    bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
     for (const bench::Heartbeat::Stall& stall : r.switchStalls)
         std::printf("stall   a switch stall of %s, ending %.0f ms into the switches\n",
                     bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
@@ -237,26 +243,7 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
     return figures;
 }
 
-struct Series {
-    std::vector<double> values;
-    void add(double v) { values.push_back(v); }
-    double median() const
-    {
-        std::vector<double> v = values;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    std::string text() const
-    {
-        if (values.empty())
-            return "-";
-        char out[64];
-        std::snprintf(out, sizeof out, "%.1f (%.1f .. %.1f)", median(), *std::min_element(values.begin(), values.end()),
-                      *std::max_element(values.begin(), values.end()));
-        return out;
-    }
-};
+using bench::Series;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <OVUI/OVMainThread.h>
 
 #include <algorithm>
+#include <chrono>
 
 LVImportRun::LVImportRun(LVExplorerModel* model, QObject* context, QStringList files, int64_t firstPosition,
                          std::function<void(int64_t)> accepted, std::function<void()> finished)
@@ -73,7 +74,20 @@ void LVImportRun::run()
         workers.emplace_back([this] { check(); });
     LVAddResourceControl* sheet = m_model->addResourceControl();
     LVExplorerModel* model = m_model;
+    // Files checked at once would reach the main thread in a burst, each
+    // adding its row; a couple at a time keeps its event loop turning.
+    struct Pace {
+        std::mutex mutex;
+        std::condition_variable done;
+        size_t handled = 0;
+    };
+    auto pace = std::make_shared<Pace>();
     for (size_t index = 0; index < m_verdicts.size(); ++index) {
+        {
+            std::unique_lock<std::mutex> lock(pace->mutex);
+            while (!m_stop && pace->handled + kOnMainThread <= index)
+                pace->done.wait_for(lock, std::chrono::milliseconds(50));
+        }
         if (!sheet->takeCopySlot(m_stop))
             break;
         int verdict = kPending;
@@ -92,7 +106,7 @@ void LVImportRun::run()
         const int64_t position = m_position;
         if (verdict > 0)
             ++m_position; // a refused file leaves its place to the next one
-        OVPerformOnMainThread(m_context, [model, sheet, file, verdict, position, accepted = m_accepted] {
+        OVPerformOnMainThread(m_context, [model, sheet, file, verdict, position, accepted = m_accepted, pace] {
             if (verdict < 0) {
                 sheet->freeCopySlot();
             } else if (verdict == 0) {
@@ -100,6 +114,11 @@ void LVImportRun::run()
             } else if (!model->copyFile(file, true, position, true).isEmpty() && accepted) {
                 accepted(position);
             }
+            {
+                std::lock_guard<std::mutex> lock(pace->mutex);
+                ++pace->handled;
+            }
+            pace->done.notify_all();
         });
     }
     for (std::thread& worker : workers)

@@ -58,6 +58,8 @@ private:
     // worker takes, how many were handed over (workers stay within kAhead).
     static constexpr int kPending = -2;
     static constexpr size_t kAhead = 12;
+    // Hand-overs waiting for the main thread at most.
+    static constexpr size_t kOnMainThread = 6;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<int> m_verdicts;

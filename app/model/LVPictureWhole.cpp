@@ -219,7 +219,7 @@ boolean jpegFill(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
     const long long left = src->reader->size() - src->pos;
-    const size_t n = size_t(std::min<long long>(left, static_cast<long long>(sizeof src->buffer)));
+    const size_t n = left > 0 ? size_t(std::min<long long>(left, static_cast<long long>(sizeof src->buffer))) : 0;
     if (n > 0 && src->reader->read(src->pos, src->buffer, n)) {
         src->pos += static_cast<long long>(n);
         src->pub.next_input_byte = src->buffer;
@@ -596,6 +596,11 @@ LVPictureFileCheck walkPng(Reader& r)
                 out.state = W::Damaged;
                 return out;
             }
+            // Too large to be shown at all: its loader refuses it by its size.
+            if (static_cast<unsigned long long>(w) * hh > 4ULL * kOVMaxPicturePixels) {
+                out.state = W::Unchecked;
+                return out;
+            }
             raw = pngRawBytes(w, hh, h[8], h[9]);
             out.declared = QSize(int(std::min<unsigned long>(w, 0x7FFFFFFF)), int(std::min<unsigned long>(hh, 0x7FFFFFFF)));
             header = true;
@@ -755,6 +760,10 @@ LVPictureFileCheck walkBmp(Reader& r)
         return out;
     }
     out.declared = QSize(int(std::min<long long>(width, 0x7FFFFFFF)), int(std::min<long long>(rows, 0x7FFFFFFF)));
+    if (width * rows > 4 * kOVMaxPicturePixels) {
+        out.state = W::Unchecked; // its loader refuses it by its size
+        return out;
+    }
     if ((compression == 0 || compression == 3 || compression == 6)
         && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) {
         // Rows padded to four bytes; the last row's padding may be left out.

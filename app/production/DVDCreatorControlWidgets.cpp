@@ -92,10 +92,11 @@ void DVDCreatorControl::buildWidgets()
     for (QLabel* label : sheet->findChildren<QLabel*>())
         if (label->window() == sheet)
             label->setProperty("dvdPageText", true);
-    // The style's own focus is faint on the dark pages: the shared ring goes round the wizard's buttons.
+    // The style's own focus is faint on the dark pages: the shared ring goes round the wizard's buttons and boxes.
     QWidget* designer = m_menuControl->GetMenuView();
-    for (QPushButton* b : sheet->findChildren<QPushButton*>())
-        if (b->window() == sheet && !(designer && designer->isAncestorOf(b)))
+    for (QWidget* b : sheet->findChildren<QWidget*>())
+        if ((qobject_cast<QAbstractButton*>(b) || qobject_cast<QComboBox*>(b)) && b->window() == sheet &&
+            !(designer && designer->isAncestorOf(b)) && !b->property("lvShowsFocusRing").toBool())
             LVShowFocusRing(b, b);
 }
 

@@ -357,6 +357,9 @@ void LVExportVideoCtrl::buildConfigPage()
         m_audioBoxes[i] = new QComboBox(m_configView);
         m_audioBoxes[i]->setGeometry(440, 92 + i * 36, 180, 26);
         nameControl(m_audioBoxes[i], audioNames[i], QString::fromLatin1(audioWords[i]));
+        // The style's own focus on a box is faint: the shared ring goes round it, on the dark page.
+        LVShowFocusRing(m_videoBoxes[i], m_videoBoxes[i]);
+        LVShowFocusRing(m_audioBoxes[i], m_audioBoxes[i]);
     }
     // Tab reads each column down, the video settings before the audio ones.
     for (int i = 0; i < 5; ++i)
@@ -372,6 +375,7 @@ void LVExportVideoCtrl::buildConfigPage()
     m_btnOutPath = new LVAddressButtonCell(m_configView);
     m_btnOutPath->setGeometry(120, 290, 500, 28);
     nameControl(m_btnOutPath, "LVExportFolderButton", QStringLiteral("Save to"));
+    LVShowFocusRing(m_btnOutPath, m_btnOutPath);
     m_btnOutPath->setBorderWidth(1);
     m_btnOutPath->setBackColor(grey(64));
     m_btnOutPath->setTitleColor(grey(155));

@@ -58,9 +58,10 @@ OVMenuWindowView::OVMenuWindowView(QWidget* parent)
     m_editView->setGeometry(0, 0, 135, 58);
     m_editView->hide();
     setMouseTracking(true);
-    // A Tab stop too: Delete removes the chosen frame, and the ring shows the keys are here.
+    // A Tab stop too: Delete removes the chosen frame, and the ring shows the keys are here,
+    // round the page on the dark panel (inside, a light menu background would hide it).
     setFocusPolicy(Qt::StrongFocus);
-    LVShowFocusRing(this);
+    LVShowFocusRing(this, this);
     m_textEdit = std::make_unique<PallenorTextEditControl>(this);
     m_textEdit->setDelegate(this);
 }

@@ -118,6 +118,7 @@ struct COVDecoder::Track {
     bool anchored = false;   // samples of the file were decoded since positioning
     OVTicks anchor = 0;      // time of the first sample handed out since positioning
     OVTicks length = 0;      // the length the file announces for this stream
+    bool exact = false;      // length is the measured sound: nothing is handed out past it
     int64_t samplesOut = 0;  // sample frames handed out since the anchor
     // Video.
     SwsContext* sws = nullptr;
@@ -333,13 +334,17 @@ struct COVDecoder::Track {
     // The file's samples may end before the length it announces (encoder
     // padding, a cut-off file): silence fills up to it, so that a consumer
     // that planned with that length never runs out early or wraps around.
+    // Samples from the anchor to the length, to the nearest: the sample a
+    // mixer places a clip's end at.
+    int64_t samplesToLength() const
+    {
+        return length > anchor ? av_rescale(length - anchor, kOutRate, OV_TICKS_PER_SECOND) : 0;
+    }
+
     void padToLength()
     {
         const size_t buffered = (fifo.size() - fifoStart) / kOutChannels;
-        // Rounded up: a consumer that plans whole samples in the length never runs short.
-        const int64_t wanted = length > anchor
-            ? av_rescale_rnd(length - anchor, kOutRate, OV_TICKS_PER_SECOND, AV_ROUND_UP)
-            : 0;
+        const int64_t wanted = samplesToLength();
         const int64_t missing = wanted - samplesOut - static_cast<int64_t>(buffered);
         const int64_t room = kFrameSamples - static_cast<int64_t>(buffered);
         if (missing > 0 && room > 0)
@@ -551,8 +556,10 @@ void COVDecoder::refreshSound()
         return;
     }
     m_info->soundLengths = sound.lengths;
-    if (m_audio)
+    if (m_audio) {
         m_audio->length = GetAudioLength();
+        m_audio->exact = m_info->soundLengths.count(GetAudioStreamFileIndex()) > 0;
+    }
 }
 
 void COVDecoder::fail(int code, const std::string& why)
@@ -650,12 +657,18 @@ bool COVDecoder::AudioStreamValidate()
     }
     if (!m_audio) {
         std::string why;
-        m_audio = makeTrack(m_info->fmt, m_path, GetAudioStreamFileIndex(), m_info->origin, &why);
+        const AVStream* st = m_info->audioStream();
+        const OVTicks leadIn = st->codecpar->sample_rate > 0
+            ? av_rescale(leadInSamples(m_info->fmt, st), OV_TICKS_PER_SECOND, st->codecpar->sample_rate)
+            : 0;
+        // Samples before the sound fall before time 0, and are dropped as any before a seek's target.
+        m_audio = makeTrack(m_info->fmt, m_path, GetAudioStreamFileIndex(), satAdd(m_info->origin, leadIn), &why);
         if (!m_audio) {
             LogMessage(OV_LOG_ERROR, "OVCodecs: no audio from %s: %s", m_path.c_str(), why.c_str());
             return false;
         }
         m_audio->length = GetAudioLength();
+        m_audio->exact = m_info->soundKnown && m_info->soundLengths.count(GetAudioStreamFileIndex()) > 0;
         m_audio->position(0);
     }
     if (m_audio->pulled)
@@ -897,7 +910,12 @@ COVAudioFrame* COVDecoder::GetNextAudioFrame()
     a.pulled = true;
     a.fillAudio();
     const size_t available = (a.fifo.size() - a.fifoStart) / kOutChannels;
-    const size_t count = std::min<size_t>(available, kFrameSamples);
+    size_t count = std::min<size_t>(available, kFrameSamples);
+    // What a file decodes past its measured sound is encoder padding that
+    // its container trims (an MP4 edit list's end).
+    if (a.exact)
+        count = static_cast<size_t>(std::clamp<int64_t>(a.samplesToLength() - a.samplesOut, 0,
+                                                        static_cast<int64_t>(count)));
     if (count == 0) {
         a.needRewind = true;
         return nullptr;

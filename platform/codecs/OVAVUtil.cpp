@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace ovav {
 
 int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
@@ -40,6 +42,13 @@ int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
     }
     *out = fmt;
     return OV_DECODER_OK;
+}
+
+int64_t leadInSamples(const AVFormatContext* fmt, const AVStream* st)
+{
+    const AVCodecID codec = st->codecpar->codec_id;
+    const bool raw = std::strcmp(fmt->iformat->name, "ac3") == 0 || std::strcmp(fmt->iformat->name, "eac3") == 0;
+    return raw && (codec == AV_CODEC_ID_AC3 || codec == AV_CODEC_ID_EAC3) ? 256 : 0;
 }
 
 std::string avError(int code)

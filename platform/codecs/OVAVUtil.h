@@ -27,5 +27,10 @@ OVCODECS_EXPORT bool pickLayout(const AVCodec* codec, int channels, AVChannelLay
 // Opens a plain local file with the file protocol only and reads its
 // streams' description. 0, or an OVDecoderError with why.
 int openFormat(const std::string& path, AVFormatContext** out, std::string* why);
+// Samples a decoder gives before a stream's sound where the file cannot say
+// so: a raw AC-3 stream's first block overlaps nothing, so every encoder
+// starts the sound 256 samples in. 0 for other streams (their containers
+// mark the encoder's delay for the demuxer to skip).
+int64_t leadInSamples(const AVFormatContext* fmt, const AVStream* st);
 
 } // namespace ovav

@@ -158,7 +158,8 @@ OVSoundMeasure measure(const std::string& path, const std::atomic<bool>* stop)
                 ticks = counted;
         }
         if (st->codecpar->sample_rate > 0) {
-            const int64_t pad = av_rescale(s.padding, OV_TICKS_PER_SECOND, st->codecpar->sample_rate);
+            const int64_t pad =
+                av_rescale(s.padding + leadInSamples(fmt, st), OV_TICKS_PER_SECOND, st->codecpar->sample_rate);
             ticks = pad < 0 || pad >= ticks ? 0 : ticks - pad; // INT64_MIN: more padding than any sound
         }
         if (ticks > 0)

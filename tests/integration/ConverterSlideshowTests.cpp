@@ -415,7 +415,7 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
         const char* name;
         const char* extension;
         QStringList encode;
-        bool declaresDelay; // the file says where its sound starts and ends
+        bool declaresEnd; // the file says where its sound ends
     };
     const Codec codecs[] = {
         {"MP3", "mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, true},
@@ -426,7 +426,9 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
         {"WAV", "wav", {"-c:a", "pcm_s16le"}, true},
         {"AIFF", "aiff", {"-c:a", "pcm_s16be"}, true},
         // Raw AC-3 declares neither its encoder delay nor its padding: the
-        // clip is its whole decode, and no join can be exact.
+        // clip is its whole decode less the 256 samples every AC-3 stream
+        // starts with, and its end keeps the encoder's padding, so no join
+        // of two such clips can be exact.
         {"AC-3", "ac3", {"-c:a", "ac3", "-b:a", "192k"}, false},
     };
     constexpr int64_t kFirstMs = 1500, kSecondMs = 2500;
@@ -450,8 +452,8 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
             COVDecoder decoder(path.c_str());
             const int64_t length = decoder.GetAudioLength();
             const double samples = length * 44100.0 / OV_TICKS_PER_SECOND;
-            const double expected = codec.declaresDelay ? soundMs * 44.1
-                                                         : static_cast<double>(decodedLeft(path).size());
+            const double expected = codec.declaresEnd ? soundMs * 44.1
+                                                       : static_cast<double>(decodedLeft(path).size()) - 256;
             std::printf("[ clip ] %s %s: length %.1f samples, sound %.0f\n", codec.name, id, samples, expected);
             EXPECT_NEAR(samples, expected, 0.5);
             auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
@@ -495,8 +497,12 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
                 firstSound = k;
         // The join: the largest miss of the sine and the quietest millisecond around it.
         double step = 0, quietest = 1e9;
+        size_t stepAt = 0;
         for (size_t k = at(1.4); k < at(1.6); ++k)
-            step = std::max(step, std::abs(x[k] - before.at(static_cast<double>(k), w)));
+            if (const double miss = std::abs(x[k] - before.at(static_cast<double>(k), w)); miss > step) {
+                step = miss;
+                stepAt = k;
+            }
         const size_t ms = at(0.001);
         for (size_t k = at(1.4); k + ms < at(1.6); k += 1) {
             double loudest = 0;
@@ -505,13 +511,13 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
             quietest = std::min(quietest, loudest);
         }
         std::printf("[ codec join ] %s %s: first sound at %.2f ms, largest step from the sine at the join %.0f "
-                    "(level %.0f), quietest millisecond there %.0f\n",
-                    c.name, codec.name, firstSound * 1000.0 / rate, step, before.level(), quietest);
-        if (!codec.declaresDelay)
-            continue;
+                    "at %.5f s (level %.0f), quietest millisecond there %.0f\n",
+                    c.name, codec.name, firstSound * 1000.0 / rate, step, stepAt / rate, before.level(), quietest);
         // The DVD title's AC-3 encoder starts every source 256 samples late (a WAV too).
         const double titleLeadMs = c.sampleRate == 48000 ? 256 / 48.0 : 0.0;
         EXPECT_LE(firstSound * 1000.0 / rate, titleLeadMs + 1.0);
+        if (!codec.declaresEnd)
+            continue;
         EXPECT_LE(step, 0.1 * before.level());
         EXPECT_GE(quietest, 0.5 * before.level());
     }

@@ -110,9 +110,8 @@ struct Walk {
     bool focused = false;   // something had the focus when the window opened
 };
 
-// strong: each stop's focus must also stand 3:1 from its unfocused look (the
-// windows whose rings have been brought there; the style's own outlines on
-// light combo boxes and alert buttons do not yet).
+// strong: each stop's focus must also stand 3:1 from its unfocused look
+// (every window but the alerts, whose buttons show the style's own outline).
 Walk walkWindow(QWidget* window, const QString& pictureName, bool strong)
 {
     Walk walk;
@@ -488,10 +487,7 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
                                      .arg(QString::fromLatin1(row.window), QString::fromLatin1(row.state))
                                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9/-]+")), QStringLiteral("-"));
             if (row.walk) {
-                const QString w = QString::fromLatin1(row.window);
-                const bool strong = w == QStringLiteral("Main window") || w == QStringLiteral("Recording sheet") ||
-                                    w == QStringLiteral("Thumbnail chooser") ||
-                                    QString::fromLatin1(row.state).startsWith(QStringLiteral("format chooser"));
+                const bool strong = !qobject_cast<QMessageBox*>(window.data());
                 const Walk walk = d.get<Walk>([&] { return window ? walkWindow(window, name, strong) : Walk(); });
                 EXPECT_TRUE(walk.focused) << where << ": nothing has the focus when it opens";
                 EXPECT_TRUE(walk.unreached.isEmpty())

@@ -1,6 +1,7 @@
 // Importing: the copier, the progress sheet with its gate, the import runs,
 // the model's import operations and the removal of user copies.
 #include "ExplorerTestSupport.h"
+#include "HostileMatroska.h"
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
@@ -507,6 +508,10 @@ TEST(LVExplorerModel, ValidationByTarget)
     const std::string sgi = explorertest::writeSgi(dir, "old.sgi", 24, 16);
     ASSERT_TRUE(zido::test::writeFile(dir + "/x.mp3", "just text"));
     ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+    // A song whose second block stands 2^48 ms after its first: refused, by name.
+    const std::string hostile = dir + "/far-apart.mp3";
+    ASSERT_TRUE(zido::test::writeFile(hostile, zido::test::Matroska::file({{0, 800, 0}, {1ull << 48, 800, 0}})));
+    modeltest::LogCapture log;
 
     LVImportTarget pictures{LVImportTarget::MyPictures, "1", 0};
     LVImportTarget music{LVImportTarget::MyMusic, "2", 0};
@@ -521,10 +526,11 @@ TEST(LVExplorerModel, ValidationByTarget)
         {mp3, pictures, 0},           {jpg, music, 0},   {mp3, user, 1},  {jpg, user, 1},
         {mp3, music, 1},              {jpg, pictures, 1}, {dir + "/x.mp3", user, 0}, {sgi, pictures, 1},
         {dir + "/pipe.jpg", user, 0}, {dir + "/gone.jpg", user, -1}, {jpg, none, -1},
-        {dir + "/song.txt", user, -1},
+        {dir + "/song.txt", user, -1}, {hostile, user, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model.validateImport(QString::fromStdString(c.file), c.target), c.verdict) << c.file;
+    EXPECT_TRUE(log.contains("far-apart.mp3 cannot be used (its times span more than 100 hours); not imported"));
 
     // An album category is no target: no row, no resource.
     model.setCategorySelect(2, 0); // transitions, read-only

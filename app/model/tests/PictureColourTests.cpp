@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <functional>
@@ -369,11 +372,40 @@ TEST(PictureColour, CutOffPictureFiles)
 
 } // namespace
 
+// Bytes that end where a page without access begins: a read past their end
+// stops the test in every build, not only under the sanitizer (which can
+// miss a wide read that only starts inside).
+class GuardedBytes {
+public:
+    GuardedBytes()
+    {
+        m_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        m_base = static_cast<char*>(::mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (m_base != MAP_FAILED)
+            ::mprotect(m_base + m_page, m_page, PROT_NONE);
+    }
+    ~GuardedBytes()
+    {
+        if (m_base != MAP_FAILED)
+            ::munmap(m_base, 2 * m_page);
+    }
+    bool ok() const { return m_base != MAP_FAILED; }
+    // The first n bytes of data, placed to end at the guard.
+    QByteArray put(const QByteArray& data, int n)
+    {
+        char* at = m_base + m_page - n;
+        std::memcpy(at, data.constData(), static_cast<size_t>(n));
+        return QByteArray::fromRawData(at, n);
+    }
+
+private:
+    size_t m_page = 0;
+    char* m_base = static_cast<char*>(MAP_FAILED);
+};
+
 // The colour reader gets whatever part of a file's head was read: every cut
 // of a head (inside an APP2 profile header, inside EXIF, inside a marker)
-// is read within its bytes, and the whole head still gives the profile. The
-// bytes are copied to an allocation of exactly their size, so a read past
-// the end is caught by the sanitizer build.
+// is read within its bytes, and the whole head still gives the profile.
 TEST(PictureColour, EveryCutOfAJpegHeadIsReadInsideIt)
 {
     QImage tagged(32, 16, QImage::Format_RGB32);
@@ -400,11 +432,13 @@ TEST(PictureColour, EveryCutOfAJpegHeadIsReadInsideIt)
         {"EXIF colour space", exif, true},
         {"seven bytes, cut in the APP2 header", sevenBytes, false},
     };
+    GuardedBytes guarded;
+    ASSERT_TRUE(guarded.ok());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_LT(c.file.size(), 4096);
         for (int n = 0; n <= c.file.size(); ++n) {
-            std::vector<char> exact(c.file.constData(), c.file.constData() + n);
-            const LVDeclaredColour colour = LVJpegDeclaredColour(QByteArray::fromRawData(exact.data(), n));
+            const LVDeclaredColour colour = LVJpegDeclaredColour(guarded.put(c.file, n));
             if (n == c.file.size() && c.wholeGivesAdobe) {
                 EXPECT_TRUE(colour.space.isValid());
                 EXPECT_EQ(colour.space.primaries(), QColorSpace::Primaries::AdobeRgb);

@@ -240,3 +240,42 @@ TEST(ThumbnailChooser, PicturesComeFromTheServiceAndPaintingNeverDecodes)
     LVThumbnailService::setDecodeObserver({});
     c.chooser->clickCancel(nullptr);
 }
+
+// The arrows move the choice through the picture grid as clicks do; a key
+// that would leave the grid keeps the choice and is still taken (the list's
+// scroll view would scroll instead).
+TEST(ThumbnailChooser, TheArrowsMoveTheChoiceAndStopAtTheGridsEdges)
+{
+    Chooser c;
+    CLVSlideshow* show = c.addShow("Trip");
+    const char* ids[] = {"a", "b", "c", "d", "e"};
+    for (const char* id : ids) {
+        c.fx.addPicture(id, Qt::gray);
+        show->addSlide(c.fx.pictureSlide(id, 1000), LV_TRACK_VIDEO);
+    }
+    c.project.setSelect(0);
+    c.open();
+    OVImageListView* list = c.chooser->slideList();
+    const int64_t n = list->getOneUnitItemCount();
+    ASSERT_GE(n, 2);
+    ASSERT_LT(n, 5) << "the test wants a second row";
+    ASSERT_TRUE(c.marked(0));
+    const struct {
+        Qt::Key key;
+        int64_t chosen;
+    } steps[] = {
+        {Qt::Key_Left, 0}, {Qt::Key_Up, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 1 + n},
+        {Qt::Key_Down, 1 + n}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << int(step.key));
+        EXPECT_TRUE(ovtest::keyPress(list, step.key)) << "the key went on to the scroll view";
+        EXPECT_TRUE(c.marked(step.chosen));
+        EXPECT_STREQ(show->getThumbnailID(), ids[step.chosen]);
+    }
+    EXPECT_TRUE(show->getThumbnailIsFixity());
+    // A closed chooser changes nothing.
+    c.chooser->clickCancel(nullptr);
+    ovtest::keyPress(list, Qt::Key_Right);
+    EXPECT_STREQ(show->getThumbnailID(), "c");
+}

@@ -73,6 +73,9 @@ void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
         m_fontSize->addItem(QString::number(size));
     m_fontSize->setCurrentText(QStringLiteral("18"));
     row->addWidget(m_fontSize);
+    // The style's own focus on a box is faint on the dark strip: the shared ring goes round each.
+    for (QWidget* box : {static_cast<QWidget*>(m_fontName), static_cast<QWidget*>(m_fontSize)})
+        LVShowFocusRing(box, box);
     connect(m_fontName, &QComboBox::activated, this, [this] { textFontChange(); });
     connect(m_fontSize, &QComboBox::activated, this, [this] { textSizeChange(); });
     m_fontStyleBoldBtn = stripButton(QStringLiteral("Bold"), "RetouvoBoldButton");

@@ -32,31 +32,39 @@ void typeText(QWidget* target, const QString& text)
 
 } // namespace
 
-TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
-{
+// The whole catalogue's chooser on a host window's button, its choices
+// recorded, popped up as a real pop-up with its grab under the button.
+struct ExportFormatWindow : ::testing::Test {
     OVExportFormat chooser;
-    ASSERT_TRUE(chooser.InitWithDocument(nullptr, "ALL"));
     profilor_test::ChoiceRecorder recorder;
-    chooser.setDelegate(&recorder);
-
     QWidget host;
-    host.setWindowTitle("Zidorazi");
-    host.resize(760, 560);
-    host.move(80, 40);
-    auto* layout = new QVBoxLayout(&host);
-    auto* button = new QPushButton("Format", &host);
-    button->setMenu(chooser.getMenu());
-    layout->addWidget(button);
-    layout->addStretch();
-    host.show();
-    ASSERT_TRUE(ovtest::waitUntil([&] { return host.isActiveWindow() || host.isVisible(); }, 5000));
-    ovtest::settle(300);
+    QPushButton* button = nullptr;
+    QMenu* menu = nullptr;
 
-    // A real pop-up with its grab, under the button.
-    QMenu* menu = chooser.getMenu();
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    ASSERT_TRUE(ovtest::waitUntil([&] { return menu->isVisible(); }, 5000));
-    ovtest::settle(300);
+    void SetUp() override
+    {
+        ASSERT_TRUE(chooser.InitWithDocument(nullptr, "ALL"));
+        chooser.setDelegate(&recorder);
+        host.setWindowTitle("Zidorazi");
+        host.resize(760, 560);
+        host.move(80, 40);
+        auto* layout = new QVBoxLayout(&host);
+        button = new QPushButton("Format", &host);
+        button->setMenu(chooser.getMenu());
+        layout->addWidget(button);
+        layout->addStretch();
+        host.show();
+        ASSERT_TRUE(ovtest::waitUntil([&] { return host.isActiveWindow() || host.isVisible(); }, 5000));
+        ovtest::settle(300);
+        menu = chooser.getMenu();
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        ASSERT_TRUE(ovtest::waitUntil([&] { return menu->isVisible(); }, 5000));
+        ovtest::settle(300);
+    }
+};
+
+TEST_F(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
+{
     EXPECT_EQ(QApplication::activePopupWidget(), menu);
 
     // Keys go where Qt routes them in a pop-up: its focus widget. The chooser
@@ -88,26 +96,8 @@ TEST(ExportFormatWindow, SearchAndClickChooseAFormatAndCloseThePopUp)
 // The chooser from the keyboard alone, keys sent where a pop-up routes them
 // (its focus widget): Down hands the search to the table, the arrows move a
 // row without choosing it, Return chooses; Tab walks search, table, outline.
-TEST(ExportFormatWindow, TypedSearchArrowsAndReturnChooseAFormat)
+TEST_F(ExportFormatWindow, TypedSearchArrowsAndReturnChooseAFormat)
 {
-    OVExportFormat chooser;
-    ASSERT_TRUE(chooser.InitWithDocument(nullptr, "ALL"));
-    profilor_test::ChoiceRecorder recorder;
-    chooser.setDelegate(&recorder);
-
-    QWidget host;
-    host.setWindowTitle("Zidorazi");
-    host.resize(760, 560);
-    host.move(80, 40);
-    auto* button = new QPushButton("Format", &host);
-    (new QVBoxLayout(&host))->addWidget(button);
-    button->setMenu(chooser.getMenu());
-    host.show();
-    ovtest::settle(300);
-    QMenu* menu = chooser.getMenu();
-    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    ASSERT_TRUE(ovtest::waitUntil([&] { return menu->isVisible(); }, 5000));
-    ovtest::settle(200);
     const auto keys = [&] { return menu->focusWidget() ? menu->focusWidget() : static_cast<QWidget*>(menu); };
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
         ovtest::keyPress(keys(), key, mods);
