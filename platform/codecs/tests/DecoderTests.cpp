@@ -524,13 +524,13 @@ TEST(COVDecoder, MusicLengthIsTheLengthOfItsSound)
     };
     // Loud noise for 2 s, then silence: a VBR stream whose first frames are
     // far above its average rate, so a guess from the first frame is wrong.
-    const QStringList burst{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=white:r=44100", "-af",
+    const QStringList burst{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=white:r=44100:seed=11", "-af",
                             "volume=enable='gt(t,2)':volume=0"};
     const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=441:sample_rate=44100:duration=7.3"};
     const Case cases[] = {
         {"vbr-no-xing.mp3", burst + QStringList{"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"}, 44100, 1.0},
         {"cut-stale-header.mp3",
-         QStringList{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=pink:r=44100", "-c:a", "libmp3lame", "-q:a", "2"},
+         QStringList{"-f", "lavfi", "-i", "anoisesrc=d=20:a=0.5:c=pink:r=44100:seed=7", "-c:a", "libmp3lame", "-q:a", "2"},
          44100, 0.3},
         {"tone.m4a", tone + QStringList{"-c:a", "aac", "-b:a", "128k"}, 44100, 1.0},
         {"tone.ogg", tone + QStringList{"-c:a", "libvorbis"}, 44100, 1.0},
@@ -540,7 +540,9 @@ TEST(COVDecoder, MusicLengthIsTheLengthOfItsSound)
          22050, 1.0},
     };
     const std::string dir = zido::test::makeTempFolder("music-length");
-    constexpr double kFrame = 1152.0 / 44100.0; // one audio frame of the system
+    // One audio frame of the system: a cut file's last, partial frame is sound
+    // to one decoder and not to another. The microsecond is the ticks' rounding.
+    constexpr double kFrame = 1152.0 / 44100.0 + 1e-6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
