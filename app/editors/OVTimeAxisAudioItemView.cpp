@@ -2,6 +2,8 @@
 
 #include "OVTimeAxisLayout.h"
 
+#include <LVContrast.h>
+
 #include <OVUI/OVUIEvents.h>
 #include <OVUI/OVUIFont.h>
 #include <OVUI/OVUIGeometry.h>
@@ -26,14 +28,20 @@ void OVTimeAxisAudioItemView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const bool selected = m_delegate->OVTimeAxisAudioItemViewDelegate_isSelect(this);
+    // The gradients keep their hues, darkened where the white name would not read.
+    static const QColor titleColour(255, 255, 255);
+    const auto under = [](const QColor& c) { return readableOn(c, titleColour, kItemTextContrast); };
+    static const QColor plain[2] = {under(QColor(0, 185, 255)), under(QColor(16, 77, 189))};
+    static const QColor chosen[2] = {under(QColor(0, 174, 166)), under(QColor(11, 56, 129))};
+    const QColor* stops = selected ? chosen : plain;
     QLinearGradient fill(0, 0, 0, height()); // starting colour at the top
-    fill.setColorAt(0, selected ? QColor(0, 174, 166) : QColor(0, 185, 255));
-    fill.setColorAt(1, selected ? QColor(11, 56, 129) : QColor(16, 77, 189));
+    fill.setColorAt(0, stops[0]);
+    fill.setColorAt(1, stops[1]);
     painter.fillRect(rect(), fill);
 
     const QString title = m_delegate->OVTimeAxisAudioItemViewDelegate_getAudioString(this);
     if (!title.isNull()) {
-        const OVTextAttributes attrs{OVFont(QStringLiteral("Helvetica Neue"), 15), QColor(255, 255, 255)};
+        const OVTextAttributes attrs{OVFont(QStringLiteral("Helvetica Neue"), 15), titleColour};
         const QSizeF s = OVSizeWithAttributes(title, attrs);
         const double y = (height() - s.height()) / 2;
         painter.setClipRect(rect());

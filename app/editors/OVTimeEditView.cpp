@@ -126,8 +126,10 @@ void OVTimeEditViewItem::paintEvent(QPaintEvent*)
     const bool selected = m_timeEditView->itemIsSelect(this) && m_selectItemColor.isValid();
     if (selected)
         p.fillRect(rect(), m_selectItemColor);
-    // On the light selection the grey digits darken (hue kept) to stay readable.
-    p.setPen(selected ? readableOn(digits, m_selectItemColor) : digits);
+    // The grey digits keep their hue: lighter on the field's dark face,
+    // darker on the light selection, with the margin thin digits need.
+    static const QColor onFace = readableOnAll(digits, OVTimeEditView::faceColours(), kItemTextContrast);
+    p.setPen(selected ? readableOn(digits, m_selectItemColor, kItemTextContrast) : onFace);
     p.setFont(digitFont(font(), height()));
     p.drawText(QRect(1, 0, width() - 1, height()), Qt::AlignLeft | Qt::AlignBottom, text());
 }
@@ -289,6 +291,28 @@ std::array<double, 3> OVTimeEditView::separatorX() const
 {
     const double first = 4 * m_unit + 2;
     return {first, first + 5 * m_unit, first + 10 * m_unit};
+}
+
+std::vector<QColor> OVTimeEditView::faceColours()
+{
+    // The face picture is a gradient: its lightest and darkest opaque pixels.
+    const QImage back = LVNamedImage(QStringLiteral("pic_scene_showEffctTitle_back"));
+    if (back.isNull())
+        return {QColor(51, 51, 51)};
+    QColor lightest, darkest;
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x) {
+            const QColor c = back.pixelColor(x, y);
+            if (c.alpha() < 255)
+                continue;
+            if (!lightest.isValid() || relativeLuminance(c) > relativeLuminance(lightest))
+                lightest = c;
+            if (!darkest.isValid() || relativeLuminance(c) < relativeLuminance(darkest))
+                darkest = c;
+        }
+    if (!lightest.isValid())
+        return {QColor(51, 51, 51)};
+    return {lightest, darkest};
 }
 
 void OVTimeEditView::paintEvent(QPaintEvent*)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class OVTimeEditView;
 class OVTimeEditViewItem;
@@ -92,6 +93,8 @@ public:
 
     void setDelegate(OVTimeEditViewDelegate* delegate) { m_delegate = delegate; }
     OVTimeEditViewDelegate* delegate() const { return m_delegate; }
+    // The colours of the field's face, which the digits stand on.
+    static std::vector<QColor> faceColours();
     // Splits ms into the groups; the caller asks for the redraw.
     void setValue(long long ms);
     long long getValue() const;

@@ -31,12 +31,13 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
     // window's accepted close does.
     QApplication::setQuitOnLastWindowClosed(false);
     // Selected text (a field's, a list's) reads on the selection: the style's
-    // blue darkens, hue kept, until its light text reaches 4.5:1.
+    // blue darkens, hue kept, until its light text reads, with the margin
+    // that small text in cells needs.
     QPalette palette = QApplication::palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::Highlight,
                          readableOn(palette.color(group, QPalette::Highlight),
-                                    palette.color(group, QPalette::HighlightedText)));
+                                    palette.color(group, QPalette::HighlightedText), kItemTextContrast));
     QApplication::setPalette(palette);
     LVReturnPressesFocusedButton();
     auto* control = new LVVozudodivControl(factory);

@@ -445,7 +445,9 @@ void OVImageListView::drawItemTitle(QPainter& painter, int64_t index, const COVP
     // The title keeps its hue but must read on the selection's fill.
     const bool selected = isSelected(index);
     const QColor wanted = m_itemSelectTitleColor.isValid() && selected ? m_itemSelectTitleColor : m_titleColor;
-    m_titleFont.color = selected && m_selectColor.isValid() && wanted.isValid() ? readableOn(wanted, m_selectColor) : wanted;
+    m_titleFont.color = selected && m_selectColor.isValid() && wanted.isValid()
+                            ? readableOn(wanted, m_selectColor, kItemTextContrast)
+                            : wanted;
     const COVRectEx line(x, origin.y + b, available, m_layout.itemStringHeight);
     OVDrawString(&painter, shown, OVFlipRect(line, height()).topLeft(), m_titleFont);
 }

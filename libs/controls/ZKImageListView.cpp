@@ -318,7 +318,7 @@ void ZKImageListView::drawItem(QPainter& painter, const ZKImageListLayout& L, in
         const bool selected = index == m_selectedIndex || (m_scrollKind == 1 && m_isSelectAll);
         const QColor select = OVColorOr(m_SelectColor, defaultSelectColor());
         const QColor title = OVColorOr(m_titleColor, OVBlackColor());
-        const OVTextAttributes attrs = nameAttributes(selected ? readableOn(title, select) : title);
+        const OVTextAttributes attrs = nameAttributes(selected ? readableOn(title, select, kItemTextContrast) : title);
         const auto width = [&](const QString& s) { return OVSizeWithAttributes(s, attrs).width(); };
         const double nameWidth = width(*name);
         QString shown = *name;

@@ -76,15 +76,6 @@ std::vector<QColor> paintedFace(QPushButton* button, const QPalette& palette, QP
     return {lightest, darkest};
 }
 
-// The title moved (hue kept) until it reads on every one of faces.
-QColor readableOnAll(const QColor& title, const std::vector<QColor>& faces)
-{
-    QColor c = title;
-    for (const QColor& face : faces)
-        c = readableOn(c, face);
-    return c;
-}
-
 QColor middleOf(const std::vector<QColor>& faces)
 {
     int r = 0, g = 0, b = 0;

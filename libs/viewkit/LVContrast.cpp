@@ -48,6 +48,14 @@ QColor readableOn(const QColor& colour, const QColor& background, double minRati
     return withLightness(far);
 }
 
+QColor readableOnAll(const QColor& colour, const std::vector<QColor>& backs, double minRatio)
+{
+    QColor c = colour;
+    for (const QColor& back : backs)
+        c = readableOn(c, back, minRatio);
+    return c;
+}
+
 QColor dimmedOn(const QColor& colour, const QColor& background)
 {
     const QColor c = readableOn(colour, background).toRgb();

@@ -1,5 +1,6 @@
 #include "LVInforListView.h"
 
+#include "LVContrast.h"
 #include "LVFocusRing.h"
 
 #include <OVUI/OVMainThread.h>
@@ -243,6 +244,63 @@ void LVInforListView::paintEvent(QPaintEvent*)
         drawItem(painter, i);
 }
 
+QColor LVInforListView::textColourOn(const QColor& colour, int64_t index) const
+{
+    // The chosen row's fill is light and the list dark: the same grey cannot
+    // read on both, so it lightens on the list and darkens on the fill.
+    const bool chosen = index == m_drawBackgroundItemIndex && m_itemDownColor.isValid();
+    const QColor back = chosen ? m_itemDownColor : m_backgroundColor;
+    return back.isValid() ? readableOn(colour, back, kItemTextContrast) : colour;
+}
+
+OVTextAttributes LVInforListView::titleAttributes(int64_t index) const
+{
+    return {OVFont("Helvetica Neue", 15), textColourOn(OVColorOr(m_titleColor, OVBlackColor()), index)};
+}
+
+OVTextAttributes LVInforListView::infoAttributes(int64_t index) const
+{
+    return {OVFont("Helvetica Neue", 12), textColourOn(OVGrayColor(), index)};
+}
+
+QRectF LVInforListView::titleRectOf(int64_t index, bool hasImage, bool hasInfo) const
+{
+    const COVRectEx row = m_layout.rowRect(index, width(), height());
+    return OVFlipRect(m_layout.titleRect(row, hasImage, hasInfo), height());
+}
+
+QRectF LVInforListView::infoRectOf(int64_t index, bool hasImage, bool hasTitle) const
+{
+    const COVRectEx row = m_layout.rowRect(index, width(), height());
+    return OVFlipRect(m_layout.infoRect(row, hasImage, hasTitle), height());
+}
+
+QRectF LVInforListView::shownTextRect(const QString& text, const QRectF& rect, const OVTextAttributes& attrs)
+{
+    const QSizeF uncut = OVSizeWithAttributes(text, attrs);
+    const QString shown = cutStringToWidth(text, rect.width(),
+                                           [&](const QString& s) { return OVSizeWithAttributes(s, attrs).width(); });
+    return QRectF(rect.x(), rect.y() + (rect.height() - uncut.height()) / 2, OVSizeWithAttributes(shown, attrs).width(),
+                  uncut.height());
+}
+
+QRectF LVInforListView::titleTextRect(int64_t index) const { return textRectOf(index, false); }
+QRectF LVInforListView::infoTextRect(int64_t index) const { return textRectOf(index, true); }
+
+QRectF LVInforListView::textRectOf(int64_t index, bool info) const
+{
+    if (!isReportable(index))
+        return {};
+    auto* self = const_cast<LVInforListView*>(this);
+    const std::optional<QString> title = m_dataSource->LVInforListView_DataSource_getItemTitleByIndex(index, self);
+    const std::optional<QString> line = m_dataSource->LVInforListView_DataSource_getItemInforByIndex(index, self);
+    if (!(info ? line : title))
+        return {};
+    const bool hasImage = !m_dataSource->LVInforListView_DataSource_getItemImageByIndex(index, self).isNull();
+    return info ? shownTextRect(*line, infoRectOf(index, hasImage, title.has_value()), infoAttributes(index))
+                : shownTextRect(*title, titleRectOf(index, hasImage, line.has_value()), titleAttributes(index));
+}
+
 void LVInforListView::drawItem(QPainter& painter, int64_t index)
 {
     const double Hb = height();
@@ -269,14 +327,10 @@ void LVInforListView::drawItem(QPainter& painter, int64_t index)
         if (const auto fitted = fitImageRect(image.width(), image.height(), m_layout.imageBox(row)))
             painter.drawImage(OVFlipRect(*fitted, Hb), image);
     }
-    if (title) {
-        const OVTextAttributes attrs{OVFont("Helvetica Neue", 15), OVColorOr(m_titleColor, OVBlackColor())};
-        CenterDrawString(&painter, title, OVFlipRect(m_layout.titleRect(row, hasImage, info.has_value()), Hb), attrs);
-    }
-    if (info) {
-        const OVTextAttributes attrs{OVFont("Helvetica Neue", 12), OVGrayColor()};
-        CenterDrawString(&painter, info, OVFlipRect(m_layout.infoRect(row, hasImage, title.has_value()), Hb), attrs);
-    }
+    if (title)
+        CenterDrawString(&painter, title, titleRectOf(index, hasImage, info.has_value()), titleAttributes(index));
+    if (info)
+        CenterDrawString(&painter, info, infoRectOf(index, hasImage, title.has_value()), infoAttributes(index));
 }
 
 void LVInforListView::mouseMoveEvent(QMouseEvent* event)

@@ -102,6 +102,10 @@ public:
 
     // Row under a point in the list's own (Qt) coordinates, or −1.
     int64_t getIndexForPoint(const QPointF& qtPoint) const;
+    // Where row index's title and info line show: the box of the drawn text in
+    // the list's own (Qt) coordinates; empty when the row has none.
+    QRectF titleTextRect(int64_t index) const;
+    QRectF infoTextRect(int64_t index) const;
 
     // Asks for a relayout to the current row count on the next event-loop pass.
     void setNeedsLayout();
@@ -146,6 +150,15 @@ private:
     bool isReportable(int64_t index) const;
     QSize sizeForContent(bool* scrollerOn) const;
     void drawItem(QPainter& painter, int64_t index);
+    // The text's colour, hue kept, moved until it reads on what the row shows behind it.
+    QColor textColourOn(const QColor& colour, int64_t index) const;
+    OVTextAttributes titleAttributes(int64_t index) const;
+    OVTextAttributes infoAttributes(int64_t index) const;
+    QRectF titleRectOf(int64_t index, bool hasImage, bool hasInfo) const;
+    QRectF infoRectOf(int64_t index, bool hasImage, bool hasTitle) const;
+    QRectF textRectOf(int64_t index, bool info) const;
+    // The box a text takes once CenterDrawString has cut and centred it in rect.
+    static QRectF shownTextRect(const QString& text, const QRectF& rect, const OVTextAttributes& attrs);
 
     QScrollArea* m_scrollView = nullptr;
     QColor m_backgroundColor;

@@ -1,5 +1,7 @@
 #include "LVTableHeaderView.h"
 
+#include "LVContrast.h"
+
 #include <OVUI/OVUIColor.h>
 #include <OVUI/OVUIFont.h>
 
@@ -71,7 +73,11 @@ void LVTableHeaderView::drawCellBorder(QPainter& painter)
     QAbstractItemModel* m = model();
     if (!m)
         return;
-    const OVTextAttributes attrs{OVFont("Helvetica", 12), OVColorOr(m_titleColor, OVBlackColor())};
+    // The titles keep their hue and read from one end of the gradient to the other.
+    const QColor title = OVColorOr(m_titleColor, OVBlackColor());
+    const OVTextAttributes attrs{OVFont("Helvetica", 12),
+                                 m_gradientStart ? readableOnAll(title, {*m_gradientStart, m_gradientEnd}, kItemTextContrast)
+                                                 : title};
     const double h = outer.height();
     for (int visual = 0; visual < count(); ++visual) {
         const int logical = logicalIndex(visual);

@@ -86,7 +86,7 @@ void OVTreeListItemView::paintEvent(QPaintEvent*)
 
 QColor OVTreeListItemView::titleColourOn(const QColor& title, const QColor& fill)
 {
-    return title.isValid() && fill.isValid() ? readableOn(title, fill) : title;
+    return title.isValid() && fill.isValid() ? readableOn(title, fill, kItemTextContrast) : title;
 }
 
 bool OVTreeListItemView::event(QEvent* event)

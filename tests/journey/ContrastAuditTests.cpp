@@ -3,11 +3,18 @@
 // wizard pages and alerts, each opened from the window that opens it, and in
 // each state the window is grabbed from the screen and every control that
 // shows text is measured in those pixels: the text against the colour around
-// it. Enabled text reads at 4.5:1 at least; disabled text is dimmed.
+// it. Enabled text reads at 4.5:1 at least; disabled text is dimmed. Text
+// that views draw inside their items (list rows, cells, headers, tree rows,
+// names under thumbnails, clips) is measured the same way, and must reach
+// 4.5:1 in the pixels themselves: its colours are chosen with the margin
+// that thin anti-aliased strokes need.
 #include "JourneyDriver.h"
 #include "TextContrast.h"
 
 #include "OVMenuWindowView.h"
+#include "OVTimeAxisAudioItemView.h"
+
+#include <LVInforListView.h>
 #include "OVTimeEditView.h"
 
 #include "OVUITestSupport.h"
@@ -15,7 +22,9 @@
 
 #include <LVContrast.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
+#include <OVUI/OVRecentDocuments.h>
 #include <OVUI/OVUIGeometry.h>
+#include <OVImageListView.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +33,10 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
+#include <QTableView>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -56,6 +68,8 @@ const QStringList kInactiveMeansChosen = {QStringLiteral("DVDMenuTemplatesButton
 bool readable(const journey::TextControl& c, double ratio)
 {
     const bool chosen = kInactiveMeansChosen.contains(c.objectName);
+    if (c.inItem && c.enabled)
+        return ratio >= kReadable;
     if (c.enabled || chosen)
         return ratio >= kReadable * kAntiAliasing;
     return ratio <= kDimmedAtMost && ratio >= kDimmedAtLeast;
@@ -159,28 +173,35 @@ public:
                                  .arg(QString::fromLatin1(row.window), QString::fromLatin1(row.state))
                                  .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]+")), QStringLiteral("-"));
         image.save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
-        const QList<journey::TextControl> controls =
-            d.get<QList<journey::TextControl>>([&] { return window ? journey::textControlsOf(window) : QList<journey::TextControl>(); });
+        const QList<journey::TextControl> controls = d.get<QList<journey::TextControl>>([&] {
+            return window ? journey::textControlsOf(window) + journey::itemTextsOf(window) : QList<journey::TextControl>();
+        });
         QTextStream out(&m_report);
         out << "== " << row.window << " | " << row.state << " (" << name << ".png)\n";
         for (const journey::TextControl& c : controls) {
-            const journey::TextContrast m = journey::measureTextContrast(image, c.area);
+            const journey::TextContrast m = journey::measureTextContrast(image, c.area, c.backPerLine);
             const bool ok = readable(c, m.ratio);
             out << (ok ? "   " : "!! ") << (c.enabled ? "enabled  " : "disabled ") << QString::number(m.ratio, 'f', 2)
-                << "  " << m.text.name() << " on " << m.back.name() << "  " << c.what << " \"" << c.text << "\"\n";
+                << "  " << m.text.name() << " on " << m.back.name() << "  " << c.what << " \"" << c.text << "\" at "
+                << c.area.x() << "," << c.area.y() << " " << c.area.width() << "x" << c.area.height() << "\n";
             EXPECT_TRUE(ok) << where << ": " << c.what.toStdString() << " \"" << c.text.toStdString() << "\" "
                             << (c.enabled ? "enabled" : "disabled") << ", " << m.text.name().toStdString() << " on "
                             << m.back.name().toStdString() << " = " << m.ratio << " : 1 ("
                             << (c.enabled ? "needs 4.5 at least" : "a dimmed title lies between 1.3 and 3") << ")";
+            m_items += c.inItem;
         }
         out.flush();
     }
+
+    // How many texts inside items were measured so far.
+    int itemTexts() const { return m_items; }
 
 private:
     Driver& d;
     QString m_folder;
     QFile m_report;
     int m_number = 0;
+    int m_items = 0;
 };
 
 // A user's new text for a field: clicked, all of it selected, typed over.
@@ -226,9 +247,17 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
         ASSERT_TRUE(iso.open(QIODevice::WriteOnly));
     }
 
+    // Three recent projects, so the start-up window lists them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vozuvad Zidorazi"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
+    OVRecentDocuments::clear();
+    for (const char* name : {"Summer by the sea.lvk", "Grandmother's ninetieth birthday.lvk"})
+        OVRecentDocuments::note(s.root + QLatin1Char('/') + QLatin1String(name));
+    OVRecentDocuments::note(s.projectPath);
+
     Driver d;
     Audit audit(d);
-    QPointer<QWidget> sheet, editor, canvas, audio;
+    QPointer<QWidget> sheet, editor, canvas, audio, formats, chooser, recorder;
     const auto find = [&](const QPointer<QWidget>& in, const char* name) {
         return d.findIn(in, QString::fromLatin1(name), 15000);
     };
@@ -236,6 +265,18 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
 
     const std::vector<Row> rows = {
         {"Start-up window", "first start", [&] { return d.find(QStringLiteral("LVProjectManagerWindow")); }},
+        {"Start-up window", "a recent project chosen by the arrows",
+         [&] {
+             QPointer<QWidget> start = d.find(QStringLiteral("LVProjectManagerWindow"));
+             QPointer<QWidget> list = find(start, "LVRecentProjectList");
+             d.tabTo(start, QStringLiteral("LVRecentProjectList"));
+             d.realKey(start, Qt::Key_Down);
+             d.waitFor([&] {
+                 auto* l = qobject_cast<LVInforListView*>(list.data());
+                 return l && l->selectedIndex() == 1;
+             }, 5000);
+             return list;
+         }},
         {"Start-up window", "open panel",
          [&] {
              d.click(QStringLiteral("LVProjectOpenButton"));
@@ -248,6 +289,43 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              if (main && !d.waitFor([&] { return main && main->isActiveWindow(); }, 3000))
                  d.activate(main);
              return d.find(QStringLiteral("LVSceneSlide1")) ? main : nullptr;
+         }},
+        {"Main window", "storyboard, a music row and a category chosen",
+         [&] {
+             QPointer<QWidget> music = d.find(QStringLiteral("LVSceneMusicList"));
+             QPointer<QWidget> cells = d.get<QWidget*>([&]() -> QWidget* {
+                 auto* table = qobject_cast<QTableView*>(music.data());
+                 return table ? table->viewport() : nullptr;
+             });
+             d.click(cells, d.get<QPoint>([&] {
+                 auto* table = qobject_cast<QTableView*>(music.data());
+                 return table && table->model() && table->model()->rowCount() > 0
+                            ? table->visualRect(table->model()->index(0, 3)).center()
+                            : QPoint(10, 10);
+             }));
+             // The category tree paged down to its chosen category, on its scroll bar.
+             QPointer<QWidget> tree = d.find(QStringLiteral("LVExplorerCategoryList"));
+             QPointer<QWidget> bar = d.get<QWidget*>([&]() -> QWidget* {
+                 for (auto* b : tree ? tree->findChildren<QScrollBar*>() : QList<QScrollBar*>())
+                     if (b->orientation() == Qt::Vertical && b->isVisible())
+                         return b;
+                 return nullptr;
+             });
+             for (int i = 0; i < 3; ++i)
+                 d.click(bar, d.get<QPoint>([&] { return bar ? QPoint(bar->width() / 2, bar->height() - 20) : QPoint(); }));
+             d.pause(300);
+             return music;
+         }},
+        {"Main window", "explorer, a thumbnail chosen",
+         [&] {
+             // Choosing in the explorer drops the music row's selection.
+             QPointer<QWidget> thumbs = d.find(QStringLiteral("LVExplorerList"));
+             d.click(thumbs, d.get<QPoint>([&] {
+                 auto* list = qobject_cast<OVImageListView*>(thumbs.data());
+                 return list ? OVFlipRect(list->getItemRect(0), list->height()).center().toPoint() : QPoint(20, 20);
+             }));
+             d.pause(600); // the list chooses once the double-click time has passed
+             return thumbs;
          }},
         {"Main window", "storyboard, a time group selected",
          [&] {
@@ -352,8 +430,25 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              d.click(d.find(QStringLiteral("LVStoryboardTimelineButton")));
              return d.find(QStringLiteral("LVTimeLineView"));
          }},
+        {"Main window", "timeline, the music clip chosen",
+         [&] {
+             QPointer<QWidget> clip = find(d.find(QStringLiteral("LVTimeLineView")), "LVTimeLineMusic1");
+             d.click(clip, QPoint(d.get<int>([&] { return clip ? std::min(40, clip->width() / 2) : 0; }),
+                                  d.get<int>([&] { return clip ? clip->height() / 2 : 0; })));
+             d.pause(300);
+             return clip;
+         }},
+        {"Recording sheet", "opened",
+         [&] {
+             d.click(d.find(QStringLiteral("LVExplorerRecordButton")));
+             recorder = d.find(QStringLiteral("OVSoundCaptureWnd"));
+             return recorder;
+         }},
         {"Audio clip dialog", "opened",
          [&] {
+             d.click(find(recorder, "OVSoundCaptureCancelButton"));
+             d.waitFor([&] { return !recorder || !recorder->isVisible(); }, 10000);
+             d.activate(d.find(QStringLiteral("LVMainWindow")));
              QPointer<QWidget> clip = find(d.find(QStringLiteral("LVTimeLineView")), "LVTimeLineMusic1");
              d.doubleClick(clip, QPoint(d.get<int>([&] { return clip ? std::min(40, clip->width() / 2) : 0; }),
                                         d.get<int>([&] { return clip ? clip->height() / 2 : 0; })));
@@ -380,8 +475,22 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              d.click(QStringLiteral("LVCreateVideoButton"));
              return d.find(QStringLiteral("LVExportSettingsPage"));
          }},
+        {"Export wizard", "format chooser pulled down",
+         [&] {
+             d.click(find(d.find(QStringLiteral("LVExportSettingsPage")), "LVExportFormatButton"));
+             formats = visibleWindowOf<QMenu>(d);
+             d.pause(300);
+             return formats;
+         }},
         {"DVD wizard", "menu designer page",
          [&] {
+             // The chooser closed as a user closes it.
+             d.realKey(d.get<QWidget*>([] { return QApplication::activeWindow(); }), Qt::Key_Escape);
+             if (!d.waitFor([&] { return !formats || !formats->isVisible(); }, 5000))
+                 d.gui([&] {
+                     if (formats)
+                         formats->hide();
+                 });
              d.click(QStringLiteral("LVExportSettingsCancelButton"));
              d.waitFor([&] { return !d.find(QStringLiteral("LVExportSettingsPage"), 0); }, 10000);
              d.activate(d.find(QStringLiteral("LVMainWindow")));
@@ -389,8 +498,38 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              sheet = d.find(QStringLiteral("DVDCreatorSheet"));
              return find(sheet, "DVDMenuMusicButton");
          }},
+        {"Thumbnail chooser", "opened from the DVD wizard",
+         [&] {
+             d.click(find(sheet, "DVDThumbnailButton"));
+             chooser = d.find(QStringLiteral("LVThumbnailSelectWindow"));
+             return chooser;
+         }},
+        {"Thumbnail chooser", "the second picture chosen",
+         [&] {
+             QPointer<QWidget> pictures = d.get<QWidget*>([&]() -> QWidget* {
+                 // The right list: the slides of the slideshow chosen on the left.
+                 QWidget* right = nullptr;
+                 for (auto* l : chooser ? chooser->findChildren<OVImageListView*>() : QList<OVImageListView*>())
+                     if (l->isVisible() && (!right || l->mapTo(chooser, QPoint()).x() > right->mapTo(chooser, QPoint()).x()))
+                         right = l;
+                 return right;
+             });
+             d.click(pictures, d.get<QPoint>([&] {
+                 auto* list = qobject_cast<OVImageListView*>(pictures.data());
+                 return list ? OVFlipRect(list->getItemRect(1), list->height()).center().toPoint() : QPoint(20, 20);
+             }));
+             d.pause(600);
+             return chooser;
+         }},
         {"DVD wizard", "caption editor",
          [&] {
+             d.realKey(chooser, Qt::Key_Escape);
+             if (!d.waitFor([&] { return !chooser || !chooser->isVisible(); }, 5000))
+                 d.gui([&] {
+                     if (chooser)
+                         chooser->close();
+                 });
+             d.activate(sheet);
              QPointer<QWidget> menuCanvas = find(sheet, "DVDMenuCanvas");
              d.doubleClick(menuCanvas, d.get<QPoint>([&] {
                  auto* c = static_cast<OVMenuWindowView*>(menuCanvas.data());
@@ -492,4 +631,5 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
         return 0;
     });
     (void)result;
+    EXPECT_GT(audit.itemTexts(), 40) << "the texts inside lists, tables, trees, thumbnails and clips were not found";
 }

@@ -6,6 +6,7 @@
 
 #include "OVUITestSupport.h"
 
+#include <LVContrast.h>
 #include <OVUI/OVUIGeometry.h>
 
 #include <QApplication>
@@ -312,9 +313,11 @@ TEST_F(WidgetFixture, RenderedTimelineShowsSlidesTransitionMusicAndPlayHead)
     EXPECT_EQ(image.pixel(s1.x() + 50, s1.y()), QColor(234, 173, 14).rgba());    // selected border
     EXPECT_EQ(image.pixel(s0.x() + 150, s0.y()), QColor(100, 100, 100).rgba()); // unselected border
     EXPECT_EQ(image.pixel(m0.x() + 100, m0.y()), QColor(234, 173, 14).rgba());
+    // The chosen clip's gradient keeps its teal, darkened so its white name reads.
     const QRgb music = image.pixel(m0.x() + 250, m0.y() + 3);
     EXPECT_LT(qRed(music), 40);
-    EXPECT_GT(qBlue(music), 150);
+    EXPECT_NEAR(QColor(music).hslHue(), QColor(0, 174, 166).hslHue(), 3);
+    EXPECT_GE(contrastRatio(Qt::white, QColor(music)), 5.3);
     EXPECT_EQ(image.pixel(50 + 120 + 37, 26), QColor(255, 255, 0).rgba()); // the play head's box
     EXPECT_EQ(image.pixel(50 + 120, 200), QColor(255, 0, 0).rgba());        // its line
     EXPECT_EQ(image.pixel(25, 60), image.pixel(25, 60) | 0xFF000000u);       // header column opaque

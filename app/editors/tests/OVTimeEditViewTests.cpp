@@ -3,11 +3,13 @@
 #include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 
+#include <LVContrast.h>
 #include <OVUI/OVClock.h>
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,32 @@ TEST(OVTimeEditView, RendersGroupsAndSelection)
     ovtest::saveRendering(image, "time_field");
     EXPECT_EQ(ovtest::pixelAt(image, 0, 8), 0xFF000000u);  // border
     EXPECT_EQ(ovtest::pixelAt(image, 104, 2), 0xFFA3D0FFu); // selected milliseconds
+}
+
+// The thin grey digits are drawn with the margin item text needs, on the
+// face's lightest line and on the light selection.
+TEST(OVTimeEditView, DigitsReadOnTheFaceAndOnTheSelection)
+{
+    OVTimeEditView field(QRect(0, 0, 107, 17));
+    RecordingDelegate delegate;
+    field.setDelegate(&delegate);
+    field.setValue(3723456);
+    ovtest::click(field.getItemByType(2), QPointF(3, 3));
+    const QImage image = ovtest::renderWidget(&field, Qt::white);
+    const std::vector<QColor> face = OVTimeEditView::faceColours();
+    ASSERT_FALSE(face.empty());
+    for (int type = 0; type < 4; ++type) {
+        QWidget* group = field.getItemByType(type);
+        const bool selected = type == 2;
+        const QColor behind = selected ? QColor(163, 208, 255) : face.front(); // the lightest face
+        double strongest = 1;
+        const QRect r = group->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), behind));
+        // Drawn here at full strength, so the margin shows whole.
+        EXPECT_GE(strongest, kItemTextContrast - 0.1) << "group " << type << (selected ? ", selected" : "");
+    }
 }
 
 // The groups of a storyboard field are narrow: a click anywhere in the field

@@ -44,6 +44,33 @@ TEST(LVContrast, ReadableKeepsHueAndMovesLightnessAwayFromTheFace)
     EXPECT_GE(contrastRatio(orange, Qt::white), 4.5);
 }
 
+// Item text gets the margin thin strokes need, on every colour it stands on:
+// the music table's header grey on both ends of its gradient, the recent
+// list's path grey on the list and on the chosen row's light fill.
+TEST(LVContrast, ItemTextReadsWithItsMarginOnEveryBack)
+{
+    struct Case {
+        const char* what;
+        QColor colour;
+        std::vector<QColor> backs;
+    };
+    const Case cases[] = {
+        {"table header", QColor(144, 144, 144), {QColor(36, 36, 36), QColor(44, 44, 44)}},
+        {"recent path on the list", QColor(128, 128, 128), {QColor(47, 47, 47)}},
+        {"recent path on the chosen row", QColor(128, 128, 128), {QColor(204, 204, 204)}},
+        {"clip name's blue under white", QColor(0, 185, 255), {Qt::white}},
+    };
+    for (const Case& c : cases) {
+        const QColor moved = readableOnAll(c.colour, c.backs, kItemTextContrast);
+        for (const QColor& back : c.backs)
+            EXPECT_GE(contrastRatio(moved, back), kItemTextContrast - 0.01) << c.what;
+        EXPECT_NEAR(moved.hslHue(), c.colour.hslHue(), 2) << c.what;
+        EXPECT_NEAR(moved.hslSaturation(), c.colour.hslSaturation(), 3) << c.what;
+    }
+    // A colour that reads already is kept.
+    EXPECT_EQ(readableOnAll(Qt::white, {QColor(20, 20, 20), QColor(40, 40, 40)}, kItemTextContrast), QColor(Qt::white));
+}
+
 // Every title colour the windows give their buttons, on the faces they sit on,
 // in each state: enabled titles read (4.5:1), disabled ones are visibly dimmer.
 TEST(LVContrast, ButtonTitlesReadInEveryState)

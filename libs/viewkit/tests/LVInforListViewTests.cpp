@@ -1,6 +1,9 @@
+#include "LVContrast.h"
 #include "LVInforListView.h"
 
 #include "OVUITestSupport.h"
+
+#include <OVUI/OVUIGeometry.h>
 
 #include <QEvent>
 #include <QScrollArea>
@@ -332,4 +335,46 @@ TEST_F(ListFixture, RowsWithoutImageOrInfoUseTheWholeRow)
         for (int x = 0; x < 6; ++x)
             dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0);
+}
+
+// The start-up window's skin: grey titles and paths on a dark list, a light
+// fill on the chosen row. Every text reads at 4.5:1 in the painted pixels,
+// on the list and on the fill, with the greys kept grey.
+TEST_F(ListFixture, TitlesAndPathsReadOnTheListAndOnTheChosenRow)
+{
+    const QColor back(47, 47, 47);
+    list->setTitleColor(QColor(155, 155, 155));
+    list->setBackGroundColor(back);
+    ovtest::keyPress(list, Qt::Key_Down);
+    ovtest::keyPress(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectedIndex(), 1);
+    const QImage image = ovtest::renderWidget(list);
+    // The strongest pixel of the text against the row's own back.
+    const auto strongest = [&](const QRectF& area, const QColor& behind, QColor* ink) {
+        double best = 1;
+        const QRect r = area.toAlignedRect() & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c(image.pixel(x, y));
+                if (contrastRatio(c, behind) > best) {
+                    best = contrastRatio(c, behind);
+                    *ink = c;
+                }
+            }
+        return best;
+    };
+    for (int64_t i = 0; i < 3; ++i) {
+        const bool chosen = i == 1;
+        const QColor behind = chosen ? list->selectionColor() : back;
+        const QRectF row = OVFlipRect(list->layoutMetrics().rowRect(i, list->width(), list->height()), list->height());
+        for (const QRectF& text : {list->titleTextRect(i), list->infoTextRect(i)}) {
+            ASSERT_FALSE(text.isEmpty()) << i;
+            EXPECT_TRUE(row.contains(text)) << i;
+            QColor ink;
+            EXPECT_GE(strongest(text, behind, &ink), 4.5) << "row " << i << (chosen ? ", chosen" : "");
+            EXPECT_EQ(ink.red(), ink.blue()) << "a grey stays grey";
+            // Lighter than the list, darker than the light fill.
+            EXPECT_EQ(ink.lightness() < behind.lightness(), chosen) << i;
+        }
+    }
 }
