@@ -5,9 +5,45 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 namespace {
+
+// WCAG's contrast ratio, (lighter + 0.05) / (darker + 0.05).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The style's focus outline is the one line a default button wears anyway,
+// and the view kit's ring lives above this layer: a focused alert button
+// draws its own ring, two pixels wide just inside its frame, on the face.
+class AlertButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(OVAlertFocusColour(palette()), 2));
+        p.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+    }
+};
 
 QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& message, const QStringList& buttons,
                        int escapeIndex)
@@ -20,7 +56,8 @@ QMessageBox* makeAlert(QWidget* parent, const QString& title, const QString& mes
     const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
     QList<QPushButton*> added;
     for (int i = 0; i < labels.size(); ++i) {
-        QPushButton* b = box->addButton(labels[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+        auto* b = new AlertButton(labels[i]);
+        box->addButton(b, i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
         b->setProperty("ovIndex", i);
         added.append(b);
         if (i == 0)
@@ -75,6 +112,15 @@ int OVRunAlert(QWidget* parent, const QString& title, const QString& message, co
     const int index = chosenIndex(box);
     delete box;
     return index;
+}
+
+QColor OVAlertFocusColour(const QPalette& palette)
+{
+    const QColor ring = palette.color(QPalette::Highlight);
+    for (QPalette::ColorRole back : {QPalette::Button, QPalette::Window})
+        if (contrast(ring, palette.color(back)) < 3.5)
+            return palette.color(QPalette::ButtonText);
+    return ring;
 }
 
 int OVSaveQuestionCode(int buttonIndex)

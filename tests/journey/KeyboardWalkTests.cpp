@@ -1,7 +1,7 @@
 // Every window and dialog from the keyboard, in the real application: for
 // each, Tab from the control that has the focus when it opens reaches every
-// control a user acts on, each stop looks different in the window's pixels
-// while it has the focus, and Return or Escape end the dialog as its default
+// control a user acts on, each stop's focus stands 3:1 from its unfocused
+// look in the window's pixels, and Return or Escape end the dialog as its default
 // and cancel buttons do. One table of windows, walked in one run.
 #include "JourneyDriver.h"
 
@@ -110,21 +110,28 @@ struct Walk {
     bool focused = false;   // something had the focus when the window opened
 };
 
-// strong: each stop's focus must also stand 3:1 from its unfocused look
-// (every window but the alerts, whose buttons show the style's own outline).
-Walk walkWindow(QWidget* window, const QString& pictureName, bool strong)
+// Each stop's focus must stand 3:1 from its unfocused look.
+Walk walkWindow(QWidget* window, const QString& pictureName)
 {
     Walk walk;
     walk.focused = window->focusWidget() != nullptr;
     ovtest::saveRendering(window->grab().toImage(), pictureName);
     // The main window has a stop for every slide's buttons and time fields.
-    const std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window, 400);
+    std::vector<ovtest::FocusStop> stops = ovtest::tabWalk(window, 400);
+    // A lone stop (an alert's only button) keeps the focus through Tab: its
+    // unfocused look is the window's with no focus at all.
+    if (stops.size() == 1 && stops.front().control) {
+        QWidget* lone = stops.front().control;
+        lone->clearFocus();
+        QApplication::processEvents();
+        stops.front().unfocused = window->grab(stops.front().area).toImage();
+        lone->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
     for (const ovtest::FocusStop& s : stops) {
         walk.stops << describe(s.control);
-        // A ring two pixels wide round a small control, at the least. A lone
-        // stop (an alert's only button) has the focus wherever the keys go.
-        if (stops.size() > 1 && (ovtest::differingPixels(s.focused, s.unfocused) <= 20 ||
-                                 (strong && strongPixels(s.focused, s.unfocused) <= 20)))
+        // A ring two pixels wide round a small control, at the least.
+        if (ovtest::differingPixels(s.focused, s.unfocused) <= 20 || strongPixels(s.focused, s.unfocused) <= 20)
             walk.unshown << describe(s.control);
         QString stop = describe(s.control);
         stop.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]+")), QStringLiteral("-"));
@@ -487,8 +494,7 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
                                      .arg(QString::fromLatin1(row.window), QString::fromLatin1(row.state))
                                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9/-]+")), QStringLiteral("-"));
             if (row.walk) {
-                const bool strong = !qobject_cast<QMessageBox*>(window.data());
-                const Walk walk = d.get<Walk>([&] { return window ? walkWindow(window, name, strong) : Walk(); });
+                const Walk walk = d.get<Walk>([&] { return window ? walkWindow(window, name) : Walk(); });
                 EXPECT_TRUE(walk.focused) << where << ": nothing has the focus when it opens";
                 EXPECT_TRUE(walk.unreached.isEmpty())
                     << where << ": Tab never reaches " << walk.unreached.join(QStringLiteral(", ")).toStdString()

@@ -9,8 +9,10 @@
 
 #include <functional>
 
+class QColor;
 class QDialog;
 class QMessageBox;
+class QPalette;
 class QWidget;
 
 // Completion of a sheet: the index of the chosen button (0 = first), or -1
@@ -41,3 +43,8 @@ OVUI_EXPORT int OVSaveQuestionCode(int buttonIndex);
 // Opens dialog as a sheet on its parent window; done gets QDialog's result.
 // The dialog is not deleted; its owner decides.
 OVUI_EXPORT void OVBeginSheet(QDialog* dialog, std::function<void(int result)> done = {});
+
+// The ring a focused alert button draws along its edge: the palette's
+// highlight when it stands 3:1 (with a margin for the face's gradient) from
+// both the button face and the window, else the button's text colour.
+OVUI_EXPORT QColor OVAlertFocusColour(const QPalette& palette);

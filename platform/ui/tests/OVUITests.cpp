@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -392,6 +393,66 @@ TEST(OVSheet, EscapeChoosesTheEscapeButton)
         ovtest::processEvents();
         EXPECT_EQ(chosen, c.expected) << c.buttons.join(",").toStdString() << " " << c.escapeIndex;
     }
+}
+
+TEST(OVSheet, AlertFocusRingStandsFromTheFaceAndTheAlert)
+{
+    struct Case {
+        const char* what;
+        QColor button, window, highlight, buttonText, expected;
+    };
+    const QColor face(0xEF, 0xEF, 0xEF), dark(0x35, 0x35, 0x35), paleBlue(120, 190, 255);
+    const Case cases[] = {
+        {"a dark highlight on a light face", face, face, QColor(0x1E, 0x5A, 0x88), Qt::black, QColor(0x1E, 0x5A, 0x88)},
+        {"a pale highlight on a light face", face, face, paleBlue, Qt::black, Qt::black},
+        {"a pale highlight on a dark face", dark, QColor(0x2A, 0x2A, 0x2A), paleBlue, Qt::white, paleBlue},
+        {"a dark highlight on a dark face", dark, dark, QColor(0x22, 0x64, 0x8D), Qt::white, Qt::white},
+        {"a face that reads, an alert that does not", Qt::white, QColor(0x30, 0x30, 0x30), QColor(0x1E, 0x5A, 0x88),
+         Qt::black, Qt::black},
+    };
+    for (const Case& c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Button, c.button);
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::Highlight, c.highlight);
+        palette.setColor(QPalette::ButtonText, c.buttonText);
+        EXPECT_EQ(OVAlertFocusColour(palette), c.expected) << c.what;
+    }
+}
+
+TEST(OVSheet, FocusedAlertButtonDrawsTheRingAlongItsEdge)
+{
+    QWidget window;
+    window.show();
+    int chosen = -5;
+    QMessageBox* box = OVBeginAlertSheet(&window, "Warning", "text", {"OK", "Cancel"}, [&](int index) { chosen = index; });
+    ASSERT_NE(box, nullptr);
+    ovtest::processEvents();
+    QAbstractButton* ok = buttonTitled(box, "OK");
+    QAbstractButton* cancel = buttonTitled(box, "Cancel");
+    ASSERT_TRUE(ok && cancel);
+    box->activateWindow();
+    QApplication::setActiveWindow(box);
+    const QRect area(ok->mapTo(box, QPoint(0, 0)), ok->size());
+    ok->setFocus(Qt::TabFocusReason);
+    ovtest::processEvents();
+    ASSERT_TRUE(ok->hasFocus());
+    const QImage focused = box->grab(area).toImage();
+    cancel->setFocus(Qt::TabFocusReason);
+    ovtest::processEvents();
+    const QImage unfocused = box->grab(area).toImage();
+    const QColor ring = OVAlertFocusColour(ok->palette());
+    const int w = area.width(), h = area.height();
+    // Both pixels of the ring inside the frame on each side, midway along it.
+    for (const QPoint p : {QPoint(w / 2, 1), QPoint(w / 2, 2), QPoint(w / 2, h - 3), QPoint(w / 2, h - 2),
+                           QPoint(1, h / 2), QPoint(2, h / 2), QPoint(w - 3, h / 2), QPoint(w - 2, h / 2)}) {
+        EXPECT_EQ(QColor(focused.pixel(p)), ring) << p.x() << "," << p.y();
+        EXPECT_NE(QColor(unfocused.pixel(p)), ring) << p.x() << "," << p.y();
+    }
+    // Return presses the focused button, not the default one.
+    ovtest::keyPress(cancel, Qt::Key_Return);
+    ovtest::processEvents();
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST(OVSheet, SaveQuestionGivesSaveDontSaveAndCancelCodes)
