@@ -310,6 +310,19 @@ std::vector<int16_t> decodedLeft(const std::string& path)
     return out;
 }
 
+// The show exported in the case's format into a fresh folder, and the left
+// channel of its sound as FFmpeg decodes it (nothing when the export failed).
+std::vector<int16_t> exportedLeft(CLVSlideshow& show, const ExportCase& c, const char* folder)
+{
+    const std::string path = zido::test::makeTempFolder(folder) + "/show" + c.extension;
+    auto context = c.context();
+    Recorder recorder;
+    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
+    const auto result = convert(converter, recorder, &show, context.get(), path);
+    EXPECT_EQ(result, OV_CONVERTER_MSG_COMPLETE) << converter.getLastError();
+    return result == OV_CONVERTER_MSG_COMPLETE ? decodedLeft(path) : std::vector<int16_t>{};
+}
+
 // A sine of one frequency fitted over samples [from, to): its sine and cosine parts.
 struct Fit {
     double s = 0, c = 0;
@@ -365,13 +378,7 @@ TEST_P(ConverterWithSlideshow, MusicClipsEndToEndJoinWithoutAGap)
     show.addSlide(fx.musicSlide("second", 1500, 2500), LV_TRACK_AUDIO);
     ASSERT_EQ(show.GetFileLength(), 4 * OV_TICKS_PER_SECOND);
 
-    const std::string path = zido::test::makeTempFolder("join") + "/show" + c.extension;
-    auto context = c.context();
-    Recorder recorder;
-    COVVideoConverter converter(&Recorder::callback, 0, &recorder);
-    ASSERT_EQ(convert(converter, recorder, &show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
-        << converter.getLastError();
-    const std::vector<int16_t> x = decodedLeft(path);
+    const std::vector<int16_t> x = exportedLeft(show, c, "join");
     const double rate = c.sampleRate;
     const double w = 2 * M_PI * 441.0 / rate;
     const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
@@ -476,13 +483,7 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
         for (CLVMusicSlide* clip : clips)
             show.addSlide(clip, LV_TRACK_AUDIO);
 
-        const std::string path = zido::test::makeTempFolder("codec-join") + "/show" + c.extension;
-        auto context = c.context();
-        Recorder recorder;
-        COVVideoConverter converter(&Recorder::callback, 0, &recorder);
-        ASSERT_EQ(convert(converter, recorder, &show, context.get(), path), OV_CONVERTER_MSG_COMPLETE)
-            << converter.getLastError();
-        const std::vector<int16_t> x = decodedLeft(path);
+        const std::vector<int16_t> x = exportedLeft(show, c, "codec-join");
         const double rate = c.sampleRate;
         const double w = 2 * M_PI * 441.0 / rate;
         const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
