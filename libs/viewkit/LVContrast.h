@@ -2,6 +2,8 @@
 // Text legibility rules: the contrast ratio of two colours as WCAG defines
 // it, and a colour's lightness moved (its hue kept) until it reads on a
 // background. Pure, so they are tested directly.
+#include "OVUI/OVContrast.h"
+
 #include <QColor>
 
 #include <vector>
@@ -11,12 +13,6 @@
 // pixel of it reaches its colour. Its colour is chosen at this ratio, so that
 // what the window shows still reads at 4.5:1.
 constexpr double kItemTextContrast = 5.5;
-
-// Relative luminance of an sRGB colour, 0 (black) .. 1 (white).
-double relativeLuminance(const QColor& colour);
-
-// (lighter + 0.05) / (darker + 0.05): 1 for equal colours, 21 for black on white.
-double contrastRatio(const QColor& a, const QColor& b);
 
 // The colour itself when it already reaches `minRatio` on `background`;
 // otherwise the same hue and saturation with the lightness moved away from the

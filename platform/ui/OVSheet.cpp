@@ -1,5 +1,7 @@
 #include "OVUI/OVSheet.h"
 
+#include "OVUI/OVContrast.h"
+
 #include <OVCoreLib/COVLocalizedStrings.h>
 
 #include <QAbstractButton>
@@ -14,17 +16,6 @@
 #include <initializer_list>
 
 namespace {
-
-// WCAG's contrast ratio, (lighter + 0.05) / (darker + 0.05).
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The style's focus outline is the one line a default button wears anyway,
 // and the view kit's ring lives above this layer: a focused alert button
@@ -118,7 +109,7 @@ QColor OVAlertFocusColour(const QPalette& palette)
 {
     const QColor ring = palette.color(QPalette::Highlight);
     for (QPalette::ColorRole back : {QPalette::Button, QPalette::Window})
-        if (contrast(ring, palette.color(back)) < 3.5)
+        if (contrastRatio(ring, palette.color(back)) < 3.5)
             return palette.color(QPalette::ButtonText);
     return ring;
 }
