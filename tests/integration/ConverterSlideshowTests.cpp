@@ -1,5 +1,6 @@
 // Real slideshows through the video converter, read back with FFmpeg.
 #include "ConverterFixtures.h"
+#include "FileResource.h"
 #include "SlideshowFixture.h"
 
 #include <gtest/gtest.h>
@@ -360,14 +361,7 @@ TEST_P(ConverterWithSlideshow, MusicClipsEndToEndJoinWithoutAGap)
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*(t+1.5)):s=48000:d=2.5", "-c:a",
                                     "pcm_s16le", "-y", QString::fromStdString(second)}));
     for (const auto& [id, path] : {std::pair{"first", first}, std::pair{"second", second}}) {
-        auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-        r->setID(id);
-        r->setCategoryID("music");
-        auto* context = new CLVMusicRcContext;
-        context->setPath(path.c_str());
-        context->setName(id);
-        r->setContext(context);
-        fx.library.addResource(r);
+        modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, id, path, "music");
     }
     fx.addPicture("p", Qt::gray, 720, 480);
     fx.addBlack();
@@ -463,14 +457,7 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
                                                        : static_cast<double>(decodedLeft(path).size()) - 256;
             std::printf("[ clip ] %s %s: length %.1f samples, sound %.0f\n", codec.name, id, samples, expected);
             EXPECT_NEAR(samples, expected, 0.5);
-            auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_MUSIC);
-            r->setID(id);
-            r->setCategoryID("music");
-            auto* context = new CLVMusicRcContext;
-            context->setPath(path.c_str());
-            context->setName(id);
-            r->setContext(context);
-            fx.library.addResource(r);
+            modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, id, path, "music");
             CLVMusicSlide* clip = fx.musicSlide(id, beginMs, length / OV_TICKS_PER_MS);
             clip->getMusicContext()->setCutEnd(length);
             clips.push_back(clip);
