@@ -190,6 +190,16 @@ QStringList eightPhotos(const std::string& folder)
     return files;
 }
 
+// The user category Trip ("9"), selected, holding kept.jpg filed at once.
+void fileKeptPhoto(LVExplorerModel& model, const ExplorerWorld& world)
+{
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    ASSERT_NE(model.addResource(
+                  QString::fromStdString(explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
+              nullptr);
+}
+
 // The child side of ImportKilledMidCopy: it imports the photos of
 // $ZIDO_IMPORT_CHILD_FILES into the library of the parent's world, stops
 // half way, writes $ZIDO_IMPORT_CHILD_READY and waits to be killed.
@@ -826,11 +836,7 @@ TEST(ImportStopped, ImportKilledMidCopy)
     const std::string res = world.resourceDir();
     {
         LVExplorerModel model;
-        addUserCategory(model, "9", "Trip");
-        selectCategory(model, "9");
-        ASSERT_NE(model.addResource(QString::fromStdString(
-                      explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
-                  nullptr);
+        fileKeptPhoto(model, world);
     }
     const FolderNames filed{{"kept.jpg", "lvResourceConfig.xml"}, {}};
     ASSERT_EQ(folderNames(res).shown, filed.shown);
@@ -899,11 +905,7 @@ TEST(ImportStopped, ImportCancelledHalfWay)
     world.writeSampleList({}, {});
     const std::string res = world.resourceDir();
     auto model = std::make_unique<LVExplorerModel>();
-    addUserCategory(*model, "9", "Trip");
-    selectCategory(*model, "9");
-    ASSERT_NE(model->addResource(QString::fromStdString(
-                  explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
-              nullptr);
+    fileKeptPhoto(*model, world);
     const std::set<std::string> filed{"kept.jpg", "lvResourceConfig.xml"};
     const std::string library = zido::test::readFile(res + "/lvResourceConfig.xml");
 
@@ -961,11 +963,7 @@ TEST(ImportStopped, UnfiledCopiesGoAtStartOnlyWhenTheLibraryWasReadWhole)
     const std::string res = world.resourceDir();
     {
         LVExplorerModel model;
-        addUserCategory(model, "9", "Trip");
-        selectCategory(model, "9");
-        ASSERT_NE(model.addResource(QString::fromStdString(
-                      explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
-                  nullptr);
+        fileKeptPhoto(model, world);
     }
     const std::string whole = zido::test::readFile(res + "/lvResourceConfig.xml");
     std::string dropped = whole; // an entry that cannot be read: its file is unknown
