@@ -11,6 +11,7 @@
 #include "LVPictureWhole.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
+#include "LVUnfiledCopies.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -30,8 +31,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,10 @@ LVExplorerModel::~LVExplorerModel()
     m_library.setSaveFailureCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
+    // A quit before the sheet closed: what was copied was never filed.
+    for (const auto& [temp, destination] : m_unfiledCopies)
+        if (::unlink(temp.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", destination.c_str());
     delete m_iphotoReader;
     delete m_itunesReader;
 }
@@ -122,8 +129,13 @@ void LVExplorerModel::setDefaultData()
     loadIphotoResource();
     loadItunesResource();
     loadHideResource();
-    if (!m_resourceDir.empty())
+    if (!m_resourceDir.empty()) {
         m_library.loadXml(m_resourceDir.c_str());
+        LVRemoveUnfiledCopies(m_library, m_resourceDir, [this](const std::string& name) {
+            const int type = getResourceType(QString::fromStdString(name));
+            return type == LV_RESOURCE_PICTURE || type == LV_RESOURCE_MUSIC;
+        });
+    }
     delete m_iphotoReader;
     m_iphotoReader = nullptr;
     delete m_itunesReader;
@@ -708,19 +720,21 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
                     m_reservedDestinations.count(destination.toStdString());
          ++n)
         destination = folder + QStringLiteral("/(%1)").arg(n) + name;
+    const std::string temp = COVFileManager::TempFileName(destination.toUtf8().constData());
     if (isShowAddResourceWindow()) {
         m_reservedDestinations.insert(destination.toStdString());
-        m_addResourceControl->addItem(name, source.toStdString(), destination.toStdString(), true, position,
-                                      slotHeld);
+        m_unfiledCopies[temp] = destination.toStdString();
+        m_addResourceControl->addItem(name, source.toStdString(), temp, true, position, slotHeld);
         return destination;
     }
     if (slotHeld)
         m_addResourceControl->freeCopySlot();
-    if (!OVFileCopy::copyNow(source.toStdString(), destination.toStdString())) {
+    if (temp.empty() || !OVFileCopy::copyNow(source.toStdString(), temp)) {
         COVObject::LogMessage(OV_LOG_ERROR, "The file cannot be copied into the resource folder: %s", utf8Of(source));
         return {};
     }
-    return destination;
+    const std::string filed = fileCopyName(temp, destination.toStdString());
+    return filed.empty() ? QString() : QString::fromStdString(filed);
 }
 
 const char* LVExplorerModel::addResource(const QString& path)
@@ -760,13 +774,15 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
     if (!category || category->getState() == LV_STATE_TEMPORARY || !QFileInfo(path).isFile())
         return nullptr;
     const std::string categoryID = category->getID();
+    const bool copiedAtOnce = !isShowAddResourceWindow();
     const QString destination = copyFile(path, true, std::nullopt);
     if (destination.isEmpty())
         return nullptr;
     auto decoder = std::make_unique<COVDecoder>(destination.toUtf8().constData());
     if (!decoder->AudioStreamValidate()) {
-        // The copy stays in the resource folder, as any copy that cannot
-        // become a resource.
+        // No entry will name the copy: it goes now, not at the next start.
+        if (copiedAtOnce)
+            ::unlink(destination.toUtf8().constData());
         copyFile(path, false, std::nullopt);
         return nullptr;
     }
@@ -843,13 +859,52 @@ void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
                      [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
     m_addResourceDic.clear();
     m_reservedDestinations.clear();
+    std::map<std::string, std::string> unfiled = std::exchange(m_unfiledCopies, {});
     {
         CLVRcLibrary::Batch batch(m_library);
-        for (const auto& [destination, entry] : copies)
-            addResourceForCopyEnd(destination, entry.first, entry.second);
+        for (const auto& [copy, entry] : copies) {
+            const auto temp = unfiled.find(copy);
+            const bool ours = temp != unfiled.end();
+            std::string destination = copy;
+            if (ours) {
+                destination = fileCopyName(copy, temp->second);
+                unfiled.erase(temp);
+            }
+            if (destination.empty() || addResourceForCopyEnd(destination, entry.first, entry.second))
+                continue;
+            // Ours, and named by no entry: it would only wait for the next start.
+            if (ours && ::unlink(destination.c_str()) == 0)
+                COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed",
+                                      destination.c_str());
+        }
     }
+    // Copies whose rows a later run's sheet dropped: never to be filed.
+    for (const auto& [temp, destination] : unfiled)
+        if (::unlink(temp.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", destination.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_DisPalySourceView();
+}
+
+std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::string& destination)
+{
+    // The destination was free when it was picked; another copy, or the
+    // user, may have taken it since. Never over an existing file.
+    const QFileInfo wanted(QString::fromStdString(destination));
+    const QString folder = wanted.absolutePath();
+    QString name = wanted.fileName();
+    for (int n = 1; n < 10000; ++n) {
+        const std::string target = (folder + u'/' + name).toStdString();
+        if (COVFileManager::RenameNoReplace(temp.c_str(), target.c_str()))
+            return target;
+        if (errno != EEXIST)
+            break;
+        name = QStringLiteral("(%1)").arg(n) + wanted.fileName();
+    }
+    COVObject::LogMessage(OV_LOG_ERROR, "Import: the copy %s cannot be named %s: %s", temp.c_str(), destination.c_str(),
+                          std::strerror(errno));
+    ::unlink(temp.c_str());
+    return {};
 }
 
 bool LVExplorerModel::removeResourceByIndex(int64_t index)

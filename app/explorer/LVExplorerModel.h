@@ -128,6 +128,10 @@ public:
     // (through the sheet when it shows, else at once); the destination, or
     // empty when an immediate copy failed. !ok: a failed row for source; the
     // source. slotHeld: the caller took a copy slot of the sheet's gate.
+    // A copy is written under a temporary name of this process
+    // (COVFileManager::TempFileName) and takes the destination's name only
+    // when filed: a kill leaves nothing under a filed name, and a quit
+    // before filing removes it.
     QString copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld = false);
     void setCanClose(bool canClose);
     bool isShowAddResourceWindow() const;
@@ -166,6 +170,9 @@ public:
     static QImage createBlackImage();
 
 private:
+    // Gives a finished copy its destination's name, or the next free one
+    // when that was taken meanwhile; the name, or empty (the copy removed).
+    std::string fileCopyName(const std::string& temp, const std::string& destination);
     void setDefaultData();
     void initCategory();
     void initDefaultImage();
@@ -209,4 +216,7 @@ private:
     // Destinations handed to the sheet in this run, so two sources of one
     // name never get the same one.
     std::unordered_set<std::string> m_reservedDestinations;
+    // Copies the sheet writes, by their temporary name -> their destination,
+    // until filed; those left when the model goes are removed.
+    std::map<std::string, std::string> m_unfiledCopies;
 };

@@ -458,6 +458,7 @@ bool CLVRcLibrary::loadXml(const char* folder)
     setResourceDir(folder);
     m_folder = folder;
     const bool read = readLibraryFile(folder);
+    m_readWhole = read && !m_wasDamaged && !m_droppedEntries;
     // The music is measured in the background now, so that the first drag
     // or insert of a song has its exact length without reading the file.
     for (int i = 0; i < getResourceCount(); ++i) {
@@ -532,6 +533,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                     COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file cannot be read; dropped.",
                                           lvxml::text(child, "id").c_str());
                     delete r;
+                    m_droppedEntries = true;
                 }
             } else if (lvxml::nameIs(child, "Category")) {
                 CLVResourceCategory c(LV_STATE_USER);

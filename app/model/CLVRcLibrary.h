@@ -59,6 +59,10 @@ public:
     // The library file read last could not be read whole: only what it held
     // was loaded. Stays true for the run.
     bool wasDamaged() const { return m_wasDamaged; }
+    // The library file read last held every entry whole: none was dropped
+    // and the file was there, well formed. Only then does the library name
+    // every copy of the resource folder.
+    bool wasReadWhole() const { return m_readWhole; }
     // Called with the file's path whenever writing it fails, automatic or
     // explicit (on the thread that made the change: the main thread).
     void setSaveFailureCallback(std::function<void(const std::string&)> callback)
@@ -98,6 +102,8 @@ private:
     int m_batches = 0;
     bool m_changedInBatch = false;
     bool m_wasDamaged = false;
+    bool m_readWhole = false;
+    bool m_droppedEntries = false;
     std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;
     mutable std::recursive_mutex m_mutex;

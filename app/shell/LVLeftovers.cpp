@@ -12,8 +12,9 @@
 
 int LVRemoveLeftoversAtStart()
 {
+    const QString temp = QDir::cleanPath(QString::fromStdString(COVFileManager::SharedTempPath()));
     QStringList folders;
-    folders << QString::fromStdString(COVFileManager::SharedTempPath());
+    folders << temp;
     char buffer[1024];
     if (COVFileManager::GetApplicationSupportPath(buffer, sizeof buffer))
         folders << QString::fromUtf8(buffer) + QStringLiteral("/Vozuvad Zidorazi/Resource");
@@ -45,7 +46,9 @@ int LVRemoveLeftoversAtStart()
         if (folder.isEmpty() || !QDir::isAbsolutePath(clean) || seen.contains(clean))
             continue;
         seen.insert(clean);
-        removed += COVFileManager::RemoveLeftovers(clean.toUtf8().constData());
+        removed += COVFileManager::RemoveLeftovers(clean.toUtf8().constData(),
+                                                   clean == temp ? COVFileManager::LeftoverPlace::TemporaryFolder
+                                                                 : COVFileManager::LeftoverPlace::BesideUserFiles);
     }
     return removed;
 }

@@ -31,6 +31,9 @@ public:
     // full disk or a crash leaves the old file whole. False on any failure.
     // Stale temporary files of the same target are removed first.
     static bool WriteFileAtomically(const char* path, const void* data, size_t size);
+    // Renames from to to unless something stands at to (false, errno
+    // EEXIST); on a file system without an atomic form, through a hard link.
+    static bool RenameNoReplace(const char* from, const char* to);
     // Writes every byte to an open descriptor (short writes and EINTR
     // retried); false on the first failure.
     static bool WriteAll(int fd, const void* data, size_t size);
@@ -45,6 +48,9 @@ public:
     // "<folder>/.<name>.zidotmp-<host>-<pid>-XXXXXX" (hidden; a long name is
     // cut to fit). Empty when target names no file.
     static std::string TempFilePattern(const char* target);
+    // A name of that pattern with its six characters drawn here, for a file
+    // another part creates itself (exclusively, so a clash fails there).
+    static std::string TempFileName(const char* target);
     // Removes the temporary files of target written on this machine whose
     // writing process is gone (a save or an export killed half-way). Returns
     // how many went.
@@ -61,10 +67,15 @@ public:
     // behind when they were killed: private temporary folders, staging
     // folders and temporary files named as above, owned by this user, written
     // on this machine by a process that is gone. A live process's and another
-    // machine's are kept; those named without a machine (by older versions)
-    // go once untouched for a week. A folder that cannot be listed is logged
-    // and skipped. Returns how many went.
-    static int RemoveLeftovers(const char* folder);
+    // machine's are kept. Names without a machine (older versions) go only
+    // where nothing but this program makes them, once untouched for a week:
+    // hidden temporary files anywhere, private temporary folders (owner only,
+    // six drawn characters) only in the temporary folder; anywhere else such
+    // a name may be a user's folder ("zidorazi-2024-photos") and is kept. What
+    // goes and what looks like ours but stays is logged; a folder that cannot
+    // be listed is logged and skipped. Returns how many went.
+    enum class LeftoverPlace { TemporaryFolder, BesideUserFiles };
+    static int RemoveLeftovers(const char* folder, LeftoverPlace place);
     // The shared temporary folder ($TMPDIR, else /tmp) that holds every
     // process's private one.
     static std::string SharedTempPath();

@@ -15,9 +15,11 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #include <signal.h>
 
@@ -234,42 +236,66 @@ std::string tempPrefix(const std::string& base)
     return "." + OVUtf8Cut(base, room) + kTempMark;
 }
 
-// Who wrote a leftover, from the part of its name after its prefix:
-// "<host>-<pid>-XXXXXX", or "<pid>-XXXXXX" as older versions named them
-// (host empty then).
-struct Writer {
-    std::string host;
-    long pid = 0;
-};
-
-bool writerOf(const std::string& rest, Writer* writer)
+// "<pid>-XXXXXX" exactly: a process id without a leading zero and the six
+// letters or digits of mkstemp and mkdtemp.
+bool pidAndRandom(const std::string& rest, long* pid)
 {
     if (rest.size() < kRandomPart + 1 || rest[rest.size() - kRandomPart] != '-')
         return false;
     for (size_t i = rest.size() - kRandomPart + 1; i < rest.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(rest[i])))
             return false;
-    const std::string head = rest.substr(0, rest.size() - kRandomPart);
-    const size_t dash = head.rfind('-');
-    const std::string pid = dash == std::string::npos ? head : head.substr(dash + 1);
-    if (pid.empty() || pid.size() > 9 || pid[0] == '0' || pid.find_first_not_of("0123456789") != std::string::npos)
+    const std::string digits = rest.substr(0, rest.size() - kRandomPart);
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0'
+        || digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    writer->host = dash == std::string::npos ? std::string() : head.substr(0, dash);
-    if (dash != std::string::npos && writer->host.empty())
-        return false;
-    writer->pid = std::strtol(pid.c_str(), nullptr, 10);
-    return writer->pid > 0;
+    *pid = std::strtol(digits.c_str(), nullptr, 10);
+    return *pid > 0;
+}
+
+// Who wrote a leftover, from the part of its name after its prefix.
+enum class Writer {
+    NotOurs,
+    ThisMachine,  // "<this host>-<pid>-XXXXXX"
+    OtherMachine, // "<another host>-<pid>-XXXXXX"
+    OldVersion,   // "<pid>-XXXXXX": older versions named no machine
+};
+
+Writer writerOf(const std::string& rest, long* pid)
+{
+    const std::string host = COVFileManager::HostName() + "-";
+    if (rest.compare(0, host.size(), host) == 0 && pidAndRandom(rest.substr(host.size()), pid))
+        return Writer::ThisMachine;
+    if (pidAndRandom(rest, pid))
+        return Writer::OldVersion;
+    const size_t random = rest.size() >= kRandomPart ? rest.size() - kRandomPart : 0;
+    const size_t dash = random > 0 ? rest.rfind('-', random - 1) : std::string::npos;
+    if (dash != std::string::npos && dash > 0 && pidAndRandom(rest.substr(dash + 1), pid))
+        return Writer::OtherMachine;
+    return Writer::NotOurs;
 }
 
 // A process id says something only on the machine it ran on: another
 // machine's leftover (a home folder shared between machines) may belong to a
-// run still at work there. Names without a host go by age (see RemoveLeftovers).
-bool writerIsGone(const Writer& writer)
+// run still at work there.
+bool writerIsGone(long pid)
 {
-    if (writer.host.empty() || writer.host != COVFileManager::HostName())
-        return false;
     // EPERM: a process of another user has that id, so it is alive.
-    return ::kill(static_cast<pid_t>(writer.pid), 0) != 0 && errno == ESRCH;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// mkdtemp draws its six characters from upper and lower case letters and
+// digits; six of one kind ("photos", "backup") is a word someone typed.
+bool looksDrawn(const std::string& name)
+{
+    const std::string random = name.substr(name.size() - (kRandomPart - 1));
+    int lower = 0, upper = 0, digit = 0;
+    for (const char c : random) {
+        lower += std::islower(static_cast<unsigned char>(c)) != 0;
+        upper += std::isupper(static_cast<unsigned char>(c)) != 0;
+        digit += std::isdigit(static_cast<unsigned char>(c)) != 0;
+    }
+    return (lower > 0) + (upper > 0) + (digit > 0) >= 2;
 }
 
 // No run writes to its temporary files or folders for a week.
@@ -324,6 +350,19 @@ std::string COVFileManager::TempFilePattern(const char* target)
     return (folder == "/" ? std::string() : folder) + "/" + tempPrefix(base) + writerTag() + "-XXXXXX";
 }
 
+std::string COVFileManager::TempFileName(const char* target)
+{
+    std::string name = TempFilePattern(target);
+    if (name.empty())
+        return {};
+    static constexpr char kDrawn[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kDrawn - 2);
+    for (size_t i = name.size() - (kRandomPart - 1); i < name.size(); ++i)
+        name[i] = kDrawn[pick(draw)];
+    return name;
+}
+
 int COVFileManager::RemoveStaleTempFiles(const char* target)
 {
     if (!target || !*target)
@@ -339,8 +378,8 @@ int COVFileManager::RemoveStaleTempFiles(const char* target)
         if (name.compare(0, prefix.size(), prefix) != 0)
             return;
         // "<host>-<pid>-XXXXXX" and nothing else: another name is not ours.
-        Writer writer;
-        if (!writerOf(name.substr(prefix.size()), &writer) || !writerIsGone(writer))
+        long pid = 0;
+        if (writerOf(name.substr(prefix.size()), &pid) != Writer::ThisMachine || !writerIsGone(pid))
             return; // its writer may still be at work
         std::error_code typeError;
         if (!entry.is_regular_file(typeError))
@@ -364,7 +403,7 @@ std::string COVFileManager::SharedTempPath()
     return sharedTempFolder();
 }
 
-int COVFileManager::RemoveLeftovers(const char* folder)
+int COVFileManager::RemoveLeftovers(const char* folder, LeftoverPlace place)
 {
     if (!folder || !*folder)
         return 0;
@@ -373,46 +412,96 @@ int COVFileManager::RemoveLeftovers(const char* folder)
     int removed = 0;
     listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
         const std::string name = entry.path().filename().string();
-        bool isFolder = true;
+        const char* path = entry.path().c_str();
+        enum { PrivateFolder, StagingFolder, TempFile } kind;
         std::string rest;
         if (name.compare(0, privatePrefix.size(), privatePrefix) == 0) {
             rest = name.substr(privatePrefix.size());
+            kind = PrivateFolder;
         } else if (name.compare(0, stagingPrefix.size(), stagingPrefix) == 0) {
             rest = name.substr(stagingPrefix.size());
+            kind = StagingFolder;
         } else if (const size_t mark = name.rfind(kTempMark); name[0] == '.' && mark != std::string::npos && mark > 1) {
             rest = name.substr(mark + std::strlen(kTempMark));
-            isFolder = false;
+            kind = TempFile;
         } else {
             return;
         }
-        Writer writer;
-        if (!writerOf(rest, &writer))
+        long pid = 0;
+        const Writer writer = writerOf(rest, &pid);
+        if (writer == Writer::NotOurs)
             return;
         // Only this user's own, of the kind its name says, never through a link.
         struct stat st;
-        if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()
-            || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
-            return;
-        if (writer.host.empty()) {
-            // Named by an older version with its process id alone: its
-            // machine is unknown, so only its age can tell it was left
-            // behind; until then it stays, without a line at every start.
-            if (!untouchedForAWeek(st))
-                return;
-            COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s, left by an older version over a week ago, is removed",
-                                  entry.path().c_str());
-        } else if (!writerIsGone(writer)) {
+        const bool isFolder = kind != TempFile;
+        if (::lstat(path, &st) != 0 || st.st_uid != ::geteuid()
+            || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
+            if (writer == Writer::ThisMachine)
+                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s is named like ours but is not of its kind; kept", path);
             return;
         }
+        bool byAge = false;
+        switch (writer) {
+        case Writer::NotOurs:
+            return;
+        case Writer::ThisMachine:
+            if (!writerIsGone(pid))
+                return; // a run at work now
+            break;
+        case Writer::OtherMachine:
+            COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s was written on another machine; kept", path);
+            return;
+        case Writer::OldVersion:
+            // Named by an older version with its process id alone: its
+            // machine is unknown and a name of that form is one a user may
+            // give a folder ("zidorazi-2024-photos"). Only what can be
+            // nothing but ours goes, once a week untouched: a hidden file
+            // with the temporary mark, or a private folder as mkdtemp made
+            // it (owner only) in the temporary folder.
+            const bool provable = kind == TempFile
+                                  || (kind == PrivateFolder && place == LeftoverPlace::TemporaryFolder
+                                      && (st.st_mode & 077) == 0 && looksDrawn(name));
+            if (!provable) {
+                COVObject::LogMessage(OV_LOG_INFO,
+                                      "Leftovers: %s is named like an older version's but may be the user's; kept", path);
+                return;
+            }
+            if (!untouchedForAWeek(st))
+                return; // until then it stays, without a line at every start
+            byAge = true;
+            break;
+        }
         std::error_code gone;
-        if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone
-                     : ::unlink(entry.path().c_str()) == 0)
+        if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone : ::unlink(path) == 0) {
             ++removed;
-        else
-            COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be removed: %s", entry.path().c_str(),
+            if (byAge)
+                COVObject::LogMessage(OV_LOG_WARNING,
+                                      "Leftovers: %s, left by an older version over a week ago, is removed", path);
+            else
+                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s, left by a run that is gone, is removed", path);
+        } else {
+            COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be removed: %s", path,
                                   gone ? gone.message().c_str() : std::strerror(errno));
+        }
     });
     return removed;
+}
+
+bool COVFileManager::RenameNoReplace(const char* from, const char* to)
+{
+    if (!from || !to || !*from || !*to) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A hard link is made only where no name is.
+    if (::link(from, to) != 0)
+        return false;
+    ::unlink(from);
+    return true;
 }
 
 bool COVFileManager::WriteAll(int fd, const void* data, size_t size)

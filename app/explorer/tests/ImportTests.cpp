@@ -5,10 +5,13 @@
 #include "LVExplorerModel.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
+#include "FolderListing.h"
 #include "ModelTestSupport.h"
 
 #include "CLVPictrueRcContext.h"
+#include "LVUnfiledCopies.h"
 #include "OVFileCopy.h"
+#include "OVCoreLib/COVFileManager.h"
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVClock.h>
@@ -25,8 +28,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using explorertest::ExplorerWorld;
 using explorertest::waitUntil;
@@ -125,6 +132,103 @@ public:
     };
     std::vector<Held> held;
 };
+
+// Copies the first `whole` files and leaves every later one half written,
+// never ending: an import stopped half way.
+class HalfwayCopy : public OVFileCopy {
+public:
+    explicit HalfwayCopy(int whole)
+        : m_whole(whole)
+    {
+    }
+    bool copyFile(const std::string& source, const std::string& destination, intptr_t param) override
+    {
+        if (m_whole-- > 0)
+            return OVFileCopy::copyFile(source, destination, param);
+        const std::string bytes = zido::test::readFile(source);
+        if (!zido::test::writeFile(destination, bytes.substr(0, bytes.size() / 2)))
+            return false;
+        ++halfWritten;
+        return true;
+    }
+    int halfWritten = 0;
+
+private:
+    int m_whole;
+};
+
+// The resource folder's entries, hidden ones (temporary copies) apart.
+struct FolderNames {
+    std::set<std::string> shown, hidden;
+};
+FolderNames folderNames(const std::string& folder)
+{
+    FolderNames out;
+    for (const auto& entry : zido::test::listFolder(folder)) {
+        const std::string name = entry.path().filename().string();
+        (name[0] == '.' ? out.hidden : out.shown).insert(name);
+    }
+    return out;
+}
+
+int successfulRows(LVAddResourceControl* sheet)
+{
+    int n = 0;
+    for (int i = 0; i < sheet->rowCount(); ++i)
+        n += sheet->rowState(i) == LVAddResourceControl::RowState::Success;
+    return n;
+}
+
+// Eight photos to import, in order.
+QStringList eightPhotos(const std::string& folder)
+{
+    fs::create_directories(folder);
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << QString::fromStdString(
+            explorertest::writePicture(folder, "photo" + std::to_string(i) + ".jpg", 64, 48, 0x204060 + i));
+    return files;
+}
+
+// The user category Trip ("9"), selected, holding kept.jpg filed at once.
+void fileKeptPhoto(LVExplorerModel& model, const ExplorerWorld& world)
+{
+    addUserCategory(model, "9", "Trip");
+    selectCategory(model, "9");
+    ASSERT_NE(model.addResource(
+                  QString::fromStdString(explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
+              nullptr);
+}
+
+// The child side of ImportKilledMidCopy: it imports the photos of
+// $ZIDO_IMPORT_CHILD_FILES into the library of the parent's world, stops
+// half way, writes $ZIDO_IMPORT_CHILD_READY and waits to be killed.
+TEST(ImportChild, DISABLED_ImportsUntilKilled)
+{
+    const char* ready = std::getenv("ZIDO_IMPORT_CHILD_READY");
+    const char* files = std::getenv("ZIDO_IMPORT_CHILD_FILES");
+    ASSERT_TRUE(ready && files);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZIDORAZI_RESOURCES"})
+        ::setenv(name, std::getenv((std::string("ZIDO_IMPORT_CHILD_") + name).c_str()), 1);
+    LVExplorerModel model;
+    selectCategory(model, "9");
+    auto copier = std::make_unique<HalfwayCopy>(4);
+    HalfwayCopy* halfway = copier.get();
+    model.addResourceControl()->setFileCopy(std::move(copier));
+    model.showAddResourceWindow(nullptr);
+    QStringList photos;
+    for (const auto& entry : zido::test::listFolder(files))
+        photos << QString::fromStdString(entry.path().string());
+    photos.sort();
+    QObject context;
+    LVImportRun run(&model, &context, photos, 1, {}, {});
+    run.start();
+    ASSERT_TRUE(waitUntil([&] { return successfulRows(model.addResourceControl()) == 4 && halfway->halfWritten == 4; },
+                          60000));
+    ASSERT_TRUE(zido::test::writeFile(ready, "half way"));
+    for (;;)
+        ::pause();
+}
 
 } // namespace
 
@@ -717,4 +821,183 @@ TEST(LVExplorerModel, RecordingsAreImportedAtOnce)
 
     LVExplorerModel second;
     EXPECT_NE(second.getRcLibrary()->getResourceByID(id), nullptr);
+}
+
+// ---- copies stopped half way --------------------------------------------------
+
+// An import's copies carry a temporary name of this process until filed:
+// killed half way, it leaves nothing under a filed name and the library as
+// it was; the next start (the leftover sweep, then the library) leaves no
+// copy of it at all.
+TEST(ImportStopped, ImportKilledMidCopy)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    {
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+    }
+    const FolderNames filed{{"kept.jpg", "lvResourceConfig.xml"}, {}};
+    ASSERT_EQ(folderNames(res).shown, filed.shown);
+    const std::string library = zido::test::readFile(res + "/lvResourceConfig.xml");
+    eightPhotos(world.scratch() + "/in");
+
+    const std::string ready = world.scratch() + "/ready";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("ZIDO_IMPORT_CHILD_READY=" + ready);
+    env.push_back("ZIDO_IMPORT_CHILD_FILES=" + world.scratch() + "/in");
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZIDORAZI_RESOURCES"})
+        env.push_back(std::string("ZIDO_IMPORT_CHILD_") + name + "=" + std::getenv(name));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=ImportChild.DISABLED_ImportsUntilKilled";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const bool reached = waitUntil([&] { return fs::exists(ready) || ::waitpid(child, &status, WNOHANG) == child; },
+                                   120000);
+    const bool halfWay = reached && fs::exists(ready);
+    if (!halfWay)
+        ::kill(child, SIGKILL);
+    ASSERT_TRUE(halfWay) << "the child import ended with status " << status;
+
+    // Half way: four copies done, four half written, none filed.
+    FolderNames midway = folderNames(res);
+    EXPECT_EQ(midway.shown, filed.shown);
+    const std::string mark = ".zidotmp-" + COVFileManager::HostName() + "-" + std::to_string(child) + "-";
+    int copies = 0;
+    for (const std::string& name : midway.hidden)
+        copies += name.find(mark) != std::string::npos;
+    EXPECT_EQ(copies, 8) << ::testing::PrintToString(midway.hidden);
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(folderNames(res).shown, filed.shown);
+    EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig.xml"), library);
+
+    // The next start, as the application makes it.
+    COVFileManager::RemoveLeftovers(res.c_str(), COVFileManager::LeftoverPlace::BesideUserFiles);
+    LVExplorerModel next;
+    const FolderNames after = folderNames(res);
+    EXPECT_EQ(after.shown, filed.shown);
+    EXPECT_TRUE(after.hidden.empty()) << ::testing::PrintToString(after.hidden);
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), (std::vector<std::string>{"kept.jpg"}));
+}
+
+// Stopped half way and quit: the run's copies, done or half written, go with
+// the model; nothing was filed and the library is as it was.
+TEST(ImportStopped, ImportCancelledHalfWay)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    auto model = std::make_unique<LVExplorerModel>();
+    fileKeptPhoto(*model, world);
+    const std::set<std::string> filed{"kept.jpg", "lvResourceConfig.xml"};
+    const std::string library = zido::test::readFile(res + "/lvResourceConfig.xml");
+
+    auto copier = std::make_unique<HalfwayCopy>(4);
+    HalfwayCopy* halfway = copier.get();
+    model->addResourceControl()->setFileCopy(std::move(copier));
+    model->showAddResourceWindow(nullptr);
+    QObject context;
+    {
+        LVImportRun run(model.get(), &context, eightPhotos(world.scratch() + "/in"), 1, {}, {});
+        run.start();
+        ASSERT_TRUE(waitUntil(
+            [&] { return successfulRows(model->addResourceControl()) == 4 && halfway->halfWritten == 4; }, 60000));
+        EXPECT_EQ(folderNames(res).shown, filed);
+        EXPECT_EQ(folderNames(res).hidden.size(), 8u);
+    } // the run is cancelled
+    EXPECT_EQ(folderNames(res).shown, filed);
+    model.reset(); // quit
+    const FolderNames after = folderNames(res);
+    EXPECT_EQ(after.shown, filed);
+    EXPECT_TRUE(after.hidden.empty()) << ::testing::PrintToString(after.hidden);
+    EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig.xml"), library);
+    LVExplorerModel next;
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), (std::vector<std::string>{"kept.jpg"}));
+}
+
+// A copy is filed under the name picked for it, or the next free one when a
+// file took that name meanwhile; nothing is written over.
+TEST_F(ImportIntoTrip, AFileMadeAtThePickedNameMeanwhileIsNeverWrittenOver)
+{
+    auto copier = std::make_unique<HoldingCopy>();
+    HoldingCopy* holding = copier.get();
+    model.addResourceControl()->setFileCopy(std::move(copier));
+    model.showAddResourceWindow(nullptr);
+    const QString a = QString::fromStdString(explorertest::writePicture(world.scratch(), "a.jpg", 8, 8, 0xff0000));
+    EXPECT_EQ(model.copyFile(a, true, 0).toStdString(), world.resourceDir() + "/a.jpg");
+    ASSERT_EQ(holding->held.size(), 1u);
+    EXPECT_NE(holding->held[0].destination, world.resourceDir() + "/a.jpg"); // a temporary name until filed
+    EXPECT_FALSE(fs::exists(world.resourceDir() + "/a.jpg"));
+    ASSERT_TRUE(zido::test::writeFile(world.resourceDir() + "/a.jpg", "the user's own"));
+    holding->releaseAll();
+    model.setCanClose(true);
+    ASSERT_TRUE(waitUntil([&] { return !model.isShowAddResourceWindow(); }));
+    EXPECT_EQ(zido::test::readFile(world.resourceDir() + "/a.jpg"), "the user's own");
+    EXPECT_EQ(paths(model.getRcLibrary(), "9"), (std::vector<std::string>{"(1)a.jpg"}));
+    EXPECT_EQ(zido::test::readFile(world.resourceDir() + "/(1)a.jpg"), zido::test::readFile(a.toStdString()));
+}
+
+// At start, a copy no entry names goes; what the import does not make, and
+// everything when the library could not be read whole, stays.
+TEST(ImportStopped, UnfiledCopiesGoAtStartOnlyWhenTheLibraryWasReadWhole)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    {
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+    }
+    const std::string whole = zido::test::readFile(res + "/lvResourceConfig.xml");
+    std::string dropped = whole; // an entry that cannot be read: its file is unknown
+    const std::string keptPath = "path=\"kept.jpg\"";
+    const size_t path = dropped.find(keptPath);
+    ASSERT_NE(path, std::string::npos) << whole;
+    dropped.replace(path, keptPath.size(), "path=\"../x.jpg\"");
+    const struct {
+        const char* what;
+        std::string library; // empty: no library file
+        bool orphansGo;
+    } cases[] = {
+        {"whole", whole, true},
+        {"cut short", whole.substr(0, whole.size() / 2), false},
+        {"an entry dropped", dropped, false},
+        {"missing", "", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(res);
+        fs::create_directories(res + "/album");
+        if (!c.library.empty()) {
+            ASSERT_TRUE(zido::test::writeFile(res + "/lvResourceConfig.xml", c.library));
+        }
+        explorertest::writePicture(res, "kept.jpg", 8, 8, 0x123456);
+        explorertest::writePicture(res, "orphan.jpg", 8, 8, 0x654321); // an older version's unfiled copy
+        explorertest::writeMp3(res, "(1)song.mp3");
+        ASSERT_TRUE(zido::test::writeFile(res + "/notes.txt", "not a copy"));
+        ASSERT_TRUE(zido::test::writeFile(res + "/.hidden.jpg", "not ours to judge here"));
+        explorertest::writePicture(res + "/album", "inner.jpg", 8, 8, 0x111111);
+        fs::create_symlink(res + "/album/inner.jpg", res + "/link.jpg");
+        LVExplorerModel model;
+        for (const char* name : {"kept.jpg", "notes.txt", ".hidden.jpg", "album/inner.jpg", "link.jpg"})
+            EXPECT_TRUE(fs::exists(fs::symlink_status(res + "/" + name))) << c.what << ": " << name;
+        for (const char* name : {"orphan.jpg", "(1)song.mp3"})
+            EXPECT_EQ(fs::exists(res + "/" + name), !c.orphansGo) << c.what << ": " << name;
+    }
 }

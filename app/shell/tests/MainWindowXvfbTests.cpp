@@ -19,7 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -162,7 +165,10 @@ TEST(MainWindowXvfb, AboutAndThumbnailChooserShow)
 // What killed runs left behind is removed when the program starts: in the
 // temporary folder and in the folders it writes into (the default output
 // folder, the chosen ISO folder, a recent project's folder). A live
-// process's leftovers stay, and so do another machine's.
+// process's leftovers stay, and so do another machine's. Folders a user
+// named like the program's temporary ones stay wherever they are, however
+// old; an older version's temporary folder goes from the temporary folder
+// once a week old.
 TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
 {
     const pid_t child = ::fork();
@@ -174,6 +180,7 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
     const std::string dead = host + std::to_string(child);
     const std::string live = host + std::to_string(::getpid()); // this test, alive while the program runs
     const std::string elsewhere = "other-" + dead;
+    const std::string oldDead = std::to_string(child); // an older version named no machine
 
     const std::string temp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")).toStdString();
     const std::string output =
@@ -186,35 +193,56 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
         settings.setValue("lv_outiso_path", QString::fromStdString(isoFolder));
         settings.setValue("RecentDocuments", QStringList{QString::fromStdString(projectFolder + "/Mine.lvk")});
     }
+    enum Kind { File, Folder, OwnerOnlyFolder };
     struct Leftover {
         std::string path;
-        bool folder;
+        Kind kind;
         bool removed;
+        int ageDays = 0;
     };
     const Leftover leftovers[] = {
-        {temp + "/zidorazi-" + dead + "-Ab12Cd", true, true},
-        {temp + "/zidorazi-" + live + "-Ab12Cd", true, false},
-        {output + "/.zidorazi-dvd-" + dead + "-Ef34Gh", true, true},
-        {output + "/.zidorazi-dvd-" + live + "-Ef34Gh", true, false},
-        {isoFolder + "/.Disc.iso.zidotmp-" + dead + "-Ij56Kl", false, true},
-        {isoFolder + "/.Disc.iso.zidotmp-" + live + "-Ij56Kl", false, false},
-        {projectFolder + "/.Mine.lvk.zidotmp-" + dead + "-Mn78Op", false, true},
-        {projectFolder + "/.Mine.lvk.zidotmp-" + live + "-Mn78Op", false, false},
-        {output + "/.zidorazi-dvd-" + elsewhere + "-Ef34Gh", true, false},
-        {projectFolder + "/.Mine.lvk.zidotmp-" + elsewhere + "-Mn78Op", false, false},
+        {temp + "/zidorazi-" + dead + "-Ab12Cd", Folder, true},
+        {temp + "/zidorazi-" + live + "-Ab12Cd", Folder, false},
+        {output + "/.zidorazi-dvd-" + dead + "-Ef34Gh", Folder, true},
+        {output + "/.zidorazi-dvd-" + live + "-Ef34Gh", Folder, false},
+        {isoFolder + "/.Disc.iso.zidotmp-" + dead + "-Ij56Kl", File, true},
+        {isoFolder + "/.Disc.iso.zidotmp-" + live + "-Ij56Kl", File, false},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + dead + "-Mn78Op", File, true},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + live + "-Mn78Op", File, false},
+        {output + "/.zidorazi-dvd-" + elsewhere + "-Ef34Gh", Folder, false},
+        {projectFolder + "/.Mine.lvk.zidotmp-" + elsewhere + "-Mn78Op", File, false},
+        // An older version's temporary folder, a week old, where it made them.
+        {temp + "/zidorazi-" + oldDead + "-Qr90St", OwnerOnlyFolder, true, 8},
+        // The user's own, however old and wherever they are.
+        {projectFolder + "/zidorazi-2024-photos", Folder, false, 9},
+        {projectFolder + "/zidorazi-2023-backup", OwnerOnlyFolder, false, 9},
+        {projectFolder + "/zidorazi-1999-family", Folder, false, 9},
+        {isoFolder + "/zidorazi-2024-photos", Folder, false, 9},
+        {isoFolder + "/zidorazi-2023-backup", Folder, false, 9},
+        {output + "/zidorazi-2024-photos", Folder, false, 9},
+        {output + "/zidorazi-2023-backup", OwnerOnlyFolder, false, 9},
+        {temp + "/zidorazi-2024-photos", Folder, false, 9},
+        {temp + "/zidorazi-2023-backup", OwnerOnlyFolder, false, 9},
+        {projectFolder + "/zidorazi-" + oldDead + "-Uv12Wx", File, false, 9}, // named like an old temporary one
     };
     for (const Leftover& l : leftovers) {
-        if (l.folder) {
+        if (l.kind == File) {
+            ASSERT_TRUE(zido::test::writeFile(l.path, "half an image"));
+        } else {
             ASSERT_TRUE(std::filesystem::create_directories(l.path + "/run-x"));
             ASSERT_TRUE(zido::test::writeFile(l.path + "/run-x/zor0.mpg", "a converted title"));
-        } else {
-            ASSERT_TRUE(zido::test::writeFile(l.path, "half an image"));
+            ASSERT_TRUE(zido::test::writeFile(l.path + "/photo.jpg", "a photo"));
+            ASSERT_EQ(::chmod(l.path.c_str(), l.kind == OwnerOnlyFolder ? 0700 : 0755), 0);
         }
+        const time_t then = ::time(nullptr) - l.ageDays * 24 * 3600;
+        const struct timespec times[2] = {{then, 0}, {then, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, l.path.c_str(), times, 0), 0) << l.path;
     }
 
     ASSERT_EQ(runApplication(outputFolder(QStringLiteral("LeftoversXvfb")), {}), 0);
     for (const Leftover& l : leftovers)
         EXPECT_EQ(std::filesystem::exists(l.path), !l.removed) << l.path;
+    EXPECT_TRUE(std::filesystem::exists(projectFolder + "/zidorazi-2024-photos/photo.jpg"));
     for (const Leftover& l : leftovers)
         std::filesystem::remove_all(l.path);
 }

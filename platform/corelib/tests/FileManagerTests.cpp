@@ -54,10 +54,13 @@ TEST(COVFileManager, TempFolderIsPrivateAndStable)
 
 using zido::test::FailingListing;
 
-// What killed runs on this machine left behind goes, and what older versions
-// named without their machine once a week old; a live writer's, another
-// machine's, and whatever is not ours by name, kind or owner, stays. A folder whose listing fails is logged and
-// skipped, never an abort.
+// What killed runs on this machine left behind goes; what older versions
+// named without their machine goes once a week old only where nothing but
+// this program makes such a name: hidden temporary files, and owner-only
+// folders with drawn names in the temporary folder. A live writer's, another
+// machine's, a folder a user named like ours (wherever it is, however old),
+// and whatever is not ours by name, kind or owner, stays. A folder whose
+// listing fails is logged and skipped, never an abort.
 TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
 {
     const pid_t child = ::fork();
@@ -75,36 +78,52 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
 
     zido::test::LogCapture log;
     const std::string root = zido::test::makeTempFolder("leftovers");
+    const std::string temp = zido::test::makeTempFolder("shared-temp");
     const std::string failing = zido::test::makeTempFolder("unlistable");
     const std::string outside = zido::test::makeTempFolder("outside");
     ASSERT_TRUE(zido::test::writeFile(outside + "/keep.txt", "not ours"));
-    enum Kind { File, Folder, Link };
+    enum Kind { File, Folder, OwnerOnlyFolder, Link };
+    // Beside: a folder the program writes into beside the user's files;
+    // Temp: the temporary folder; Failing: a folder whose listing fails.
+    enum Where { Beside, Temp, Failing };
     const struct {
         std::string name;
         Kind kind;
         bool removed;
-        bool inFailingFolder = false;
+        Where where = Beside;
         int ageDays = 0; // since its last change
     } cases[] = {
         {"zidorazi-" + dead + "-aB3dE9", Folder, true},           // a private temporary folder
+        {"zidorazi-" + dead + "-aB3dE9", Folder, true, Temp},
         {"zidorazi-" + live + "-aB3dE9", Folder, false},
         {"zidorazi-" + elsewhereDead + "-aB3dE9", Folder, false},
         {"zidorazi-" + elsewhereLive + "-aB3dE9", Folder, false},
-        {"zidorazi-" + oldDead + "-aB3dE9", Folder, false},
-        {"zidorazi-" + oldDead + "-aB3dE8", Folder, false, false, 6},
-        {"zidorazi-" + oldDead + "-aB3dE7", Folder, true, false, 8}, // a week is long enough
+        {"zidorazi-" + oldDead + "-aB3dE9", OwnerOnlyFolder, false, Temp},
+        {"zidorazi-" + oldDead + "-aB3dE8", OwnerOnlyFolder, false, Temp, 6},
+        {"zidorazi-" + oldDead + "-aB3dE7", OwnerOnlyFolder, true, Temp, 8}, // a week is long enough
+        {"zidorazi-" + oldDead + "-aB3dE6", Folder, false, Temp, 8},          // not as mkdtemp made it
+        {"zidorazi-" + oldDead + "-aB3dE5", OwnerOnlyFolder, false, Beside, 8}, // outside the temporary folder
+        // Folders a user named: never ours, wherever they are, however old.
+        {"zidorazi-2024-photos", Folder, false, Beside, 9},
+        {"zidorazi-2023-backup", Folder, false, Beside, 9},
+        {"zidorazi-1999-family", OwnerOnlyFolder, false, Beside, 9},
+        {"zidorazi-2024-photos", Folder, false, Temp, 9},
+        {"zidorazi-2023-backup", OwnerOnlyFolder, false, Temp, 9},
+        {"zidorazi-1999-family", OwnerOnlyFolder, false, Temp, 30},
+        {"zidorazi-4242-abc123", File, false, Beside, 30},       // a file named like an old temporary folder
         {".zidorazi-dvd-" + dead + "-Qw12Er", Folder, true},      // a DVD staging folder
         {".zidorazi-dvd-" + live + "-Qw12Er", Folder, false},
         {".zidorazi-dvd-" + elsewhereDead + "-Qw12Er", Folder, false},
-        {".zidorazi-dvd-" + oldDead + "-Qw12Er", Folder, false},
-        {".zidorazi-dvd-" + oldDead + "-Qw12Eq", Folder, true, false, 30},
+        {".zidorazi-dvd-" + oldDead + "-Qw12Er", OwnerOnlyFolder, false},
+        {".zidorazi-dvd-" + oldDead + "-Qw12Eq", OwnerOnlyFolder, false, Beside, 30},
         {".Disc.iso.zidotmp-" + dead + "-x1y2z3", File, true},    // an image, a save, an export
         {".Disc.iso.zidotmp-" + live + "-x1y2z3", File, false},
         {".Disc.iso.zidotmp-" + elsewhereDead + "-x1y2z3", File, false},
         {".Disc.iso.zidotmp-" + oldDead + "-x1y2z3", File, false},
-        {".Disc.iso.zidotmp-" + oldDead + "-x1y2z4", File, true, false, 8},
-        {"zidorazi-" + dead + "-lInk02", Link, false, false, 30},     // old or not
-        {"zidorazi-" + live + "-aB3dE6", Folder, false, false, 30},   // a live writer's, however old
+        {".Disc.iso.zidotmp-" + oldDead + "-x1y2z4", File, true, Beside, 8},
+        {"Disc.iso.zidotmp-" + oldDead + "-x1y2z5", File, false, Beside, 30}, // not hidden
+        {"zidorazi-" + dead + "-lInk02", Link, false, Beside, 30},     // old or not
+        {"zidorazi-" + live + "-aB3dE6", Folder, false, Beside, 30},   // a live writer's, however old
         {".a.png.zidotmp-" + dead + "-x1y2z3", File, true},
         {"zidorazi-XaB3dE", Folder, false},                       // no writer in the name
         {"zidorazi-" + dead + "-aB3dE9x", Folder, false},         // not a mkdtemp name
@@ -115,14 +134,16 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
         {"zidorazi-" + dead + "-link01", Link, false},            // a link is never followed
         {"zidorazi-" + dead, Folder, false},
         // Read before the listing failed: still handled.
-        {"zidorazi-" + dead + "-fA1lEd", Folder, true, true},
-        {".Disc.iso.zidotmp-" + live + "-fA1lEd", File, false, true},
+        {"zidorazi-" + dead + "-fA1lEd", Folder, true, Failing},
+        {".Disc.iso.zidotmp-" + live + "-fA1lEd", File, false, Failing},
     };
+    auto pathOf = [&](const auto& c) { return (c.where == Temp ? temp : c.where == Failing ? failing : root) + "/" + c.name; };
     for (const auto& c : cases) {
-        const std::string path = (c.inFailingFolder ? failing : root) + "/" + c.name;
-        if (c.kind == Folder) {
+        const std::string path = pathOf(c);
+        if (c.kind == Folder || c.kind == OwnerOnlyFolder) {
             ASSERT_TRUE(std::filesystem::create_directories(path + "/inner"));
             ASSERT_TRUE(zido::test::writeFile(path + "/inner/title.mpg", "converted title"));
+            ASSERT_EQ(::chmod(path.c_str(), c.kind == OwnerOnlyFolder ? 0700 : 0755), 0);
         } else if (c.kind == File) {
             ASSERT_TRUE(zido::test::writeFile(path, "half written"));
         } else {
@@ -132,32 +153,41 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
                                           {::time(nullptr) - c.ageDays * 24 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
     }
-    int expected = 0, expectedInFailing = 0;
+    int expected[3] = {};
     for (const auto& c : cases)
-        (c.inFailingFolder ? expectedInFailing : expected) += c.removed;
-    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str()), expected);
+        expected[c.where] += c.removed;
+    using Place = COVFileManager::LeftoverPlace;
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str(), Place::BesideUserFiles), expected[Beside]);
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(temp.c_str(), Place::TemporaryFolder), expected[Temp]);
     {
         FailingListing broken(failing);
-        EXPECT_EQ(COVFileManager::RemoveLeftovers(failing.c_str()), expectedInFailing);
+        EXPECT_EQ(COVFileManager::RemoveLeftovers(failing.c_str(), Place::BesideUserFiles), expected[Failing]);
         EXPECT_TRUE(log.contains("Leftovers: " + failing + " could not be listed: Input/output error", "warning"))
             << log.all();
         // The same folder before a save: skipped as well.
         EXPECT_EQ(COVFileManager::RemoveStaleTempFiles((failing + "/Disc.iso").c_str()), 0);
     }
     for (const auto& c : cases)
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status((c.inFailingFolder ? failing : root) + "/" + c.name)),
-                  !c.removed)
-            << c.name;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(pathOf(c))), !c.removed) << pathOf(c);
+    EXPECT_TRUE(std::filesystem::exists(root + "/zidorazi-2024-photos/inner/title.mpg"));
     EXPECT_TRUE(std::filesystem::exists(outside + "/keep.txt"));
-    // Those of older versions: nothing said while they wait, one line when they go.
-    EXPECT_FALSE(log.contains("zidorazi-" + oldDead + "-aB3dE9")) << log.all();
-    EXPECT_TRUE(log.contains("zidorazi-" + oldDead + "-aB3dE7, left by an older version over a week ago, is removed"))
+    // Every removal is told; one by age, which is a judgement, as a warning.
+    EXPECT_TRUE(log.contains(root + "/zidorazi-" + dead + "-aB3dE9, left by a run that is gone, is removed")) << log.all();
+    EXPECT_TRUE(log.contains(temp + "/zidorazi-" + oldDead + "-aB3dE7, left by an older version over a week ago, is removed",
+                             "warning"))
         << log.all();
-    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str()), 0);
+    // What looks like ours but stays is told too, except those of older
+    // versions in the temporary folder, which say nothing while they wait.
+    for (const std::string& kept : {root + "/zidorazi-2024-photos", temp + "/zidorazi-1999-family",
+                                    root + "/zidorazi-" + oldDead + "-aB3dE5"})
+        EXPECT_TRUE(log.contains(kept + " is named like an older version's but may be the user's; kept")) << kept;
+    EXPECT_FALSE(log.contains("zidorazi-" + oldDead + "-aB3dE9")) << log.all();
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(root.c_str(), Place::BesideUserFiles), 0);
+    EXPECT_EQ(COVFileManager::RemoveLeftovers(temp.c_str(), Place::TemporaryFolder), 0);
     EXPECT_FALSE(log.contains("-aB3dE8")) << log.all(); // the next start says nothing either
-    EXPECT_EQ(COVFileManager::RemoveLeftovers((root + "/missing").c_str()), 0);
+    EXPECT_EQ(COVFileManager::RemoveLeftovers((root + "/missing").c_str(), Place::BesideUserFiles), 0);
     EXPECT_FALSE(log.contains(root + "/missing")); // nothing there is no fault
-    EXPECT_EQ(COVFileManager::RemoveLeftovers((outside + "/keep.txt").c_str()), 0);
+    EXPECT_EQ(COVFileManager::RemoveLeftovers((outside + "/keep.txt").c_str(), Place::BesideUserFiles), 0);
     EXPECT_TRUE(log.contains(outside + "/keep.txt could not be listed", "warning"));
 }
 
@@ -169,6 +199,15 @@ TEST(COVFileManager, LeftoverNamesTellTheMachineAndTheProcess)
     EXPECT_EQ(COVFileManager::WorkFolderPattern("/x/out", COVFileManager::kStagingPrefix),
               "/x/out/.zidorazi-dvd-" + writer);
     EXPECT_EQ(COVFileManager::TempFilePattern("/x/Mine.lvk"), "/x/.Mine.lvk.zidotmp-" + writer);
+    // A name drawn here has the pattern's form, so the sweep knows it as ours.
+    const std::string drawn = COVFileManager::TempFileName("/x/a.jpg");
+    const std::string pattern = COVFileManager::TempFilePattern("/x/a.jpg");
+    ASSERT_EQ(drawn.size(), pattern.size());
+    EXPECT_EQ(drawn.compare(0, drawn.size() - 6, pattern, 0, pattern.size() - 6), 0) << drawn;
+    EXPECT_EQ(drawn.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", drawn.size() - 6),
+              std::string::npos)
+        << drawn;
+    EXPECT_EQ(COVFileManager::TempFileName(""), "");
     EXPECT_EQ(COVFileManager::HostName().find_first_not_of(
                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_"),
               std::string::npos);
@@ -203,6 +242,19 @@ TEST(COVFileManager, CreateExistDelete)
     EXPECT_FALSE(COVFileManager::PathFileExist(file.c_str(), false));
     EXPECT_EQ(COVFileManager::DeleteFile(file.c_str()), -1);
     EXPECT_FALSE(COVFileManager::PathFileExist(nullptr, false));
+
+    // A rename never replaces what stands at its target.
+    const std::string from = root + "/from", to = root + "/to";
+    ASSERT_TRUE(zido::test::writeFile(from, "new"));
+    ASSERT_TRUE(zido::test::writeFile(to, "kept"));
+    errno = 0;
+    EXPECT_FALSE(COVFileManager::RenameNoReplace(from.c_str(), to.c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(zido::test::readFile(to), "kept");
+    EXPECT_EQ(COVFileManager::DeleteFile(to.c_str()), 0);
+    EXPECT_TRUE(COVFileManager::RenameNoReplace(from.c_str(), to.c_str()));
+    EXPECT_EQ(zido::test::readFile(to), "new");
+    EXPECT_FALSE(COVFileManager::PathFileExist(from.c_str(), false));
 }
 
 TEST(COVFileManager, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
