@@ -723,12 +723,21 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              }, 120000)) << "the export did not finish";
              const QImage picture = d.get<QImage>([&] { return bar ? bar->grab().toImage() : QImage(); });
              picture.save(QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("ContrastAudit/export-bar-filled.png")));
-             const journey::TextContrast m = journey::measureTextContrast(picture, picture.rect().adjusted(3, 3, -3, -3), true);
-             audit.note(QStringLiteral("export: the filled bar's percentage, %1 on %2, %3 : 1")
-                            .arg(m.text.name(), m.back.name())
-                            .arg(m.ratio, 0, 'f', 2));
-             EXPECT_GE(m.ratio, kReadable) << "the filled bar's percentage " << m.text.name().toStdString() << " on "
-                                           << m.back.name().toStdString() << " = " << m.ratio << " : 1";
+             // Inside the frame and the chunk's bevel: the gradient the title stands on.
+             const QRect chunk = picture.rect().adjusted(3, 2, -3, -2);
+             const journey::TextContrast m = journey::measureTextContrast(picture, chunk, true);
+             QColor lightest = m.back;
+             for (int y = chunk.top(); y <= chunk.bottom(); ++y) {
+                 const QColor line = journey::measureTextContrast(picture, QRect(chunk.left(), y, chunk.width(), 1)).back;
+                 if (relativeLuminance(line) > relativeLuminance(lightest))
+                     lightest = line;
+             }
+             const double ratio = contrastRatio(m.text, lightest);
+             audit.note(QStringLiteral("export: the filled bar's percentage, %1 on the chunk's lightest line %2, %3 : 1")
+                            .arg(m.text.name(), lightest.name())
+                            .arg(ratio, 0, 'f', 2));
+             EXPECT_GE(ratio, kReadable) << "the filled bar's percentage " << m.text.name().toStdString() << " on "
+                                         << lightest.name().toStdString() << " = " << ratio << " : 1";
              return modal(); // the alert that says it is done
          }},
     };
