@@ -5,6 +5,7 @@
 
 #include "LVResourceTypes.h"
 
+#include <LVFocusRing.h>
 #include <LVNamedImage.h>
 #include <OVUI/OVDragResourceData.h>
 #include <OVUI/OVMainThread.h>
@@ -24,6 +25,9 @@ OVTimeAxisControl::OVTimeAxisControl()
     auto* layout = new QVBoxLayout(m_back);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scrollView = new LVScrollView(m_back);
+    m_scrollView->setObjectName(QStringLiteral("LVTimeLineScrollArea"));
+    // A Tab stop whose arrows scroll the timeline; it draws no focus of its own.
+    LVShowFocusRing(m_scrollView);
     layout->addWidget(m_scrollView);
     m_viewTimeAxis = new OVTimeAxisView;
     m_viewTimeAxis->setObjectName(QStringLiteral("LVTimeLineView"));

@@ -117,6 +117,8 @@ void LVExplorerControl::loadNib()
     addButton->setIcon(QIcon(QPixmap::fromImage(LVNamedImage(QStringLiteral("NSAddTemplate")))));
     addButton->setIconSize(QSize(24, 24));
     addButton->setFixedSize(40, 40);
+    // Flat, it draws no focus of its own: the shared ring goes round it.
+    LVShowFocusRing(addButton, addButton);
     connect(addButton, &QPushButton::clicked, this, [this] { addResourceFromFinder(); });
     m_addView->hide();
 

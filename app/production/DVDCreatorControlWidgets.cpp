@@ -4,6 +4,7 @@
 
 #include <LVContrast.h>
 #include <LVFocusRing.h>
+#include <LVProgressBar.h>
 
 #include "CDiscora.h"
 #include "CPressora.h"
@@ -62,6 +63,7 @@ QProgressBar* bar(QWidget* parent, const char* name)
     b->setObjectName(QString::fromLatin1(name));
     b->setRange(0, 100);
     b->setValue(0);
+    LVMakeProgressTitleReadable(b);
     return b;
 }
 

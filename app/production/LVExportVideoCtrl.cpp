@@ -7,6 +7,7 @@
 #include "LVAddressButtonCell.h"
 #include "LVButtonTitle.h"
 #include "LVFocusRing.h"
+#include "LVProgressBar.h"
 #include "LVExportVideoRules.h"
 #include "LVNamedImage.h"
 #include "LVPopUpButtonCell.h"
@@ -820,6 +821,7 @@ QProgressBar* LVExportVideoCtrl::newBar()
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(true);
+    LVMakeProgressTitleReadable(bar);
     processIndicator.push_back(bar);
     return bar;
 }

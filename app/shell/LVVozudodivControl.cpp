@@ -568,6 +568,10 @@ void LVVozudodivControl::createMainMenu()
           {"LV_M_CT_ITEM_SUPPORT", &LVVozudodivControl::clickSupport, nullptr}}},
     };
     QMenuBar* bar = m_mainWindow->menuBar();
+    // The style marks a title only once its menu is open: after Alt, the
+    // title the keys are on shows in the selection colours.
+    bar->setStyleSheet(QStringLiteral(
+        "QMenuBar::item:selected { background-color: palette(highlight); color: palette(highlighted-text); }"));
     for (const Menu& m : menus) {
         QMenu* menu = bar->addMenu(text(m.key));
         menu->setObjectName(QString::fromLatin1(m.key));

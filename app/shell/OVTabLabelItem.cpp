@@ -39,11 +39,13 @@ QColor faceBehindTitle(const QImage& face)
 
 OVTextAttributes OVTabLabelItem::titleAttributes(bool highlighted)
 {
-    // The greys keep their hue and get the lightness they need on the tab.
+    // The greys keep their hue and get the lightness they need on the tab,
+    // with the margin of small text: its thin strokes hardly reach their colour.
     // The substitute of the system face is wider than the face the tab was
     // drawn for: at 11 pixels a default title ("MySlideshow1") stays whole.
-    static const QColor titles[2] = {readableOn(QColor(155, 155, 155), faceBehindTitle(tabFace(false))),
-                                     readableOn(QColor(200, 200, 200), faceBehindTitle(tabFace(true)))};
+    static const QColor titles[2] = {
+        readableOn(QColor(155, 155, 155), faceBehindTitle(tabFace(false)), kItemTextContrast),
+        readableOn(QColor(200, 200, 200), faceBehindTitle(tabFace(true)), kItemTextContrast)};
     return {OVSystemFont(11), titles[highlighted ? 1 : 0]};
 }
 

@@ -162,6 +162,9 @@ void PallenorControl::buildView()
 
     m_templateScrollView = new ZKScrollView(m_view);
     m_templateScrollView->setSupportScrollKind(1);
+    m_templateScrollView->setObjectName(QStringLiteral("DVDMenuLibraryScrollArea"));
+    // A Tab stop whose arrows scroll the library; it draws no focus of its own.
+    LVShowFocusRing(m_templateScrollView);
     m_templateList = new ZKImageListView;
     m_templateList->setObjectName(QStringLiteral("DVDMenuLibraryList"));
     m_templateList->setAccessibleName(QStringLiteral("Library"));

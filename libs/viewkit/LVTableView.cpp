@@ -1,9 +1,12 @@
 #include "LVTableView.h"
 
+#include "LVContrast.h"
+#include "LVFocusRing.h"
 #include "LVTableHeaderView.h"
 #include "LVView.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <typeinfo>
@@ -14,6 +17,46 @@ LVTableView::LVTableView(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
 }
 LVTableView::~LVTableView() = default;
+
+QRect LVTableView::rowRect(int row) const
+{
+    return QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+}
+
+void LVTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || isRowHidden(current.row()))
+        return;
+    // The ring's blue, made to stand 3:1 from both row colours.
+    const QPalette& p = palette();
+    const QColor edge = readableOnAll(LVFocusRingColour(), {p.color(QPalette::Base), p.color(QPalette::AlternateBase)}, 3.0);
+    constexpr int kWidth = 2;
+    QPainter painter(viewport());
+    painter.setPen(QPen(edge, kWidth));
+    painter.drawRect(QRectF(rowRect(current.row())).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
+}
+
+void LVTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    for (const QModelIndex& index : {previous, current})
+        if (index.isValid())
+            viewport()->update(rowRect(index.row()));
+}
+
+void LVTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void LVTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
 
 LVTableHeaderView* LVTableView::styledHeader() const
 {

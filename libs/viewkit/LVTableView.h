@@ -30,7 +30,16 @@ public:
     // The header when it is exactly an LVTableHeaderView, else null.
     LVTableHeaderView* styledHeader() const;
 
+protected:
+    // While the table has the keys, the row the arrows start from is
+    // outlined, chosen or not: the style's own mark on it hardly shows.
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    QRect rowRect(int row) const;
     void ensureHeader();
     void ensureCorner();
 

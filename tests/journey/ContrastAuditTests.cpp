@@ -12,11 +12,14 @@
 #include "TextContrast.h"
 
 #include "OVMenuWindowView.h"
+#include "OVTabLabelGeometry.h"
+#include "OVTabLabelItem.h"
 #include "OVTimeAxisAudioItemView.h"
 
 #include <LVInforListView.h>
 #include "OVTimeEditView.h"
 
+#include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
 #include "TestSupport.h"
 
@@ -35,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTableView>
 #include <QPainter>
@@ -141,6 +145,30 @@ TEST(TextContrastMeter, ReadsTheColoursTextIsDrawnIn)
     EXPECT_EQ(journey::measureTextContrast(empty, empty.rect()).ratio, 1.0);
 }
 
+// The slideshow tabs' titles, drawn on the tab's gradient: each pixel row of
+// a title is read against its own back.
+QList<journey::TextControl> tabTitlesOf(QWidget* window)
+{
+    QList<journey::TextControl> out;
+    for (OVTabLabelItem* tab : window->findChildren<OVTabLabelItem*>()) {
+        if (!tab->isVisible() || tab->window() != window)
+            continue;
+        const QRect title = OVFlipRect(OVTabLabelGeometry::kTitleRect, tab->height()).toAlignedRect() &
+                            tab->visibleRegion().boundingRect();
+        if (title.width() < 4 || title.height() < 4)
+            continue;
+        journey::TextControl c;
+        c.what = QStringLiteral("%1 tab's title").arg(tab->isHighLight() ? QStringLiteral("chosen") : QStringLiteral("other"));
+        c.objectName = tab->objectName();
+        c.text = tab->drawnTitle();
+        c.area = QRect(tab->mapTo(window, title.topLeft()), title.size());
+        c.backPerLine = true;
+        c.inItem = true;
+        out << c;
+    }
+    return out;
+}
+
 // One row of the audit: how the window gets into the state, and which
 // window then shows it (null when it could not be reached).
 struct Row {
@@ -174,7 +202,8 @@ public:
                                  .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]+")), QStringLiteral("-"));
         image.save(QDir(m_folder).filePath(name + QStringLiteral(".png")));
         const QList<journey::TextControl> controls = d.get<QList<journey::TextControl>>([&] {
-            return window ? journey::textControlsOf(window) + journey::itemTextsOf(window) : QList<journey::TextControl>();
+            return window ? journey::textControlsOf(window) + journey::itemTextsOf(window) + tabTitlesOf(window)
+                          : QList<journey::TextControl>();
         });
         QTextStream out(&m_report);
         out << "== " << row.window << " | " << row.state << " (" << name << ".png)\n";
@@ -195,6 +224,14 @@ public:
 
     // How many texts inside items were measured so far.
     int itemTexts() const { return m_items; }
+
+    // A figure measured outside the texts (a mark, a face), into the report.
+    void note(const QString& line)
+    {
+        QTextStream out(&m_report);
+        out << "   " << line << "\n";
+        out.flush();
+    }
 
 private:
     Driver& d;
@@ -289,6 +326,47 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              if (main && !d.waitFor([&] { return main && main->isActiveWindow(); }, 3000))
                  d.activate(main);
              return d.find(QStringLiteral("LVSceneSlide1")) ? main : nullptr;
+         }},
+        {"Main window", "storyboard, the music list has the keys",
+         [&] {
+             QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+             QPointer<QWidget> music = d.find(QStringLiteral("LVSceneMusicList"));
+             d.tabTo(main, QStringLiteral("LVSceneMusicList"), false, 60);
+             d.pause(300);
+             // The current row's own pixels, with the keys and once they are gone.
+             const auto currentRow = [&] {
+                 return d.get<QImage>([&] {
+                     auto* table = qobject_cast<QTableView*>(music.data());
+                     if (!table || !table->currentIndex().isValid())
+                         return QImage();
+                     const int row = table->currentIndex().row();
+                     return table->viewport()
+                         ->grab(QRect(0, table->rowViewportPosition(row), table->viewport()->width(), table->rowHeight(row)))
+                         .toImage();
+                 });
+             };
+             EXPECT_EQ(d.get<int>([&] {
+                 auto* table = qobject_cast<QTableView*>(music.data());
+                 return table ? table->currentIndex().row() : -1;
+             }), 0) << "the keys do not start on the first row";
+             const QImage marked = currentRow();
+             d.gui([&] {
+                 if (music)
+                     music->clearFocus();
+             });
+             d.pause(200);
+             const QImage plain = currentRow();
+             d.gui([&] {
+                 if (music)
+                     music->setFocus(Qt::TabFocusReason);
+             });
+             double strongest = 1;
+             const int apart = ovtest::pixelsApart(marked, plain, 3.0, &strongest);
+             audit.note(QStringLiteral("music list: the current row against the others, %1 pixels at 3:1, strongest %2 : 1")
+                            .arg(apart)
+                            .arg(strongest, 0, 'f', 2));
+             EXPECT_GE(apart, marked.width()) << "the current row hardly shows: at most " << strongest << " : 1";
+             return music;
          }},
         {"Main window", "storyboard, a music row and a category chosen",
          [&] {
@@ -397,18 +475,29 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              d.waitFor([&] { return bold && bold->isEnabled(); }, 5000);
              return bold;
          }},
-        {"Photo editor", "text strip, Bold pressed",
+        {"Photo editor", "text strip, Bold and Italic pressed",
          [&] {
-             QPointer<QWidget> bold = find(editor, "RetouvoBoldButton");
-             const QImage up = d.grab(bold);
-             d.click(bold);
-             EXPECT_TRUE(d.waitFor([&] {
-                 auto* b = qobject_cast<QAbstractButton*>(bold.data());
-                 return b && b->isChecked();
-             }, 5000)) << "Bold does not stay pressed on a bold caption";
-             d.pause(300);
-             EXPECT_GT(changed(up, d.grab(bold)), 0.2) << "Bold looks the same pressed";
-             return bold;
+             for (const char* name : {"RetouvoBoldButton", "RetouvoItalicButton"}) {
+                 QPointer<QWidget> toggle = find(editor, name);
+                 const QImage up = d.grab(toggle);
+                 d.click(toggle);
+                 EXPECT_TRUE(d.waitFor([&] {
+                     auto* b = qobject_cast<QAbstractButton*>(toggle.data());
+                     return b && b->isChecked();
+                 }, 5000)) << name << " does not stay pressed on the caption";
+                 d.pause(300);
+                 const QImage down = d.grab(toggle);
+                 EXPECT_GT(changed(up, down), 0.2) << name << " looks the same pressed";
+                 // The faces: the most common colour of each look.
+                 const QColor upFace = journey::measureTextContrast(up, up.rect()).back;
+                 const QColor downFace = journey::measureTextContrast(down, down.rect()).back;
+                 const double apart = contrastRatio(upFace, downFace);
+                 audit.note(QStringLiteral("%1: pressed %2 against unpressed %3, %4 : 1")
+                                .arg(QString::fromLatin1(name), downFace.name(), upFace.name())
+                                .arg(apart, 0, 'f', 2));
+                 EXPECT_GE(apart, 3.0) << name << " pressed stands only " << apart << " : 1 from unpressed";
+             }
+             return find(editor, "RetouvoBoldButton");
          }},
         {"Photo editor", "effects strip",
          [&] {
@@ -615,6 +704,42 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
              d.click(find(sheet, "DVDOKButton"));
              return modal();
          }},
+        {"Export wizard", "finished, its bar filled",
+         [&] {
+             answer(d, uiText("LV_C_CANCEL"));
+             d.realKey(sheet, Qt::Key_Escape);
+             d.waitFor([&] { return !sheet || !sheet->isVisible(); }, 10000);
+             d.activate(d.find(QStringLiteral("LVMainWindow")));
+             d.click(QStringLiteral("LVCreateVideoButton"));
+             QPointer<QWidget> settings = d.find(QStringLiteral("LVExportSettingsPage"));
+             d.click(find(settings, "LVExportFolderButton"));
+             d.answerFileDialog(s.root);
+             d.click(find(settings, "LVExportStartButton"));
+             QPointer<QWidget> bar = d.find(QStringLiteral("LVExportProgressBar1"));
+             // The percentage on the filled bar, as the bar draws it.
+             EXPECT_TRUE(d.waitFor([&] {
+                 auto* b = qobject_cast<QProgressBar*>(bar.data());
+                 return b && b->value() == 100;
+             }, 120000)) << "the export did not finish";
+             const QImage picture = d.get<QImage>([&] { return bar ? bar->grab().toImage() : QImage(); });
+             picture.save(QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("ContrastAudit/export-bar-filled.png")));
+             // Inside the frame and the chunk's bevel: the gradient the title stands on.
+             const QRect chunk = picture.rect().adjusted(3, 2, -3, -2);
+             const journey::TextContrast m = journey::measureTextContrast(picture, chunk, true);
+             QColor lightest = m.back;
+             for (int y = chunk.top(); y <= chunk.bottom(); ++y) {
+                 const QColor line = journey::measureTextContrast(picture, QRect(chunk.left(), y, chunk.width(), 1)).back;
+                 if (relativeLuminance(line) > relativeLuminance(lightest))
+                     lightest = line;
+             }
+             const double ratio = contrastRatio(m.text, lightest);
+             audit.note(QStringLiteral("export: the filled bar's percentage, %1 on the chunk's lightest line %2, %3 : 1")
+                            .arg(m.text.name(), lightest.name())
+                            .arg(ratio, 0, 'f', 2));
+             EXPECT_GE(ratio, kReadable) << "the filled bar's percentage " << m.text.name().toStdString() << " on "
+                                         << lightest.name().toStdString() << " = " << ratio << " : 1";
+             return modal(); // the alert that says it is done
+         }},
     };
 
     const int result = runJourney(d, [&] {
@@ -627,7 +752,7 @@ TEST(ContrastAudit, EveryTextReadsInEveryWindowAndState)
                 return 3;
             }
         }
-        answer(d, uiText("LV_C_CANCEL"));
+        answer(d, uiText("LV_C_OK"));
         return 0;
     });
     (void)result;

@@ -166,6 +166,7 @@ KeySym keysymFor(Qt::Key key)
     case Qt::Key_PageUp: return XK_Prior;
     case Qt::Key_PageDown: return XK_Next;
     case Qt::Key_Minus: return XK_minus;
+    case Qt::Key_Alt: return XK_Alt_L;
     default: return 0;
     }
 }

@@ -23,7 +23,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -90,16 +92,7 @@ QString describe(QWidget* w)
 // as WCAG 2.2 measures a focus indicator, pixel against the same pixel).
 int strongPixels(const QImage& a, const QImage& b)
 {
-    if (a.size() != b.size())
-        return 0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col)
-            if (x.pixel(col, row) != y.pixel(col, row) &&
-                contrastRatio(QColor(x.pixel(col, row)), QColor(y.pixel(col, row))) >= 3.0)
-                ++n;
-    return n;
+    return ovtest::pixelsApart(a, b);
 }
 
 // What a walk found, read on the GUI thread.
@@ -513,6 +506,173 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
                     << d.describeWindows().toStdString();
             }
         }
+        return 0;
+    });
+}
+
+namespace {
+
+// One stop's look with the keys against its look with nothing focused in the
+// window: the pixels that stand 3:1 apart.
+struct StopLook {
+    QString stop;
+    int strong = 0;
+};
+
+// Tabs through window from its focus until the focus is back where it started.
+// At each stop the window is grabbed round the stop, then again with the focus
+// cleared (no later stop's ring in the picture), and the focus given back.
+std::vector<StopLook> stopLooks(QWidget* window, const QString& pictureName, int maxSteps = 400)
+{
+    std::vector<StopLook> looks;
+    QApplication::processEvents();
+    QWidget* first = window->focusWidget();
+    QWidget* current = first;
+    for (int i = 0; current && i < maxSteps; ++i) {
+        const QRect area = QRect(current->mapTo(window, QPoint(0, 0)), current->size()).adjusted(-4, -4, 4, 4) &
+                           window->rect();
+        const QImage focused = window->grab(area).toImage();
+        current->clearFocus();
+        QApplication::processEvents();
+        const QImage unfocused = window->grab(area).toImage();
+        current->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        looks.push_back({describe(current), strongPixels(focused, unfocused)});
+        QString stop = looks.back().stop;
+        stop.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]+")), QStringLiteral("-"));
+        ovtest::saveRendering(focused, QStringLiteral("%1-%2-%3").arg(pictureName).arg(looks.size()).arg(stop));
+        ovtest::typeKey(window, Qt::Key_Tab);
+        current = window->focusWidget();
+        if (current == first)
+            break;
+    }
+    return looks;
+}
+
+} // namespace
+
+// Every stop of the newcomer's empty main window, of the timeline and of the
+// DVD wizard's first page looks different (3:1) while it has the keys, and the
+// menu bar marks its first title once Alt gives it the keys.
+TEST(KeyboardWalk, EveryStopShowsItHasTheKeys)
+{
+    JourneyState s;
+    s.root = QString::fromStdString(zido::test::makeTempFolder("keyboard-stops"));
+    ASSERT_TRUE(journey::writeDevProject(s));
+    const QString emptyProject = s.root + QStringLiteral("/Empty.lvk");
+    QDir().mkpath(QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("KeyboardStops")));
+
+    Driver d;
+    const auto checkStops = [&](const QPointer<QWidget>& window, const char* what) {
+        SCOPED_TRACE(what);
+        const QString name = QStringLiteral("KeyboardStops/%1").arg(QString::fromLatin1(what)).replace(
+            QRegularExpression(QStringLiteral("[^A-Za-z0-9/-]+")), QStringLiteral("-"));
+        d.pause(300);
+        if (!d.get<bool>([&] { return window && window->focusWidget(); })) {
+            ADD_FAILURE() << what << ": nothing has the keys";
+            return QStringList();
+        }
+        const std::vector<StopLook> looks =
+            d.get<std::vector<StopLook>>([&] { return window ? stopLooks(window, name) : std::vector<StopLook>(); });
+        QStringList unshown, stops;
+        for (const StopLook& l : looks) {
+            stops << QStringLiteral("%1 (%2)").arg(l.stop).arg(l.strong);
+            if (l.strong <= 20)
+                unshown << l.stop;
+        }
+        EXPECT_GE(looks.size(), 3u) << what << ": stops " << stops.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(unshown.isEmpty()) << what << ": no focus shows on " << unshown.join(QStringLiteral(", ")).toStdString()
+                                       << "\n  stops (pixels at 3:1): " << stops.join(QStringLiteral(", ")).toStdString();
+        return stops;
+    };
+
+    journey::runJourney(d, [&] {
+        // A newcomer's first screen: a new project, its explorer's category empty.
+        d.find(QStringLiteral("LVProjectManagerWindow"));
+        d.click(QStringLiteral("LVProjectNewButton"));
+        d.answerFileDialog(emptyProject);
+        QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+        // A category of their own, chosen as it is made: empty, it offers its + in place of a list.
+        d.click(QStringLiteral("LVExplorerNewCategoryButton"));
+        QPointer<QWidget> add = d.find(QStringLiteral("addViewButton"), 10000);
+        if (!main || !add) {
+            ADD_FAILURE() << "no empty main window; windows:\n" << d.describeWindows().toStdString();
+            return 3;
+        }
+        d.activate(main);
+        const QStringList stops = checkStops(main, "empty main window");
+        EXPECT_TRUE(stops.filter(QStringLiteral("addViewButton")).size() == 1)
+            << "Tab never reaches the explorer's +: " << stops.join(QStringLiteral(", ")).toStdString();
+
+        // Return on the + opens the file dialog, as a click does.
+        d.tabTo(main, QStringLiteral("addViewButton"), false, 60);
+        d.realKey(main, Qt::Key_Return);
+        QPointer<QWidget> dialog = visibleWindowOf<QFileDialog>(d);
+        EXPECT_TRUE(dialog) << "Return on the + opened nothing";
+        if (dialog) {
+            d.realKey(dialog, Qt::Key_Escape);
+            EXPECT_TRUE(d.waitFor([&] { return !shown(dialog); }, 5000));
+        }
+
+        // Alt gives the menu bar the keys: its first title is marked.
+        d.activate(main);
+        const auto firstTitle = [&] {
+            return d.get<QImage>([&] {
+                auto* window = qobject_cast<QMainWindow*>(main.data());
+                QMenuBar* bar = window ? window->menuBar() : nullptr;
+                if (!bar || bar->actions().isEmpty())
+                    return QImage();
+                return bar->grab(bar->actionGeometry(bar->actions().constFirst())).toImage();
+            });
+        };
+        const QImage before = firstTitle();
+        d.realKey(main, Qt::Key_Alt);
+        d.pause(200);
+        const QImage after = firstTitle();
+        ovtest::saveRendering(after, QStringLiteral("KeyboardStops/menu-bar-after-Alt"));
+        EXPECT_TRUE(d.get<bool>([&] {
+            auto* window = qobject_cast<QMainWindow*>(main.data());
+            QMenuBar* bar = window ? window->menuBar() : nullptr;
+            return bar && bar->hasFocus() && bar->activeAction() == bar->actions().value(0);
+        })) << "Alt did not give the menu bar the keys";
+        EXPECT_GT(d.get<int>([&] { return strongPixels(after, before); }), 20)
+            << "the first menu title looks the same with the keys";
+        d.realKey(main, Qt::Key_Escape);
+
+        // The timeline and the DVD wizard need slides: the small project, opened after a restart.
+        const int runs = d.endedRuns();
+        d.requestRestart();
+        d.menu(QStringLiteral("LV_M_CT_MENU_FILE"), QStringLiteral("LV_M_CT_ITEM_CLOSE"));
+        d.waitFor([&] { return d.endedRuns() > runs || !noMessageBox(); }, 30000);
+        if (!noMessageBox())
+            d.answerAlert(QString::fromUtf8(OVLocalizedString("LV_C_NOSAVE")));
+        if (!d.waitFor([&] { return d.endedRuns() > runs; }, 30000)) {
+            ADD_FAILURE() << "Close did not end the run; windows:\n" << d.describeWindows().toStdString();
+            return 3;
+        }
+        d.find(QStringLiteral("LVProjectManagerWindow"));
+        d.click(QStringLiteral("LVProjectOpenButton"));
+        d.answerFileDialog(s.projectPath);
+        main = d.find(QStringLiteral("LVMainWindow"));
+        d.find(QStringLiteral("LVSceneSlide1"));
+        d.activate(main);
+        d.click(d.find(QStringLiteral("LVStoryboardTimelineButton")));
+        d.find(QStringLiteral("LVTimeLineView"));
+        const QStringList timeline = checkStops(main, "timeline view");
+        EXPECT_TRUE(timeline.filter(QStringLiteral("LVTimeLineScrollArea")).size() == 1)
+            << "Tab never reaches the timeline: " << timeline.join(QStringLiteral(", ")).toStdString();
+
+        d.click(QStringLiteral("LVBurnDVDButton"));
+        QPointer<QWidget> dvdSheet = d.find(QStringLiteral("DVDCreatorSheet"));
+        if (!d.findIn(dvdSheet, QStringLiteral("DVDMenuPage"), 15000)) {
+            ADD_FAILURE() << "no DVD wizard; windows:\n" << d.describeWindows().toStdString();
+            return 3;
+        }
+        const QStringList dvd = checkStops(dvdSheet, "DVD wizard first page");
+        EXPECT_TRUE(dvd.filter(QStringLiteral("DVDMenuLibraryScrollArea")).size() == 1)
+            << "Tab never reaches the library: " << dvd.join(QStringLiteral(", ")).toStdString();
+        d.realKey(dvdSheet, Qt::Key_Escape);
+        EXPECT_TRUE(d.waitFor([&] { return !shown(dvdSheet); }, 10000)) << "Escape did not close the DVD wizard";
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 // The controls of the window's strips: flat buttons titled in grey, centred,
 // and grey labels, added to the strip's row. Internal to the window.
 #include <LVButtonTitle.h>
+#include <LVContrast.h>
 #include <LVFocusRing.h>
 
 #include <QHBoxLayout>
@@ -45,6 +46,19 @@ inline QPushButton* retouvoStripButton(QWidget* strip, QHBoxLayout* row, const Q
     LVShowFocusRing(b, b);
     row->addWidget(b);
     return b;
+}
+
+// A strip button that stays pressed (Bold, Italic): pressed, it shows a face
+// in the titles' grey, which stands from the strip as the titles do, with its
+// title in the strip's colour on it, darkened as small text needs.
+inline void retouvoStripToggle(QPushButton* b)
+{
+    b->setCheckable(true);
+    const QColor face = readableOn(retouvoStripGrey(), retouvoStripBack());
+    const QColor title = readableOn(retouvoStripBack(), face, kItemTextContrast);
+    b->setStyleSheet(QStringLiteral("QPushButton:checked:enabled { background-color: %1; color: %2; border: none; "
+                                    "border-radius: 3px; }")
+                         .arg(face.name(), title.name()));
 }
 
 inline QLabel* retouvoStripLabel(QWidget* strip, QHBoxLayout* row, const QString& text = QString())

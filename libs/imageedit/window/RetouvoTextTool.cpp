@@ -82,8 +82,8 @@ void RetouvoCtrl::buildTextStrip(QWidget* strip, QHBoxLayout* row)
     m_fontStyleBoldBtn->setProperty("tag", 1);
     m_fontStyleItalicBtn = stripButton(QStringLiteral("Italic"), "RetouvoItalicButton");
     m_fontStyleItalicBtn->setProperty("tag", 2);
-    m_fontStyleBoldBtn->setCheckable(true);
-    m_fontStyleItalicBtn->setCheckable(true);
+    retouvoStripToggle(m_fontStyleBoldBtn);
+    retouvoStripToggle(m_fontStyleItalicBtn);
     connect(m_fontStyleBoldBtn, &QPushButton::clicked, this, [this] { setTextStyle(1); });
     connect(m_fontStyleItalicBtn, &QPushButton::clicked, this, [this] { setTextStyle(2); });
     connect(stripButton(QStringLiteral("Colour"), "RetouvoColourButton"), &QPushButton::clicked, this,

@@ -2,7 +2,10 @@
 // Keyboard checks for window tests: keys go where a user's keys go (the
 // window's keyboard focus, shortcuts first), and a Tab walk records which
 // controls take the focus and what each looks like with and without it.
+#include <OVUI/OVContrast.h>
+
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QTest>
@@ -81,6 +84,30 @@ inline int differingPixels(const QImage& a, const QImage& b)
     for (int row = 0; row < x.height(); ++row)
         for (int col = 0; col < x.width(); ++col)
             n += x.pixel(col, row) != y.pixel(col, row) ? 1 : 0;
+    return n;
+}
+
+// Pixels whose look in a stands minRatio or more from the same pixel in b:
+// a mark a user can see (the non-text contrast of WCAG 2.1, measured as WCAG
+// 2.2 measures a focus indicator, pixel against the same pixel). strongest,
+// when given, gets the highest ratio of any pixel (1 when none differ).
+inline int pixelsApart(const QImage& a, const QImage& b, double minRatio = 3.0, double* strongest = nullptr)
+{
+    if (strongest)
+        *strongest = 1.0;
+    if (a.size() != b.size())
+        return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            if (x.pixel(col, row) == y.pixel(col, row))
+                continue;
+            const double ratio = contrastRatio(QColor(x.pixel(col, row)), QColor(y.pixel(col, row)));
+            n += ratio >= minRatio ? 1 : 0;
+            if (strongest && ratio > *strongest)
+                *strongest = ratio;
+        }
     return n;
 }
 
