@@ -44,6 +44,11 @@ OVCODECS_EXPORT bool OVKnownSound(const char* path, OVSoundMeasure* out);
 // given); no system call. For decoders that already know both.
 OVCODECS_EXPORT bool OVKnownSound(const char* path, int64_t size, int64_t changed, OVSoundMeasure* out);
 
+// A copy about to be made of `source`: once `copy` is on disk with the
+// source's size, it answers the source's kept result instead of being read.
+// Nothing when the source is not measured. Cheap: one stat, no read.
+OVCODECS_EXPORT void OVSoundMeasureOfCopy(const char* source, const char* copy);
+
 // Queues the file for the measuring thread and returns at once; files
 // already measured or queued are not queued again.
 OVCODECS_EXPORT void OVMeasureSoundLater(const char* path);

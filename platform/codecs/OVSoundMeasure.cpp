@@ -378,9 +378,19 @@ public:
     bool known(const std::string& path, const FileStamp& stamp, OVSoundMeasure* out)
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        const auto it = m_kept.find(path);
-        if (it == m_kept.end() || it->second.stamp.size != stamp.size || it->second.stamp.changed != stamp.changed)
-            return false;
+        auto it = m_kept.find(path);
+        if (it == m_kept.end() || it->second.stamp.size != stamp.size || it->second.stamp.changed != stamp.changed) {
+            // A copy of a measured file, complete: the same bytes, the same sound.
+            const auto copy = m_copies.find(path);
+            if (copy == m_copies.end() || copy->second.stamp.size != stamp.size)
+                return false;
+            m_kept.insert_or_assign(path, Kept{stamp, copy->second.result, ++m_asks});
+            m_copies.erase(copy);
+            makeRoom();
+            it = m_kept.find(path);
+            m_dirty = true;
+            m_wake.notify_all(); // the store is written once the queue is empty
+        }
         it->second.used = ++m_asks;
         if (out)
             *out = it->second.result;
@@ -412,6 +422,18 @@ public:
         ++m_generation;
         m_wake.notify_all();
         return result;
+    }
+
+    void copying(const std::string& source, const std::string& copy)
+    {
+        FileStamp stamp;
+        OVSoundMeasure result;
+        if (copy.empty() || !stampOf(source, &stamp) || !known(source, stamp, &result))
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_copies.size() >= kMaxKept)
+            m_copies.clear(); // copies that never came
+        m_copies[copy] = Kept{stamp, result, 0};
     }
 
     void later(const std::string& path)
@@ -566,6 +588,7 @@ private:
 
     std::mutex m_lock;
     std::map<std::string, Kept> m_kept;
+    std::map<std::string, Kept> m_copies; // copies being made, with their source's stamp and result
     uint64_t m_asks = 0;
     std::deque<std::string> m_queue;
     std::set<std::string> m_queued;
@@ -603,6 +626,11 @@ bool OVKnownSound(const char* path, OVSoundMeasure* out)
 bool OVKnownSound(const char* path, int64_t size, int64_t changed, OVSoundMeasure* out)
 {
     return path && Store::shared().known(path, FileStamp{size, changed}, out);
+}
+
+void OVSoundMeasureOfCopy(const char* source, const char* copy)
+{
+    Store::shared().copying(source ? source : "", copy ? copy : "");
 }
 
 void OVMeasureSoundLater(const char* path)

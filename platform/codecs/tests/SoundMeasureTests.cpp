@@ -323,3 +323,33 @@ TEST(SoundMeasure, AStoppedMeasureEndsAndKeepsNothing)
     EXPECT_TRUE(OVKnownSound(path.c_str(), nullptr));
     EXPECT_EQ(OVSoundMeasureReads() - reads, 2u);
 }
+
+// The import copies a song it has just measured: the copy takes the
+// source's measure once it is whole, without a read of its own; a copy
+// that came out another size is measured as any file.
+TEST(SoundMeasure, ACopyTakesItsSourcesMeasure)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-copy");
+    const std::string source = shortSongs(dir, 1)[0];
+    const OVSoundMeasure measured = OVMeasureSound(source.c_str());
+    ASSERT_TRUE(measured.valid);
+    const std::string whole = dir + "/whole copy.mp3", cut = dir + "/cut copy.mp3";
+    const uint64_t reads = OVSoundMeasureReads();
+    for (const std::string& copy : {whole, cut})
+        OVSoundMeasureOfCopy(source.c_str(), copy.c_str());
+    OVSoundMeasureOfCopy((dir + "/never measured.mp3").c_str(), (dir + "/its copy.mp3").c_str());
+    EXPECT_FALSE(OVKnownSound(whole.c_str(), nullptr)) << "not there yet";
+    std::filesystem::copy_file(source, whole);
+    const std::string bytes = zido::test::readFile(source);
+    ASSERT_TRUE(zido::test::writeFile(cut, bytes.substr(0, bytes.size() / 2)));
+    OVSoundMeasure copied;
+    ASSERT_TRUE(OVKnownSound(whole.c_str(), &copied));
+    EXPECT_EQ(copied.lengths, measured.lengths);
+    COVDecoder decoder(whole.c_str());
+    EXPECT_EQ(decoder.GetAudioLength(), measured.lengths.begin()->second);
+    EXPECT_FALSE(OVKnownSound(cut.c_str(), nullptr));
+    EXPECT_EQ(OVSoundMeasureReads(), reads);
+    const OVSoundMeasure half = OVMeasureSound(cut.c_str());
+    ASSERT_TRUE(half.valid);
+    EXPECT_LT(half.lengths.begin()->second, measured.lengths.begin()->second);
+}
