@@ -276,10 +276,7 @@ TEST(LVSlideEdits, ClipsPlacedBeforeTheirMeasureFollowIt)
         Project p(1);
         const std::string id = "vbr" + std::to_string(n++);
         const std::string path = p.fx.folder + "/" + id + ".mp3";
-        ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=12:a=0.5:c=white:r=44100:seed=11", "-af",
-                                      "volume=enable='gt(t,2)':volume=0", "-c:a", "libmp3lame", "-q:a", "0",
-                                      "-write_xing", "0"},
-                                     path));
+        ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
         modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, id.c_str(), path, "music");
         OVHoldSoundMeasures(true);
         ASSERT_EQ(E::insertMusicClips(p.show, resources(p, {id.c_str(), "m5"}), LVTime(1000)), 2);

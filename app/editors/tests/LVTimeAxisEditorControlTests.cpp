@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 // The pane with the colour panel answered by the test.
@@ -319,10 +321,7 @@ TEST(LVTimeAxisEditorControl, ASongDroppedBeforeItsMeasureTakesItWhenItLands)
 {
     edtest::Project p(1);
     const std::string path = p.fx.folder + "/dropped.mp3";
-    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=12:a=0.5:c=white:r=44100:seed=11", "-af",
-                                  "volume=enable='gt(t,2)':volume=0", "-c:a", "libmp3lame", "-q:a", "0", "-write_xing",
-                                  "0"},
-                                 path));
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
     modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "dropped", path, "music");
     TestPane pane(&p.host);
     LVTimeLineControl* timeline = pane.timeLineControl();
@@ -343,6 +342,8 @@ TEST(LVTimeAxisEditorControl, ASongDroppedBeforeItsMeasureTakesItWhenItLands)
     ASSERT_GT(std::abs(soundMs - placed), 1000) << "the guess should be off";
     // The measure is in; the pane's next look at the measures follows it.
     EXPECT_TRUE(ovtest::waitUntil([&] { return drawn() != placed; }, 60000));
+    std::printf("[ follow ] placed at %.3f s, sound %.3f s, drawn after the measure %.3f s\n", placed / 1000.0,
+                soundMs / 1000.0, drawn() / 1000.0);
     EXPECT_EQ(drawn(), soundMs);
     EXPECT_EQ(p.music(), "dropped:1000:" + std::to_string(soundMs));
     EXPECT_TRUE(p.host.manager.getNeedSave());

@@ -116,10 +116,7 @@ TEST(SoundMeasure, ADecoderNeverWaitsForTheMeasure)
 {
     // VBR without a Xing header: the container's guess is far from the sound.
     const std::string path = zido::test::makeTempFolder("measure-later") + "/vbr.mp3";
-    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=12:a=0.5:c=white:r=44100:seed=11", "-af",
-                                  "volume=enable='gt(t,2)':volume=0", "-c:a", "libmp3lame", "-q:a", "0", "-write_xing",
-                                  "0"},
-                                 path));
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
     OVHoldSoundMeasures(true);
     COVDecoder early(path.c_str());
     ASSERT_EQ(early.getLastError(), 0) << early.getLastErrorText();
