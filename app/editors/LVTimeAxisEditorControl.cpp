@@ -58,7 +58,12 @@ void LVTimeAxisEditorControl::followMeasuredMusic()
         if (!LVSlideEdits::musicAwaitsMeasure(show) || LVSlideEdits::followMeasuredMusic(show) == 0)
             continue;
         if (show == selected) {
-            LVEditorHost(m_mainControl, this).afterEdit(show, {.reload = true, .changed = true});
+            // As after the shown editor's own edits: the timeline's play line keeps following.
+            LVEditorHost host(m_mainControl, this, [this] {
+                if (m_curShowSubView != 0)
+                    m_lvTimeLineControl->setPreviewTargetAndAction();
+            });
+            host.afterEdit(show, {.reload = true, .changed = true});
             refresh();
         } else {
             manager->setNeedSave(true);
