@@ -2,6 +2,8 @@
 
 #include "ILVMainControl.h"
 #include "LVAudioEditControl.h"
+#include "LVEditGuard.h"
+#include "LVEditorHost.h"
 #include "LVButtonTitle.h"
 #include "LVFocusRing.h"
 #include "LVSlideEdits.h"
@@ -13,12 +15,14 @@
 
 #include "CLVSlideshowManager.h"
 
+#include <OVCodecs/OVSoundMeasure.h>
 #include <OVUI/OVMainThread.h>
 
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QObject* parent)
@@ -32,6 +36,39 @@ LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QO
     setPhotoEditor(m_ownPhotoEditor.get());
     buildPane();
     updateShow();
+    // A song's measure lands on the codec library's thread; asking for its
+    // count is one atomic read.
+    auto* follow = new QTimer(this);
+    connect(follow, &QTimer::timeout, this, [this] { followMeasuredMusic(); });
+    follow->start(250);
+}
+
+void LVTimeAxisEditorControl::followMeasuredMusic()
+{
+    CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
+    const uint64_t generation = OVSoundMeasureGeneration();
+    // Not inside a modal edit (the clip editor's): it holds the show, and
+    // the preview may not be touched; the next tick after it follows.
+    if (!manager || generation == m_seenMeasures || LVEditGuard::heldCount() > 0)
+        return;
+    m_seenMeasures = generation;
+    CLVSlideshow* selected = manager->getSlideshowByIndex(manager->getSelect());
+    for (int i = 0; i < manager->getCount(); ++i) {
+        CLVSlideshow* show = manager->getSlideshowByIndex(i);
+        if (!LVSlideEdits::musicAwaitsMeasure(show) || LVSlideEdits::followMeasuredMusic(show) == 0)
+            continue;
+        if (show == selected) {
+            // As after the shown editor's own edits: the timeline's play line keeps following.
+            LVEditorHost host(m_mainControl, this, [this] {
+                if (m_curShowSubView != 0)
+                    m_lvTimeLineControl->setPreviewTargetAndAction();
+            });
+            host.afterEdit(show, {.reload = true, .changed = true});
+            refresh();
+        } else {
+            manager->setNeedSave(true);
+        }
+    }
 }
 
 LVTimeAxisEditorControl::~LVTimeAxisEditorControl()

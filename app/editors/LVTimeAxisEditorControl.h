@@ -70,6 +70,12 @@ public:
     // when no slideshow is selected or the colour is invalid.
     bool insertColorSlide(const QColor& colour);
 
+    // Brings music clips placed before their song's measure up to the
+    // measure (LVSlideEdits::followMeasuredMusic) in every show of the
+    // project: the selected show is reloaded and redrawn, and the project
+    // marked unsaved. A timer calls it whenever measures may have come.
+    void followMeasuredMusic();
+
     // The zoom steps: unit time 100 to 6000 ms, pixel time 10 to 600 ms;
     // nullopt where the step changes nothing.
     static int64_t zoomInUnit(int64_t unit);
@@ -98,4 +104,5 @@ private:
     ILVPhotoEditor* m_imageEditCtrl = nullptr;
     std::unique_ptr<ILVPhotoEditor> m_ownPhotoEditor;
     int m_curShowSubView = 0;
+    uint64_t m_seenMeasures = 0; // the measures' generation last followed
 };

@@ -110,8 +110,11 @@ void LVExplorerModel::setDefaultData()
                                  "aac", "ac3", "mka", "ape", "flac", "aif", "caf"};
     m_defaultMusicImage = LVNamedImage(QStringLiteral("pic_resource_music"));
     char support[1024];
-    if (COVFileManager::GetApplicationSupportPath(support, sizeof support))
+    if (COVFileManager::GetApplicationSupportPath(support, sizeof support)) {
         m_resourceDir = std::string(support) + "/Vozuvad Zidorazi/Resource";
+        // Before any music is opened: a start then reads no song it has measured before.
+        OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
+    }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
     m_addResourceControl = new LVAddResourceControl(this);
     m_addResourceControl->setDelegate(this);
@@ -663,8 +666,11 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         if (target.kind == LVImportTarget::MyPictures)
             return 0;
         // The sound is measured here, on the import's worker: a file whose
-        // times cannot be trusted is refused as a named row.
-        const OVSoundMeasure sound = OVMeasureSound(utf8.constData());
+        // times cannot be trusted is refused as a named row. A stop (Cancel,
+        // Quit) ends the read at the next packet.
+        const OVSoundMeasure sound = OVMeasureSound(utf8.constData(), stop);
+        if (stop && stop->load())
+            return -1;
         if (!sound.valid) {
             COVObject::LogMessage(OV_LOG_ERROR, "Import: the music %s cannot be used (%s); not imported.",
                                   utf8.constData(), sound.why.c_str());
@@ -721,6 +727,10 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
          ++n)
         destination = folder + QStringLiteral("/(%1)").arg(n) + name;
     const std::string temp = COVFileManager::TempFileName(destination.toUtf8().constData());
+    // The music check measured the song: its copy, once filed under its name, takes that measure
+    // rather than a second read.
+    if (getResourceType(source) == LV_RESOURCE_MUSIC)
+        OVSoundMeasureOfCopy(source.toUtf8().constData(), destination.toUtf8().constData());
     if (isShowAddResourceWindow()) {
         m_reservedDestinations.insert(destination.toStdString());
         m_unfiledCopies[temp] = destination.toStdString();

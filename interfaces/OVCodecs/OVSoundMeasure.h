@@ -10,7 +10,9 @@
 // is queued for the codec library's own measuring thread with
 // OVMeasureSoundLater. Until its measure is known a COVDecoder answers the
 // container's length (see COVDecoder.h). Results are kept by path, size and
-// change time, so a file is read once however often it is opened.
+// change time, so a file is read once however often it is opened; with a
+// store (OVKeepSoundMeasuresIn) they outlive the process, so a start does not
+// read the music library again.
 //
 // Every number read from the file is checked before it is used: a packet
 // time or length that overflows, or a sound longer than OV_MAX_STORED_TICKS,
@@ -18,6 +20,7 @@
 // thread-safe.
 #include "OVCodecsExport.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -30,6 +33,8 @@ struct OVSoundMeasure {
 // Measures now on the calling thread (or answers the kept result); never on
 // the main thread. A file that cannot be opened gives valid false.
 OVCODECS_EXPORT OVSoundMeasure OVMeasureSound(const char* path);
+// The same, given up (valid false, nothing kept) as soon as *stop is set.
+OVCODECS_EXPORT OVSoundMeasure OVMeasureSound(const char* path, const std::atomic<bool>* stop);
 
 // The kept result for the file as it is on disk now; false when it has not
 // been measured (or changed since). Cheap: one stat, no read.
@@ -39,16 +44,36 @@ OVCODECS_EXPORT bool OVKnownSound(const char* path, OVSoundMeasure* out);
 // given); no system call. For decoders that already know both.
 OVCODECS_EXPORT bool OVKnownSound(const char* path, int64_t size, int64_t changed, OVSoundMeasure* out);
 
+// A copy about to be made of `source`: once `copy` is on disk with the
+// source's size, it answers the source's kept result instead of being read.
+// Nothing when the source is not measured. Cheap: one stat, no read.
+OVCODECS_EXPORT void OVSoundMeasureOfCopy(const char* source, const char* copy);
+
 // Queues the file for the measuring thread and returns at once; files
 // already measured or queued are not queued again.
 OVCODECS_EXPORT void OVMeasureSoundLater(const char* path);
 
-// Waits until the measuring thread has nothing left to do (tests, tools).
+// Keeps the results in `file` across starts: read by the measuring thread
+// before it measures anything (a damaged or foreign store is ignored), and
+// written whole, atomically, when its queue runs empty. Results of files
+// not used for long make room past a bound. Call before the first music
+// file is opened.
+OVCODECS_EXPORT void OVKeepSoundMeasuresIn(const char* file);
+
+// Waits until the measuring thread has nothing left to do, its store read
+// and written included (tests, tools).
 OVCODECS_EXPORT void OVWaitForSoundMeasures();
+
+// Tests: forgets the results held in memory and reads the store again, as
+// a new start would.
+OVCODECS_EXPORT void OVForgetSoundMeasures();
+
+// Files read in full to measure them since the process started.
+OVCODECS_EXPORT uint64_t OVSoundMeasureReads();
 
 // Tests: while held, the measuring thread takes no new file from its queue.
 OVCODECS_EXPORT void OVHoldSoundMeasures(bool hold);
 
-// Measures made since the process started; grows by one for every file
-// measured. Lets a decoder see cheaply whether its answer may have come.
+// Grows whenever results may have come: a file measured, the store read.
+// Lets a decoder see cheaply whether its answer may have come.
 OVCODECS_EXPORT uint64_t OVSoundMeasureGeneration();

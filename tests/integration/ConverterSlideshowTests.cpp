@@ -16,6 +16,8 @@
 #include <thread>
 #include <tuple>
 
+#include "LVSlideEdits.h"
+
 #include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
@@ -509,6 +511,79 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
         EXPECT_LE(step, 0.1 * before.level());
         EXPECT_GE(quietest, 0.5 * before.level());
     }
+}
+
+// A song inserted while its measure is still to come holds the container's
+// length, longer than its sound for this MP3 (its LAME header's delay and
+// padding are not in the container's length). Exported once the measure has
+// landed, before the clip follows it, the clip plays its song once: after
+// the sound's end, silence to the clip's end, and the song's first samples
+// do not come again. The clip then follows the measure: the document, the
+// mix and the decoder hold one length.
+TEST_P(ConverterWithSlideshow, ASongInsertedBeforeItsMeasurePlaysOnce)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "H264InMp4")
+        GTEST_SKIP() << "one MP4 export shows it";
+    SlideshowFixture fx;
+    const std::string song = fx.folder + "/song.mp3";
+    // A rising tone: no stretch of it looks like another.
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*(300+60*t)*t):s=44100:d=4:c=stereo", "-c:a",
+                           "libmp3lame", "-b:a", "192k", "-y", QString::fromStdString(song)}));
+    modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, "song", song, "music");
+    fx.addPicture("p", Qt::gray, 720, 480);
+    fx.addBlack();
+    CLVSlideshow show;
+    show.setRcLibrar(&fx.library);
+    show.addSlide(fx.pictureSlide("p", 5000), LV_TRACK_VIDEO);
+
+    OVHoldSoundMeasures(true);
+    CLVMusicSlide* clip = LVSlideEdits::insertMusic(&show, fx.library.getResourceByID("song"), LVTime(0));
+    OVHoldSoundMeasures(false);
+    ASSERT_NE(clip, nullptr);
+    const int64_t placedMs = clip->getKeepTime().getTime();
+    OVWaitForSoundMeasures();
+    OVSoundMeasure sound;
+    ASSERT_TRUE(OVKnownSound(song.c_str(), &sound));
+    const int64_t soundTicks = sound.lengths.begin()->second;
+    ASSERT_GT(placedMs, LVTime::ticksToMs(soundTicks) + 20) << "the clip should be placed longer than its sound";
+
+    const std::vector<int16_t> x = exportedLeft(show, c, "replay");
+    const double rate = c.sampleRate;
+    const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
+    ASSERT_GT(x.size(), at(4.9));
+    const double soundEnd = soundTicks / 1e7, clipEnd = placedMs / 1000.0;
+    int16_t level = 0;
+    for (size_t k = at(0.5); k < at(3.5); ++k)
+        level = std::max<int16_t>(level, static_cast<int16_t>(std::abs(x[k])));
+    // The audio encoder smears a sharp end over a few milliseconds.
+    size_t after = 0, loud = 0;
+    for (size_t k = at(soundEnd + 0.005); k < at(clipEnd); ++k, ++after)
+        loud += std::abs(x[k]) > level / 10;
+    // The song's start, looked for over the rest of the clip.
+    double likeness = 0;
+    const size_t head = 200, first = at(0.01);
+    for (size_t k = at(soundEnd + 0.005); k + head < at(clipEnd); ++k) {
+        double dot = 0, a = 0, b = 0;
+        for (size_t j = 0; j < head; ++j) {
+            dot += double(x[first + j]) * x[k + j];
+            a += double(x[first + j]) * x[first + j];
+            b += double(x[k + j]) * x[k + j];
+        }
+        if (a > 0 && b > 0)
+            likeness = std::max(likeness, dot / std::sqrt(a * b));
+    }
+    std::printf("[ replay ] clip %.3f s, sound %.3f s: %zu samples after the sound, %zu loud; the song's start "
+                "looks %.2f like any stretch there\n", clipEnd, soundEnd, after, loud, likeness);
+    EXPECT_EQ(loud, 0u);
+    EXPECT_LT(likeness, 0.9);
+
+    // The measure has landed: the clip follows it, and everything agrees.
+    EXPECT_EQ(LVSlideEdits::followMeasuredMusic(&show), 1);
+    EXPECT_EQ(clip->getKeepTime().getTime(), LVTime::ticksToMs(soundTicks));
+    EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
+    EXPECT_EQ(show.getAudioItemSourceTime(0), soundTicks);
+    EXPECT_EQ(show.getTrackKeepTime(LV_TRACK_AUDIO).getTime(), LVTime::ticksToMs(soundTicks));
 }
 
 TEST_P(ConverterWithSlideshow, TaggedPicturesComeOutInTheirSrgbColours)

@@ -2,7 +2,11 @@
 // with what each leaves in the document (begin times included).
 #include "COVSelector.h"
 #include "EditorsHost.h"
+#include "FileResource.h"
 #include "LVSlideEdits.h"
+#include "tests/CodecFixtures.h"
+
+#include "OVCodecs/OVSoundMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -244,5 +248,69 @@ TEST(LVSlideEdits, MusicCutsStayConsistent)
         EXPECT_EQ(E::insertMusic(p.show, broken, LVTime(1000)), nullptr);
         EXPECT_EQ(E::insertMusicClips(p.show, resources(p, {"broken", "m5"}), LVTime(1000)), 1);
         EXPECT_EQ(p.music(), "m5:1000:5000");
+    }
+}
+
+// A song put on the track before its sound is measured is placed at the
+// container's length; when the measure lands the clip becomes as long as its
+// sound, in the document and in the decoder alike, unless the user trimmed
+// it meanwhile. Clips placed with it end to end stay joined. The song is the
+// VBR MP3 without a header whose container guesses 4.5 s for 12 s of sound.
+TEST(LVSlideEdits, ClipsPlacedBeforeTheirMeasureFollowIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> meanwhile; // between the insert and the measure
+        bool follows;
+        bool joined; // the next clip still starts where it ends
+    };
+    const Case cases[] = {
+        {"left as placed", [](Project&) {}, true, true},
+        {"moved", [](Project& p) { ASSERT_TRUE(E::moveMusic(p.show, 0, 1000, true)); }, true, false},
+        {"end trimmed", [](Project& p) { ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 1)); }, false, false},
+        {"start trimmed", [](Project& p) { ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 0)); }, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p(1);
+        const std::string id = "vbr" + std::to_string(n++);
+        const std::string path = p.fx.folder + "/" + id + ".mp3";
+        ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
+        modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, id.c_str(), path, "music");
+        OVHoldSoundMeasures(true);
+        ASSERT_EQ(E::insertMusicClips(p.show, resources(p, {id.c_str(), "m5"}), LVTime(1000)), 2);
+        const CLVMusicSlide* clip = E::musicAt(p.show, 0);
+        const int64_t standIn = clip->getKeepTime().getTime();
+        EXPECT_EQ(p.music(), id + ":1000:" + std::to_string(standIn) + " m5:" + std::to_string(1000 + standIn) + ":5000");
+        c.meanwhile(p);
+        const std::string before = p.music();
+        const int64_t cutEnd = clip->getMusicContext()->getCutEnd();
+        EXPECT_EQ(E::followMeasuredMusic(p.show), 0) << "nothing to follow before the measure";
+        EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
+        OVHoldSoundMeasures(false);
+        OVWaitForSoundMeasures();
+        OVSoundMeasure sound;
+        ASSERT_TRUE(OVKnownSound(path.c_str(), &sound));
+        const int64_t soundTicks = sound.lengths.begin()->second;
+        ASSERT_GT(std::abs(LVTime::ticksToMs(soundTicks) - standIn), 1000) << "the guess should be off";
+        const int changed = E::followMeasuredMusic(p.show);
+        EXPECT_FALSE(E::musicAwaitsMeasure(p.show));
+        EXPECT_EQ(E::followMeasuredMusic(p.show), 0) << "followed once";
+        if (!c.follows) {
+            EXPECT_EQ(changed, 0);
+            EXPECT_EQ(p.music(), before);
+            EXPECT_EQ(clip->getMusicContext()->getCutEnd(), cutEnd);
+            continue;
+        }
+        EXPECT_EQ(changed, c.joined ? 2 : 1);
+        const int64_t soundMs = LVTime::ticksToMs(soundTicks);
+        const int64_t begin = clip->getBeginTime().getTime();
+        // One length everywhere: the clip, its cut, the decoder; a joined next clip stays at its end.
+        const int64_t next = c.joined ? begin + soundMs : 1000 + standIn;
+        EXPECT_EQ(p.music(), id + ":" + std::to_string(begin) + ":" + std::to_string(soundMs) + " m5:" +
+                                 std::to_string(next) + ":5000");
+        EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
+        EXPECT_EQ(p.show->getAudioItemSourceTime(0), soundTicks);
     }
 }

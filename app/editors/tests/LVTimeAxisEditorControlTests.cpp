@@ -1,5 +1,6 @@
 #include "EditorsHost.h"
 #include "FakePlayer.h"
+#include "FileResource.h"
 #include "LVAudioEditControl.h"
 #include "LVPhotoEditorAdapter.h"
 #include "LVPreviewControl.h"
@@ -9,6 +10,9 @@
 
 #include "OVTimeAxisControl.h"
 #include "OVUITestSupport.h"
+#include "tests/CodecFixtures.h"
+
+#include <OVCodecs/OVSoundMeasure.h>
 
 #include <CRetouvoContext.h>
 #include <RetouvoCtrl.h>
@@ -18,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -305,4 +311,41 @@ TEST(LVTimeAxisEditorControl, ControlsCarryNamesAndTheUsersWords)
         ASSERT_NE(w, nullptr) << group;
         EXPECT_FALSE(w->accessibleName().isEmpty()) << group;
     }
+}
+
+// A song dropped on the timeline before its measure holds the container's
+// length (4.5 s for this VBR MP3 without a header); when the measure lands
+// the pane brings the clip to the sound's 12 s by itself: the timeline
+// draws it so, the preview takes the show afresh, the project needs saving.
+TEST(LVTimeAxisEditorControl, ASongDroppedBeforeItsMeasureTakesItWhenItLands)
+{
+    edtest::Project p(1);
+    const std::string path = p.fx.folder + "/dropped.mp3";
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
+    modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "dropped", path, "music");
+    TestPane pane(&p.host);
+    LVTimeLineControl* timeline = pane.timeLineControl();
+    OVHoldSoundMeasures(true);
+    const auto drag = p.drag(OVDragTypeAudio, {"dropped"});
+    ASSERT_TRUE(timeline->OVTA_Delegate_EndDragIn(LVTime(1000), 1, drag.get(), nullptr));
+    const auto drawn = [&] { return timeline->OVTA_Delegate_getSourceKeepTimeByIndex(0, 1, nullptr).getTime(); };
+    const int64_t placed = drawn();
+    p.host.manager.setNeedSave(false);
+    p.host.preview.log.clear();
+    ovtest::processEvents();
+    EXPECT_EQ(drawn(), placed) << "nothing to follow while the measure is held";
+    OVHoldSoundMeasures(false);
+    OVWaitForSoundMeasures();
+    OVSoundMeasure sound;
+    ASSERT_TRUE(OVKnownSound(path.c_str(), &sound));
+    const int64_t soundMs = LVTime::ticksToMs(sound.lengths.begin()->second);
+    ASSERT_GT(std::abs(soundMs - placed), 1000) << "the guess should be off";
+    // The measure is in; the pane's next look at the measures follows it.
+    EXPECT_TRUE(ovtest::waitUntil([&] { return drawn() != placed; }, 60000));
+    std::printf("[ follow ] placed at %.3f s, sound %.3f s, drawn after the measure %.3f s\n", placed / 1000.0,
+                soundMs / 1000.0, drawn() / 1000.0);
+    EXPECT_EQ(drawn(), soundMs);
+    EXPECT_EQ(p.music(), "dropped:1000:" + std::to_string(soundMs));
+    EXPECT_TRUE(p.host.manager.getNeedSave());
+    EXPECT_TRUE(p.host.preview.log.contains("setDecode")) << p.host.preview.log.join(", ").toStdString();
 }

@@ -11,6 +11,7 @@
 #include "CLVPictrueRcContext.h"
 #include "LVUnfiledCopies.h"
 #include "OVFileCopy.h"
+#include "OVCodecs/OVSoundMeasure.h"
 #include "OVCoreLib/COVFileManager.h"
 #include "OVUITestSupport.h"
 
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <csignal>
@@ -635,6 +637,12 @@ TEST(LVExplorerModel, ValidationByTarget)
     for (const Case& c : cases)
         EXPECT_EQ(model.validateImport(QString::fromStdString(c.file), c.target), c.verdict) << c.file;
     EXPECT_TRUE(log.contains("far-apart.mp3 cannot be used (its times span more than 100 hours); not imported"));
+    // Cancel or Quit: the music check gives up its read, and the song is
+    // neither refused nor taken nor kept as measured.
+    const std::string second = explorertest::writeMp3(dir, "second.mp3");
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(model.validateImport(QString::fromStdString(second), music, &stop), -1);
+    EXPECT_FALSE(OVKnownSound(second.c_str(), nullptr));
 
     // An album category is no target: no row, no resource.
     model.setCategorySelect(2, 0); // transitions, read-only

@@ -1,7 +1,11 @@
+#include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
+#include "SlideshowFixture.h"
+
+#include "OVCodecs/OVSoundMeasure.h"
 
 #include "OVCoreLib/COVFileManager.h"
 
@@ -371,3 +375,45 @@ TEST(CLVRcLibrary, CategoryPlacesWithInterleavedEntries)
 }
 
 } // namespace
+
+// A start reads the library and queues its songs for measuring; with the
+// measures kept in a store, a second start reads none of them again.
+TEST(CLVRcLibrary, ASecondStartReadsNoSongAgain)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    {
+        CLVRcLibrary lib;
+        for (const char* id : {"s1", "s2", "s3"}) {
+            const std::string file = std::string(id) + ".wav";
+            ASSERT_TRUE(modeltest::writeConstantWav(dir + "/" + file, 0.5, 1000));
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
+            r->setID(id);
+            r->setCategoryID("songs");
+            auto* c = new CLVMusicRcContext;
+            c->setName(file.c_str());
+            c->setPath(file.c_str());
+            r->setContext(c);
+            lib.addResource(r);
+        }
+        CLVResourceCategory songs(LV_STATE_USER);
+        songs.setID("songs");
+        lib.addCategory(&songs);
+        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    }
+    OVKeepSoundMeasuresIn((zido::test::makeTempFolder("data") + "/SoundMeasures").c_str());
+    uint64_t reads[2] = {};
+    for (uint64_t& read : reads) {
+        OVForgetSoundMeasures(); // what a new process holds
+        const uint64_t before = OVSoundMeasureReads();
+        CLVRcLibrary lib;
+        ASSERT_TRUE(lib.loadXml(dir.c_str()));
+        OVWaitForSoundMeasures();
+        read = OVSoundMeasureReads() - before;
+        EXPECT_TRUE(OVKnownSound((dir + "/s2.wav").c_str(), nullptr));
+    }
+    OVKeepSoundMeasuresIn("");
+    std::printf("[ start ] songs read at a first start %llu, at a second start %llu\n",
+                static_cast<unsigned long long>(reads[0]), static_cast<unsigned long long>(reads[1]));
+    EXPECT_EQ(reads[0], 3u);
+    EXPECT_EQ(reads[1], 0u);
+}

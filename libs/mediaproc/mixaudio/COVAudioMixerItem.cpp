@@ -35,6 +35,7 @@ void COVAudioMixerItem::adoptDecode(IOVDecoderInterface* source)
     if (m_ownsSource && m_source != source)
         delete m_source;
     m_source = source;
+    m_played = m_ended = false;
     m_ownsSource = source != nullptr;
 }
 
@@ -78,6 +79,7 @@ void COVAudioMixerItem::startDecode()
 {
     dropFrame();
     resetConverter(); // what it holds belongs to the old position
+    m_played = m_ended = false;
     if (!m_source)
         return;
     m_source->StartDecoder();
@@ -94,6 +96,7 @@ void COVAudioMixerItem::seeKTime(int64_t t)
     }
     dropFrame();
     resetConverter();
+    m_played = m_ended = false;
 }
 
 bool COVAudioMixerItem::convert(COVAudioFrame* frame)
@@ -122,17 +125,22 @@ bool COVAudioMixerItem::convert(COVAudioFrame* frame)
 bool COVAudioMixerItem::setFrame()
 {
     dropFrame();
-    if (!m_source)
+    if (!m_source || m_ended)
         return false;
     COVAudioFrame* frame = m_source->GetNextAudioFrame();
     if (!frame) {
-        // The source's end: the converter's held-back samples come first.
+        // The source's end: the converter's held-back samples are its last.
+        // Pulled again, the source would start its song over.
+        m_ended = m_played;
         if (takeConverterTail())
             return true;
+        if (m_ended)
+            return false;
         frame = m_source->GetNextAudioFrame();
     }
     if (!frame)
         return false;
+    m_played = true;
     if (frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) && !convert(frame)) {
         frame->SignalSemaSucceed();
         return false;

@@ -41,8 +41,11 @@ public:
     void startDecode();
     // Positions the source for mix time t: t - start inside the item, else 0.
     void seeKTime(int64_t t);
-    // Hands the current frame back and takes the next (a second try after a
-    // null, since sources start again after their end). False: nothing to read.
+    // Hands the current frame back and takes the next. Sources start again
+    // after their end, so a null before any frame since the last start or
+    // seek is tried once more; a null after the item has played frames is
+    // the end of its song, and the item stays silent until the next start or
+    // seek rather than play the song again. False: nothing to read.
     bool setFrame();
     bool getNextFrame() { return setFrame(); }
     // Address of the next sample (one channel value), or null when the item
@@ -76,4 +79,6 @@ private:
     bool m_convFed = false; // took samples since it was made
     std::unique_ptr<COVAudioFrame> m_tail; // the converter's flushed samples
     bool m_warned = false;
+    bool m_played = false; // took a frame since the last start or seek
+    bool m_ended = false;  // its source ended since then
 };

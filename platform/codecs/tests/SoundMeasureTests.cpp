@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,10 +116,7 @@ TEST(SoundMeasure, ADecoderNeverWaitsForTheMeasure)
 {
     // VBR without a Xing header: the container's guess is far from the sound.
     const std::string path = zido::test::makeTempFolder("measure-later") + "/vbr.mp3";
-    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=12:a=0.5:c=white:r=44100:seed=11", "-af",
-                                  "volume=enable='gt(t,2)':volume=0", "-c:a", "libmp3lame", "-q:a", "0", "-write_xing",
-                                  "0"},
-                                 path));
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
     OVHoldSoundMeasures(true);
     COVDecoder early(path.c_str());
     ASSERT_EQ(early.getLastError(), 0) << early.getLastErrorText();
@@ -142,4 +141,212 @@ TEST(SoundMeasure, ADecoderNeverWaitsForTheMeasure)
     COVDecoder late(path.c_str());
     EXPECT_EQ(late.GetAudioLength(), sound);
     std::printf("[ measure ] container's guess %.3f s, sound %.3f s\n", standIn / 1e7, sound / 1e7);
+}
+
+namespace {
+
+// Points the measures at a store for one test and away from it after, so the
+// other tests of this program keep theirs in memory only.
+struct KeptIn {
+    explicit KeptIn(const std::string& file) { OVKeepSoundMeasuresIn(file.c_str()); }
+    ~KeptIn()
+    {
+        OVWaitForSoundMeasures();
+        OVKeepSoundMeasuresIn("");
+    }
+};
+
+std::vector<std::string> shortSongs(const std::string& dir, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = dir + "/song" + std::to_string(i) + ".mp3";
+        EXPECT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", QString("sine=f=%1:d=%2").arg(300 + 100 * i).arg(1 + i),
+                                      "-c:a", "libmp3lame", "-b:a", "64k"},
+                                     path));
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+} // namespace
+
+// Measures are kept across starts: a start that queues every song of the
+// library (as the library's load does) reads none it measured before, and
+// a song changed since is read again. "A start" here is the results held in
+// memory dropped and the store read afresh.
+TEST(SoundMeasure, AStartReadsNoSongMeasuredBefore)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-store");
+    const std::vector<std::string> songs = shortSongs(dir, 3);
+    const std::string store = dir + "/app/SoundMeasures"; // its folder made on the first write
+    KeptIn kept(store);
+    const uint64_t before = OVSoundMeasureReads();
+    for (const std::string& song : songs)
+        OVMeasureSoundLater(song.c_str());
+    OVWaitForSoundMeasures();
+    const uint64_t firstStart = OVSoundMeasureReads() - before;
+    std::map<std::string, OVSoundMeasure> first;
+    for (const std::string& song : songs)
+        ASSERT_TRUE(OVKnownSound(song.c_str(), &first[song])) << song;
+    ASSERT_TRUE(std::filesystem::exists(store));
+
+    OVForgetSoundMeasures();
+    const uint64_t second = OVSoundMeasureReads();
+    for (const std::string& song : songs)
+        OVMeasureSoundLater(song.c_str());
+    OVWaitForSoundMeasures();
+    const uint64_t secondStart = OVSoundMeasureReads() - second;
+    std::printf("[ store ] songs read at a first start %llu, at a second start %llu\n",
+                static_cast<unsigned long long>(firstStart), static_cast<unsigned long long>(secondStart));
+    EXPECT_EQ(firstStart, songs.size());
+    EXPECT_EQ(secondStart, 0u);
+    for (const std::string& song : songs) {
+        OVSoundMeasure m;
+        ASSERT_TRUE(OVKnownSound(song.c_str(), &m)) << song;
+        EXPECT_EQ(m.valid, first[song].valid);
+        EXPECT_EQ(m.lengths, first[song].lengths);
+    }
+    // A decoder of a stored song has its sound at once.
+    COVDecoder decoder(songs[1].c_str());
+    EXPECT_EQ(decoder.GetAudioLength(), first[songs[1]].lengths.begin()->second);
+
+    // A song written again since is measured again, the others not.
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=500:d=2.5", "-c:a", "libmp3lame", "-b:a", "64k"},
+                                 songs[0]));
+    OVForgetSoundMeasures();
+    const uint64_t third = OVSoundMeasureReads();
+    for (const std::string& song : songs)
+        OVMeasureSoundLater(song.c_str());
+    OVWaitForSoundMeasures();
+    EXPECT_EQ(OVSoundMeasureReads() - third, 1u);
+    OVSoundMeasure changed;
+    ASSERT_TRUE(OVKnownSound(songs[0].c_str(), &changed));
+    EXPECT_NEAR(changed.lengths.begin()->second / 1e7, 2.5, 0.03);
+}
+
+// A store that is damaged, cut short or not ours is ignored whole: nothing
+// read from it is believed, the songs are measured again, and a good store
+// replaces it.
+TEST(SoundMeasure, ADamagedStoreIsIgnored)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-damaged");
+    const std::vector<std::string> songs = shortSongs(dir, 1);
+    const std::string song = songs[0];
+    const std::string store = dir + "/SoundMeasures";
+    OVForgetSoundMeasures(); // the store then holds this song alone
+    std::string good;
+    {
+        KeptIn kept(store);
+        ASSERT_TRUE(OVMeasureSound(song.c_str()).valid);
+        OVWaitForSoundMeasures();
+        good = zido::test::readFile(store);
+    }
+    // The header line, the record's numbers (size, change time, valid,
+    // streams, index, ticks, bytes of why, bytes of path), its texts.
+    const size_t header = good.find('\n') + 1;
+    const size_t numbersEnd = good.find('\n', header) + 1;
+    ASSERT_GT(numbersEnd, header);
+    std::vector<std::string> numbers;
+    {
+        std::string line = good.substr(header, numbersEnd - header - 1);
+        for (size_t at = 0, next; at <= line.size(); at = next + 1) {
+            next = std::min(line.find(' ', at), line.size());
+            numbers.push_back(line.substr(at, next - at));
+        }
+    }
+    ASSERT_EQ(numbers.size(), 8u) << good;
+    const auto withNumber = [&](size_t k, const std::string& value) {
+        std::vector<std::string> n = numbers;
+        n[k] = value;
+        std::string line;
+        for (const std::string& v : n)
+            line += (line.empty() ? "" : " ") + v;
+        return good.substr(0, header) + line + "\n" + good.substr(numbersEnd);
+    };
+    const std::string path = good.substr(good.size() - 1 - song.size(), song.size());
+    ASSERT_EQ(path, song);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"another header", "zido sound measures 2\n" + good.substr(header)},
+        {"cut in its record", good.substr(0, good.size() - 7)},
+        {"cut after its numbers", good.substr(0, numbersEnd)},
+        {"letters for a number", withNumber(0, "12x4")},
+        {"a number of 40 digits", withNumber(1, std::string(40, '9'))},
+        {"a negative size", withNumber(0, "-" + numbers[0])},
+        {"a sound past 100 hours", withNumber(5, "3600000000001")},
+        {"more streams than it lists", withNumber(3, "2")},
+        {"a path longer than the record", withNumber(7, std::to_string(song.size() + 1))},
+        {"a path that is not absolute", good.substr(0, good.size() - 1 - song.size()) + song.substr(1) + "/\n"},
+        {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00 \n\n\n 5 5 5", 18)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zido::test::writeFile(store, c.bytes));
+        OVForgetSoundMeasures();
+        const uint64_t reads = OVSoundMeasureReads();
+        {
+            KeptIn kept(store);
+            OVMeasureSoundLater(song.c_str());
+            OVWaitForSoundMeasures();
+            EXPECT_EQ(OVSoundMeasureReads() - reads, 1u) << "the song is measured again";
+            OVSoundMeasure m;
+            ASSERT_TRUE(OVKnownSound(song.c_str(), &m));
+            EXPECT_TRUE(m.valid);
+        }
+        EXPECT_EQ(zido::test::readFile(store), good) << "a good store takes its place";
+    }
+    OVForgetSoundMeasures();
+}
+
+// The import's music check gives up a measure as soon as it is asked to stop:
+// the read ends at the packet after the flag, and nothing is kept.
+TEST(SoundMeasure, AStoppedMeasureEndsAndKeepsNothing)
+{
+    const std::string path = zido::test::makeTempFolder("measure-stop") + "/long.mp3";
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=60", "-c:a", "libmp3lame", "-b:a", "32k"}, path));
+    const std::atomic<bool> stop{true};
+    const uint64_t reads = OVSoundMeasureReads();
+    const OVSoundMeasure stopped = OVMeasureSound(path.c_str(), &stop);
+    EXPECT_FALSE(stopped.valid);
+    EXPECT_EQ(stopped.why, "measure stopped");
+    EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
+    const std::atomic<bool> go{false};
+    EXPECT_TRUE(OVMeasureSound(path.c_str(), &go).valid);
+    EXPECT_TRUE(OVKnownSound(path.c_str(), nullptr));
+    EXPECT_EQ(OVSoundMeasureReads() - reads, 2u);
+}
+
+// The import copies a song it has just measured: the copy takes the
+// source's measure once it is whole, without a read of its own; a copy
+// that came out another size is measured as any file.
+TEST(SoundMeasure, ACopyTakesItsSourcesMeasure)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-copy");
+    const std::string source = shortSongs(dir, 1)[0];
+    const OVSoundMeasure measured = OVMeasureSound(source.c_str());
+    ASSERT_TRUE(measured.valid);
+    const std::string whole = dir + "/whole copy.mp3", cut = dir + "/cut copy.mp3";
+    const uint64_t reads = OVSoundMeasureReads();
+    for (const std::string& copy : {whole, cut})
+        OVSoundMeasureOfCopy(source.c_str(), copy.c_str());
+    OVSoundMeasureOfCopy((dir + "/never measured.mp3").c_str(), (dir + "/its copy.mp3").c_str());
+    EXPECT_FALSE(OVKnownSound(whole.c_str(), nullptr)) << "not there yet";
+    std::filesystem::copy_file(source, whole);
+    const std::string bytes = zido::test::readFile(source);
+    ASSERT_TRUE(zido::test::writeFile(cut, bytes.substr(0, bytes.size() / 2)));
+    OVSoundMeasure copied;
+    ASSERT_TRUE(OVKnownSound(whole.c_str(), &copied));
+    EXPECT_EQ(copied.lengths, measured.lengths);
+    COVDecoder decoder(whole.c_str());
+    EXPECT_EQ(decoder.GetAudioLength(), measured.lengths.begin()->second);
+    EXPECT_FALSE(OVKnownSound(cut.c_str(), nullptr));
+    EXPECT_EQ(OVSoundMeasureReads(), reads);
+    const OVSoundMeasure half = OVMeasureSound(cut.c_str());
+    ASSERT_TRUE(half.valid);
+    EXPECT_LT(half.lengths.begin()->second, measured.lengths.begin()->second);
 }

@@ -329,18 +329,56 @@ TEST(AudioMixer, SilentSourceContributesNothing)
     EXPECT_TRUE(allSamplesAre(f, -400));
 }
 
-TEST(AudioMixer, ShortClipStartsAgainWithinItsKeepTime)
+// A clip longer than its song: once the song has ended inside the clip, the
+// rest of the clip is silence; the song's first samples never come again
+// until the mix is started or sought. Sources start over after their end,
+// whether plain, behind the edit source, or converted from another rate.
+TEST(AudioMixer, ShortClipIsSilentAfterItsSoundUntilStartedAgain)
 {
-    Sources sources;
-    FakeConfig shortClip = constant(1234);
-    shortClip.totalSamples = 4410; // 0.1 s, about four mix frames
-    COVAudioMixer mixer;
-    mixer.addAudioItemForEdit(sources.add(shortClip), false, COVAudioEditContext(), 0, kSecond);
-    mixer.StartDecoder();
-    for (int frame = 0; frame < 20; ++frame) {
-        COVAudioFrame* f = mixer.GetNextAudioFrame();
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(allSamplesAre(f, 1234)) << "frame " << frame;
+    struct Case {
+        const char* name;
+        int rate;
+        bool edit; // through the edit source, as the slideshows add music
+    };
+    const Case cases[] = {
+        {"plain", 44100, false},
+        {"edit source", 44100, true},
+        {"edit source, 48 kHz", 48000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sources sources;
+        FakeConfig song;
+        song.rate = c.rate;
+        song.totalSamples = c.rate / 10; // 0.1 s, about four mix frames
+        song.rewindAtEnd = true;
+        song.value = [](int64_t, int) { return 1234; };
+        COVAudioMixer mixer;
+        if (c.edit)
+            mixer.addAudioItemForEdit(sources.add(song), false, COVAudioEditContext(), 0, kSecond);
+        else
+            mixer.addAudioItem(sources.add(song), false, 0, kSecond);
+        for (int round = 0; round < 2; ++round) {
+            if (round == 0)
+                mixer.StartDecoder();
+            else
+                mixer.SeekMediaFile(0);
+            std::vector<int16_t> left;
+            while (COVAudioFrame* f = mixer.GetNextAudioFrame())
+                for (int i = 0; i < f->GetDataSize() / 2; i += 2)
+                    left.push_back(sampleAt(f, i));
+            ASSERT_EQ(left.size(), 44100u);
+            size_t loud = 0, lastLoud = 0;
+            for (size_t i = 0; i < left.size(); ++i)
+                if (left[i] != 0) {
+                    ++loud;
+                    lastLoud = i;
+                }
+            // The song's 4 410 samples, give or take the resampler's edges.
+            EXPECT_NEAR(static_cast<double>(loud), 4410.0, 40.0) << "round " << round;
+            EXPECT_LT(lastLoud, 4450u) << "round " << round;
+            EXPECT_EQ(left[100], 1234) << "round " << round;
+        }
     }
 }
 
