@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -508,6 +509,83 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
             continue;
         EXPECT_LE(step, 0.1 * before.level());
         EXPECT_GE(quietest, 0.5 * before.level());
+    }
+}
+
+// A clip cut to start inside a frame of an MP3 whose frames take their data
+// from the frames before them (low bit rates, VBR): it sounds from its first
+// sample, with no silent millisecond, and its sine goes on in the phase the
+// file has at the cut. Read back from an MP4 export.
+TEST_P(ConverterWithSlideshow, MusicClipsCutInsideAnMp3SoundFromTheirFirstSample)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "H264InMp4")
+        GTEST_SKIP() << "the MP4 export shows it";
+    struct Encoding {
+        const char* name;
+        QStringList encode;
+    };
+    const Encoding encodings[] = {
+        {"CBR 32k", {"-b:a", "32k"}},
+        {"CBR 64k", {"-b:a", "64k"}},
+        {"VBR q6", {"-q:a", "6"}},
+        {"VBR q6 mono", {"-q:a", "6", "-af", "pan=mono|c0=c0"}},
+    };
+    constexpr double kCut = 4.37; // inside a frame, whatever the encoder's delay
+    constexpr int64_t kClipMs = 1000;
+    for (const Encoding& e : encodings) {
+        SCOPED_TRACE(e.name);
+        SlideshowFixture fx;
+        const std::string song = fx.folder + "/song.mp3";
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t):s=44100:d=6:c=stereo",
+                                          "-c:a", "libmp3lame"}
+                              + e.encode + QStringList{"-y", QString::fromStdString(song)}));
+        ASSERT_TRUE(OVMeasureSound(song.c_str()).valid);
+        modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, "song", song, "music");
+        CLVMusicSlide* clip = fx.musicSlide("song", 0, kClipMs);
+        clip->getMusicContext()->setCutStart(std::llround(kCut * OV_TICKS_PER_SECOND));
+        fx.addPicture("p", Qt::gray, 720, 480);
+        fx.addBlack();
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("p", kClipMs), LV_TRACK_VIDEO);
+        show.addSlide(clip, LV_TRACK_AUDIO);
+
+        const std::vector<int16_t> x = exportedLeft(show, c, "mp3-cut");
+        const double rate = c.sampleRate;
+        const double w = 2 * M_PI * 441.0 / rate;
+        const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
+        ASSERT_GT(x.size(), at(0.95));
+        const Fit sine = fitSine(x, w, at(0.3), at(0.9));
+        // Where the file's sine is at the cut, against where the export's is at its start, in samples.
+        const double shift = std::remainder(sine.phase() - std::remainder(w * kCut * rate, 2 * M_PI), 2 * M_PI) / w;
+        // Every millisecond from the clip's start carries the sine.
+        const size_t ms = at(0.001);
+        double quietest = 1e9;
+        size_t quietestAt = 0;
+        for (size_t k = 0; k + ms <= at(0.9); ++k) {
+            double loudest = 0;
+            for (size_t j = k; j < k + ms; ++j)
+                loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
+            if (loudest < quietest) {
+                quietest = loudest;
+                quietestAt = k;
+            }
+        }
+        // The silent head, as the span before the first millisecond at a tenth of the level.
+        size_t head = 0;
+        while (head + ms <= x.size()
+               && std::abs(*std::max_element(x.begin() + static_cast<ptrdiff_t>(head),
+                                             x.begin() + static_cast<ptrdiff_t>(head + ms),
+                                             [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }))
+                      < 0.1 * sine.level())
+            head += ms;
+        std::printf("[ mp3 cut ] %s: level %.0f, silent head %.1f ms, quietest millisecond %.0f at %.1f ms, "
+                    "phase against the file at the cut %.2f samples\n",
+                    e.name, sine.level(), head * 1000.0 / rate, quietest, quietestAt * 1000.0 / rate, shift);
+        EXPECT_NEAR(sine.level(), 16384, 1600);
+        EXPECT_GE(quietest, 0.1 * sine.level());
+        EXPECT_LE(std::abs(shift), 0.5);
     }
 }
 
