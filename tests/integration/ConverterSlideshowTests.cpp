@@ -345,6 +345,24 @@ Fit fitSine(const std::vector<int16_t>& x, double w, size_t from, size_t to)
     return f;
 }
 
+// The quietest window of ms samples inside [from, to): its loudest sample, and where it starts.
+struct Quietest {
+    double level = 1e9;
+    size_t at = 0;
+};
+Quietest quietestWindow(const std::vector<int16_t>& x, size_t from, size_t to, size_t ms)
+{
+    Quietest q;
+    for (size_t k = from; k + ms <= to && k + ms <= x.size(); ++k) {
+        double loudest = 0;
+        for (size_t j = k; j < k + ms; ++j)
+            loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
+        if (loudest < q.level)
+            q = {loudest, k};
+    }
+    return q;
+}
+
 } // namespace
 
 // Two music clips end to end that continue one 441 Hz sine (the second at
@@ -485,20 +503,14 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
                 && std::abs(x[k]) > 0.1 * before.level())
                 firstSound = k;
         // The join: the largest miss of the sine and the quietest millisecond around it.
-        double step = 0, quietest = 1e9;
+        double step = 0;
         size_t stepAt = 0;
         for (size_t k = at(1.4); k < at(1.6); ++k)
             if (const double miss = std::abs(x[k] - before.at(static_cast<double>(k), w)); miss > step) {
                 step = miss;
                 stepAt = k;
             }
-        const size_t ms = at(0.001);
-        for (size_t k = at(1.4); k + ms < at(1.6); k += 1) {
-            double loudest = 0;
-            for (size_t j = k; j < k + ms; ++j)
-                loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
-            quietest = std::min(quietest, loudest);
-        }
+        const double quietest = quietestWindow(x, at(1.4), at(1.6), at(0.001)).level;
         std::printf("[ codec join ] %s %s: first sound at %.2f ms, largest step from the sine at the join %.0f "
                     "at %.5f s (level %.0f), quietest millisecond there %.0f\n",
                     c.name, codec.name, firstSound * 1000.0 / rate, step, stepAt / rate, before.level(), quietest);
@@ -561,30 +573,16 @@ TEST_P(ConverterWithSlideshow, MusicClipsCutInsideAnMp3SoundFromTheirFirstSample
         const double shift = std::remainder(sine.phase() - std::remainder(w * kCut * rate, 2 * M_PI), 2 * M_PI) / w;
         // Every millisecond from the clip's start carries the sine.
         const size_t ms = at(0.001);
-        double quietest = 1e9;
-        size_t quietestAt = 0;
-        for (size_t k = 0; k + ms <= at(0.9); ++k) {
-            double loudest = 0;
-            for (size_t j = k; j < k + ms; ++j)
-                loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
-            if (loudest < quietest) {
-                quietest = loudest;
-                quietestAt = k;
-            }
-        }
+        const Quietest quietest = quietestWindow(x, 0, at(0.9), ms);
         // The silent head, as the span before the first millisecond at a tenth of the level.
         size_t head = 0;
-        while (head + ms <= x.size()
-               && std::abs(*std::max_element(x.begin() + static_cast<ptrdiff_t>(head),
-                                             x.begin() + static_cast<ptrdiff_t>(head + ms),
-                                             [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); }))
-                      < 0.1 * sine.level())
+        while (head + ms <= x.size() && quietestWindow(x, head, head + ms, ms).level < 0.1 * sine.level())
             head += ms;
         std::printf("[ mp3 cut ] %s: level %.0f, silent head %.1f ms, quietest millisecond %.0f at %.1f ms, "
                     "phase against the file at the cut %.2f samples\n",
-                    e.name, sine.level(), head * 1000.0 / rate, quietest, quietestAt * 1000.0 / rate, shift);
+                    e.name, sine.level(), head * 1000.0 / rate, quietest.level, quietest.at * 1000.0 / rate, shift);
         EXPECT_NEAR(sine.level(), 16384, 1600);
-        EXPECT_GE(quietest, 0.1 * sine.level());
+        EXPECT_GE(quietest.level, 0.1 * sine.level());
         EXPECT_LE(std::abs(shift), 0.5);
     }
 }
