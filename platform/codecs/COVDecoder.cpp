@@ -194,20 +194,43 @@ struct COVDecoder::Track {
         }
     }
 
+    // Samples an audio seek starts early by, for a stream at a known rate.
+    // A transform codec's first packet after a seek only completes the one
+    // before it (AAC's first 1024 samples fade in from nothing): a packet or
+    // two. A layer III frame also takes its data from up to 511 bytes (255
+    // below 32 kHz) of the frames before it and is silence without them: at
+    // a low or variable rate that reaches back over several frames, as many
+    // as the stream's smallest frames take to carry that much.
+    static int64_t prerollSamples(const AVCodecParameters* p)
+    {
+        const bool layer3 = p->codec_id == AV_CODEC_ID_MP3;
+        const int64_t frameSize = p->frame_size > 0 ? p->frame_size : layer3 ? 1152 : 2048;
+        int64_t samples = 2 * frameSize;
+        if (layer3) {
+            const bool mpeg1 = p->sample_rate >= 32000;
+            const int64_t reservoir = mpeg1 ? 511 : 255;
+            // Data bytes of a frame at the lowest bit rate (32 kbit/s in MPEG-1,
+            // 8 below it), less its header, CRC and stereo side information.
+            const int64_t data = std::max<int64_t>(
+                (mpeg1 ? 144 * 32000 : 72 * 8000) / p->sample_rate - 4 - 2 - (mpeg1 ? 32 : 17), 1);
+            samples += (reservoir + data - 1) / data * frameSize;
+            // Streams that small hardly exist: a second bounds the work.
+            samples = std::min<int64_t>(samples, std::max<int64_t>(p->sample_rate, 2 * frameSize));
+        }
+        return std::max(p->seek_preroll, 0) + samples;
+    }
+
     // Positions so that the next frame handed out is the one at t.
     void position(OVTicks t)
     {
         t = std::max<OVTicks>(t, 0);
         const int64_t ts = av_rescale_q(satAdd(t, origin), kTicks, st()->time_base);
-        // A transform codec's first packet after a seek only completes the
-        // one before it (AAC's first 1024 samples fade in from nothing):
-        // audio starts a packet or two early, and what comes before t is
-        // dropped below. At t = 0 that lands on the file's priming packet,
-        // whose samples the container marks to be skipped.
+        // Audio starts early enough to decode in full from t on, and what
+        // comes before t is dropped below. At t = 0 that lands on the file's
+        // priming packet, whose samples the container marks to be skipped.
         int64_t early = ts;
         if (codec->codec_type == AVMEDIA_TYPE_AUDIO && st()->codecpar->sample_rate > 0) {
-            const int64_t samples = std::max(st()->codecpar->seek_preroll, 0)
-                + (st()->codecpar->frame_size > 0 ? 2 * st()->codecpar->frame_size : 4096);
+            const int64_t samples = prerollSamples(st()->codecpar);
             early = satSub(ts, av_rescale_q(samples, AVRational{1, st()->codecpar->sample_rate}, st()->time_base));
         }
         int rc = avformat_seek_file(fmt, stream, INT64_MIN, early, ts, 0);

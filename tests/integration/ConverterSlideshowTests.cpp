@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -346,6 +347,24 @@ Fit fitSine(const std::vector<int16_t>& x, double w, size_t from, size_t to)
     return f;
 }
 
+// The quietest window of ms samples inside [from, to): its loudest sample, and where it starts.
+struct Quietest {
+    double level = 1e9;
+    size_t at = 0;
+};
+Quietest quietestWindow(const std::vector<int16_t>& x, size_t from, size_t to, size_t ms)
+{
+    Quietest q;
+    for (size_t k = from; k + ms <= to && k + ms <= x.size(); ++k) {
+        double loudest = 0;
+        for (size_t j = k; j < k + ms; ++j)
+            loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
+        if (loudest < q.level)
+            q = {loudest, k};
+    }
+    return q;
+}
+
 } // namespace
 
 // Two music clips end to end that continue one 441 Hz sine (the second at
@@ -486,20 +505,14 @@ TEST_P(ConverterWithSlideshow, MusicClipsOfEveryCodecAreTheirSoundToTheSample)
                 && std::abs(x[k]) > 0.1 * before.level())
                 firstSound = k;
         // The join: the largest miss of the sine and the quietest millisecond around it.
-        double step = 0, quietest = 1e9;
+        double step = 0;
         size_t stepAt = 0;
         for (size_t k = at(1.4); k < at(1.6); ++k)
             if (const double miss = std::abs(x[k] - before.at(static_cast<double>(k), w)); miss > step) {
                 step = miss;
                 stepAt = k;
             }
-        const size_t ms = at(0.001);
-        for (size_t k = at(1.4); k + ms < at(1.6); k += 1) {
-            double loudest = 0;
-            for (size_t j = k; j < k + ms; ++j)
-                loudest = std::max(loudest, std::abs(static_cast<double>(x[j])));
-            quietest = std::min(quietest, loudest);
-        }
+        const double quietest = quietestWindow(x, at(1.4), at(1.6), at(0.001)).level;
         std::printf("[ codec join ] %s %s: first sound at %.2f ms, largest step from the sine at the join %.0f "
                     "at %.5f s (level %.0f), quietest millisecond there %.0f\n",
                     c.name, codec.name, firstSound * 1000.0 / rate, step, stepAt / rate, before.level(), quietest);
@@ -584,6 +597,69 @@ TEST_P(ConverterWithSlideshow, ASongInsertedBeforeItsMeasurePlaysOnce)
     EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
     EXPECT_EQ(show.getAudioItemSourceTime(0), soundTicks);
     EXPECT_EQ(show.getTrackKeepTime(LV_TRACK_AUDIO).getTime(), LVTime::ticksToMs(soundTicks));
+}
+
+// A clip cut to start inside a frame of an MP3 whose frames take their data
+// from the frames before them (low bit rates, VBR): it sounds from its first
+// sample, with no silent millisecond, and its sine goes on in the phase the
+// file has at the cut. Read back from an MP4 export.
+TEST_P(ConverterWithSlideshow, MusicClipsCutInsideAnMp3SoundFromTheirFirstSample)
+{
+    const ExportCase& c = GetParam();
+    if (std::string(c.name) != "H264InMp4")
+        GTEST_SKIP() << "the MP4 export shows it";
+    struct Encoding {
+        const char* name;
+        QStringList encode;
+    };
+    const Encoding encodings[] = {
+        {"CBR 32k", {"-b:a", "32k"}},
+        {"CBR 64k", {"-b:a", "64k"}},
+        {"VBR q6", {"-q:a", "6"}},
+        {"VBR q6 mono", {"-q:a", "6", "-af", "pan=mono|c0=c0"}},
+    };
+    constexpr double kCut = 4.37; // inside a frame, whatever the encoder's delay
+    constexpr int64_t kClipMs = 1000;
+    for (const Encoding& e : encodings) {
+        SCOPED_TRACE(e.name);
+        SlideshowFixture fx;
+        const std::string song = fx.folder + "/song.mp3";
+        ASSERT_TRUE(runFfmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t):s=44100:d=6:c=stereo",
+                                          "-c:a", "libmp3lame"}
+                              + e.encode + QStringList{"-y", QString::fromStdString(song)}));
+        ASSERT_TRUE(OVMeasureSound(song.c_str()).valid);
+        modeltest::addFileResource<CLVMusicRcContext>(fx.library, LV_RESOURCE_MUSIC, "song", song, "music");
+        CLVMusicSlide* clip = fx.musicSlide("song", 0, kClipMs);
+        clip->getMusicContext()->setCutStart(std::llround(kCut * OV_TICKS_PER_SECOND));
+        fx.addPicture("p", Qt::gray, 720, 480);
+        fx.addBlack();
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("p", kClipMs), LV_TRACK_VIDEO);
+        show.addSlide(clip, LV_TRACK_AUDIO);
+
+        const std::vector<int16_t> x = exportedLeft(show, c, "mp3-cut");
+        const double rate = c.sampleRate;
+        const double w = 2 * M_PI * 441.0 / rate;
+        const auto at = [rate](double seconds) { return static_cast<size_t>(seconds * rate); };
+        ASSERT_GT(x.size(), at(0.95));
+        const Fit sine = fitSine(x, w, at(0.3), at(0.9));
+        // Where the file's sine is at the cut, against where the export's is at its start, in samples.
+        const double shift = std::remainder(sine.phase() - std::remainder(w * kCut * rate, 2 * M_PI), 2 * M_PI) / w;
+        // Every millisecond from the clip's start carries the sine.
+        const size_t ms = at(0.001);
+        const Quietest quietest = quietestWindow(x, 0, at(0.9), ms);
+        // The silent head, as the span before the first millisecond at a tenth of the level.
+        size_t head = 0;
+        while (head + ms <= x.size() && quietestWindow(x, head, head + ms, ms).level < 0.1 * sine.level())
+            head += ms;
+        std::printf("[ mp3 cut ] %s: level %.0f, silent head %.1f ms, quietest millisecond %.0f at %.1f ms, "
+                    "phase against the file at the cut %.2f samples\n",
+                    e.name, sine.level(), head * 1000.0 / rate, quietest.level, quietest.at * 1000.0 / rate, shift);
+        EXPECT_NEAR(sine.level(), 16384, 1600);
+        EXPECT_GE(quietest.level, 0.1 * sine.level());
+        EXPECT_LE(std::abs(shift), 0.5);
+    }
 }
 
 TEST_P(ConverterWithSlideshow, TaggedPicturesComeOutInTheirSrgbColours)

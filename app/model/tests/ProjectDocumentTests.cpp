@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -151,7 +151,15 @@ std::string manySlides(int count, bool music)
     return xml + "</Slideshow></LVProjector>";
 }
 
-// Seconds the tidy-up after opening takes, the best of five.
+// This thread's CPU time: a time slice given to another thread does not count.
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// CPU seconds the tidy-up after opening takes, the best of five.
 double tidySeconds(SlideshowFixture& fx, const std::string& path)
 {
     double best = 1e9;
@@ -159,9 +167,9 @@ double tidySeconds(SlideshowFixture& fx, const std::string& path)
         CLVSlideshowManager project;
         project.setResourceLibrary(&fx.library);
         EXPECT_TRUE(project.loadOfXml(path.c_str()));
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         EXPECT_TRUE(project.upDataSlideShow());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, threadCpuSeconds() - start);
     }
     return best;
 }
@@ -170,8 +178,8 @@ double tidySeconds(SlideshowFixture& fx, const std::string& path)
 
 // Slides whose pictures are gone are dropped in one pass when a project
 // opens: the rest keep their order and get their starts, and eight times the
-// slides take about eight times as long (a pass per dropped slide would take
-// sixty-four).
+// slides take about eight times the CPU time (a pass per dropped slide would
+// take sixty-four).
 TEST(ProjectDocument, SlidesOfGonePicturesAreDroppedInOnePass)
 {
     SlideshowFixture fx;
@@ -208,7 +216,7 @@ TEST(ProjectDocument, SlidesOfGonePicturesAreDroppedInOnePass)
     ASSERT_TRUE(zido::test::writeFile(large, manySlides(32000, false)));
     const double smallSeconds = tidySeconds(fx, small);
     const double largeSeconds = tidySeconds(fx, large);
-    std::printf("tidy-up: 4 000 slides %.2f ms, 32 000 slides %.2f ms (x%.1f)\n", smallSeconds * 1000,
+    std::printf("tidy-up CPU time: 4 000 slides %.2f ms, 32 000 slides %.2f ms (x%.1f)\n", smallSeconds * 1000,
                 largeSeconds * 1000, largeSeconds / smallSeconds);
     EXPECT_LT(largeSeconds, 32 * smallSeconds);
 }

@@ -4,6 +4,7 @@
 #include "SlideshowFixture.h"
 #include "FileResource.h"
 #include "StereoWav.h"
+#include "WaitOnProgress.h"
 
 #include "OVFormatContext.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -53,8 +55,10 @@ void exportFirst(COVCreateTask& task, CLVSlideshowManager& project, COVMuxerCont
     task.setRecordIndexVector(0);
     task.setSlideshowOutputFile(out.c_str());
     ASSERT_TRUE(task.StartTask());
-    for (int i = 0; i < 600 && task.IsRunning(); ++i)
-        std::this_thread::sleep_for(50ms);
+    // The export moves as long as its file grows.
+    const std::string folder = std::filesystem::path(out).parent_path().string();
+    EXPECT_TRUE(zido::test::waitOnProgress([&] { return !task.IsRunning(); },
+                                           [&] { return zido::test::bytesUnder(folder); }));
     ASSERT_FALSE(task.IsRunning());
 }
 

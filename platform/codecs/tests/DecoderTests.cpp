@@ -157,6 +157,72 @@ TEST(COVDecoder, SeekToTheMiddleGivesTheSampleAtThatTime)
     EXPECT_EQ(d.GetNextAudioFrame(), nullptr);
 }
 
+// A seek inside an MP3 whose frames take their data from the frames before
+// them (a low rate, MPEG-2's half rates): the sound is there from the target
+// on, with no silent millisecond, and in the phase the file has there.
+TEST(COVDecoder, SeekInsideALowRateMp3SoundsFromTheTarget)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"48 kHz at 32 kbit/s", 48000, {"-b:a", "32k"}},
+        {"22.05 kHz at 16 kbit/s", 22050, {"-b:a", "16k"}},
+        {"24 kHz mono at 8 kbit/s", 24000, {"-af", "pan=mono|c0=c0", "-b:a", "8k"}},
+    };
+    constexpr double kTarget = 4.37;
+    const double w = 2 * std::numbers::pi * 441.0 / 44100.0;
+    const std::string dir = zido::test::makeTempFolder("mp3-seek");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/sine.mp3";
+        ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*441*t):s=44100:d=6:c=stereo",
+                                       "-ar", QString::number(c.rate), "-c:a", "libmp3lame"}
+                               + c.encode,
+                           path));
+        ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
+        COVDecoder d(path.c_str());
+        ASSERT_TRUE(d.AudioStreamValidate());
+        ASSERT_TRUE(d.SeekMediaFile(std::llround(kTarget * OV_TICKS_PER_SECOND)));
+        std::vector<int16_t> left;
+        while (left.size() < 22050)
+            if (COVAudioFrame* f = d.GetNextAudioFrame()) {
+                const auto s = samplesOf(f);
+                for (size_t i = 0; i < s.size(); i += 2)
+                    left.push_back(s[i]);
+                f->SignalSemaSucceed();
+            } else {
+                break;
+            }
+        ASSERT_GE(left.size(), 22050u);
+        left.resize(22050);
+        // The sine fitted over the last third, in the file's own time.
+        double sn = 0, cs = 0;
+        for (size_t k = 14700; k < left.size(); ++k) {
+            const double at = w * (static_cast<double>(k) + kTarget * 44100.0);
+            sn += left[k] * std::sin(at);
+            cs += left[k] * std::cos(at);
+        }
+        const double level = std::hypot(sn, cs) * 2 / static_cast<double>(left.size() - 14700);
+        const double shift = std::atan2(cs, sn) / w; // samples; 0 when the target's sample comes first
+        double quietest = 1e9;
+        for (size_t k = 0; k + 44 <= left.size(); ++k) {
+            double loudest = 0;
+            for (size_t j = k; j < k + 44; ++j)
+                loudest = std::max(loudest, std::abs(static_cast<double>(left[j])));
+            quietest = std::min(quietest, loudest);
+        }
+        std::printf("[ mp3 seek ] %s: level %.0f, quietest millisecond %.0f, phase %.2f samples\n", c.name, level,
+                    quietest, shift);
+        EXPECT_GT(level, 8000);
+        EXPECT_GE(quietest, 0.1 * level);
+        // The target falls to the nearest sample of the file's own rate.
+        EXPECT_LE(std::abs(shift), 0.5 * 44100.0 / c.rate + 0.05);
+    }
+}
+
 TEST(COVDecoder, FortyEightKilohertzMonoComesOutAsCdStereo)
 {
     COVDecoder d(media().wav48.c_str());

@@ -213,19 +213,33 @@ std::vector<Report> Recorder::reports()
     return m_reports;
 }
 
-bool Recorder::waitFor(int message, std::chrono::milliseconds timeout)
+bool Recorder::waitOnReports(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds stall,
+                             const std::function<bool()>& done)
+{
+    for (;;) {
+        const size_t seen = m_reports.size();
+        if (m_wake.wait_for(lock, stall, [&] { return done() || m_reports.size() != seen; })) {
+            if (done())
+                return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+bool Recorder::waitFor(int message, std::chrono::milliseconds stall)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    return m_wake.wait_for(lock, timeout, [&] {
+    return waitOnReports(lock, stall, [&] {
         return std::any_of(m_reports.begin(), m_reports.end(), [&](const Report& r) { return r.message == message; });
     });
 }
 
-int Recorder::waitForEnd(std::chrono::milliseconds timeout)
+int Recorder::waitForEnd(std::chrono::milliseconds stall)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     int result = 0;
-    m_wake.wait_for(lock, timeout, [&] {
+    waitOnReports(lock, stall, [&] {
         for (const Report& r : m_reports)
             if (r.message == OV_CONVERTER_MSG_COMPLETE || r.message == OV_CONVERTER_MSG_FAILED)
                 result = r.message;

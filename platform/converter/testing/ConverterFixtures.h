@@ -94,12 +94,17 @@ public:
     std::atomic<COVVideoConverter*> converter{nullptr};
 
     std::vector<Report> reports();
-    bool waitFor(int message, std::chrono::milliseconds timeout = std::chrono::seconds(60));
-    // Waits for 1007 or 1008; the message, or 0 on time-out.
-    int waitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Both wait as long as reports keep coming: they give up only once none
+    // came for `stall`, so a slow machine slows a conversion without failing it.
+    bool waitFor(int message, std::chrono::milliseconds stall = std::chrono::seconds(120));
+    // Waits for 1007 or 1008; the message, or 0 when the conversion stalled.
+    int waitForEnd(std::chrono::milliseconds stall = std::chrono::seconds(120));
     int count(int message);
 
 private:
+    // Waits until done holds (under the lock); false once no report came for stall.
+    bool waitOnReports(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds stall,
+                       const std::function<bool()>& done);
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<Report> m_reports;

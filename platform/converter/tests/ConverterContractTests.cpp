@@ -60,19 +60,29 @@ TEST(ConverterContract, CompleteComesWithFinishedStateAndAClosedFileInPlace)
 TEST(ConverterContract, BlockingReportProcedureDoesNotHoldTheConversionUp)
 {
     const std::string folder = zido::test::makeTempFolder("blocking");
-    OVFakeSource source(timedConfig(3.0));
+    CountingSource source(timedConfig(3.0));
     auto context = dvdContext(COVDVDMuxerContext::kNormPAL, COVDVDMuxerContext::kAspect16x9);
     Recorder recorder;
     COVVideoConverter converter(&Recorder::callback, 0, &recorder);
-    // The started report blocks until the conversion has ended (at most 30 s):
-    // a converter that waited on its reports would never get there.
+    // The started report blocks until the conversion has ended (or has pulled
+    // nothing for two minutes): a converter that waited on its reports would
+    // never get there.
     std::atomic<int> stateSeen{-1};
     recorder.hook = [&](const Report& r) {
         if (r.message != OV_CONVERTER_MSG_STARTED)
             return;
-        const auto until = std::chrono::steady_clock::now() + 30s;
-        while (converter.getConverterState() <= 3 && std::chrono::steady_clock::now() < until)
+        int pulls = -1;
+        auto moved = std::chrono::steady_clock::now();
+        while (converter.getConverterState() <= 3) {
+            const auto now = std::chrono::steady_clock::now();
+            if (const int seen = source.pictures.load() + source.sounds.load(); seen != pulls) {
+                pulls = seen;
+                moved = now;
+            } else if (now - moved > 120s) {
+                break;
+            }
             std::this_thread::sleep_for(20ms);
+        }
         stateSeen = converter.getConverterState();
         std::this_thread::sleep_for(1500ms); // and then some more
     };
@@ -108,7 +118,7 @@ TEST(ConverterContract, NoReportRunsAfterTheDestructorReturns)
     converter->addMergeDecoder(&source);
     converter->setOutFile((folder + "/long.mpg").c_str());
     ASSERT_TRUE(converter->startConverter());
-    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS, 20s));
+    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS));
     converter.reset();
     destroyed = true;
     EXPECT_EQ(running.load(), 0);
@@ -143,7 +153,7 @@ TEST(ConverterContract, DestroyingIdleFinishedOrSelfDeletingConvertersIsSafe)
     converter->addMergeDecoder(&source);
     converter->setOutFile((folder + "/a.mpg").c_str());
     ASSERT_TRUE(converter->startConverter());
-    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_COMPLETE, 30s));
+    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_COMPLETE));
     EXPECT_TRUE(deleted.load());
     EXPECT_TRUE(readMedia(folder + "/a.mpg").ok);
 }

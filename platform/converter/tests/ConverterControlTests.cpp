@@ -104,7 +104,7 @@ TEST(ConverterFailureSetUp, MissingSourceContextOrPathIsReportedNotIgnored)
         if (missing != 2)
             converter.setOutFile(path.c_str());
         EXPECT_FALSE(converter.startConverter());
-        EXPECT_EQ(recorder.waitForEnd(10s), OV_CONVERTER_MSG_FAILED);
+        EXPECT_EQ(recorder.waitForEnd(), OV_CONVERTER_MSG_FAILED);
         EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_FAILED);
     }
 }
@@ -166,7 +166,7 @@ TEST(ConverterStop, StopMidwayLeavesNoFileAndNoFurtherReports)
     converter.addMergeDecoder(&source);
     converter.setOutFile(path.c_str());
     ASSERT_TRUE(converter.startConverter());
-    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS, 20s));
+    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS));
     EXPECT_TRUE(converter.stopConverter());
     EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_STOPPED);
     const size_t reportsAtStop = recorder.reports().size();
@@ -195,7 +195,7 @@ TEST(ConverterPause, PauseHoldsThePullsAndStartResumesToACompleteFile)
     converter.addMergeDecoder(&source);
     converter.setOutFile(path.c_str());
     ASSERT_TRUE(converter.startConverter());
-    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS, 20s));
+    ASSERT_TRUE(recorder.waitFor(OV_CONVERTER_MSG_PROGRESS));
     ASSERT_TRUE(converter.pauseConverter());
     EXPECT_EQ(converter.getConverterState(), OV_CONVERTER_STATE_PAUSED);
     std::this_thread::sleep_for(150ms); // a pull under way ends

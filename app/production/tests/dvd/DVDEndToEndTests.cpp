@@ -44,7 +44,7 @@ struct Production {
         if (!task.StartTask())
             return false;
         const int kind = task.getAuhtorType();
-        const bool done = events.waitFor(
+        const bool done = events.waitOnProgress(
             [&] {
                 if (events.has(OV_TASK_DVD_AUTHOR, 4) || events.has(OV_TASK_DVD_AUTHOR, 5))
                     return true;
@@ -53,7 +53,7 @@ struct Production {
                 return kind == OV_AUTHOR_FOLDER || (kind == OV_AUTHOR_ISO && events.has(OV_TASK_ISO, 2)) ||
                        (kind == OV_AUTHOR_BURN && events.has(OV_TASK_DISC_BURN, DISCORA_FINISHED));
             },
-            45);
+            save);
         return done && events.has(OV_TASK_DVD_AUTHOR, 2);
     }
     dvdtest::Project project;

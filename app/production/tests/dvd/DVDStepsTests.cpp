@@ -67,11 +67,13 @@ struct TaskRun {
     // Waits for the end of authoring (and of the image for an image run).
     bool finish(bool image = false)
     {
-        return events.waitFor([&] {
-            const bool authored = events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_DVD_AUTHOR, 4) ||
-                                  events.has(OV_TASK_DVD_AUTHOR, 5);
-            return authored && (!image || !events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_ISO, 2));
-        });
+        return events.waitOnProgress(
+            [&] {
+                const bool authored = events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_DVD_AUTHOR, 4) ||
+                                      events.has(OV_TASK_DVD_AUTHOR, 5);
+                return authored && (!image || !events.has(OV_TASK_DVD_AUTHOR, 2) || events.has(OV_TASK_ISO, 2));
+            },
+            save);
     }
     dvdtest::Project project;
     dvdtest::Designer designer;
@@ -208,14 +210,15 @@ TEST(DVDTask, ABurnOrImageWithoutANameEndsAsAFailure)
         COVCreateTaskImp task(&Events::callback, &events, designer.facade());
         task.setLVSlideshowManager(&project.manager);
         task.setAuthorType(kind);
-        task.setSavePath(QString::fromStdString(zido::test::makeTempFolder("save")));
+        const std::string save = zido::test::makeTempFolder("save");
+        task.setSavePath(QString::fromStdString(save));
         task.setDiskName("");
         task.setUsedAspect();
         dvdtest::useCopyConverters(task);
         ASSERT_TRUE(task.StartTask());
         const int endType = kind == OV_AUTHOR_ISO ? OV_TASK_ISO : OV_TASK_DISC_BURN;
         const int endAction = kind == OV_AUTHOR_ISO ? int(PRESSORA_ACTION_FINISHED) : int(DISCORA_FINISHED);
-        ASSERT_TRUE(events.waitFor([&] { return events.has(endType, endAction); }, 30)) << "no end for ever";
+        ASSERT_TRUE(events.waitOnProgress([&] { return events.has(endType, endAction); }, save)) << "no end for ever";
         EXPECT_TRUE(events.has(OV_TASK_DVD_AUTHOR, 2));
         const dvdtest::Event end = events.list().back();
         EXPECT_EQ(end.type, endType);

@@ -9,6 +9,7 @@
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVSpumux/OVSpumux.h"
 #include "TestSupport.h"
+#include "WaitOnProgress.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -312,6 +313,14 @@ bool Events::waitFor(const std::function<bool()>& pred, double limitSeconds) con
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+bool Events::waitOnProgress(const std::function<bool()>& pred, const std::string& folder,
+                            double stallSeconds) const
+{
+    return zido::test::waitOnProgress(
+        pred, [&] { return list().size() + zido::test::bytesUnder(folder); },
+        std::chrono::milliseconds(static_cast<int64_t>(stallSeconds * 1000)), [] { QCoreApplication::processEvents(); });
 }
 
 std::vector<Box> controlBoxes(const std::string& spumuxControl)

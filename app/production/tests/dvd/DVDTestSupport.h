@@ -91,6 +91,10 @@ public:
     int count(int type) const;
     // Runs the main loop until pred holds or limitSeconds pass.
     bool waitFor(const std::function<bool()>& pred, double limitSeconds = 30) const;
+    // Runs the main loop until pred holds, as long as a production moves: false
+    // once no event came and the files under folder did not grow for stallSeconds.
+    bool waitOnProgress(const std::function<bool()>& pred, const std::string& folder,
+                        double stallSeconds = 120) const;
 
 private:
     mutable std::mutex m_lock;
