@@ -38,6 +38,7 @@
 #include "CRetouvoClipingOrder.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVVideoConverter/OVVideoConverter.h"
+#include "OVPaddedScale.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,7 @@ long writeRawFrames(CLVSlideshow& show, const std::string& path)
     std::vector<uint8_t> yuv(static_cast<size_t>(w) * h * 3 / 2);
     uint8_t* planes[3] = {yuv.data(), yuv.data() + w * h, yuv.data() + w * h + (w / 2) * (h / 2)};
     const int strides[3] = {w, w / 2, w / 2};
+    ovav::PaddedScale padded; // the planes above are packed
     show.StartDecoder();
     long frames = 0;
     bool ok = true;
@@ -185,7 +187,11 @@ long writeRawFrames(CLVSlideshow& show, const std::string& path)
         }
         const uint8_t* src[1] = {frame->GetPanelData(0)};
         const int srcStride[1] = {frame->GetLineSize()};
-        sws_scale(sws, src, srcStride, 0, h, planes, strides);
+        if (!padded.run(sws, src, srcStride, h, AV_PIX_FMT_YUV420P, w, h, planes, strides)) {
+            ok = false;
+            frame->SignalSemaSucceed();
+            break;
+        }
         frame->SignalSemaSucceed();
         ok = ok && std::fwrite(yuv.data(), 1, yuv.size(), f) == yuv.size();
         ++frames;

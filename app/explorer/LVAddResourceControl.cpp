@@ -135,7 +135,8 @@ LVAddResourceControl::Row* LVAddResourceControl::rowByID(intptr_t id)
 }
 
 void LVAddResourceControl::addItem(const QString& name, const std::string& source, const std::string& destination,
-                                   bool ok, std::optional<int64_t> position, bool slotHeld)
+                                   bool ok, std::optional<int64_t> position, bool slotHeld, const QString& why,
+                                   const QString& whySentence)
 {
     if (name.isEmpty() || source.empty() || destination.empty()) {
         if (slotHeld)
@@ -157,11 +158,18 @@ void LVAddResourceControl::addItem(const QString& name, const std::string& sourc
     row.holdsSlot = true;
     row.id = m_nextRowID++;
     row.state = ok ? RowState::Copying : RowState::Failed;
+    if (!ok && !why.isEmpty()) {
+        row.why = why;
+        row.process->setFormat(why);
+        row.process->setTextVisible(true);
+        row.process->setAlignment(Qt::AlignCenter);
+        row.process->setToolTip(whySentence.isEmpty() ? why : whySentence);
+    }
     const int index = int(m_rows.size());
     m_rows.push_back(row);
     m_tableView->insertRow(index);
     auto* title = new QTableWidgetItem(name);
-    title->setToolTip(name);
+    title->setToolTip(row.why.isEmpty() ? name : name + QStringLiteral(": ") + row.process->toolTip());
     m_tableView->setItem(index, 0, title);
     m_tableView->setCellWidget(index, 1, row.process);
     m_tableView->setItem(index, 2, new QTableWidgetItem);
@@ -221,6 +229,11 @@ void LVAddResourceControl::setRowState(int index, RowState state)
 int LVAddResourceControl::rowProgress(int row) const
 {
     return m_rows.at(size_t(row)).process->value();
+}
+
+QString LVAddResourceControl::rowWhy(int row) const
+{
+    return m_rows.at(size_t(row)).why;
 }
 
 void LVAddResourceControl::setCanClose(bool canClose)

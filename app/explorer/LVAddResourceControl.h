@@ -67,9 +67,11 @@ public:
     bool isShow() const { return m_isShow; }
     // Adds a row and, with ok, starts its copy. slotHeld: the caller (a
     // worker's hand-over) already took a copy slot; otherwise one is taken
-    // without waiting.
+    // without waiting. A refused row shows why in a few words where its
+    // progress would be, with the sentence as the row's tooltip.
     void addItem(const QString& name, const std::string& source, const std::string& destination, bool ok,
-                 std::optional<int64_t> position, bool slotHeld = false);
+                 std::optional<int64_t> position, bool slotHeld = false, const QString& why = {},
+                 const QString& whySentence = {});
     void setCanClose(bool canClose);
     void needClose();
     void closeWindow();
@@ -97,6 +99,8 @@ public:
     int rowCount() const { return int(m_rows.size()); }
     RowState rowState(int row) const { return m_rows.at(size_t(row)).state; }
     int rowProgress(int row) const;
+    // The words a refused row shows (empty for others).
+    QString rowWhy(int row) const;
     long long errorCount() const { return m_errCount; }
 
 private:
@@ -106,6 +110,7 @@ private:
         RowState state = RowState::Copying;
         std::optional<int64_t> obj;
         std::string toPath;
+        QString why; // a refused row's reason
         bool holdsSlot = false;
         intptr_t id = 0; // unique across runs, so a late report finds no row
     };

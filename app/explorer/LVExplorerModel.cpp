@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QUrl>
 
 #include <QPointer>
@@ -674,6 +675,7 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         if (!sound.valid) {
             COVObject::LogMessage(OV_LOG_ERROR, "Import: the music %s cannot be used (%s); not imported.",
                                   utf8.constData(), sound.why.c_str());
+            noteRefusal(path, tr("Cannot be used"), tr("The sound of this file cannot be read."));
             return 0;
         }
         COVDecoder decoder(utf8.constData());
@@ -690,21 +692,55 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         if (check.broken()) {
             COVObject::LogMessage(OV_LOG_ERROR, "Import: the picture %s is %s; not imported.", utf8.constData(),
                                   LVPictureWholenessText(check.state));
+            if (check.state == LVPictureWholeness::CutOff)
+                noteRefusal(path, tr("Cut off"), tr("The file ends before the picture does."));
+            else
+                noteRefusal(path, tr("Damaged"), tr("The picture is damaged and cannot be shown whole."));
+            return 0;
+        }
+        // Too large to be shown: said before anything is decoded.
+        QImageReader header(path);
+        const std::string tooLarge = LVPictureFileSizeRefusal(utf8.constData(), header.size(), header.format());
+        if (!tooLarge.empty()) {
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the picture %s is not imported: %s.", utf8.constData(),
+                                  tooLarge.c_str());
+            QString sentence = QString::fromStdString(tooLarge);
+            sentence[0] = sentence[0].toUpper();
+            noteRefusal(path, tr("Too large"), sentence + u'.');
             return 0;
         }
         // A JPEG or PNG whose whole structure was walked needs only its
         // header read by the decoder; other types are decoded small.
         if (check.structureChecked) {
             const QSize size = LVPictureFileSize(utf8.constData());
-            if (size.isValid() && !size.isEmpty()
-                && static_cast<long long>(size.width()) * size.height() <= kLVMaxPicturePixels)
+            if (size.isValid() && !size.isEmpty())
                 return 1;
         }
-        return LVLoadCGImageFitting(utf8.constData(), 256).isNull() ? 0 : 1;
+        if (!LVLoadCGImageFitting(utf8.constData(), 256).isNull())
+            return 1;
+        noteRefusal(path, tr("Cannot be read"), tr("No decoder can read this picture."));
+        return 0;
     }
     default:
         return 0;
     }
+}
+
+void LVExplorerModel::noteRefusal(const QString& path, const QString& words, const QString& sentence) const
+{
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    m_refusals[path] = {words, sentence};
+}
+
+std::pair<QString, QString> LVExplorerModel::takeRefusal(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(m_refusalMutex);
+    const auto it = m_refusals.find(path);
+    if (it == m_refusals.end())
+        return {};
+    const std::pair<QString, QString> refusal = it->second;
+    m_refusals.erase(it);
+    return refusal;
 }
 
 QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld)
@@ -716,7 +752,9 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
     }
     const QString name = getNameForPath(source).isEmpty() ? source : getNameForPath(source);
     if (!ok) {
-        m_addResourceControl->addItem(name, source.toStdString(), source.toStdString(), false, position, slotHeld);
+        const auto [words, sentence] = takeRefusal(source);
+        m_addResourceControl->addItem(name, source.toStdString(), source.toStdString(), false, position, slotHeld,
+                                      words, sentence);
         return source;
     }
     const QString folder = QString::fromStdString(m_resourceDir);

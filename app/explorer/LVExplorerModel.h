@@ -21,7 +21,9 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <unordered_set>
 
 class CAlbumeta;
@@ -112,8 +114,12 @@ public:
     // a JPEG or PNG is then known by its structure and header, other types
     // by a small decode. Reads nothing of the library, so import workers
     // call it, several at once. Any thread.
+    // A refused file's reason is kept for its row (refusalFor).
     int validateImport(const QString& path, const LVImportTarget& target,
                        const std::atomic<bool>* stop = nullptr) const;
+    // Why validateImport last refused path, in a few words for its row and
+    // in a sentence for its tooltip; taken once (empty when none). Any thread.
+    std::pair<QString, QString> takeRefusal(const QString& path) const;
     // Imports one file into the selected category. With no import sheet
     // showing the copy is made at once and the result is the new resource's
     // ID; while the sheet shows, the copy joins it and the result is null
@@ -219,4 +225,8 @@ private:
     // Copies the sheet writes, by their temporary name -> their destination,
     // until filed; those left when the model goes are removed.
     std::map<std::string, std::string> m_unfiledCopies;
+    // Refused files' reasons (path -> words, sentence), set by the workers.
+    void noteRefusal(const QString& path, const QString& words, const QString& sentence) const;
+    mutable std::mutex m_refusalMutex;
+    mutable std::map<QString, std::pair<QString, QString>> m_refusals;
 };

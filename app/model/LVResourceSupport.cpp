@@ -1,6 +1,7 @@
 #include "LVResourceSupport.h"
 
 #include "LVExifBlock.h"
+#include "LVJpegMemory.h"
 #include "LVPictureColour.h"
 #include "LVPictureWhole.h"
 
@@ -15,6 +16,8 @@
 #include "OVCoreLib/OVXmlRead.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
+
+#include "OVPaddedScale.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -45,8 +48,10 @@ extern "C" {
 
 namespace {
 
-// Pictures Qt cannot read (or reads wrongly) go through FFmpeg's image decoders.
-QImage loadWithFFmpeg(const char* path)
+// Pictures Qt cannot read (or reads wrongly) go through FFmpeg's image
+// decoders, converted straight to a 1/reduction size; *decoded gets the size
+// the decoder gave.
+QImage loadWithFFmpeg(const char* path, int reduction, QSize* decoded)
 {
     AVFormatContext* fmt = nullptr;
     AVDictionary* opts = nullptr;
@@ -61,17 +66,21 @@ QImage loadWithFFmpeg(const char* path)
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     do {
-        if (avformat_find_stream_info(fmt, nullptr) < 0)
+        if (!pkt || !frame || avformat_find_stream_info(fmt, nullptr) < 0)
             break;
         const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (index < 0)
             break;
         const AVCodecParameters* par = fmt->streams[index]->codecpar;
-        if (static_cast<long long>(par->width) * par->height > kLVMaxPicturePixels || par->width <= 0 || par->height <= 0)
+        if (static_cast<long long>(par->width) * par->height > kLVMaxDecodedPixels || par->width <= 0 || par->height <= 0)
             break;
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec || !(ctx = avcodec_alloc_context3(codec)) || avcodec_parameters_to_context(ctx, par) < 0
-            || avcodec_open2(ctx, codec, nullptr) < 0)
+        if (!codec || !(ctx = avcodec_alloc_context3(codec)) || avcodec_parameters_to_context(ctx, par) < 0)
+            break;
+        // The decoder itself refuses larger pictures than the bound, whatever
+        // a later header in the file declares.
+        ctx->max_pixels = kLVMaxDecodedPixels;
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
             break;
         bool got = false;
         while (!got && av_read_frame(fmt, pkt) >= 0) {
@@ -81,23 +90,32 @@ QImage loadWithFFmpeg(const char* path)
         }
         if (!got && avcodec_send_packet(ctx, nullptr) >= 0)
             got = avcodec_receive_frame(ctx, frame) >= 0;
-        if (!got || frame->width <= 0 || frame->height <= 0)
+        if (!got || frame->width <= 0 || frame->height <= 0
+            || static_cast<long long>(frame->width) * frame->height > kLVMaxDecodedPixels)
             break;
-        QImage img(frame->width, frame->height, QImage::Format_RGBA8888);
+        const int width = std::max(1, frame->width / reduction), height = std::max(1, frame->height / reduction);
+        QImage img(width, height, QImage::Format_RGBA8888);
         if (img.isNull())
             break;
-        SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                         frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                         height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!sws)
             break;
         uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        const int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
+        // The image's rows are packed: converted through a padded frame.
+        ovav::PaddedScale scaled;
+        const bool converted = scaled.run(sws, frame->data, frame->linesize, frame->height, AV_PIX_FMT_RGBA, width,
+                                          height, dst, dstStride);
         sws_freeContext(sws);
+        if (!converted)
+            break;
         // The profile the decoder found (the loader converts from it).
         if (const AVFrameSideData* icc = av_frame_get_side_data(frame, AV_FRAME_DATA_ICC_PROFILE))
             img.setColorSpace(QColorSpace::fromIccProfile(
                 QByteArray(reinterpret_cast<const char*>(icc->data), static_cast<int>(icc->size))));
+        if (decoded)
+            *decoded = QSize(frame->width, frame->height);
         result = img;
     } while (false);
     av_frame_free(&frame);
@@ -229,6 +247,9 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer, "JPEG");
             reader.setAllocationLimit(kLVPictureAllocationLimitMB);
+            // A few kilobytes may declare any size: what its decoder would hold is checked first.
+            if (!LVPictureSizeRefusal(reader.size(), "jpeg", LVJpegCoefficientBytes(bytes)).empty())
+                return QImage();
             QImage thumb = reader.read();
             if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
                 return QImage();
@@ -299,6 +320,35 @@ QSize LVPictureFileSize(const char* path)
     return size;
 }
 
+std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, long long heldBytes)
+{
+    if (!stored.isValid())
+        return {};
+    const long long pixels = static_cast<long long>(stored.width()) * stored.height();
+    const bool reducible = format == "jpeg";
+    const long long bound = OVMaxPicturePixelsFor(reducible);
+    char text[200];
+    if (pixels > bound) {
+        std::snprintf(text, sizeof text, "the picture is too large (%d x %d pixels; at most %lld megapixels for %s)",
+                      stored.width(), stored.height(), bound / 1000000, reducible ? "JPEG photos" : "this type");
+        return text;
+    }
+    const long long memoryBound = kLVMaxDecodedPixels * 4;
+    if (heldBytes > memoryBound) {
+        std::snprintf(text, sizeof text,
+                      "the picture is too large to decode (%d x %d pixels stored in steps, which needs %lld MB; at "
+                      "most %lld MB)",
+                      stored.width(), stored.height(), heldBytes >> 20, memoryBound >> 20);
+        return text;
+    }
+    return {};
+}
+
+std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format)
+{
+    return LVPictureSizeRefusal(stored, format, format == "jpeg" ? LVJpegFileCoefficientBytes(path) : 0);
+}
+
 int LVReductionToFit(QSize size, int maxSide)
 {
     int r = 1;
@@ -352,9 +402,13 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     const QSize stored = reader.size();
-    if (stored.isValid() && static_cast<long long>(stored.width()) * stored.height() > kLVMaxPicturePixels) {
-        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture %s is too large (%dx%d); not loaded.", path, stored.width(), stored.height());
-        return QImage();
+    if (stored.isValid()) {
+        const std::string refusal = LVPictureFileSizeRefusal(path, stored, reader.format());
+        if (!refusal.empty()) {
+            COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture %s is not loaded: %s.", path, refusal.c_str());
+            return QImage();
+        }
+        reduction = OVReductionWithinBound(static_cast<long long>(stored.width()) * stored.height(), reduction);
     }
     QSize upright = stored;
     if (upright.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
@@ -370,16 +424,12 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is missing.", path);
             return QImage();
         }
-        img = loadWithFFmpeg(path);
+        img = loadWithFFmpeg(path, reduction, &upright);
         if (img.isNull()) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s cannot be read (%s).", path,
                                   reader.errorString().toUtf8().constData());
             return QImage();
         }
-        upright = img.size();
-        if (reduction > 1)
-            img = img.scaled(std::max(1, img.width() / reduction), std::max(1, img.height() / reduction),
-                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     // After the reduction: converting costs by the pixel.
     LVMakePictureSRGB(img, path);
@@ -505,7 +555,7 @@ QImage loadRegion(const char* path, QRect region)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     if (reader.transformation() != QImageIOHandler::TransformationNone
-        || !reader.supportsOption(QImageIOHandler::ClipRect))
+        || !reader.supportsOption(QImageIOHandler::ClipRect) || !LVPictureFileSizeRefusal(path, reader.size(), reader.format()).empty())
         return QImage();
     reader.setClipRect(region);
     QImage img = reader.read();

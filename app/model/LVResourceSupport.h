@@ -14,11 +14,23 @@ class QIODevice;
 class CLVRcContext;
 class CRetouvoContext;
 
-// Largest picture file accepted, in pixels (admits 50-megapixel photos).
+// Largest picture file accepted, in pixels (admits 200-megapixel photos).
 constexpr long long kLVMaxPicturePixels = kOVMaxPicturePixels;
+// Largest picture decoded at once; larger JPEGs are decoded reduced.
+constexpr long long kLVMaxDecodedPixels = kOVMaxDecodedPixels;
 // What one decode may allocate, in megabytes (QImageReader::setAllocationLimit):
-// the largest picture accepted, four bytes a pixel.
-constexpr int kLVPictureAllocationLimitMB = static_cast<int>(kLVMaxPicturePixels * 4 / (1024 * 1024)) + 1;
+// the largest picture decoded at once, four bytes a pixel.
+constexpr int kLVPictureAllocationLimitMB = static_cast<int>(kLVMaxDecodedPixels * 4 / (1024 * 1024)) + 1;
+// Why a picture stored at this size, in this format (QImageReader's name),
+// is not taken, in words for the person importing it; empty when it is.
+// Up to kLVMaxPicturePixels for JPEG, which is decoded reduced when large;
+// up to kLVMaxDecodedPixels for other types, which are decoded whole.
+// heldBytes: what its decoder holds whatever the output size (a progressive
+// JPEG's coefficients), within four bytes a pixel of the decode bound.
+std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, long long heldBytes = 0);
+// The same for the file at path, whose reader gave stored and format (a
+// JPEG's header is read for what its decoder holds).
+std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format);
 // False when the open file at device's position is a PNG with a chunk longer
 // than what is left of the file (a damaged or hostile file whose decoder
 // would allocate what the chunk claims); true for every other file. Reads

@@ -102,13 +102,19 @@ QImage OVHandleImage::readPicture(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(static_cast<int>(kOVMaxPicturePixels * 4 / (1024 * 1024)) + 1);
+    reader.setAllocationLimit(static_cast<int>(kOVMaxDecodedPixels * 4 / (1024 * 1024)) + 1);
     const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > kOVMaxPicturePixels) {
+    const long long pixels = size.isValid() ? static_cast<long long>(size.width()) * size.height() : 0;
+    // Only JPEG scales while decoding: a larger photo is read at a half, a
+    // quarter or an eighth, whatever fits the decode bound.
+    if (pixels > OVMaxPicturePixelsFor(reader.format() == "jpeg")) {
         COVObject::LogMessage(OV_LOG_ERROR, "Menu picture %s is too large (%dx%d); not loaded.",
                               path.toUtf8().constData(), size.width(), size.height());
         return QImage();
     }
+    const int reduction = OVReductionWithinBound(pixels, 1);
+    if (reduction > 1)
+        reader.setScaledSize(QSize(std::max(1, size.width() / reduction), std::max(1, size.height() / reduction)));
     QImage image = reader.read();
     // Menus are drawn in sRGB: a picture that declares another space is converted.
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))

@@ -57,7 +57,9 @@ public:
     static QImage combiningImage(const QImage& base, const COVRectEx& baseRect, const QImage& overlay,
                                  const COVRectEx& overlayRect);
 
-    // Reads a picture file at full size, upright, within the picture limit.
+    // Reads a picture file upright, within the picture limits: at full size,
+    // or a JPEG above the decode bound at the first half, quarter or eighth
+    // within it.
     static QImage readPicture(const QString& path);
 
     // The centred part of a picture of pictureSize with the shape of

@@ -18,6 +18,7 @@ extern "C" {
 #include <mutex>
 
 #include "OVAVUtil.h"
+#include "OVPaddedScale.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
 using namespace ovav;
@@ -122,6 +123,7 @@ struct COVDecoder::Track {
     int64_t samplesOut = 0;  // sample frames handed out since the anchor
     // Video.
     SwsContext* sws = nullptr;
+    ovav::PaddedScale scaled;
     OVTicks frameTicks = 0;  // duration of one picture
 
     ~Track()
@@ -414,8 +416,9 @@ struct COVDecoder::Track {
                                      1, 0, 1 << 16, 1 << 16);
         }
         uint8_t* dst[4] = {out->GetPanelData(0), nullptr, nullptr, nullptr};
-        int dstStride[4] = {out->GetLineSize(), 0, 0, 0};
-        if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride) != h)
+        const int dstStride[4] = {out->GetLineSize(), 0, 0, 0};
+        // The frame's rows are packed: converted through a padded frame.
+        if (!scaled.run(sws, frame->data, frame->linesize, h, AV_PIX_FMT_RGB0, w, h, dst, dstStride))
             return false;
         // The fourth byte must be 255 whatever the stream's alpha held.
         if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA))

@@ -46,8 +46,6 @@ AVRational pickFrameRate(const AVCodec* codec, AVRational wanted)
     return codec->supported_framerates[av_find_nearest_q_idx(wanted, codec->supported_framerates)];
 }
 
-void noRelease(void*, uint8_t*) {}
-
 // Bands a frame is converted in: enough that the conversion keeps up with
 // the encoder, which has the other cores.
 int conversionBands()
@@ -67,6 +65,7 @@ void COVVideoEncoder::close()
     av_packet_free(&m_packet);
     sws_freeContext(m_scaler);
     m_scaler = nullptr;
+    av_frame_free(&m_source);
     av_buffer_pool_uninit(&m_framePool); // frames still out keep their buffers
 }
 
@@ -244,24 +243,24 @@ AVFrame* COVVideoEncoder::convert(const uint8_t* pixels, int lineSize, int width
         m_scalerWidth = width;
         m_scalerHeight = height;
     }
-    AVFrame* source = av_frame_alloc();
-    AVFrame* frame = newFrame(error);
-    if (!source || !frame) {
-        av_frame_free(&source);
-        av_frame_free(&frame);
+    if (!m_source || m_source->width != width || m_source->height != height) {
+        av_frame_free(&m_source);
+        if ((m_source = av_frame_alloc())) {
+            m_source->width = width;
+            m_source->height = height;
+            m_source->format = AV_PIX_FMT_RGB0;
+            if (av_frame_get_buffer(m_source, kFrameAlign) < 0)
+                av_frame_free(&m_source);
+        }
+    }
+    AVFrame* frame = m_source ? newFrame(error) : nullptr;
+    if (!frame) {
+        av_frame_free(&m_source);
         fail(error, "out of memory");
         return nullptr;
     }
-    // A borrowed view of the picture: the scaler reads it without a copy.
-    const int size = lineSize * height;
-    source->buf[0] = av_buffer_create(const_cast<uint8_t*>(pixels), size, noRelease, nullptr, AV_BUFFER_FLAG_READONLY);
-    source->data[0] = const_cast<uint8_t*>(pixels);
-    source->linesize[0] = lineSize;
-    source->width = width;
-    source->height = height;
-    source->format = AV_PIX_FMT_RGB0;
-    const int rc = source->buf[0] ? sws_scale_frame(m_scaler, frame, source) : AVERROR(ENOMEM);
-    av_frame_free(&source);
+    av_image_copy_plane(m_source->data[0], m_source->linesize[0], pixels, lineSize, width * 4, height);
+    const int rc = sws_scale_frame(m_scaler, frame, m_source);
     if (rc < 0) {
         av_frame_free(&frame);
         fail(error, "picture conversion failed: " + avError(rc));

@@ -53,6 +53,9 @@ private:
     SwsContext* m_scaler = nullptr;
     int m_scalerWidth = 0;
     int m_scalerHeight = 0;
+    // The scaler reads whole blocks past a row's end and beyond the last
+    // row: a picture to scale is copied into this padded frame first.
+    AVFrame* m_source = nullptr;
     // Set when the encoder takes 4:2:0 at a size our rows convert.
     std::unique_ptr<COVBandWorkers> m_bands;
     OVYuvMatrix m_matrix = OVYuvMatrix::BT601;

@@ -6,6 +6,7 @@
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
+#include "LargePhotos.h"
 #include "ModelTestSupport.h"
 
 #include "CLVPictrueRcContext.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -425,6 +427,60 @@ TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
     EXPECT_EQ(sheet->rowState(int(hostile.size())), LVAddResourceControl::RowState::Success);
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"fine.png"}));
+}
+
+// Photos of today's cameras are taken, decoded only by their header here;
+// a picture too large to show is a failed row that says so in a few words
+// where its progress would be, with the sizes in its tooltip.
+TEST_F(AddResourceSheet, LargePhotosAreTakenAndTooLargePicturesSayWhy)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string folder = world.scratch();
+    ASSERT_TRUE(modeltest::writeLargeJpeg(folder + "/phone-108mp.jpg", 12000, 9000));
+    ASSERT_TRUE(modeltest::writeLargeJpeg(folder + "/phone-200mp.jpg", 16320, 12240));
+    ASSERT_TRUE(modeltest::writeLargeJpeg(folder + "/scan-216mp.jpg", 18000, 12000));
+    // PNG is decoded whole: 72 megapixels is past its bound.
+    QImage wide(9000, 8000, QImage::Format_Mono);
+    wide.fill(0);
+    ASSERT_TRUE(wide.save(QString::fromStdString(folder + "/panorama-72mp.png")));
+    const QStringList files = {QString::fromStdString(folder + "/phone-108mp.jpg"),
+                               QString::fromStdString(folder + "/phone-200mp.jpg"),
+                               QString::fromStdString(folder + "/scan-216mp.jpg"),
+                               QString::fromStdString(folder + "/panorama-72mp.png")};
+    ASSERT_TRUE(modeltest::resetPeakMemory());
+    const long peakBefore = modeltest::peakMegabytes();
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 0, &accepted);
+    std::printf("import of a 108 MP and a 200 MP JPEG (and two refused): peak memory %ld MB, %ld MB above the start\n",
+                modeltest::peakMegabytes(), modeltest::peakMegabytes() - peakBefore);
+    // Headers only: nothing near a decoded picture (432 MB for the smaller one).
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 200);
+    EXPECT_EQ(accepted, (std::vector<int64_t>{0, 1}));
+    ASSERT_EQ(sheet->rowCount(), 4);
+    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Success);
+    for (int row : {2, 3}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
+        EXPECT_EQ(sheet->rowWhy(row), "Too large");
+        const auto* bar = qobject_cast<QProgressBar*>(sheet->table()->cellWidget(row, 1));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), "Too large");
+        EXPECT_TRUE(bar->isTextVisible());
+        EXPECT_NE(bar->toolTip().indexOf("megapixels"), -1) << bar->toolTip().toStdString();
+    }
+    EXPECT_NE(sheet->table()->item(2, 0)->toolTip().indexOf("18000 x 12000"), -1);
+    // The words are drawn: the refused row's cell differs from an empty bar's.
+    const auto* refused = sheet->table()->cellWidget(2, 1);
+    QProgressBar empty;
+    empty.setRange(0, 100);
+    empty.setTextVisible(false);
+    empty.resize(refused->size());
+    EXPECT_NE(ovtest::renderWidget(const_cast<QWidget*>(refused)), ovtest::renderWidget(&empty));
+    ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-too-large-pictures");
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"phone-108mp.jpg", "phone-200mp.jpg"}));
 }
 
 TEST_F(AddResourceSheet, ACutOffPhotoIsAFailedRowThatNamesIt)

@@ -183,6 +183,32 @@ std::vector<DamagedPicture> damagedPictures(const QImage& picture)
     return out;
 }
 
+std::vector<DamagedPicture> fallbackPictures()
+{
+    const QImage picture = detailedPicture(56, 126);
+    std::vector<DamagedPicture> out;
+    QByteArray jpeg = encodePicture(picture, "jpeg");
+    // A DC table's first symbol: 0x20 is no valid size class, which libjpeg
+    // refuses and FFmpeg takes.
+    const int table = int(jpeg.indexOf("\xFF\xC4"));
+    if (table > 0 && table + 5 + 16 < jpeg.size() && (jpeg[table + 4] & 0xF0) == 0) {
+        jpeg[table + 5 + 16] = char(0x20);
+        out.push_back({"huffman-changed.jpg", jpeg, false, false});
+    }
+    const QByteArray webp = encodePicture(picture, "webp");
+    // Lossy: RIFF header, "VP8 " chunk header, frame tag, start code, then
+    // the 14-bit width and height.
+    if (webp.size() > 40 && webp.mid(12, 4) == "VP8 " && webp.mid(23, 3) == "\x9d\x01\x2a") {
+        QByteArray wider = webp;
+        wider[26] = char(98);
+        out.push_back({"wider-webp.jpg", wider, false, false});
+        QByteArray garbled = webp;
+        garbled[30] = char(garbled[30] ^ 0x5A);
+        out.push_back({"garbled-webp.jpg", garbled, false, true});
+    }
+    return out;
+}
+
 std::string writeBytes(const std::string& folder, const std::string& name, const QByteArray& bytes)
 {
     const std::string path = folder + "/" + name;

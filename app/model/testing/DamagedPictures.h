@@ -26,6 +26,14 @@ struct DamagedPicture {
 // Whole, cut and end-marker-less files of every type, of picture.
 std::vector<DamagedPicture> damagedPictures(const QImage& picture);
 
+// Files whose structure is whole but that Qt's readers refuse, so the
+// loader hands them to its FFmpeg fallback: a 56 x 126 JPEG with one value of
+// a Huffman table changed (FFmpeg decodes it), a WebP saved as .jpg whose
+// frame header says 98 pixels wide (FFmpeg decodes that width), and a WebP
+// whose frame header is garbled (no decoder reads it). whole is false for
+// all; damaged is true for the last, which nothing shows.
+std::vector<DamagedPicture> fallbackPictures();
+
 // The name's file written into folder; its path.
 std::string writeBytes(const std::string& folder, const std::string& name, const QByteArray& bytes);
 

@@ -1,5 +1,11 @@
 #include "COVImageDecode.h"
 #include "LVResourceSupport.h"
+#include "LVJpegMemory.h"
+#include "LargePhotos.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
 #include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +115,75 @@ TEST(LVLoadCGImage, RefusesPicturesAboveTheBoundButReadsLargePhotos)
     large.fill(1);
     ASSERT_TRUE(large.save(QString::fromStdString(dir + "/large.png")));
     EXPECT_EQ(LVLoadCGImage((dir + "/large.png").c_str()).size(), QSize(8000, 6000));
+}
+
+// A JPEG is taken up to 200 megapixels and decoded by DCT scaling at the
+// first reduction within the decode bound, whatever size was asked for; a
+// header declaring more is refused before anything is decoded.
+TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("large-jpeg");
+    // Small JPEGs whose frame headers say they are large: 240 MP, and 192 MP
+    // stored progressive (whose decoder would hold 576 MB of coefficients
+    // at any output size).
+    auto claiming = [&](const char* name, int width, int height, bool progressive) {
+        QImage small(64, 48, QImage::Format_RGB32);
+        small.fill(qRgb(90, 140, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        if (!buffer.open(QIODevice::WriteOnly) || !writer.write(small))
+            return false;
+        const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+        if (sof < 0)
+            return false;
+        bytes[sof + 5] = char(height >> 8);
+        bytes[sof + 6] = char(height & 0xFF);
+        bytes[sof + 7] = char(width >> 8);
+        bytes[sof + 8] = char(width & 0xFF);
+        return zido::test::writeFile(dir + "/" + name, bytes.toStdString());
+    };
+    ASSERT_TRUE(claiming("claims-240mp.jpg", 20000, 12000, false));
+    ASSERT_TRUE(claiming("claims-192mp-progressive.jpg", 16000, 12000, true));
+    EXPECT_GT(LVJpegFileCoefficientBytes((dir + "/claims-192mp-progressive.jpg").c_str()), 500LL << 20);
+    EXPECT_EQ(LVJpegFileCoefficientBytes((dir + "/claims-240mp.jpg").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        QSize stored;
+        int asked;
+        QSize decoded; // empty: refused
+    };
+    const Case cases[] = {
+        {"108mp.jpg", {12000, 9000}, 1, {6000, 4500}},
+        {"108mp.jpg", {12000, 9000}, 8, {1500, 1125}},
+        {"200mp.jpg", {16320, 12240}, 1, {8160, 6120}},
+        {"claims-240mp.jpg", {20000, 12000}, 1, {}},
+        {"claims-192mp-progressive.jpg", {16000, 12000}, 8, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " asked 1/" << c.asked);
+        const std::string path = dir + "/" + c.name;
+        if (!QFileInfo::exists(QString::fromStdString(path))) {
+            ASSERT_TRUE(modeltest::writeLargeJpeg(path, c.stored.width(), c.stored.height()));
+        }
+        EXPECT_EQ(LVPictureFileSizeRefusal(path.c_str(), c.stored, "jpeg").empty(), !c.decoded.isEmpty());
+        QSize full;
+        const QImage loaded = LVLoadCGImageReduced(path.c_str(), c.asked, &full);
+        if (c.decoded.isEmpty()) {
+            EXPECT_TRUE(loaded.isNull());
+        } else {
+            EXPECT_EQ(loaded.size(), c.decoded);
+            EXPECT_EQ(full, c.stored);
+        }
+    }
+    EXPECT_TRUE(log.contains("claims-240mp.jpg is not loaded: the picture is too large (20000 x 12000"));
+    EXPECT_TRUE(log.contains("claims-192mp-progressive.jpg is not loaded: the picture is too large to decode"));
+    // Other types are decoded whole, so the decode bound is theirs.
+    EXPECT_FALSE(LVPictureSizeRefusal(QSize(9000, 8000), "png").empty());
+    EXPECT_TRUE(LVPictureSizeRefusal(QSize(8000, 8000), "png").empty());
 }
 
 } // namespace

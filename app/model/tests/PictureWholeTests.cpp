@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +108,34 @@ TEST(PictureWhole, TheLoaderRefusesBrokenFilesAndLogsThemOnce)
         }
         if (!d.whole) {
             EXPECT_EQ(log.count(d.name + " is " + (d.damaged ? "damaged" : "cut off")), 1);
+        }
+    }
+}
+
+// Files only FFmpeg's decoders may read: loaded at the size that decoder
+// gives (the conversion into the picture's packed rows runs through a padded
+// frame), or not at all and named in the log; never a fault.
+TEST(PictureWhole, FilesOnlyTheFallbackDecoderReadsLoadOrAreNamed)
+{
+    const std::string folder = zido::test::makeTempFolder("fallback");
+    modeltest::LogCapture log;
+    const std::vector<modeltest::DamagedPicture> pictures = modeltest::fallbackPictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const modeltest::DamagedPicture& d : pictures) {
+        SCOPED_TRACE(d.name);
+        const std::string path = modeltest::writeBytes(folder, d.name, d.bytes);
+        for (int reduction : {1, 2}) {
+            QSize full;
+            const QImage loaded = LVLoadCGImageReduced(path.c_str(), reduction, &full);
+            std::printf("%s at 1/%d: %s %dx%d\n", d.name.c_str(), reduction, loaded.isNull() ? "not loaded" : "loaded",
+                        loaded.width(), loaded.height());
+            if (loaded.isNull()) {
+                EXPECT_TRUE(log.contains(d.name)) << "named in the log";
+                continue;
+            }
+            EXPECT_FALSE(d.damaged);
+            EXPECT_EQ(full.height(), 126);
+            EXPECT_EQ(loaded.size(), QSize(std::max(1, full.width() / reduction), 126 / reduction));
         }
     }
 }

@@ -2,6 +2,7 @@
 // test plays the converter threads' events. One real export at the end.
 #include "ConverterFixtures.h"
 #include "DamagedPictures.h"
+#include "LargePhotos.h"
 #include "LVExportVideoCtrl.h"
 #include "LVExportVideoRules.h"
 #include "SlideshowFixture.h"
@@ -506,6 +507,18 @@ void addPictureFile(CLVRcLibrary& library, const char* id, const std::string& pa
     library.addResource(r);
 }
 
+// A new show of that name in the world's project, its pictures filed in
+// fx's library.
+CLVSlideshow* addShow(World& world, modeltest::SlideshowFixture& fx, const char* name)
+{
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    auto* show = new CLVSlideshow;
+    show->setName(name);
+    world.project.addSlideshow(show);
+    return show;
+}
+
 // Left half one colour, right half another.
 QImage halves(QRgb left, QRgb right)
 {
@@ -630,11 +643,7 @@ TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
 {
     World world;
     modeltest::SlideshowFixture fx;
-    fx.addBlack();
-    world.project.setResourceLibrary(&fx.library);
-    auto* show = new CLVSlideshow;
-    show->setName("Cut");
-    world.project.addSlideshow(show);
+    CLVSlideshow* show = addShow(world, fx, "Cut");
     struct Case {
         const char* name;
         const char* type;
@@ -699,6 +708,91 @@ TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
         }
         if (i == 0 || !cut)
             ovtest::saveRendering(frame, cut ? "export-frame-cut-picture" : "export-frame-whole-picture");
+    }
+}
+
+// Pictures Qt's readers refuse go to the FFmpeg decoders, which once wrote
+// past the picture's last row (a crash on the workers that decode ahead).
+// The export ends: what FFmpeg reads is shown, what nothing reads is a
+// black slide named in the warning.
+TEST(ExportWizard, PicturesOnlyTheFallbackDecoderReadsExportWithoutFault)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    CLVSlideshow* show = addShow(world, fx, "Fallback");
+    std::vector<modeltest::DamagedPicture> pictures = modeltest::fallbackPictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    const QImage sky = halves(qRgb(230, 230, 230), qRgb(230, 230, 230));
+    pictures.push_back({"sky.png", modeltest::encodePicture(sky, "png"), true, false});
+    for (const modeltest::DamagedPicture& p : pictures) {
+        const std::string path = modeltest::writeBytes(fx.folder, p.name, p.bytes);
+        addPictureFile(fx.library, p.name.c_str(), path, p.name.c_str());
+        show->addSlide(fx.pictureSlide(p.name.c_str(), 1000), LV_TRACK_VIDEO);
+    }
+    const std::string folder = zido::test::makeTempFolder("fallback-pictures");
+    const QString said = exportThroughTheWizard(world, folder, "export-alert-fallback-pictures");
+    EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf("garbled-webp.jpg"), -1) << said.toStdString();
+    EXPECT_EQ(said.indexOf("sky.png"), -1) << said.toStdString();
+
+    std::vector<double> middles;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        middles.push_back(double(i) + 0.5);
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Fallback.mp4", middles);
+    ASSERT_TRUE(media.ok) << media.error;
+    EXPECT_NEAR(media.videoDuration, double(pictures.size()), 0.2);
+    ASSERT_EQ(media.shownAt.size(), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(pictures[i].name);
+        const QImage& frame = media.shownAt[i];
+        ASSERT_FALSE(frame.isNull());
+        int brightest = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                brightest = std::max({brightest, qRed(frame.pixel(x, y)), qGreen(frame.pixel(x, y)),
+                                      qBlue(frame.pixel(x, y))});
+        if (pictures[i].damaged) {
+            EXPECT_LT(brightest, 24);
+        } else if (pictures[i].whole) {
+            EXPECT_GT(brightest, 200);
+        }
+    }
+}
+
+// Photos of 108 and 200 megapixels are exported as pictures, each decoded
+// reduced to what the frame needs; the peak memory is printed.
+TEST(ExportWizard, LargePhotosAreExportedDecodedAtTheSizeTheFrameNeeds)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    CLVSlideshow* show = addShow(world, fx, "Large");
+    const struct {
+        const char* name;
+        int width, height;
+    } photos[] = {{"phone-108mp.jpg", 12000, 9000}, {"phone-200mp.jpg", 16320, 12240}};
+    for (const auto& p : photos) {
+        const std::string path = fx.folder + "/" + p.name;
+        ASSERT_TRUE(modeltest::writeLargeJpeg(path, p.width, p.height));
+        addPictureFile(fx.library, p.name, path, p.name);
+        show->addSlide(fx.pictureSlide(p.name, 1000), LV_TRACK_VIDEO);
+    }
+    const std::string folder = zido::test::makeTempFolder("large-photos");
+    ASSERT_TRUE(modeltest::resetPeakMemory());
+    const long peakBefore = modeltest::peakMegabytes();
+    const QString said = exportThroughTheWizard(world, folder);
+    std::printf("export of a 108 MP and a 200 MP JPEG: peak memory %ld MB, %ld MB above the start\n",
+                modeltest::peakMegabytes(), modeltest::peakMegabytes() - peakBefore);
+    // About 115 MB in runs beside a loaded machine; a whole 200 MP picture alone is 800 MB.
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 600);
+    EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
+    EXPECT_EQ(said.indexOf("could not be read"), -1) << said.toStdString();
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Large.mp4", {0.5, 1.5});
+    ASSERT_TRUE(media.ok) << media.error;
+    ASSERT_EQ(media.shownAt.size(), 2u);
+    for (const QImage& frame : media.shownAt) {
+        ASSERT_FALSE(frame.isNull());
+        // The photo's green bands, not a black slide.
+        EXPECT_GT(qGreen(frame.pixel(frame.width() / 2, frame.height() / 4)), 80);
     }
 }
 

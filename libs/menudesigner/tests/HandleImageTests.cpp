@@ -145,4 +145,41 @@ TEST(HandleImage, BitmapsAreRgbaBuffersOfWidthTimesFourTimesHeight)
     EXPECT_EQ(combined.pixel(19, 0), QColor(Qt::blue).rgba());
 }
 
+// Menu pictures stay within the decode bound: a JPEG whose header says 108
+// megapixels is read at half its size, one past 200 megapixels and a PNG
+// past the bound are not read at all.
+TEST(HandleImage, LargePicturesAreReadReducedOrRefusedByTheirHeader)
+{
+    const std::string dir = zido::test::makeTempFolder("menu-large");
+    auto claiming = [&](const char* name, int width, int height) {
+        QImage small(64, 48, QImage::Format_RGB32);
+        small.fill(qRgb(90, 140, 200));
+        const QString path = QString::fromStdString(dir + "/" + name);
+        if (!small.save(path, "JPEG"))
+            return QString();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return QString();
+        QByteArray bytes = file.readAll();
+        const qsizetype sof = bytes.indexOf("\xFF\xC0");
+        if (sof < 0)
+            return QString();
+        bytes[sof + 5] = char(height >> 8);
+        bytes[sof + 6] = char(height & 0xFF);
+        bytes[sof + 7] = char(width >> 8);
+        bytes[sof + 8] = char(width & 0xFF);
+        return file.seek(0) && file.write(bytes) == bytes.size() ? path : QString();
+    };
+    const QString phone = claiming("phone.jpg", 12000, 9000), huge = claiming("huge.jpg", 20000, 12000);
+    ASSERT_FALSE(phone.isEmpty());
+    ASSERT_FALSE(huge.isEmpty());
+    EXPECT_EQ(OVHandleImage::readPicture(phone).size(), QSize(6000, 4500));
+    EXPECT_TRUE(OVHandleImage::readPicture(huge).isNull());
+    QImage wide(9000, 8000, QImage::Format_Mono);
+    wide.fill(0);
+    const QString png = QString::fromStdString(dir + "/wide.png");
+    ASSERT_TRUE(wide.save(png));
+    EXPECT_TRUE(OVHandleImage::readPicture(png).isNull());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "ConverterFixtures.h"
 #include "FolderListing.h"
+#include "OVPaddedScale.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -305,6 +306,7 @@ struct Reader {
     AVFormatContext* format = nullptr;
     Decoder video, audio;
     SwsContext* scaler = nullptr;
+    ovav::PaddedScale padded; // rgb's rows are packed
     SwrContext* resampler = nullptr;
     std::vector<uint8_t> rgb;
     int64_t firstPts = AV_NOPTS_VALUE;
@@ -350,7 +352,11 @@ struct Reader {
         rgb.resize(static_cast<size_t>(frame->width) * frame->height * 3);
         uint8_t* dst[1] = {rgb.data()};
         const int stride[1] = {frame->width * 3};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, dst, stride);
+        if (!padded.run(scaler, frame->data, frame->linesize, frame->height, AV_PIX_FMT_RGB24, frame->width,
+                        frame->height, dst, stride)) {
+            info.error = "cannot convert a picture";
+            return;
+        }
         p.left = meanColor(rgb.data(), stride[0], frame->width / 4, frame->height / 2);
         p.right = meanColor(rgb.data(), stride[0], frame->width * 3 / 4, frame->height / 2);
         // The picture shown at t is the last one that starts at or before it.

@@ -1,8 +1,11 @@
 // Pictures of their own size, sources that say one thing and do another,
 // the rules that turn a context and a source into encoder settings, and the
 // rows that put pictures into the encoders' format.
+#include "COVVideoEncoder.h"
 #include "ConverterFixtures.h"
+#include "GuardedBuffer.h"
 #include "OVConverterSettings.h"
+#include "OVPaddedScale.h"
 #include "OVYuvRows.h"
 #include "TestSupport.h"
 
@@ -15,6 +18,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -51,6 +55,36 @@ TEST(ConverterPictures, FramesOfAnotherSizeThanReportedAreScaledFromTheirOwnSize
     for (const Picture& p : info.pictures) {
         ASSERT_TRUE(near(p.left, kRed)) << p.left.name().toStdString();
         ASSERT_TRUE(near(p.right, kBlue)) << p.right.name().toStdString();
+    }
+}
+
+// Pictures of another size than the encoder's are scaled by swscale, which
+// reads whole blocks past a row's end and past the last row: the caller's
+// packed picture, ending where a page without access begins, is copied into
+// a padded frame first and read within its bytes.
+TEST(ConverterPictures, PicturesToScaleAreReadWithinTheirBytes)
+{
+    COVVideoEncoder encoder;
+    OVVideoPlan plan;
+    plan.present = true;
+    plan.encoder = "mpeg2video";
+    OVVideoTarget target;
+    target.width = 720;
+    target.height = 480;
+    std::string error;
+    ASSERT_TRUE(encoder.open(plan, target, false, &error)) << error;
+    const QSize sizes[] = {{1, 1}, {3, 5}, {33, 17}, {721, 481}, {1279, 719}, {1917, 1081}};
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const size_t bytes = size_t(size.width()) * 4 * size.height();
+        zido::test::GuardedBuffer pixels(bytes);
+        ASSERT_NE(pixels.data(), nullptr);
+        for (size_t i = 0; i < bytes; i += 4)
+            std::memcpy(pixels.data() + i, "\xff\xff\xff\xff", 4);
+        AVFrame* frame = encoder.convert(pixels.data(), size.width() * 4, size.width(), size.height(), &error);
+        ASSERT_NE(frame, nullptr) << error;
+        EXPECT_GE(frame->data[0][frame->linesize[0] * (frame->height - 1) + frame->width - 1], 230);
+        av_frame_free(&frame);
     }
 }
 
@@ -364,7 +398,8 @@ YuvPicture swscaleYuv(const std::vector<uint8_t>& rgbx, int width, int height, b
     const int srcStride[1] = {width * 4};
     uint8_t* dst[3] = {out.planes[0].data(), out.planes[1].data(), out.planes[2].data()};
     const int dstStride[3] = {out.lineSize(0), out.lineSize(1), out.lineSize(2)};
-    sws_scale(sws, src, srcStride, 0, height, dst, dstStride);
+    ovav::PaddedScale padded; // the planes above are packed
+    padded.run(sws, src, srcStride, height, AV_PIX_FMT_YUV420P, width, height, dst, dstStride);
     sws_freeContext(sws);
     return out;
 }

@@ -1,0 +1,82 @@
+#include "LVJpegMemory.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct Errors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
+}
+
+void quiet(j_common_ptr, int) {}
+void quietOutput(j_common_ptr) {}
+
+// Reads the header from whatever source setSource gives libjpeg.
+template <typename SetSource>
+long long coefficientBytes(SetSource setSource)
+{
+    // Kept off the stack of the setjmp frame.
+    auto errors = std::make_unique<Errors>();
+    auto cinfo = std::make_unique<jpeg_decompress_struct>();
+    cinfo->err = jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = errorExit;
+    errors->pub.emit_message = quiet;
+    errors->pub.output_message = quietOutput;
+    jpeg_create_decompress(cinfo.get());
+    if (setjmp(errors->jump)) {
+        jpeg_destroy_decompress(cinfo.get());
+        return -1;
+    }
+    setSource(cinfo.get());
+    long long bytes = -1;
+    if (jpeg_read_header(cinfo.get(), TRUE) == JPEG_HEADER_OK) {
+        bytes = 0;
+        // As libjpeg decides: every coefficient is kept when a scan does not
+        // hold all components or the coding is progressive.
+        if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
+            for (int c = 0; c < cinfo->num_components; ++c) {
+                const jpeg_component_info& comp = cinfo->comp_info[c];
+                const long long wide = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor
+                                       * comp.h_samp_factor;
+                const long long high = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor
+                                       * comp.v_samp_factor;
+                bytes += wide * high * static_cast<long long>(sizeof(JBLOCK));
+            }
+        }
+    }
+    jpeg_destroy_decompress(cinfo.get());
+    return bytes;
+}
+
+} // namespace
+
+long long LVJpegCoefficientBytes(const QByteArray& head)
+{
+    if (head.size() < 4)
+        return -1;
+    return coefficientBytes([&](j_decompress_ptr cinfo) {
+        jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(head.constData()),
+                     static_cast<unsigned long>(head.size()));
+    });
+}
+
+long long LVJpegFileCoefficientBytes(const char* path)
+{
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file)
+        return -1;
+    // Read a buffer at a time, only as far as the first scan.
+    const long long bytes = coefficientBytes([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file); });
+    std::fclose(file);
+    return bytes;
+}

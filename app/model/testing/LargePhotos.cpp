@@ -1,0 +1,60 @@
+#include "LargePhotos.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace modeltest {
+
+bool writeLargeJpeg(const std::string& path, int width, int height)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || width <= 0 || height <= 0) {
+        if (out)
+            std::fclose(out);
+        return false;
+    }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    // Eight bands across, one colour each; the lower half lighter.
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        if (y == 0 || y == height / 2) {
+            for (int x = 0; x < width; ++x) {
+                const int band = x * 8 / width;
+                unsigned char* p = row.data() + size_t(x) * 3;
+                p[0] = static_cast<unsigned char>(40 + band * 25 + (y ? 20 : 0));
+                p[1] = static_cast<unsigned char>(200 - band * 20);
+                p[2] = static_cast<unsigned char>(y ? 180 : 90);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(out) == 0;
+}
+
+bool resetPeakMemory()
+{
+    // 5: the peak resident set becomes the current one.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+} // namespace modeltest
