@@ -62,6 +62,9 @@ public:
 
     virtual void setTarget(QObject* target) { m_target = target; }
     virtual void setAction(OVAction action) { m_action = std::move(action); }
+    // Performed when a thumbnail chooser opened from the wizard ends with
+    // OK: the owner shows the thumbnails too.
+    void setThumbnailAction(OVAction action) { m_thumbnailAction = std::move(action); }
     // Queues the main-thread half of the construction; call once the wizard
     // belongs to the main thread.
     void queueMainThreadStep();
@@ -271,4 +274,5 @@ private:
 
     QPointer<QObject> m_target;
     OVAction m_action;
+    OVAction m_thumbnailAction;
 };

@@ -283,6 +283,8 @@ void DVDCreatorControl::changeThumbnailBtn()
 
 void DVDCreatorControl::updateThumbnailView()
 {
+    if (m_target && m_thumbnailAction)
+        m_thumbnailAction(this);
     if (!m_menuControl)
         return;
     m_menuControl->UpDateViewFace();

@@ -337,7 +337,7 @@ bool LVProjectCommands::needSaveProject(int context)
     if (!project().getNeedSave())
         return true;
     // Qt would stack a second sheet: the one showing answers for both.
-    if (m_saveQuestion && m_saveQuestion->isVisible())
+    if (OVAlertPending(m_saveQuestion))
         return false;
     m_saveQuestion = OVBeginSaveQuestionSheet(m_host.m_wndMainWindow(), text("LV_M_TP_NOT_SAVE_PROJECT"),
                                               [this, context](int code) { closeSaveProjectSheet(code, context); });

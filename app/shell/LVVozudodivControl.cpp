@@ -238,6 +238,7 @@ void LVVozudodivControl::createBigObj()
             wizard->moveToThread(QCoreApplication::instance()->thread());
         wizard->setTarget(this);
         wizard->setAction([this](QObject*) { endBurnDVD(); });
+        wizard->setThumbnailAction([this](QObject*) { setSlideShowThumbnails(); });
         // Its designer and widgets are built when the wizard is first shown:
         // the designer's pictures take the main thread for most of a second.
     }
@@ -739,7 +740,7 @@ void LVVozudodivControl::makeThumbnailChooser()
     m_setThumbnailControl = m_factory->createThumbnailChooser(&m_slideShowManage);
     if (m_setThumbnailControl) {
         m_setThumbnailControl->setTarget(this);
-        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnail(); });
+        m_setThumbnailControl->setAction([this](QObject*) { setSlideShowThumbnails(); });
     }
 }
 
@@ -789,6 +790,12 @@ void LVVozudodivControl::setSlideShowThumbnail(int index)
 {
     if (m_tabs)
         m_tabs->setThumbnail(index);
+}
+
+void LVVozudodivControl::setSlideShowThumbnails()
+{
+    for (int i = 0; i < m_slideShowManage.getCount(); ++i)
+        setSlideShowThumbnail(i);
 }
 
 std::optional<bool> LVVozudodivControl::OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id)

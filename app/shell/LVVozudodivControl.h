@@ -93,6 +93,9 @@ public:
     QString createSlideshowName() const;
     // Puts slideshow index's thumbnail on its tab.
     void setSlideShowThumbnail(int index);
+    // Every slideshow's thumbnail on its tab: a thumbnail chooser's OK may
+    // have changed any of them.
+    void setSlideShowThumbnails();
     OVTabLabelControl* tabStrip() const { return m_tabs ? m_tabs->strip() : nullptr; }
     // The strip's questions, as the tabs answer them.
     std::optional<bool> OVTablabelControlSelecting(OVTabLabelControl* strip, const QString& id);

@@ -107,12 +107,24 @@ void LVThumbnailSetControl::showWindow(QWidget* window)
     m_sourceView->setNeedsDisplay(true);
     m_sourceView->moveScrollToHead();
     m_isClose = false;
+    m_opened.clear();
+    if (m_slideshowManager) {
+        for (int i = 0; i < m_slideshowManager->getCount(); ++i) {
+            CLVSlideshow* show = m_slideshowManager->getSlideshowByIndex(i);
+            m_opened.push_back({show->getThumbnailID(), show->getThumbnailIsFixity(), show->getThumbnailColorSlide()});
+        }
+    }
     QWidget* active = QApplication::activeWindow();
     if (!active || active == m_window)
         active = window;
     if (m_window->parentWidget() != active)
         m_window->setParent(active, m_window->windowFlags() | Qt::Dialog);
-    OVBeginSheet(m_window, [this](int) { m_isClose = true; });
+    OVBeginSheet(m_window, [this](int result) {
+        // Only OK keeps the choices: Escape and the window's close button end it as Cancel does.
+        if (result != QDialog::Accepted)
+            restoreThumbnails();
+        m_isClose = true;
+    });
     // The keys start where the choice is made: the arrows move it, Return is OK.
     m_sourceView->setFocus(Qt::ActiveWindowFocusReason);
 }
@@ -137,9 +149,29 @@ void LVThumbnailSetControl::clickOk(QObject*)
 
 void LVThumbnailSetControl::clickCancel(QObject*)
 {
+    // The sheet's completion puts the thumbnails back.
     if (m_window && m_window->isVisible())
         m_window->done(QDialog::Rejected);
     m_isClose = true;
+}
+
+void LVThumbnailSetControl::restoreThumbnails()
+{
+    if (!m_slideshowManager)
+        return;
+    for (int i = 0; i < m_slideshowManager->getCount() && i < int(m_opened.size()); ++i) {
+        CLVSlideshow* show = m_slideshowManager->getSlideshowByIndex(i);
+        const KeptThumbnail& kept = m_opened[size_t(i)];
+        if (kept.id == LV_COLOR_RESOURCE_ID && kept.colour)
+            show->setThumbnailForColorSlide(kept.colour);
+        else
+            show->setThumbnailID(kept.id.c_str());
+        show->setThumbnailIsFixity(kept.fixed);
+    }
+    // The unsaved-changes mark stays: something else may have set it meanwhile.
+    m_opened.clear();
+    m_slideshowView->setNeedsDisplay(true);
+    m_sourceView->setNeedsDisplay(true);
 }
 
 CLVSlideshow* LVThumbnailSetControl::chosenSlideshow() const

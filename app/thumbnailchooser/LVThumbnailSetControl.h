@@ -2,10 +2,12 @@
 // The slideshow thumbnail chooser: a sheet listing the project's slideshows
 // on the left and the picture-track slides of the chosen one on the right.
 // Choosing a slide makes it the slideshow's fixed thumbnail at once; OK or a
-// double click ends the sheet and tells the owner's target, Cancel ends it
-// without telling. The pictures come from the thumbnail service, so painting
-// never decodes a file. Made by the main window, the explorer and the DVD
-// wizard, each with its own target and action. Main thread only.
+// double click ends the sheet and tells the owner's target. Cancel, Escape
+// or closing the sheet puts every thumbnail back as it was when the sheet
+// opened and tells nobody: what the owner shows is the project's again. The
+// pictures come from the thumbnail service, so painting never decodes a
+// file. Made by the main window, the explorer and the DVD wizard, each with
+// its own target and action. Main thread only.
 #include <OVUI/OVTargetAction.h>
 
 #include "OVImageListView.h"
@@ -15,7 +17,10 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class CLVColorSlide;
 class CLVSlideshow;
 class CLVSlideshowManager;
 class LVView;
@@ -68,6 +73,16 @@ private:
     CLVSlideshow* chosenSlideshow() const;
     // What the service has now for a subject; the list redraws when it comes.
     QImage picture(const class LVThumbnailSubject& subject, OVImageListView* view);
+    // The sheet ended without OK: the thumbnails as they were at the opening.
+    void restoreThumbnails();
+
+    // One slideshow's thumbnail as the sheet found it.
+    struct KeptThumbnail {
+        std::string id;
+        bool fixed = false;
+        CLVColorSlide* colour = nullptr;
+    };
+    std::vector<KeptThumbnail> m_opened;
 
     QPointer<QDialog> m_window;
     OVImageListView* m_slideshowView = nullptr;

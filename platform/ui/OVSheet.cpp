@@ -5,11 +5,14 @@
 #include <OVCoreLib/COVLocalizedStrings.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +81,66 @@ int chosenIndex(const QMessageBox* box)
     return b ? b->property("ovIndex").toInt() : -1;
 }
 
+// Alerts begun and not yet answered, oldest first. Two window-modal alerts
+// over one window block each other and neither takes a key, so the alerts
+// over a window and its sheets are shown one at a time, in the order begun.
+QList<QPointer<QMessageBox>>& pendingAlerts()
+{
+    static QList<QPointer<QMessageBox>> pending;
+    return pending;
+}
+
+// The outermost window above w: a window, its sheets and their alerts share it.
+const QWidget* rootWindow(const QWidget* w)
+{
+    const QWidget* root = w ? w->window() : nullptr;
+    while (root && root->parentWidget())
+        root = root->parentWidget()->window();
+    return root;
+}
+
+QMessageBox* firstPendingOver(const QWidget* root)
+{
+    for (const QPointer<QMessageBox>& box : pendingAlerts())
+        if (box && rootWindow(box->parentWidget()) == root)
+            return box;
+    return nullptr;
+}
+
+// The shown alert has the keys and its default button the focus, whatever
+// the window manager does with a window that maps over an active one.
+void showAlert(QMessageBox* box)
+{
+    box->open();
+    box->activateWindow();
+    if (QPushButton* button = box->defaultButton())
+        button->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// Shows the oldest waiting alert of every window that shows none.
+void showWaitingAlerts()
+{
+    QList<QPointer<QMessageBox>>& pending = pendingAlerts();
+    pending.removeAll(QPointer<QMessageBox>());
+    QList<const QWidget*> roots;
+    for (const QPointer<QMessageBox>& box : QList<QPointer<QMessageBox>>(pending)) {
+        if (!box)
+            continue;
+        const QWidget* root = rootWindow(box->parentWidget());
+        if (roots.contains(root))
+            continue;
+        roots << root;
+        if (!box->isVisible())
+            showAlert(box);
+    }
+}
+
 } // namespace
+
+bool OVAlertPending(const QMessageBox* box)
+{
+    return box && pendingAlerts().contains(const_cast<QMessageBox*>(box));
+}
 
 QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                const QStringList& buttons, OVSheetCompletion done, int escapeIndex)
@@ -87,11 +149,18 @@ QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QStr
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
-        returnKeyboard(box);
+        pendingAlerts().removeAll(box);
+        // The next alert over the same window takes the keyboard instead.
+        if (!firstPendingOver(rootWindow(box->parentWidget())))
+            returnKeyboard(box);
         if (done)
             done(chosenIndex(box));
+        showWaitingAlerts();
     });
-    box->open();
+    // An alert that goes with its window unanswered lets the next one show.
+    QObject::connect(box, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, showWaitingAlerts); });
+    pendingAlerts().append(box);
+    showWaitingAlerts();
     return box;
 }
 

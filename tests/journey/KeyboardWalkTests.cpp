@@ -12,6 +12,7 @@
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <LVContrast.h>
 #include <OVImageListView.h>
+#include <LVImageViewForControl.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,7 +20,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -27,12 +31,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -164,6 +170,49 @@ bool shown(const QPointer<QWidget>& w)
     return w && w->isVisible();
 }
 
+// The tab strip's first thumbnail, as the tab shows it.
+QPointer<QWidget> firstTabThumbnail(Driver& d, const QPointer<QWidget>& main)
+{
+    return d.get<QWidget*>([&]() -> QWidget* {
+        QWidget* strip = main ? main->findChild<QWidget*>(QStringLiteral("OVTabLabelView")) : nullptr;
+        const QList<LVImageViewForControl*> views =
+            strip ? strip->findChildren<LVImageViewForControl*>() : QList<LVImageViewForControl*>();
+        return views.isEmpty() ? nullptr : views.first();
+    });
+}
+
+// The thumbnail a saved project names for its first slideshow.
+QString savedThumbnailId(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("thumbnail_id=\"([^\"]*)\"")).match(QString::fromUtf8(file.readAll()));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// A copy of a damaged project that also lost a slide: the project's show
+// with a picture that is not in the library, then a second show cut short.
+bool writeDamagedCopy(const QString& project, const QString& copy)
+{
+    QFile in(project);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QString xml = QString::fromUtf8(in.readAll());
+    const qsizetype start = xml.indexOf(QStringLiteral("<Slideshow"));
+    const qsizetype end = xml.indexOf(QStringLiteral("</Slideshow>"), start);
+    if (start < 0 || end < 0)
+        return false;
+    QString show = xml.mid(start, end + 12 - start);
+    QString cut = show;
+    cut.replace(QStringLiteral("name=\"Journey\""), QStringLiteral("name=\"Journey cut\""));
+    cut.truncate(show.size() / 2);
+    show.replace(QStringLiteral("journey-photo-3"), QStringLiteral("journey-photo-gone"));
+    QFile out(copy);
+    return out.open(QIODevice::WriteOnly) && out.write((xml.left(start) + show + cut).toUtf8()) > 0;
+}
+
 } // namespace
 
 TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
@@ -208,6 +257,36 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
             d.realKey(window, k);
     };
     QPointer<QWidget> recordSheet, explorerList, pictures;
+    // The rows of the effect list, the thumbnail kept through Escape and the stacked alerts.
+    QPointer<QWidget> effects, canvas, tabThumbnail, alert;
+    QImage canvasBefore, tabBefore, dvdFrameBefore;
+    QStringList alertsAnswered;
+    const QString damagedCopy = s.root + QStringLiteral("/Journey copy.lvk");
+    // Saves by Ctrl+S and waits for the file to be written.
+    const auto saveByKeys = [&] {
+        const QDateTime before = QFileInfo(s.projectPath).lastModified();
+        toMain();
+        d.realKey(main, Qt::Key_S, Qt::ControlModifier);
+        return d.waitFor([&] { return QFileInfo(s.projectPath).lastModified() != before; }, 10000);
+    };
+    // How w looks once its pictures have come: two looks a moment apart agree.
+    const auto settledLook = [&](const QPointer<QWidget>& w) {
+        QImage last;
+        for (int i = 0; i < 50; ++i) {
+            const QImage now = d.grab(w);
+            if (!now.isNull() && now == last)
+                break;
+            last = now;
+            d.pause(300);
+        }
+        return last;
+    };
+    const auto dvdFrame = [&] {
+        toMain();
+        d.click(QStringLiteral("LVBurnDVDButton"));
+        dvdSheet = d.find(QStringLiteral("DVDCreatorSheet"));
+        return settledLook(find(dvdSheet, "DVDMenuView"));
+    };
     int64_t musicBefore = -1;
     const auto listCount = [&] {
         return d.get<int64_t>([&]() -> int64_t {
@@ -467,6 +546,135 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
              return visibleWindowOf<QMessageBox>(d);
          },
          true, Qt::Key_Escape, [&] { return noMessageBox(); }},
+        {"Photo editor", "Sepia chosen in the effect list by the arrows, Return applies it",
+         [&] {
+             // The question's Escape above closed the editor without its changes.
+             toMain();
+             d.click(find(d.find(QStringLiteral("LVSceneSlide1")), "LVSceneSlideEditButton"));
+             editor = d.find(QStringLiteral("RetouvoWindow"));
+             canvas = find(editor, "RetouvoCanvas");
+             canvasBefore = settledLook(canvas);
+             d.tabTo(editor, QStringLiteral("RetouvoEffectsButton"));
+             d.realKey(editor, Qt::Key_Return);
+             effects = find(editor, "RetouvoEffectList");
+             d.tabTo(editor, QStringLiteral("RetouvoEffectList"));
+             // From no choice the first Right chooses "None"; Sepia is the seventh item.
+             for (int i = 0; i < 7; ++i)
+                 d.realKey(editor, Qt::Key_Right);
+             EXPECT_TRUE(d.waitFor([&] { return marked(effects, 6) && !marked(effects, 5); }, 5000))
+                 << "the arrows did not move the choice to Sepia";
+             d.realKey(editor, Qt::Key_Left);
+             d.realKey(editor, Qt::Key_Right);
+             EXPECT_TRUE(d.waitFor([&] { return marked(effects, 6); }, 5000));
+             EXPECT_EQ(d.focusName(), QStringLiteral("RetouvoEffectList"));
+             return effects;
+         },
+         false, Qt::Key_Return,
+         [&] {
+             return !shown(effects) && shown(canvas) &&
+                    ovtest::differingPixels(d.grab(canvas), canvasBefore) > canvasBefore.width() * canvasBefore.height() / 10;
+         }},
+        {"Photo editor", "keep the changes question, Return as OK",
+         [&] {
+             d.realKey(editor, Qt::Key_Escape);
+             return visibleWindowOf<QMessageBox>(d);
+         },
+         false, Qt::Key_Return, [&] { return noMessageBox() && !shown(editor); }},
+        {"Thumbnail chooser", "opened from the tab, Down and Escape",
+         [&] {
+             // What the tab, the saved project and the DVD menu show before.
+             EXPECT_TRUE(saveByKeys()) << "Ctrl+S wrote nothing";
+             EXPECT_EQ(savedThumbnailId(s.projectPath), QStringLiteral("journey-photo-2"))
+                 << "the choice made in the DVD wizard is not in the project";
+             dvdFrameBefore = dvdFrame();
+             d.realKey(dvdSheet, Qt::Key_Escape);
+             EXPECT_TRUE(d.waitFor([&] { return !shown(dvdSheet); }, 10000));
+             toMain();
+             tabThumbnail = firstTabThumbnail(d, main);
+             tabBefore = d.grab(tabThumbnail);
+             // The tab's picture opens the chooser on a double click.
+             const QPoint at = d.get<QPoint>([&] { return tabThumbnail ? tabThumbnail->geometry().center() : QPoint(); });
+             d.doubleClick(d.get<QWidget*>([&] { return tabThumbnail ? tabThumbnail->parentWidget() : nullptr; }), at);
+             chooser = d.find(QStringLiteral("LVThumbnailSelectWindow"));
+             pictures = find(chooser, "LVThumbnailSlideList");
+             EXPECT_TRUE(marked(pictures, 1));
+             d.realKey(chooser, Qt::Key_Down);
+             EXPECT_TRUE(d.waitFor([&] { return !marked(pictures, 1); }, 5000)) << "Down did not move the choice";
+             return chooser;
+         },
+         false, Qt::Key_Escape,
+         [&] {
+             return !shown(chooser) &&
+                    ovtest::differingPixels(d.grab(tabThumbnail), tabBefore) < tabBefore.width() * tabBefore.height() / 10;
+         }},
+        {"Main window", "after the chooser's Escape: the saved project and the DVD menu keep the old picture",
+         [&] {
+             EXPECT_TRUE(saveByKeys()) << "Ctrl+S wrote nothing";
+             EXPECT_EQ(savedThumbnailId(s.projectPath), QStringLiteral("journey-photo-2"));
+             const QImage frame = dvdFrame();
+             ovtest::saveRendering(dvdFrameBefore, QStringLiteral("KeyboardWalk/dvd-frame-before-the-chooser"));
+             ovtest::saveRendering(frame, QStringLiteral("KeyboardWalk/dvd-frame-after-its-escape"));
+             EXPECT_LT(ovtest::differingPixels(frame, dvdFrameBefore), 200) << "the DVD menu shows another picture";
+             return find(dvdSheet, "DVDMenuPage");
+         },
+         false, Qt::Key_unknown, nullptr},
+        {"Thumbnail chooser", "from the DVD wizard, the colour slide by Right, Return as OK shows on the tab",
+         [&] {
+             d.click(find(dvdSheet, "DVDThumbnailButton"));
+             chooser = d.find(QStringLiteral("LVThumbnailSelectWindow"));
+             pictures = find(chooser, "LVThumbnailSlideList");
+             d.realKey(chooser, Qt::Key_Right);
+             EXPECT_TRUE(d.waitFor([&] { return marked(pictures, 2); }, 5000)) << "Right did not choose the colour slide";
+             return chooser;
+         },
+         false, Qt::Key_Return,
+         [&] {
+             if (shown(chooser))
+                 return false;
+             const QImage tab = d.grab(tabThumbnail);
+             const QColor middle = tab.isNull() ? QColor() : QColor(tab.pixel(tab.width() / 2, tab.height() / 2));
+             const QColor want = s.colourSlideColour;
+             return std::abs(middle.red() - want.red()) < 16 && std::abs(middle.green() - want.green()) < 16 &&
+                    std::abs(middle.blue() - want.blue()) < 16;
+         }},
+        {"DVD wizard", "menu designer page, Escape as Cancel", [&] { return find(dvdSheet, "DVDMenuPage"); }, false,
+         Qt::Key_Escape, [&] { return !shown(dvdSheet); }},
+        {"Alert", "a damaged copy that lost a slide: two warnings, each closed by Return",
+         [&] {
+             EXPECT_TRUE(writeDamagedCopy(s.projectPath, damagedCopy));
+             EXPECT_TRUE(saveByKeys()) << "Ctrl+S wrote nothing";
+             d.realKey(main, Qt::Key_O, Qt::ControlModifier);
+             d.answerFileDialog(damagedCopy);
+             // One alert at a time, each with the keys on its default button; the last is the row's.
+             for (int i = 0; i < 2; ++i) {
+                 const bool ready = d.waitFor([&] {
+                     alert = nullptr;
+                     int shownAlerts = 0;
+                     for (QWidget* w : QApplication::topLevelWidgets())
+                         if (qobject_cast<QMessageBox*>(w) && w->isVisible() && ++shownAlerts)
+                             alert = w;
+                     auto* box = qobject_cast<QMessageBox*>(alert.data());
+                     return shownAlerts == 1 && box && box->isActiveWindow() &&
+                            QApplication::focusWidget() == box->defaultButton();
+                 }, 10000);
+                 EXPECT_TRUE(ready) << "alert " << i + 1 << " is not alone with the keys on its OK; windows:\n"
+                                    << d.describeWindows().toStdString();
+                 alertsAnswered << d.get<QString>([&] {
+                     auto* box = qobject_cast<QMessageBox*>(alert.data());
+                     return box ? box->text() : QString();
+                 });
+                 if (i == 0) {
+                     d.realKey(alert, Qt::Key_Return);
+                     EXPECT_TRUE(d.waitFor([&] { return !shown(alert); }, 10000)) << "Return did not close the first alert";
+                 }
+             }
+             return alert;
+         },
+         true, Qt::Key_Return,
+         [&] {
+             return noMessageBox() && shown(main) &&
+                    d.get<QString>([&] { return main->windowTitle(); }).endsWith(QStringLiteral("Journey copy"));
+         }},
     };
 
     QDir().mkpath(QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("KeyboardWalk")));
@@ -508,6 +716,12 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
         }
         return 0;
     });
+    // Both warnings were said, each in its own alert.
+    const QString removed = QString::fromUtf8(OVLocalizedString("LV_M_TP_REG_LOADPROJECT_FILEDRESOURCE"));
+    const QString damaged = QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_DAMAGED"));
+    ASSERT_EQ(alertsAnswered.size(), 2);
+    EXPECT_EQ(alertsAnswered.filter(removed).size(), 1) << alertsAnswered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(alertsAnswered.filter(damaged).size(), 1) << alertsAnswered.join(QStringLiteral(" | ")).toStdString();
 }
 
 namespace {

@@ -7,12 +7,14 @@
 #include "CLVMusicSlide.h"
 #include "LVImageViewForControl.h"
 #include "LVThumbnailService.h"
+#include "LVThumbnailSetControl.h"
 #include "ModelTestSupport.h"
 
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -253,6 +255,37 @@ TEST(ShellTabs, ColourThumbnailsOnTheTabs)
         ASSERT_FALSE(picture.isNull()) << i;
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), colourOf(i).rgb()) << i;
     }
+}
+
+// The chooser lists every slideshow: OK puts each chosen thumbnail on its
+// own tab, not only on the selected slideshow's.
+TEST(ShellTabs, TheChoosersOkShowsEveryChosenThumbnailOnItsTab)
+{
+    const std::string path = zido::test::makeTempFolder("tabs") + "/chosen.lvk";
+    ASSERT_TRUE(writeColourProject(path, 3));
+    Started s({QString::fromStdString(path)});
+    CLVSlideshow* second = s.control->getSlideshowManager()->getSlideshowByIndex(1);
+    auto* added = new CLVColorSlide;
+    added->setKeepTime(LVTime(2000));
+    const QColor colour = colourOf(5);
+    added->setColorComponents(colour.redF(), colour.greenF(), colour.blueF(), 1.0);
+    second->addSlide(added, LV_TRACK_VIDEO);
+    s.control->getSlideshowManager()->setSelect(0);
+    s.control->makeThumbnailChooser();
+    LVThumbnailSetControl* chooser = s.control->thumbnailChooser();
+    ASSERT_NE(chooser, nullptr);
+    // The real sheet, not the factory's stand-in for it.
+    chooser->LVThumbnailSetControl::showWindow(s.control->m_wndMainWindow());
+    ovtest::processEvents();
+    chooser->OVILV_Delegate_SingleSelectItem(1, chooser->slideshowList());
+    chooser->OVILV_Delegate_SingleSelectItem(1, chooser->slideList());
+    ASSERT_EQ(second->getThumbnailColorSlide(), added);
+    chooser->okButton()->click();
+    LVThumbnailService::shared().waitForIdle();
+    ovtest::processEvents();
+    const QImage picture = s.control->tabStrip()->itemAt(1)->thumbImageView()->image();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2).rgb(), colour.rgb());
 }
 
 TEST(ShellTabs, PictureThumbnailsComeFromTheServiceOffTheMainThread)

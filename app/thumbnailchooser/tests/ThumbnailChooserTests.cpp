@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <cstring>
 
@@ -179,17 +180,50 @@ TEST(ThumbnailChooser, ADoubleClickEndsTheSheetOnceAndCancelTellsNobody)
         c.chooser->clickOk(nullptr);
         EXPECT_EQ(c.told, 1);
     }
-    Chooser c;
-    CLVSlideshow* show = c.addShowOfRedAndBlue("One");
-    c.project.setSelect(0);
-    c.open();
-    c.choose(1);
-    c.chooser->cancelButton()->click();
-    ovtest::processEvents();
-    EXPECT_EQ(c.told, 0);
-    EXPECT_FALSE(c.chooser->window()->isVisible());
-    EXPECT_STREQ(show->getThumbnailID(), "b");
-    EXPECT_TRUE(show->getThumbnailIsFixity());
+}
+
+// Only OK keeps the choices: every other end puts each slideshow's thumbnail
+// back as the sheet found it (the picture, whether it is fixed and which
+// colour slide it is), so the owner's view and the project agree.
+TEST(ThumbnailChooser, OnlyOkKeepsTheChoices)
+{
+    const struct {
+        const char* end;
+        std::function<void(LVThumbnailSetControl&)> close;
+        bool kept;
+    } cases[] = {
+        {"OK", [](LVThumbnailSetControl& t) { t.okButton()->click(); }, true},
+        {"Cancel", [](LVThumbnailSetControl& t) { t.cancelButton()->click(); }, false},
+        {"Escape", [](LVThumbnailSetControl& t) { ovtest::keyPress(t.slideList(), Qt::Key_Escape); }, false},
+        {"the window closed", [](LVThumbnailSetControl& t) { t.window()->close(); }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.end);
+        Chooser c;
+        CLVSlideshow* one = c.addShowOfRedAndBlue("One");
+        CLVSlideshow* two = c.addShow("Two");
+        CLVColorSlide* green = c.colourSlide(two, Qt::green);
+        CLVColorSlide* blue = c.colourSlide(two, Qt::blue);
+        two->setThumbnailForColorSlide(blue);
+        two->setThumbnailIsFixity(true);
+        c.project.setSelect(0);
+        c.open();
+        c.choose(1);
+        c.chooser->OVILV_Delegate_SingleSelectItem(1, c.chooser->slideshowList());
+        c.chooser->slideList()->setNeedsDisplay(true);
+        c.choose(0);
+        ASSERT_EQ(two->getThumbnailColorSlide(), green);
+        k.close(*c.chooser);
+        ovtest::processEvents();
+        EXPECT_FALSE(c.chooser->window()->isVisible());
+        EXPECT_TRUE(c.chooser->isClose());
+        EXPECT_EQ(c.told, k.kept ? 1 : 0);
+        EXPECT_STREQ(one->getThumbnailID(), k.kept ? "b" : "a");
+        EXPECT_EQ(one->getThumbnailIsFixity(), k.kept);
+        EXPECT_STREQ(two->getThumbnailID(), LV_COLOR_RESOURCE_ID);
+        EXPECT_EQ(two->getThumbnailColorSlide(), k.kept ? green : blue);
+        EXPECT_TRUE(two->getThumbnailIsFixity());
+    }
 }
 
 TEST(ThumbnailChooser, AProjectWithoutSlideshowsListsNothing)
@@ -274,8 +308,10 @@ TEST(ThumbnailChooser, TheArrowsMoveTheChoiceAndStopAtTheGridsEdges)
         EXPECT_STREQ(show->getThumbnailID(), ids[step.chosen]);
     }
     EXPECT_TRUE(show->getThumbnailIsFixity());
-    // A closed chooser changes nothing.
+    // Cancel puts the first picture back, and a closed chooser changes nothing.
     c.chooser->clickCancel(nullptr);
+    ovtest::processEvents();
     ovtest::keyPress(list, Qt::Key_Right);
-    EXPECT_STREQ(show->getThumbnailID(), "c");
+    EXPECT_STREQ(show->getThumbnailID(), "a");
+    EXPECT_FALSE(show->getThumbnailIsFixity());
 }

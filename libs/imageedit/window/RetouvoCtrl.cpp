@@ -199,6 +199,8 @@ void RetouvoCtrl::loadWindow()
     // The effect list takes the canvas's place while the panel is open.
     m_imageListView = std::make_unique<RetouvoEffectList>(this, m_content);
     retouvoName(m_imageListView->view(), "RetouvoEffectList", QStringLiteral("Effect list"));
+    // Return and Space on the list apply the chosen effect, as the strip's OK does.
+    m_imageListView->view()->installEventFilter(this);
     effectList()->hide();
     column->addWidget(effectList(), 1);
     m_window = window;

@@ -18,6 +18,8 @@ public:
     std::optional<bool> OVILV_Delegate_IsSelectItem(int64_t index, OVImageListView*) override;
     std::optional<bool> OVILV_Delegate_SingleSelectItem(int64_t index, OVImageListView*) override;
     std::optional<bool> OVILV_Delegate_DoubleClick(int64_t index, OVImageListView*) override;
+    // The arrows move the choice as a click does; at an edge the choice stays.
+    std::optional<bool> OVILV_Delegate_DirectionKeyDownToMoveSelect(int64_t step, OVImageListView*) override;
 
 private:
     RetouvoCtrl* m_ctrl;

@@ -17,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 // Slots whose effect is set with one slider, and the one set with two.
@@ -72,6 +74,7 @@ RetouvoEffectList::RetouvoEffectList(RetouvoCtrl* ctrl, QWidget* parent)
     m_view->setListBorderType(1);
     m_view->setDataSource(this);
     m_view->setDelegate(this);
+    m_view->setAcceptKeyBoradForDirectionToMoveSelect(true);
 }
 
 int64_t RetouvoEffectList::OVILV_DataSource_SourceCount(OVImageListView*)
@@ -103,6 +106,18 @@ std::optional<bool> RetouvoEffectList::OVILV_Delegate_SingleSelectItem(int64_t i
 std::optional<bool> RetouvoEffectList::OVILV_Delegate_DoubleClick(int64_t, OVImageListView*)
 {
     m_ctrl->effectViewClickOK();
+    return true;
+}
+
+std::optional<bool> RetouvoEffectList::OVILV_Delegate_DirectionKeyDownToMoveSelect(int64_t step, OVImageListView*)
+{
+    const int current = m_ctrl->selectedEffect();
+    const int64_t next = current < 0 ? 0 : std::clamp<int64_t>(current + step, 0, RetouvoCtrl::kEffectSlots - 1);
+    // Taken either way: a key the list passes on scrolls its view instead.
+    if (next != current) {
+        m_ctrl->selectEffect(static_cast<int>(next));
+        m_view->moveScrollToShowItem(next, 0);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "CRetouvoTextOrder.h"
 #include "Retouvo.h"
 #include "RetouvoCtrl.h"
+#include "RetouvoEffectList.h"
 #include "RetouvoStrip.h"
 #include "RetouvoTextLayout.h"
 
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -420,6 +422,14 @@ bool RetouvoCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editView && event->type() == QEvent::Resize)
         followPicture();
+    if (m_imageListView && watched == m_imageListView->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool apply = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (apply && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            effectViewClickOK();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -23,10 +23,16 @@ using OVSheetCompletion = std::function<void(int buttonIndex)>;
 // order (the first is the default button). The box deletes itself on close;
 // the completion runs after the sheet has gone. Escape (and closing the
 // sheet) chooses the button at escapeIndex; -1 means the last button, so a
-// two-button sheet answers Escape with its second button.
+// two-button sheet answers Escape with its second button. While another
+// alert is up over the same window (or a sheet of it), the new one waits and
+// shows once those before it are answered; the shown one has the keyboard,
+// on its default button.
 OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                            const QStringList& buttons, OVSheetCompletion done = {},
                                            int escapeIndex = -1);
+
+// Whether box was begun above and is not answered yet: shown, or waiting.
+OVUI_EXPORT bool OVAlertPending(const QMessageBox* box);
 
 // A modal alert; returns the chosen index as above.
 OVUI_EXPORT int OVRunAlert(QWidget* parent, const QString& title, const QString& message,

@@ -3,6 +3,7 @@
 #include "OVUITestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -453,6 +455,70 @@ TEST(OVSheet, FocusedAlertButtonDrawsTheRingAlongItsEdge)
     ovtest::keyPress(cancel, Qt::Key_Return);
     ovtest::processEvents();
     EXPECT_EQ(chosen, 1);
+}
+
+// Two window-modal alerts over one window block each other, and neither takes
+// a key: alerts over a window and its sheets show one at a time, each with
+// the keyboard on its default button, and Return answers each in turn.
+TEST(OVSheet, AlertsOverOneWindowShowOneAtATime)
+{
+    QWidget window;
+    window.show();
+    auto* sheet = new QDialog(&window);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->show();
+    QWidget other;
+    other.show();
+    QStringList answered;
+    const auto begin = [&](QWidget* over, const QString& text) {
+        return QPointer<QMessageBox>(
+            OVBeginAlertSheet(over, "Warning", text, {"OK"}, [&answered, text](int) { answered << text; }));
+    };
+    const QPointer<QMessageBox> first = begin(&window, "first");
+    const QPointer<QMessageBox> second = begin(&window, "second");
+    const QPointer<QMessageBox> onSheet = begin(sheet, "on the sheet");
+    const QPointer<QMessageBox> elsewhere = begin(&other, "elsewhere");
+    ovtest::processEvents();
+    const auto shown = [&] {
+        QStringList texts;
+        for (const QPointer<QMessageBox>& box : {first, second, onSheet, elsewhere})
+            if (box && box->isVisible())
+                texts << box->text();
+        return texts;
+    };
+    EXPECT_EQ(shown(), QStringList({"first", "elsewhere"}));
+    EXPECT_TRUE(OVAlertPending(second));
+    EXPECT_TRUE(OVAlertPending(onSheet));
+    for (const char* next : {"first", "second", "on the sheet"}) {
+        SCOPED_TRACE(next);
+        ASSERT_EQ(shown(), QStringList({next, "elsewhere"}));
+        QMessageBox* box = next == QString("first") ? first.data() : next == QString("second") ? second.data()
+                                                                                               : onSheet.data();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->focusWidget(), box->defaultButton());
+        ovtest::keyPress(box->focusWidget(), Qt::Key_Return);
+        ovtest::processEvents();
+        EXPECT_FALSE(OVAlertPending(box));
+    }
+    EXPECT_EQ(answered, QStringList({"first", "second", "on the sheet"}));
+    EXPECT_EQ(shown(), QStringList({"elsewhere"}));
+
+    // An alert that goes unanswered with its sheet lets the next one show.
+    auto* sheet2 = new QDialog(&window);
+    sheet2->show();
+    const QPointer<QMessageBox> gone = begin(sheet2, "gone");
+    const QPointer<QMessageBox> after = begin(&window, "after");
+    ovtest::processEvents();
+    EXPECT_FALSE(after->isVisible());
+    delete sheet2;
+    ovtest::processEvents();
+    EXPECT_TRUE(gone.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_TRUE(after->isVisible());
+    after->defaultButton()->click();
+    elsewhere->defaultButton()->click();
+    ovtest::processEvents();
+    EXPECT_EQ(answered.mid(3), QStringList({"after", "elsewhere"}));
 }
 
 TEST(OVSheet, SaveQuestionGivesSaveDontSaveAndCancelCodes)

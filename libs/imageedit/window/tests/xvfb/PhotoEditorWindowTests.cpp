@@ -238,3 +238,58 @@ TEST(PhotoEditorWindow, TypeTakeUpDragAndStyleACaption)
     EXPECT_EQ(order->getTextFont().font.color, 0x80C81E28u);
     EXPECT_DOUBLE_EQ(order->getTextFont().pointSize, 18);
 }
+
+// The effect list from the keyboard: the arrows move the choice as clicks do
+// and stop at the list's edges; Return and Space apply it as the strip's OK.
+TEST(PhotoEditorWindow, TheArrowsChooseAnEffectAndReturnOrSpaceAppliesIt)
+{
+    RetouvoCtrl ctrl;
+    CRetouvoContext ctx;
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(60, 120, 200));
+    bool ran = false;
+    const auto drive = [&] {
+        QWidget* window = ctrl.window();
+        ASSERT_NE(window, nullptr);
+        pump(400);
+        for (const Qt::Key apply : {Qt::Key_Return, Qt::Key_Space}) {
+            SCOPED_TRACE(apply == Qt::Key_Return ? "Return" : "Space");
+            button(ctrl.mainMenuView(), "Effects")->click();
+            pump(200);
+            auto* list = ctrl.effectList()->findChild<OVImageListView*>();
+            ASSERT_NE(list, nullptr);
+            list->setFocus(Qt::TabFocusReason);
+            const int64_t n = list->getOneUnitItemCount();
+            ASSERT_GE(n, 2);
+            ASSERT_EQ(ctrl.selectedEffect(), -1);
+            const struct {
+                Qt::Key key;
+                int chosen;
+            } steps[] = {
+                {Qt::Key_Right, 0}, {Qt::Key_Left, 0}, {Qt::Key_Up, 0},    {Qt::Key_Right, 1},
+                {Qt::Key_Down, int(1 + n)}, {Qt::Key_Up, 1},              {Qt::Key_Right, 2},
+            };
+            for (const auto& step : steps) {
+                EXPECT_TRUE(ovtest::keyPress(list, step.key)) << "the key went on to the scroll view";
+                EXPECT_EQ(ctrl.selectedEffect(), step.chosen) << "key " << int(step.key);
+            }
+            while (ctrl.selectedEffect() < 6)
+                ovtest::keyPress(list, Qt::Key_Right);
+            EXPECT_EQ(ctrl.selectedEffect(), 6);
+            const int before = ctx.getOrderCount();
+            ovtest::keyPress(list, apply);
+            EXPECT_FALSE(ctrl.effectList()->isVisible());
+            EXPECT_TRUE(ctrl.mainMenuView()->isVisible());
+            ASSERT_EQ(ctx.getOrderCount(), before + 1);
+            ASSERT_EQ(ctx.getOrderByIndex(before)->getType(), ImageEditOrderEffect);
+            auto* effect = static_cast<CRetouvoEffectOrder*>(ctx.getOrderByIndex(before))->getBmpEffect();
+            ASSERT_NE(effect, nullptr);
+            EXPECT_EQ(effect->getEffectID(), OVBmpEffectSepia);
+        }
+        ran = true;
+    };
+    const bool asked = runThenCloseKeepingChanges(ctrl, picture, ctx, drive);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ctx.getOrderCount(), 2);
+}
