@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,6 +87,66 @@ TEST(PictureWhole, AHugeSparseFileIsReadBoundedAndStops)
     EXPECT_EQ(int(LVCheckPictureFile(path.c_str(), &stop).state), int(W::Stopped));
     EXPECT_LT(clock.elapsed(), 500);
     ::unlink(path.c_str());
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A crafted progressive JPEG of ten thousand empty scans over a 64-megapixel
+// frame, without an end marker: each scan would cost its decoder a pass over
+// every block. Refused by its count of scans, at once and in little memory.
+TEST(PictureWhole, ManyScansAreRefusedAtOnce)
+{
+    const std::string folder = zido::test::makeTempFolder("scans");
+    const QByteArray bytes = modeltest::manyScanJpeg(8192, 10000);
+    const std::string path = modeltest::writeBytes(folder, "many-scans.jpg", bytes);
+    const long peakBefore = modeltest::peakMegabytes();
+    const double cpuBefore = threadCpuSeconds();
+    const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    std::printf("%d KB JPEG of 10000 scans: %s in %.3f s of CPU, peak memory grew by %ld MB\n", int(bytes.size() / 1024),
+                LVPictureWholenessText(check.state), cpu, modeltest::peakMegabytes() - peakBefore);
+    EXPECT_EQ(int(check.state), int(W::Damaged));
+    EXPECT_LT(cpu, 2.0); // a pass over its scans took a minute
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 20);
+    EXPECT_TRUE(LVLoadCGImageReduced(path.c_str(), 8).isNull());
+
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(int(LVCheckPictureFile(path.c_str(), &stop).state), int(W::Stopped));
+}
+
+// A TIFF whose one strip is a JPEG stream: the stream must be all there, even
+// where the directory's byte count fits the file.
+TEST(PictureWhole, JpegStripsOfATiffAreWalked)
+{
+    const std::string folder = zido::test::makeTempFolder("jpegtiff");
+    const QImage picture = modeltest::detailedPicture(64, 48);
+    const QByteArray jpeg = modeltest::encodePicture(picture, "jpeg");
+    const QByteArray tiff = modeltest::jpegInTiff(jpeg, picture.size());
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        W state;
+        bool directoryRead;
+    };
+    const Row rows[] = {
+        {"whole.tif", tiff, W::Whole, true},
+        {"file-cut.tif", tiff.left(tiff.size() / 2), W::CutOff, false},
+        {"strip-cut.tif", modeltest::jpegInTiff(jpeg.left(jpeg.size() / 2), picture.size()), W::CutOff, true},
+        {"strip-without-end-marker.tif", modeltest::jpegInTiff(jpeg.left(jpeg.size() - 2), picture.size()), W::CutOff, true},
+        {"strip-not-jpeg.tif", modeltest::jpegInTiff(QByteArray(jpeg.size(), '\x42'), picture.size()), W::Damaged, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = modeltest::writeBytes(folder, row.name, row.bytes);
+        const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+        EXPECT_EQ(int(check.state), int(row.state)) << LVPictureWholenessText(check.state);
+        EXPECT_EQ(check.declared, row.directoryRead ? picture.size() : QSize());
+    }
 }
 
 // The loader shows no part of a broken file: cut, damaged or gone, the
