@@ -130,7 +130,7 @@ long long LVPictureReader::findFF(long long pos, long long end)
     return -1;
 }
 
-size_t LVWalkJpegHead(const unsigned char* d, size_t n, const std::function<bool(const LVJpegSegment&)>& each)
+bool LVWalkJpegHead(const unsigned char* d, size_t n, const std::function<bool(const LVJpegSegment&)>& each)
 {
     size_t at = 2;
     while (at + 2 <= n) {
@@ -141,29 +141,27 @@ size_t LVWalkJpegHead(const unsigned char* d, size_t n, const std::function<bool
             continue;
         }
         const unsigned marker = d[at + 1];
-        if (marker == 0x00) {
-            at += 2;
-            continue;
-        }
         if (marker == 0xDA || marker == 0xD9)
-            return at;
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            return true;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
             at += 2;
             continue;
         }
         if (at + 4 > n)
-            return at;
+            return false;
         const size_t length = (size_t(d[at + 2]) << 8) | d[at + 3];
         if (length < 2)
-            return at;
+            return true; // broken: nothing further to read
         LVJpegSegment s;
         s.marker = marker;
         s.data = d + at + 4;
         s.whole = at + 2 + length <= n;
         s.length = s.whole ? length - 2 : n - at - 4;
-        if (!each(s) || !s.whole)
-            return at;
+        if (!each(s))
+            return true;
+        if (!s.whole)
+            return false;
         at += 2 + length;
     }
-    return std::min(at, n);
+    return false;
 }

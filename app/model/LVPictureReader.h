@@ -97,7 +97,6 @@ struct LVJpegSegment {
 
 // Calls each(segment) for the head's segments in order, as libjpeg reads them
 // (fill bytes and stray bytes between segments skipped), until each returns
-// false, the first scan, the end marker or the end of the bytes. Returns
-// where the walk stopped: the offset of the scan's or end marker, or of the
-// segment that did not fit.
-size_t LVWalkJpegHead(const unsigned char* d, size_t n, const std::function<bool(const LVJpegSegment&)>& each);
+// false, the first scan, the end marker or the end of the bytes. False when
+// the bytes ended first (a segment, maybe, in part): the head goes on.
+bool LVWalkJpegHead(const unsigned char* d, size_t n, const std::function<bool(const LVJpegSegment&)>& each);

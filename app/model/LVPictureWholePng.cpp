@@ -41,17 +41,10 @@ W pngStreamEnds(LVPictureReader& r, long long raw)
     std::vector<unsigned char> sink(64 * 1024);
     long long produced = 0;
     int status = Z_OK;
-    bool ok = true;
-    long long pos = 8;
-    while (status == Z_OK && pos + 12 <= r.size()) {
-        const long long length = static_cast<long long>(r.be32(pos, &ok));
-        unsigned char type[4];
-        ok = ok && r.read(pos + 4, type, 4);
-        if (!ok || pos + 12 + length > r.size())
-            break;
+    LVWalkPngChunks(r, [&](const unsigned char* type, long long data, long long length) {
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            r.each(pos + 8, length, [&](const unsigned char* data, size_t n) {
-                z.next_in = const_cast<Bytef*>(data);
+            r.each(data, length, [&](const unsigned char* bytes, size_t n) {
+                z.next_in = const_cast<Bytef*>(bytes);
                 z.avail_in = uInt(n);
                 while (status == Z_OK && z.avail_in > 0 && produced <= raw) {
                     z.next_out = sink.data();
@@ -65,8 +58,8 @@ W pngStreamEnds(LVPictureReader& r, long long raw)
                 }
             });
         }
-        pos += 12 + length;
-    }
+        return status == Z_OK;
+    });
     inflateEnd(&z);
     if (r.stopped() || r.failed())
         return LVPictureEndOf(r, W::Unreadable);
@@ -76,6 +69,26 @@ W pngStreamEnds(LVPictureReader& r, long long raw)
 }
 
 } // namespace
+
+bool LVWalkPngChunks(LVPictureReader& r,
+                     const std::function<bool(const unsigned char* type, long long data, long long length)>& visit)
+{
+    // Each chunk: length (big-endian, at most 2^31 - 1), type, data, CRC.
+    bool ok = true;
+    for (long long pos = 8; pos < r.size();) {
+        if (r.size() - pos < 12 || r.stopNow())
+            return false;
+        const long long length = static_cast<long long>(r.be32(pos, &ok));
+        unsigned char type[4];
+        ok = ok && r.read(pos + 4, type, 4);
+        if (!ok || length > 0x7FFFFFFFLL || length > r.size() - pos - 12)
+            return false;
+        if (!visit(type, pos + 8, length))
+            return true;
+        pos += 12 + length;
+    }
+    return true;
+}
 
 LVPictureFileCheck LVWalkPng(LVPictureReader& r)
 {
