@@ -15,14 +15,13 @@ LVPictureReader::LVPictureReader(int fd, long long size, const std::atomic<bool>
     })
     , m_size(size)
     , m_stop(stop)
-    , m_buffer(kWindow)
+    , m_buffer(size_t(std::clamp<long long>(size, 0, static_cast<long long>(kWindow))))
 {
 }
 
 LVPictureReader::LVPictureReader(QIODevice* device, const std::atomic<bool>* stop)
     : m_size(0)
     , m_stop(stop)
-    , m_buffer(kWindow)
 {
     if (!device || !device->isOpen() || device->isSequential()) {
         m_error = true;
@@ -30,6 +29,7 @@ LVPictureReader::LVPictureReader(QIODevice* device, const std::atomic<bool>* sto
     }
     const qint64 origin = device->pos();
     m_size = std::max<qint64>(0, device->size() - origin);
+    m_buffer.resize(size_t(std::min<long long>(m_size, static_cast<long long>(kWindow))));
     m_source = [device, origin](long long pos, unsigned char* out, size_t n) -> long long {
         const qint64 back = device->pos();
         if (!device->seek(origin + pos))

@@ -3,9 +3,11 @@
 // the loader, which shows no broken picture.
 #include "DamagedPictures.h"
 #include "LVPictureWhole.h"
+#include "LVPictureWholeFormats.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,26 @@ TEST(PictureWhole, ManyScansAreRefusedAtOnce)
 
     std::atomic<bool> stop{true};
     EXPECT_EQ(int(LVCheckPictureFile(path.c_str(), &stop).state), int(W::Stopped));
+
+    // Raised once the file is read: all of it is in the reader's one window
+    // by then, so only a look between scans sees it.
+    struct StopOnRead : QBuffer {
+        std::atomic<bool>* flag = nullptr;
+        qint64 readData(char* data, qint64 n) override
+        {
+            flag->store(true);
+            return QBuffer::readData(data, n);
+        }
+    };
+    QByteArray held = bytes;
+    StopOnRead device;
+    device.setBuffer(&held);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    std::atomic<bool> raised{false};
+    device.flag = &raised;
+    LVPictureReader reader(&device, &raised);
+    EXPECT_EQ(int(LVWalkJpeg(reader).state), int(W::Stopped));
+    EXPECT_TRUE(raised.load());
 }
 
 // A TIFF whose one strip is a JPEG stream: the stream must be all there, even
