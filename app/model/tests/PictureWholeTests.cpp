@@ -141,6 +141,31 @@ TEST(PictureWhole, ManyScansAreRefusedAtOnce)
     EXPECT_TRUE(raised.load());
 }
 
+// A progressive JPEG without its end marker whose scans are all there is
+// decoded to see whether their data is: through coefficients of the whole
+// picture, which the check holds only up to its bound (a 32-megapixel photo);
+// a larger one is left to its decoder.
+TEST(PictureWhole, AProgressiveFileWithoutItsEndIsDecodedInBoundedMemory)
+{
+    const std::string folder = zido::test::makeTempFolder("progressive");
+    struct Row {
+        int side;
+        W state;
+    };
+    for (const Row& row : {Row{4096, W::CutOff}, Row{8192, W::Unchecked}}) {
+        SCOPED_TRACE(row.side);
+        // All ten scans of a 16 x 16 picture, in a frame of side x side.
+        QByteArray bytes = modeltest::manyScanJpeg(row.side, 0);
+        const std::string path = modeltest::writeBytes(folder, "corner.jpg", bytes);
+        const long peakBefore = modeltest::peakMegabytes();
+        const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+        std::printf("progressive %d x %d without its end: %s, peak memory grew by %ld MB\n", row.side, row.side,
+                    LVPictureWholenessText(check.state), modeltest::peakMegabytes() - peakBefore);
+        EXPECT_EQ(int(check.state), int(row.state));
+        EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 110);
+    }
+}
+
 // A TIFF whose one strip is a JPEG stream: the stream must be all there, even
 // where the directory's byte count fits the file.
 TEST(PictureWhole, JpegStripsOfATiffAreWalked)
