@@ -261,6 +261,94 @@ void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long lo
     out.structureChecked = out.state == W::Whole;
 }
 
+// The frame header (SOF) at pos: the components and their blocks; Whole
+// when it is sound.
+W readFrame(LVPictureReader& r, long long pos, long long length, int marker, JpegWalk& w, LVPictureFileCheck& out)
+{
+    bool ok = true;
+    const int count = r.byteAt(pos + 9);
+    const unsigned height = r.be16(pos + 5, &ok), width = r.be16(pos + 7, &ok);
+    if (!ok || w.frame || count < 1 || count > 4 || length < 8 + 3 * count || width == 0 || height == 0)
+        return LVPictureEndOf(r, W::Damaged);
+    int hMax = 1, vMax = 1;
+    int sampling[4] = {};
+    for (int i = 0; i < count; ++i) {
+        const int s = r.byteAt(pos + 11 + 3 * i);
+        const int h = s >> 4, v = s & 15;
+        if (s < 0 || h < 1 || h > 4 || v < 1 || v > 4)
+            return LVPictureEndOf(r, W::Damaged);
+        hMax = std::max(hMax, h);
+        vMax = std::max(vMax, v);
+        sampling[i] = s;
+    }
+    const long long mcuX = (width + 8LL * hMax - 1) / (8LL * hMax);
+    const long long mcuY = (height + 8LL * vMax - 1) / (8LL * vMax);
+    for (int i = 0; i < count; ++i) {
+        JpegComponent c;
+        c.id = r.byteAt(pos + 10 + 3 * i);
+        c.blocks = mcuX * (sampling[i] >> 4) * mcuY * (sampling[i] & 15);
+        std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
+        w.components.push_back(c);
+    }
+    w.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    w.arithmetic = marker >= 0xC9;
+    out.declared = QSize(int(width), int(height));
+    w.frame = true;
+    return W::Whole;
+}
+
+// The scan header (SOS) at pos: which components, which coefficients and
+// bits it codes, and how many blocks; Whole when it is sound.
+W readScanHeader(LVPictureReader& r, long long pos, long long length, JpegWalk& w, long long* blocks)
+{
+    const int count = r.byteAt(pos + 4);
+    if (!w.frame || count < 1 || count > 4 || length < 6 + 2 * count)
+        return LVPictureEndOf(r, W::Damaged);
+    if (++w.scans > kMaxScans)
+        return W::Damaged;
+    const long long spectral = pos + 5 + 2 * count;
+    const int ss = r.byteAt(spectral), se = r.byteAt(spectral + 1), approx = r.byteAt(spectral + 2);
+    if (ss < 0 || se < 0 || approx < 0)
+        return LVPictureEndOf(r, W::Damaged);
+    *blocks = 0;
+    for (int i = 0; i < count; ++i) {
+        const int id = r.byteAt(pos + 5 + 2 * i);
+        bool known = false;
+        for (JpegComponent& c : w.components)
+            if (c.id == id) {
+                *blocks += c.blocks;
+                known = true;
+                c.scanned = true;
+                for (int k = ss; k <= std::min(se, 63); ++k)
+                    c.bits[k] = static_cast<signed char>(approx & 15);
+            }
+        if (!known)
+            return LVPictureEndOf(r, W::Damaged);
+    }
+    return W::Whole;
+}
+
+// Where a scan's coded data from pos ends: the next marker that is neither a
+// stuffed byte nor a restart. -1 when there is none before limit, or the
+// stream ends at end after its 0xFF.
+long long codedDataEnd(LVPictureReader& r, long long pos, long long limit, long long end)
+{
+    for (;;) {
+        const long long ff = r.findFF(pos, limit);
+        if (ff < 0)
+            return -1;
+        const int next = ff + 1 < end ? r.byteAt(ff + 1) : -1;
+        if (next < 0)
+            return -1;
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+            pos = ff + 2;
+        else if (next == 0xFF)
+            pos = ff + 1;
+        else
+            return ff;
+    }
+}
+
 // Walks the JPEG stream [at, end) of r. embedded: a stream inside another
 // file (a TIFF strip), which must end with its end marker and may take its
 // tables from elsewhere.
@@ -271,188 +359,85 @@ LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long en
     JpegWalk w;
     long long side = 0; // bytes outside the coded data
     long long pos = at + 2;
-    auto read = [&](long long p) { return p < end ? r.byteAt(p) : -1; };
+    auto ended = [&]() -> LVPictureFileCheck& {
+        // Ended without its end marker: whole only when the coded data is complete.
+        if (w.scans == 0)
+            out.state = LVPictureEndOf(r, W::CutOff);
+        else
+            jpegWithoutEnd(r, w, at, end, embedded, out);
+        return out;
+    };
+    auto failed = [&](W state) -> LVPictureFileCheck& {
+        out.state = state;
+        return out;
+    };
     for (;;) {
-        if (r.stopNow()) {
-            out.state = W::Stopped;
-            return out;
-        }
-        const int b = read(pos);
-        if (b < 0) {
-            // Ended without its end marker: whole only when the coded data
-            // is complete.
-            if (w.scans == 0)
-                out.state = LVPictureEndOf(r, W::CutOff);
-            else
-                jpegWithoutEnd(r, w, at, end, embedded, out);
-            return out;
-        }
+        if (r.stopNow())
+            return failed(W::Stopped);
+        const int b = pos < end ? r.byteAt(pos) : -1;
+        if (b < 0)
+            return ended();
         if (b != 0xFF) {
             // Stray bytes between segments: the decoder skips to the next
             // marker, and so does this walk, within the side budget.
             const long long next = r.findFF(pos, std::min(end, pos + kLVPictureMaxSideBytes - side));
-            if (next < 0) {
-                if (end - pos > kLVPictureMaxSideBytes - side)
-                    out.state = LVPictureEndOf(r, W::Damaged);
-                else if (w.scans == 0)
-                    out.state = LVPictureEndOf(r, W::CutOff);
-                else
-                    jpegWithoutEnd(r, w, at, end, embedded, out);
-                return out;
-            }
+            if (next < 0)
+                return end - pos > kLVPictureMaxSideBytes - side ? failed(LVPictureEndOf(r, W::Damaged)) : ended();
             side += next - pos;
             pos = next;
             continue;
         }
-        const int marker = read(pos + 1);
-        if (marker < 0) {
-            out.state = LVPictureEndOf(r, W::CutOff);
-            return out;
-        }
-        if (marker == 0xFF) {
-            if (++side > kLVPictureMaxSideBytes) {
-                out.state = W::Damaged;
-                return out;
-            }
-            ++pos;
-            continue;
-        }
+        const int marker = pos + 1 < end ? r.byteAt(pos + 1) : -1;
+        if (marker < 0)
+            return failed(LVPictureEndOf(r, W::CutOff));
         if (marker == 0xD9) {
             out.state = w.frame && w.scans > 0 ? W::Whole : W::Damaged;
             out.structureChecked = out.state == W::Whole;
             return out;
         }
-        // A stuffed zero, restarts and TEM between segments: the decoder
-        // skips them (a stuffed zero as stray data), within the side budget.
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            side += 2;
-            if (side > kLVPictureMaxSideBytes) {
-                out.state = W::Damaged;
-                return out;
-            }
-            pos += 2;
+        // Fill bytes, a stuffed zero, restarts and TEM between segments: the
+        // decoder skips them (a stuffed zero as stray data), within the budget.
+        const bool fill = marker == 0xFF;
+        if (fill || marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            side += fill ? 1 : 2;
+            if (side > kLVPictureMaxSideBytes)
+                return failed(W::Damaged);
+            pos += fill ? 1 : 2;
             continue;
         }
-        bool ok = true;
-        const long long length = pos + 4 <= end ? r.be16(pos + 2, &ok) : (ok = false, 0);
-        if (!ok) {
-            out.state = LVPictureEndOf(r, W::CutOff);
-            return out;
-        }
-        if (length < 2) {
-            out.state = W::Damaged;
-            return out;
-        }
+        bool ok = pos + 4 <= end;
+        const long long length = ok ? r.be16(pos + 2, &ok) : 0;
+        if (!ok)
+            return failed(LVPictureEndOf(r, W::CutOff));
+        if (length < 2)
+            return failed(W::Damaged);
         const long long segmentEnd = pos + 2 + length;
-        if (segmentEnd > end || segmentEnd > r.size()) {
-            out.state = LVPictureEndOf(r, W::CutOff);
-            return out;
-        }
+        if (segmentEnd > end || segmentEnd > r.size())
+            return failed(LVPictureEndOf(r, W::CutOff));
         side += length + 2;
-        if (side > kLVPictureMaxSideBytes) {
-            out.state = W::Damaged;
-            return out;
-        }
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
-            const int count = r.byteAt(pos + 9);
-            const unsigned height = r.be16(pos + 5, &ok), width = r.be16(pos + 7, &ok);
-            if (!ok || w.frame || count < 1 || count > 4 || length < 8 + 3 * count || width == 0 || height == 0) {
-                out.state = LVPictureEndOf(r, W::Damaged);
-                return out;
-            }
-            int hMax = 1, vMax = 1;
-            std::vector<int> sampling;
-            for (int i = 0; i < count; ++i) {
-                const int s = r.byteAt(pos + 11 + 3 * i);
-                const int h = s >> 4, v = s & 15;
-                if (s < 0 || h < 1 || h > 4 || v < 1 || v > 4) {
-                    out.state = LVPictureEndOf(r, W::Damaged);
-                    return out;
-                }
-                hMax = std::max(hMax, h);
-                vMax = std::max(vMax, v);
-                sampling.push_back(s);
-            }
-            const long long mcuX = (width + 8LL * hMax - 1) / (8LL * hMax);
-            const long long mcuY = (height + 8LL * vMax - 1) / (8LL * vMax);
-            for (int i = 0; i < count; ++i) {
-                JpegComponent c;
-                c.id = r.byteAt(pos + 10 + 3 * i);
-                c.blocks = mcuX * (sampling[size_t(i)] >> 4) * mcuY * (sampling[size_t(i)] & 15);
-                std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
-                w.components.push_back(c);
-            }
-            w.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            w.arithmetic = marker >= 0xC9;
-            out.declared = QSize(int(width), int(height));
-            w.frame = true;
+        if (side > kLVPictureMaxSideBytes)
+            return failed(W::Damaged);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            const W frame = readFrame(r, pos, length, marker, w, out);
+            if (frame != W::Whole)
+                return failed(frame);
         }
         if (marker != 0xDA) {
             pos = segmentEnd;
             continue;
         }
-        // A scan: its coded data runs to the next marker that is neither a
-        // stuffed byte nor a restart, and can be no longer than its blocks allow.
-        const int count = r.byteAt(pos + 4);
-        if (!w.frame || count < 1 || count > 4 || length < 6 + 2 * count) {
-            out.state = LVPictureEndOf(r, W::Damaged);
-            return out;
-        }
-        if (++w.scans > kMaxScans) {
-            out.state = W::Damaged;
-            return out;
-        }
-        const long long spectral = pos + 5 + 2 * count;
-        const int ss = r.byteAt(spectral), se = r.byteAt(spectral + 1), approx = r.byteAt(spectral + 2);
-        if (ss < 0 || se < 0 || approx < 0) {
-            out.state = LVPictureEndOf(r, W::Damaged);
-            return out;
-        }
+        // A scan: its coded data can be no longer than its blocks allow.
         long long blocks = 0;
-        for (int i = 0; i < count; ++i) {
-            const int id = r.byteAt(pos + 5 + 2 * i);
-            bool known = false;
-            for (JpegComponent& c : w.components)
-                if (c.id == id) {
-                    blocks += c.blocks;
-                    known = true;
-                    c.scanned = true;
-                    for (int k = ss; k <= std::min(se, 63); ++k)
-                        c.bits[k] = static_cast<signed char>(approx & 15);
-                }
-            if (!known) {
-                out.state = LVPictureEndOf(r, W::Damaged);
-                return out;
-            }
-        }
+        const W scan = readScanHeader(r, pos, length, w, &blocks);
+        if (scan != W::Whole)
+            return failed(scan);
         side -= length + 2;
         const long long limit = std::min(end, segmentEnd + blocks * kMaxScanBytesPerBlock + 4096);
-        pos = segmentEnd;
-        for (;;) {
-            const long long ff = r.findFF(pos, limit);
-            if (ff < 0) {
-                if (!r.stopped() && !r.failed() && limit < std::min(end, r.size()))
-                    out.state = W::Damaged; // longer than any coding of its blocks
-                else
-                    jpegWithoutEnd(r, w, at, end, embedded, out);
-                return out;
-            }
-            const int next = read(ff + 1);
-            if (next < 0) {
-                jpegWithoutEnd(r, w, at, end, embedded, out);
-                return out;
-            }
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-                pos = ff + 2;
-                continue;
-            }
-            if (next == 0xFF) {
-                pos = ff + 1;
-                continue;
-            }
-            pos = ff;
-            break;
+        pos = codedDataEnd(r, segmentEnd, limit, end);
+        if (pos < 0) {
+            if (!r.stopped() && !r.failed() && limit < std::min(end, r.size()))
+                return failed(W::Damaged); // longer than any coding of its blocks
+            return ended();
         }
     }
 }
