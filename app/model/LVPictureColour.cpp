@@ -1,6 +1,7 @@
 #include "LVPictureColour.h"
 
 #include "LVExifBlock.h"
+#include "LVPictureReader.h"
 
 #include "OVCoreLib/COVObject.h"
 
@@ -55,29 +56,18 @@ LVDeclaredColour LVJpegDeclaredColour(const QByteArray& head)
     // The profile may be split over several APP2 segments, numbered from 1.
     std::map<int, QByteArray> chunks;
     int chunkCount = 0;
-    size_t at = 2;
-    while (at + 4 <= n && d[at] == 0xFF) {
-        const unsigned marker = d[at + 1];
-        if (marker == 0xFF) { // fill byte
-            ++at;
-            continue;
-        }
-        const size_t length = (d[at + 2] << 8) | d[at + 3];
-        if (marker == 0xDA || marker == 0xD9 || length < 2)
-            break;
-        const size_t end = at + 2 + length;
-        if (marker == 0xE1 && end <= n && length >= 16 && std::memcmp(d + at + 4, "Exif\0\0", 6) == 0 && !exif.isValid()) {
-            exif = exifColourSpace(LVExifBlock{d + at + 10, length - 8, d[at + 10] == 'I'});
-        } else if (marker == 0xE2 && length >= 16 && at + 16 <= n
-                   && std::memcmp(d + at + 4, "ICC_PROFILE\0", 12) == 0) {
+    LVWalkJpegHead(d, n, [&](const LVJpegSegment& s) {
+        if (s.marker == 0xE1 && s.whole && s.length >= 14 && std::memcmp(s.data, "Exif\0\0", 6) == 0 && !exif.isValid()) {
+            exif = exifColourSpace(LVExifBlock{s.data + 6, s.length - 6, s.data[6] == 'I'});
+        } else if (s.marker == 0xE2 && s.length >= 12 && std::memcmp(s.data, "ICC_PROFILE\0", 12) == 0) {
             result.hasProfile = true;
-            if (end <= n) {
-                chunkCount = d[at + 17];
-                chunks[d[at + 16]] = QByteArray(reinterpret_cast<const char*>(d + at + 18), int(length - 16));
+            if (s.whole && s.length >= 14) {
+                chunkCount = s.data[13];
+                chunks[s.data[12]] = QByteArray(reinterpret_cast<const char*>(s.data + 14), int(s.length - 14));
             }
         }
-        at = end;
-    }
+        return true;
+    });
     if (result.hasProfile) {
         QByteArray icc;
         bool whole = chunkCount > 0 && int(chunks.size()) == chunkCount;
@@ -106,11 +96,9 @@ QByteArray LVReadJpegHead(const char* path)
     // Most heads fit the first 64 KB; a longer one (a large profile) is read
     // on to its image data.
     QByteArray head = file.read(64 * 1024);
-    const auto* d = reinterpret_cast<const unsigned char*>(head.constData());
-    size_t at = 2;
-    while (at + 4 <= size_t(head.size()) && d[at] == 0xFF && d[at + 1] != 0xDA)
-        at += d[at + 1] == 0xFF ? 1 : 2 + ((d[at + 2] << 8) | d[at + 3]);
-    if (at + 4 > size_t(head.size()) && !file.atEnd())
+    const bool ended = LVWalkJpegHead(reinterpret_cast<const unsigned char*>(head.constData()), size_t(head.size()),
+                                      [](const LVJpegSegment&) { return true; });
+    if (!ended && !file.atEnd())
         head += file.read(kHeadBytes - head.size());
     return head;
 }

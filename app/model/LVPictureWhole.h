@@ -45,7 +45,10 @@ struct LVPictureFileCheck {
 // Walks the file at path. A file that ends where only its end marker (a
 // JPEG's EOI, a PNG's IEND, a GIF's trailer) is missing, after all of its
 // picture, is whole: for JPEG and PNG that is then known by reading the
-// picture's coded data to its end, which costs about a decode.
+// picture's coded data to its end, which costs about a decode (a JPEG's at an
+// eighth of its size; where the data cannot show its own end, as arithmetic
+// coding cannot, the decoder's warnings count as damage). A JPEG of more
+// scans than any encoder writes is damaged.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its size and modification

@@ -4,6 +4,7 @@
 #include "LVJpegMemory.h"
 #include "LVPictureColour.h"
 #include "LVPictureWhole.h"
+#include "LVPictureWholeFormats.h"
 
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
@@ -228,38 +229,34 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
     const size_t n = static_cast<size_t>(head.size());
     if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
         return QImage();
-    size_t at = 2;
-    while (at + 4 <= n && d[at] == 0xFF) {
-        const unsigned marker = d[at + 1];
-        const size_t length = (d[at + 2] << 8) | d[at + 3];
-        if (marker == 0xDA || length < 2)
-            break; // image data starts: no EXIF block
-        if (marker == 0xE1 && at + 2 + length <= n && length >= 16 && std::memcmp(d + at + 4, "Exif\0\0", 6) == 0) {
-            const LVExifBlock tiff{d + at + 10, length - 8, d[at + 10] == 'I'};
-            unsigned ifd0 = 0, ifd1 = 0, orientation = 1, offset = 0, size = 0;
-            if (!tiff.u32(4, &ifd0))
-                return QImage();
-            tiff.tag(ifd0, 0x0112, &orientation, &ifd1);
-            if (!ifd1 || !tiff.tag(ifd1, 0x0201, &offset, nullptr) || !tiff.tag(ifd1, 0x0202, &size, nullptr)
-                || size == 0 || static_cast<size_t>(offset) + size > tiff.size)
-                return QImage();
-            QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(tiff.data + offset), int(size));
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer, "JPEG");
-            reader.setAllocationLimit(kLVPictureAllocationLimitMB);
-            // A few kilobytes may declare any size: what its decoder would hold is checked first.
-            if (!LVPictureSizeRefusal(reader.size(), "jpeg", LVJpegCoefficientBytes(bytes)).empty())
-                return QImage();
-            QImage thumb = reader.read();
-            if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
-                return QImage();
-            // Stored in the colour space of the photo it stands for.
-            LVConvertToSRGB(thumb, LVJpegDeclaredColour(head).space);
-            return orientByExif(thumb, orientation);
-        }
-        at += 2 + length;
-    }
-    return QImage();
+    QImage found;
+    LVWalkJpegHead(d, n, [&](const LVJpegSegment& s) {
+        if (s.marker != 0xE1 || !s.whole || s.length < 14 || std::memcmp(s.data, "Exif\0\0", 6) != 0)
+            return true;
+        const LVExifBlock tiff{s.data + 6, s.length - 6, s.data[6] == 'I'};
+        unsigned ifd0 = 0, ifd1 = 0, orientation = 1, offset = 0, size = 0;
+        if (!tiff.u32(4, &ifd0))
+            return false;
+        tiff.tag(ifd0, 0x0112, &orientation, &ifd1);
+        if (!ifd1 || !tiff.tag(ifd1, 0x0201, &offset, nullptr) || !tiff.tag(ifd1, 0x0202, &size, nullptr)
+            || size == 0 || static_cast<size_t>(offset) + size > tiff.size)
+            return false;
+        QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(tiff.data + offset), int(size));
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "JPEG");
+        reader.setAllocationLimit(kLVPictureAllocationLimitMB);
+        // A few kilobytes may declare any size: what its decoder would hold is checked first.
+        if (!LVPictureSizeRefusal(reader.size(), "jpeg", LVJpegCoefficientBytes(bytes)).empty())
+            return false;
+        QImage thumb = reader.read();
+        if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
+            return false;
+        // Stored in the colour space of the photo it stands for.
+        LVConvertToSRGB(thumb, LVJpegDeclaredColour(head).space);
+        found = orientByExif(thumb, orientation);
+        return false;
+    });
+    return found;
 }
 
 bool LVPictureChunksFit(QIODevice* device)
@@ -270,29 +267,12 @@ bool LVPictureChunksFit(QIODevice* device)
     unsigned char head[8];
     if (device->peek(reinterpret_cast<char*>(head), 8) != 8 || std::memcmp(head, kPngSignature, 8) != 0)
         return true;
-    const qint64 start = device->pos();
-    const qint64 end = device->size();
-    qint64 at = start + 8;
-    bool fits = true;
-    // Each chunk: length (big-endian, at most 2^31 - 1), type, data, CRC.
-    // The file may end after any whole chunk; its decoder says the rest.
-    while (at < end) {
-        unsigned char chunk[8];
-        if (end - at < 12 || !device->seek(at) || device->read(reinterpret_cast<char*>(chunk), 8) != 8) {
-            fits = false;
-            break;
-        }
-        const quint32 length = (quint32(chunk[0]) << 24) | (quint32(chunk[1]) << 16) | (quint32(chunk[2]) << 8) | chunk[3];
-        if (length > 0x7FFFFFFFu || qint64(length) > end - at - 12) {
-            fits = false;
-            break;
-        }
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
-            break;
-        at += 12 + qint64(length);
-    }
-    device->seek(start);
-    return fits;
+    // The file may end after any whole chunk up to IEND; its decoder says the rest.
+    LVPictureReader reader(device);
+    const bool fits = LVWalkPngChunks(reader, [](const unsigned char* type, long long, long long) {
+        return std::memcmp(type, "IEND", 4) != 0;
+    });
+    return fits && !reader.failed();
 }
 
 bool LVPictureFileChunksFit(const char* path)

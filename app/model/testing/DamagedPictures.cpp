@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <zlib.h>
 
 namespace modeltest {
@@ -98,6 +101,112 @@ std::vector<int> pngChunks(const QByteArray& png)
 
 } // namespace
 
+QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = JDIMENSION(rgb.width());
+    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+    cinfo.restart_in_rows = coding.restartRows;
+    if (coding.progressive)
+        jpeg_simple_progression(&cinfo);
+    // One sequential scan per component, as some encoders write them.
+    jpeg_scan_info perComponent[3];
+    if (coding.scanPerComponent) {
+        for (int c = 0; c < 3; ++c)
+            perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        cinfo.scan_info = perComponent;
+        cinfo.num_scans = 3;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    std::free(data);
+    return bytes;
+}
+
+QByteArray manyScanJpeg(int side, int scans)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(90, 120, 150));
+    JpegCoding coding;
+    coding.progressive = true;
+    QByteArray jpeg = encodeJpegWith(small, coding);
+    // The frame made side x side: its scans now hold data for only a corner.
+    const int sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    for (int at : {sof + 5, sof + 7}) {
+        jpeg[at] = char(side >> 8);
+        jpeg[at + 1] = char(side & 0xFF);
+    }
+    // The first scan's header again and again, each scan empty; no end marker.
+    jpeg.chop(2);
+    const int last = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const int length = (uchar(jpeg[last + 2]) << 8) | uchar(jpeg[last + 3]);
+    const QByteArray header = jpeg.mid(last, 2 + length);
+    for (int i = 0; i < scans; ++i)
+        jpeg += header;
+    return jpeg;
+}
+
+QByteArray jpegInTiff(const QByteArray& jpeg, QSize size)
+{
+    // Little-endian: header, the strip, then the directory and its values.
+    QByteArray out("II*\0", 4);
+    const int stripAt = 8;
+    const int ifdAt = stripAt + int(jpeg.size() + (jpeg.size() & 1));
+    putLe16(out, 0); // the directory's offset, set below
+    putLe16(out, 0);
+    out += jpeg;
+    if (jpeg.size() & 1)
+        out.append(char(0));
+    out[4] = char(ifdAt & 0xFF);
+    out[5] = char((ifdAt >> 8) & 0xFF);
+    out[6] = char((ifdAt >> 16) & 0xFF);
+    out[7] = char((ifdAt >> 24) & 0xFF);
+    struct Entry {
+        int tag, type;
+        unsigned value;
+    };
+    const int bitsAt = ifdAt + 2 + 10 * 12 + 4;
+    const Entry entries[] = {
+        {256, 4, unsigned(size.width())}, {257, 4, unsigned(size.height())}, {258, 3, 0}, {259, 3, 7}, {262, 3, 6},
+        {273, 4, unsigned(stripAt)}, {277, 3, 3}, {278, 4, unsigned(size.height())}, {279, 4, unsigned(jpeg.size())},
+        {284, 3, 1},
+    };
+    putLe16(out, 10);
+    for (const Entry& e : entries) {
+        putLe16(out, e.tag);
+        putLe16(out, e.type);
+        const unsigned count = e.tag == 258 ? 3 : 1;
+        const unsigned value = e.tag == 258 ? unsigned(bitsAt) : e.value;
+        putLe16(out, int(count & 0xFFFF));
+        putLe16(out, int(count >> 16));
+        putLe16(out, int(value & 0xFFFF));
+        putLe16(out, int(value >> 16));
+    }
+    putLe16(out, 0);
+    putLe16(out, 0);
+    for (int i = 0; i < 3; ++i)
+        putLe16(out, 8);
+    return out;
+}
+
 QImage detailedPicture(int w, int h)
 {
     QImage picture(w, h, QImage::Format_RGB32);
@@ -147,6 +256,31 @@ std::vector<DamagedPicture> damagedPictures(const QImage& picture)
     // Ends between two scans: every block has data, but not all its bits.
     const int lastScan = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
     out.push_back({"scans-missing-progressive.jpg", progressive.left(lastScan), false, false});
+
+    // What libjpeg shows whole or not, as the check must see it too.
+    {
+        const int dqt = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
+        const QByteArray stray = jpeg.left(dqt) + QByteArray("\xFF\x00", 2) + jpeg.mid(dqt);
+        out.push_back({"stray-ff00.jpg", stray, true, false});
+        out.push_back({"stray-ff00-no-end-marker.jpg", stray.left(stray.size() - 2), true, false});
+        JpegCoding perComponent;
+        perComponent.scanPerComponent = true;
+        const QByteArray scans = encodeJpegWith(picture, perComponent);
+        out.push_back({"scan-per-component.jpg", scans, true, false});
+        out.push_back({"scan-per-component-no-end-marker.jpg", scans.left(scans.size() - 2), true, false});
+        // Ends between the first component's scan and the next: grey, not whole.
+        const int second = scans.indexOf(QByteArray("\xFF\xDA", 2), scans.indexOf(QByteArray("\xFF\xDA", 2)) + 2);
+        out.push_back({"cut-between-component-scans.jpg", scans.left(second), false, false});
+        JpegCoding arithmetic;
+        arithmetic.arithmetic = true;
+        const QByteArray arith = encodeJpegWith(picture, arithmetic);
+        out.push_back({"whole-arithmetic.jpg", arith, true, false});
+        // Arithmetic data shows no end of its own: its decoder's warning decides.
+        out.push_back({"cut-arithmetic.jpg", half(arith), false, true});
+        arithmetic.restartRows = 1;
+        const QByteArray restarts = encodeJpegWith(picture, arithmetic);
+        out.push_back({"cut-arithmetic-restarts.jpg", half(restarts), false, true});
+    }
 
     out.push_back({"whole.png", png, true, false});
     out.push_back({"cut.png", half(png), false, false});

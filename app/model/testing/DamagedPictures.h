@@ -17,6 +17,22 @@ QImage detailedPicture(int w, int h);
 // "gif" (a 216-colour cube) or "bmp"; empty when the type cannot be written.
 QByteArray encodePicture(const QImage& picture, const std::string& type);
 
+// picture written by libjpeg with these codings.
+struct JpegCoding {
+    bool arithmetic = false;
+    bool progressive = false;
+    bool scanPerComponent = false; // sequential, one scan per component
+    int restartRows = 0;
+};
+QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
+
+// A progressive JPEG declaring side x side whose first scan's header
+// follows again scans times, each scan empty, without an end marker.
+QByteArray manyScanJpeg(int side, int scans);
+
+// jpeg as the one strip of a TIFF (new-style JPEG compression) of size.
+QByteArray jpegInTiff(const QByteArray& jpeg, QSize size);
+
 struct DamagedPicture {
     std::string name;  // a file name with the extension the import takes
     QByteArray bytes;

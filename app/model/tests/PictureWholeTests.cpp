@@ -3,14 +3,17 @@
 // the loader, which shows no broken picture.
 #include "DamagedPictures.h"
 #include "LVPictureWhole.h"
+#include "LVPictureWholeFormats.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,6 +90,111 @@ TEST(PictureWhole, AHugeSparseFileIsReadBoundedAndStops)
     EXPECT_EQ(int(LVCheckPictureFile(path.c_str(), &stop).state), int(W::Stopped));
     EXPECT_LT(clock.elapsed(), 500);
     ::unlink(path.c_str());
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A crafted progressive JPEG of ten thousand empty scans over a 64-megapixel
+// frame, without an end marker: each scan would cost its decoder a pass over
+// every block. Refused by its count of scans, at once and in little memory.
+TEST(PictureWhole, ManyScansAreRefusedAtOnce)
+{
+    const std::string folder = zido::test::makeTempFolder("scans");
+    const QByteArray bytes = modeltest::manyScanJpeg(8192, 10000);
+    const std::string path = modeltest::writeBytes(folder, "many-scans.jpg", bytes);
+    const long peakBefore = modeltest::peakMegabytes();
+    const double cpuBefore = threadCpuSeconds();
+    const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    std::printf("%d KB JPEG of 10000 scans: %s in %.3f s of CPU, peak memory grew by %ld MB\n", int(bytes.size() / 1024),
+                LVPictureWholenessText(check.state), cpu, modeltest::peakMegabytes() - peakBefore);
+    EXPECT_EQ(int(check.state), int(W::Damaged));
+    EXPECT_LT(cpu, 2.0); // a pass over its scans took a minute
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 20);
+    EXPECT_TRUE(LVLoadCGImageReduced(path.c_str(), 8).isNull());
+
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(int(LVCheckPictureFile(path.c_str(), &stop).state), int(W::Stopped));
+
+    // Raised once the file is read: all of it is in the reader's one window
+    // by then, so only a look between scans sees it.
+    struct StopOnRead : QBuffer {
+        std::atomic<bool>* flag = nullptr;
+        qint64 readData(char* data, qint64 n) override
+        {
+            flag->store(true);
+            return QBuffer::readData(data, n);
+        }
+    };
+    QByteArray held = bytes;
+    StopOnRead device;
+    device.setBuffer(&held);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    std::atomic<bool> raised{false};
+    device.flag = &raised;
+    LVPictureReader reader(&device, &raised);
+    EXPECT_EQ(int(LVWalkJpeg(reader).state), int(W::Stopped));
+    EXPECT_TRUE(raised.load());
+}
+
+// A progressive JPEG without its end marker whose scans are all there is
+// decoded to see whether their data is: through coefficients of the whole
+// picture, which the check holds only up to its bound (a 32-megapixel photo);
+// a larger one is left to its decoder.
+TEST(PictureWhole, AProgressiveFileWithoutItsEndIsDecodedInBoundedMemory)
+{
+    const std::string folder = zido::test::makeTempFolder("progressive");
+    struct Row {
+        int side;
+        W state;
+    };
+    for (const Row& row : {Row{4096, W::CutOff}, Row{8192, W::Unchecked}}) {
+        SCOPED_TRACE(row.side);
+        // All ten scans of a 16 x 16 picture, in a frame of side x side.
+        QByteArray bytes = modeltest::manyScanJpeg(row.side, 0);
+        const std::string path = modeltest::writeBytes(folder, "corner.jpg", bytes);
+        const long peakBefore = modeltest::peakMegabytes();
+        const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+        std::printf("progressive %d x %d without its end: %s, peak memory grew by %ld MB\n", row.side, row.side,
+                    LVPictureWholenessText(check.state), modeltest::peakMegabytes() - peakBefore);
+        EXPECT_EQ(int(check.state), int(row.state));
+        EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 110);
+    }
+}
+
+// A TIFF whose one strip is a JPEG stream: the stream must be all there, even
+// where the directory's byte count fits the file.
+TEST(PictureWhole, JpegStripsOfATiffAreWalked)
+{
+    const std::string folder = zido::test::makeTempFolder("jpegtiff");
+    const QImage picture = modeltest::detailedPicture(64, 48);
+    const QByteArray jpeg = modeltest::encodePicture(picture, "jpeg");
+    const QByteArray tiff = modeltest::jpegInTiff(jpeg, picture.size());
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        W state;
+        bool directoryRead;
+    };
+    const Row rows[] = {
+        {"whole.tif", tiff, W::Whole, true},
+        {"file-cut.tif", tiff.left(tiff.size() / 2), W::CutOff, false},
+        {"strip-cut.tif", modeltest::jpegInTiff(jpeg.left(jpeg.size() / 2), picture.size()), W::CutOff, true},
+        {"strip-without-end-marker.tif", modeltest::jpegInTiff(jpeg.left(jpeg.size() - 2), picture.size()), W::CutOff, true},
+        {"strip-not-jpeg.tif", modeltest::jpegInTiff(QByteArray(jpeg.size(), '\x42'), picture.size()), W::Damaged, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = modeltest::writeBytes(folder, row.name, row.bytes);
+        const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+        EXPECT_EQ(int(check.state), int(row.state)) << LVPictureWholenessText(check.state);
+        EXPECT_EQ(check.declared, row.directoryRead ? picture.size() : QSize());
+    }
 }
 
 // The loader shows no part of a broken file: cut, damaged or gone, the

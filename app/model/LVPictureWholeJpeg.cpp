@@ -1,0 +1,457 @@
+// The picture check of JPEG: its segments walked as libjpeg reads them, its
+// scans counted against its components, and, where the structure cannot tell,
+// its coded data decoded small by libjpeg.
+#include "LVPictureWholeFormats.h"
+
+#include "OVCoreLib/OVPictureLimits.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+using W = LVPictureWholeness;
+
+// The most one scan can code for one 8 x 8 block: every coefficient with its
+// longest code and magnitude, every byte stuffed, a restart marker per block.
+constexpr long long kMaxScanBytesPerBlock = 520;
+
+// Cameras and encoders write one scan (baseline), one per component, or
+// about 6 to 20 progressive ones (jpegtran's script 10, optimisers some 20).
+// Each scan costs the decoder a pass over every block, so a file with ten
+// thousand empty scans keeps it busy for a minute: more than this is refused.
+constexpr int kMaxScans = 100;
+
+// A progressive or multi-scan file is decoded through coefficients of the
+// whole picture: the trial decode here may hold this much (a 32-megapixel
+// 4:2:0 photo), larger ones are left to their decoder unchecked.
+constexpr long kMaxDecodeMemory = 96L * 1024 * 1024;
+
+struct JpegComponent {
+    int id = -1;
+    long long blocks = 0;
+    bool scanned = false;     // sequential: it had its scan
+    signed char bits[64];     // progressive: the last scan's Al per coefficient, -1 none
+};
+
+struct JpegWalk {
+    std::vector<JpegComponent> components;
+    bool frame = false;
+    bool progressive = false;
+    bool arithmetic = false;
+    int scans = 0;
+};
+
+// Every coefficient of every component got all its bits from the scans seen.
+bool allScansThere(const JpegWalk& w)
+{
+    for (const JpegComponent& c : w.components) {
+        if (!w.progressive && !c.scanned)
+            return false;
+        if (w.progressive)
+            for (signed char b : c.bits)
+                if (b != 0)
+                    return false;
+    }
+    return !w.components.empty();
+}
+
+// ---- The trial decode ------------------------------------------------------
+
+struct JpegSource {
+    jpeg_source_mgr pub;
+    LVPictureReader* reader;
+    long long pos;
+    long long end;
+    bool warnAtEnd; // say "premature end" as libjpeg's own file source does
+    JOCTET buffer[64 * 1024];
+    JOCTET eoi[2];
+};
+
+struct JpegErrors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    LVPictureReader* reader;
+    bool ranOut = false;  // the coded data ended before its blocks did
+    bool damaged = false; // the decoder went on over broken data
+    bool stopped = false;
+};
+
+void jpegInit(j_decompress_ptr) {}
+void jpegTerm(j_decompress_ptr) {}
+
+boolean jpegFill(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    const long long left = src->end - src->pos;
+    const size_t n = left > 0 ? size_t(std::min<long long>(left, static_cast<long long>(sizeof src->buffer))) : 0;
+    if (n > 0 && src->reader->read(src->pos, src->buffer, n)) {
+        src->pos += static_cast<long long>(n);
+        src->pub.next_input_byte = src->buffer;
+        src->pub.bytes_in_buffer = n;
+        return TRUE;
+    }
+    if (src->reader->stopped() || src->reader->failed())
+        ERREXIT(cinfo, JERR_INPUT_EOF);
+    if (src->warnAtEnd)
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+    // The end: the marker the file lacks; data still wanted after it shows
+    // as the decoder's "premature end" warning.
+    src->eoi[0] = 0xFF;
+    src->eoi[1] = JPEG_EOI;
+    src->pub.next_input_byte = src->eoi;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void jpegSkip(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    if (static_cast<size_t>(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    src->pos += count - static_cast<long>(src->pub.bytes_in_buffer);
+    src->pub.bytes_in_buffer = 0;
+    jpegFill(cinfo);
+}
+
+void jpegError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// The warnings after which the decoder shows pixels it did not have: data cut
+// short, a broken code, a lost restart. Others (stray bytes it skips, an odd
+// JFIF version) change no pixel.
+void jpegMessage(j_common_ptr cinfo, int level)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_HIT_MARKER:
+        errors->ranOut = true;
+        break;
+    case JWRN_JPEG_EOF:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        errors->damaged = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Seen between the decoder's passes over the picture, so a raised stop flag
+// ends even a long decode of a small file.
+void jpegProgress(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (errors->reader->stopNow()) {
+        errors->stopped = true;
+        std::longjmp(errors->jump, 1);
+    }
+    if (dinfo->input_scan_number > kMaxScans) {
+        errors->damaged = true;
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+// The stream [at, end) decoded at an eighth of its size (the entropy decoding
+// still reads every bit): what the decoder that shows it would meet.
+W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtEnd)
+{
+    // Kept off the stack of the setjmp frame: nothing here changes after it.
+    auto errors = std::make_unique<JpegErrors>();
+    auto source = std::make_unique<JpegSource>();
+    auto progress = std::make_unique<jpeg_progress_mgr>();
+    auto cinfo = std::make_unique<jpeg_decompress_struct>();
+    cinfo->err = jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = jpegError;
+    errors->pub.emit_message = jpegMessage;
+    errors->pub.output_message = jpegQuiet;
+    errors->reader = &reader;
+    jpeg_create_decompress(cinfo.get());
+    cinfo->mem->max_memory_to_use = kMaxDecodeMemory;
+    progress->progress_monitor = jpegProgress;
+    cinfo->progress = progress.get();
+    if (setjmp(errors->jump)) {
+        jpeg_destroy_decompress(cinfo.get());
+        if (errors->stopped || reader.stopped())
+            return W::Stopped;
+        if (errors->damaged)
+            return W::Damaged;
+        // Coding this decoder does not take, or a picture larger than the
+        // memory here: the picture's own decoder decides.
+        return LVPictureEndOf(reader, W::Unchecked);
+    }
+    source->reader = &reader;
+    source->pos = at;
+    source->end = end;
+    source->warnAtEnd = warnAtEnd;
+    source->pub.init_source = jpegInit;
+    source->pub.fill_input_buffer = jpegFill;
+    source->pub.skip_input_data = jpegSkip;
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.term_source = jpegTerm;
+    source->pub.bytes_in_buffer = 0;
+    source->pub.next_input_byte = nullptr;
+    cinfo->src = &source->pub;
+    jpeg_read_header(cinfo.get(), TRUE);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    cinfo->do_block_smoothing = FALSE;
+    jpeg_start_decompress(cinfo.get());
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo.get()), JPOOL_IMAGE,
+                                                 cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
+    while (cinfo->output_scanline < cinfo->output_height)
+        jpeg_read_scanlines(cinfo.get(), row, 1);
+    bool whole = !errors->ranOut;
+    if (whole && cinfo->progressive_mode && cinfo->coef_bits) {
+        for (int c = 0; c < cinfo->num_components && whole; ++c)
+            for (int k = 0; k < DCTSIZE2 && whole; ++k)
+                whole = cinfo->coef_bits[c][k] == 0;
+    }
+    const bool damaged = errors->damaged;
+    jpeg_destroy_decompress(cinfo.get());
+    if (!whole)
+        return W::CutOff;
+    return damaged ? W::Damaged : W::Whole;
+}
+
+// ---- The walk --------------------------------------------------------------
+
+// The stream ended at end without its end marker, its scans walked.
+void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long end, bool embedded,
+                    LVPictureFileCheck& out)
+{
+    if (r.stopped() || r.failed()) {
+        out.state = LVPictureEndOf(r, W::Unreadable);
+        return;
+    }
+    // A scan of a component, or a coefficient's last bits, never came.
+    if (w.scans == 0 || !allScansThere(w) || embedded) {
+        out.state = W::CutOff;
+        return;
+    }
+    // Too large to be shown at all: its loader refuses it by its size.
+    if (static_cast<long long>(out.declared.width()) * out.declared.height() > kOVMaxPicturePixels) {
+        out.state = W::Unchecked;
+        return;
+    }
+    // Huffman data shows where it ran out; arithmetic coded data does not,
+    // so there its decoder's word on the missing end counts.
+    out.state = jpegDecodes(r, at, end, w.arithmetic);
+    out.structureChecked = out.state == W::Whole;
+}
+
+// The frame header (SOF) at pos: the components and their blocks; Whole
+// when it is sound.
+W readFrame(LVPictureReader& r, long long pos, long long length, int marker, JpegWalk& w, LVPictureFileCheck& out)
+{
+    bool ok = true;
+    const int count = r.byteAt(pos + 9);
+    const unsigned height = r.be16(pos + 5, &ok), width = r.be16(pos + 7, &ok);
+    if (!ok || w.frame || count < 1 || count > 4 || length < 8 + 3 * count || width == 0 || height == 0)
+        return LVPictureEndOf(r, W::Damaged);
+    int hMax = 1, vMax = 1;
+    int sampling[4] = {};
+    for (int i = 0; i < count; ++i) {
+        const int s = r.byteAt(pos + 11 + 3 * i);
+        const int h = s >> 4, v = s & 15;
+        if (s < 0 || h < 1 || h > 4 || v < 1 || v > 4)
+            return LVPictureEndOf(r, W::Damaged);
+        hMax = std::max(hMax, h);
+        vMax = std::max(vMax, v);
+        sampling[i] = s;
+    }
+    const long long mcuX = (width + 8LL * hMax - 1) / (8LL * hMax);
+    const long long mcuY = (height + 8LL * vMax - 1) / (8LL * vMax);
+    for (int i = 0; i < count; ++i) {
+        JpegComponent c;
+        c.id = r.byteAt(pos + 10 + 3 * i);
+        c.blocks = mcuX * (sampling[i] >> 4) * mcuY * (sampling[i] & 15);
+        std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
+        w.components.push_back(c);
+    }
+    w.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    w.arithmetic = marker >= 0xC9;
+    out.declared = QSize(int(width), int(height));
+    w.frame = true;
+    return W::Whole;
+}
+
+// The scan header (SOS) at pos: which components, which coefficients and
+// bits it codes, and how many blocks; Whole when it is sound.
+W readScanHeader(LVPictureReader& r, long long pos, long long length, JpegWalk& w, long long* blocks)
+{
+    const int count = r.byteAt(pos + 4);
+    if (!w.frame || count < 1 || count > 4 || length < 6 + 2 * count)
+        return LVPictureEndOf(r, W::Damaged);
+    if (++w.scans > kMaxScans)
+        return W::Damaged;
+    const long long spectral = pos + 5 + 2 * count;
+    const int ss = r.byteAt(spectral), se = r.byteAt(spectral + 1), approx = r.byteAt(spectral + 2);
+    if (ss < 0 || se < 0 || approx < 0)
+        return LVPictureEndOf(r, W::Damaged);
+    *blocks = 0;
+    for (int i = 0; i < count; ++i) {
+        const int id = r.byteAt(pos + 5 + 2 * i);
+        bool known = false;
+        for (JpegComponent& c : w.components)
+            if (c.id == id) {
+                *blocks += c.blocks;
+                known = true;
+                c.scanned = true;
+                for (int k = ss; k <= std::min(se, 63); ++k)
+                    c.bits[k] = static_cast<signed char>(approx & 15);
+            }
+        if (!known)
+            return LVPictureEndOf(r, W::Damaged);
+    }
+    return W::Whole;
+}
+
+// Where a scan's coded data from pos ends: the next marker that is neither a
+// stuffed byte nor a restart. -1 when there is none before limit, or the
+// stream ends at end after its 0xFF.
+long long codedDataEnd(LVPictureReader& r, long long pos, long long limit, long long end)
+{
+    for (;;) {
+        const long long ff = r.findFF(pos, limit);
+        if (ff < 0)
+            return -1;
+        const int next = ff + 1 < end ? r.byteAt(ff + 1) : -1;
+        if (next < 0)
+            return -1;
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+            pos = ff + 2;
+        else if (next == 0xFF)
+            pos = ff + 1;
+        else
+            return ff;
+    }
+}
+
+// Walks the JPEG stream [at, end) of r. embedded: a stream inside another
+// file (a TIFF strip), which must end with its end marker and may take its
+// tables from elsewhere.
+LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long end, bool embedded)
+{
+    LVPictureFileCheck out;
+    out.format = "jpeg";
+    JpegWalk w;
+    long long side = 0; // bytes outside the coded data
+    long long pos = at + 2;
+    auto ended = [&]() -> LVPictureFileCheck& {
+        // Ended without its end marker: whole only when the coded data is complete.
+        if (w.scans == 0)
+            out.state = LVPictureEndOf(r, W::CutOff);
+        else
+            jpegWithoutEnd(r, w, at, end, embedded, out);
+        return out;
+    };
+    auto failed = [&](W state) -> LVPictureFileCheck& {
+        out.state = state;
+        return out;
+    };
+    for (;;) {
+        if (r.stopNow())
+            return failed(W::Stopped);
+        const int b = pos < end ? r.byteAt(pos) : -1;
+        if (b < 0)
+            return ended();
+        if (b != 0xFF) {
+            // Stray bytes between segments: the decoder skips to the next
+            // marker, and so does this walk, within the side budget.
+            const long long next = r.findFF(pos, std::min(end, pos + kLVPictureMaxSideBytes - side));
+            if (next < 0)
+                return end - pos > kLVPictureMaxSideBytes - side ? failed(LVPictureEndOf(r, W::Damaged)) : ended();
+            side += next - pos;
+            pos = next;
+            continue;
+        }
+        const int marker = pos + 1 < end ? r.byteAt(pos + 1) : -1;
+        if (marker < 0)
+            return failed(LVPictureEndOf(r, W::CutOff));
+        if (marker == 0xD9) {
+            out.state = w.frame && w.scans > 0 ? W::Whole : W::Damaged;
+            out.structureChecked = out.state == W::Whole;
+            return out;
+        }
+        // Fill bytes, a stuffed zero, restarts and TEM between segments: the
+        // decoder skips them (a stuffed zero as stray data), within the budget.
+        const bool fill = marker == 0xFF;
+        if (fill || marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            side += fill ? 1 : 2;
+            if (side > kLVPictureMaxSideBytes)
+                return failed(W::Damaged);
+            pos += fill ? 1 : 2;
+            continue;
+        }
+        bool ok = pos + 4 <= end;
+        const long long length = ok ? r.be16(pos + 2, &ok) : 0;
+        if (!ok)
+            return failed(LVPictureEndOf(r, W::CutOff));
+        if (length < 2)
+            return failed(W::Damaged);
+        const long long segmentEnd = pos + 2 + length;
+        if (segmentEnd > end || segmentEnd > r.size())
+            return failed(LVPictureEndOf(r, W::CutOff));
+        side += length + 2;
+        if (side > kLVPictureMaxSideBytes)
+            return failed(W::Damaged);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            const W frame = readFrame(r, pos, length, marker, w, out);
+            if (frame != W::Whole)
+                return failed(frame);
+        }
+        if (marker != 0xDA) {
+            pos = segmentEnd;
+            continue;
+        }
+        // A scan: its coded data can be no longer than its blocks allow.
+        long long blocks = 0;
+        const W scan = readScanHeader(r, pos, length, w, &blocks);
+        if (scan != W::Whole)
+            return failed(scan);
+        side -= length + 2;
+        const long long limit = std::min(end, segmentEnd + blocks * kMaxScanBytesPerBlock + 4096);
+        pos = codedDataEnd(r, segmentEnd, limit, end);
+        if (pos < 0) {
+            if (!r.stopped() && !r.failed() && limit < std::min(end, r.size()))
+                return failed(W::Damaged); // longer than any coding of its blocks
+            return ended();
+        }
+    }
+}
+
+} // namespace
+
+LVPictureFileCheck LVWalkJpeg(LVPictureReader& r)
+{
+    return walkJpegStream(r, 0, r.size(), false);
+}
+
+LVPictureWholeness LVJpegStreamWholeness(LVPictureReader& r, long long at, long long n)
+{
+    if (r.byteAt(at) != 0xFF || r.byteAt(at + 1) != 0xD8)
+        return LVPictureEndOf(r, n < 2 ? LVPictureWholeness::CutOff : LVPictureWholeness::Damaged);
+    return walkJpegStream(r, at, at + n, true).state;
+}
