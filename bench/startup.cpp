@@ -234,10 +234,13 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
         std::printf("stall   a switch stall of %s, ending %.0f ms into the switches\n",
                     bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
     std::printf("load    %s before, %s after\n", before.c_str(), bench::loadAverage().c_str());
+    std::fflush(stdout); // the figures stand whatever happens on the way out
     return 0;
 }
 
 using Figures = std::map<std::string, double>;
+
+int g_failedAfterFigures = 0;
 
 // Runs this program for one figure; its results, or empty when it failed.
 Figures runFigure(const char* self, const QString& kind, const QString& home, const QString& label)
@@ -246,7 +249,7 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self), {QStringLiteral("--one"), kind, home});
     Figures figures;
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (!child.waitForFinished(120000))
         return figures;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
@@ -254,6 +257,15 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
             figures[words[1].toStdString()] = words[2].toDouble();
         else if (line.startsWith("stall ") || line.startsWith("load "))
             std::printf("  %-13s %s\n", qPrintable(label), line.mid(8).constData());
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // A process that gave all its figures and then failed on its way
+        // out keeps them; the failure is told and fails the benchmark.
+        if (!figures.count("endsOnLastShow"))
+            return {};
+        std::printf("  %-13s the process failed after its figures (exit %s %d)\n", qPrintable(label),
+                    child.exitStatus() == QProcess::NormalExit ? "code" : "by signal, code", child.exitCode());
+        ++g_failedAfterFigures;
     }
     return figures;
 }
@@ -342,5 +354,7 @@ int main(int argc, char** argv)
                     f["switchStallCpu"].text().c_str());
     }
     std::printf("preview on the last chosen show after the switches: %s\n", ends ? "yes, every run" : "NO");
-    return ends ? 0 : 1;
+    if (g_failedAfterFigures > 0)
+        std::printf("processes that failed after giving their figures: %d\n", g_failedAfterFigures);
+    return ends && g_failedAfterFigures == 0 ? 0 : 1;
 }
