@@ -19,6 +19,7 @@
 #include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
 #include "LVImageViewForControl.h"
+#include "LVModelWorkers.h"
 
 #include "BenchApp.h"
 #include "BenchSeries.h"
@@ -235,6 +236,8 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
                     bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
     std::printf("load    %s before, %s after\n", before.c_str(), bench::loadAverage().c_str());
     std::fflush(stdout); // the figures stand whatever happens on the way out
+    // As the application does when it quits: no picture worker outlives the image plugins.
+    LVStopModelWorkers();
     return 0;
 }
 
