@@ -1,9 +1,12 @@
 // Wall time of importing camera photos (grainy 12-megapixel JPEGs of 4 to 5
 // MB, as a camera or phone writes them) into a user category through the
 // import run (checks on its workers, the gate, the copier's threads, filing
-// when the sheet closes), against a plain copy of the same files, one after
-// another as `cp` makes it (1 MiB reads and writes), and against the same
-// copy with each file synced to the disk as the import's copies are.
+// when the sheet closes), against the same copy as the import's: each file
+// read and written 1 MiB at a time and synced to the disk (fsync) before it
+// counts as copied, on four threads as the copier's pool has; a plain copy,
+// one file after another as `cp` makes it and never synced, is printed
+// beside it (its time depends on how much of the writing the kernel still
+// holds when the clock stops).
 //
 // Both sides pay the same costs: each figure is taken in a fresh process of
 // this program (the application's libraries loaded, a QApplication made, the
@@ -32,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,15 +68,14 @@ QStringList photoList(const QString& folder, int count)
     return files;
 }
 
-// The plain copy: each file read and written 1 MiB at a time, one after
-// another; synced: each file on the disk before the next, as the import's
-// copies are.
+// One file read and written 1 MiB at a time; synced: on the disk before
+// it counts, as the import's copies are.
 bool plainCopy(const QString& from, const QString& to, bool synced)
 {
     const int in = ::open(from.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
     const int out = ::open(to.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool ok = in >= 0 && out >= 0;
-    static std::vector<char> piece(1024 * 1024);
+    thread_local std::vector<char> piece(1024 * 1024);
     while (ok) {
         const ssize_t got = ::read(in, piece.data(), piece.size());
         if (got <= 0) {
@@ -102,11 +105,23 @@ int runFigure(int argc, char** argv, const QString& kind, const QString& photos,
     if (kind == "plain" || kind == "synced") {
         const QString to = home.filePath("plain");
         QDir().mkpath(to);
+        // Synced: four threads take the next file in turn, as the copier's pool does.
+        const int threads = kind == "synced" ? 4 : 1;
+        std::atomic<int> next{0};
+        std::atomic<bool> ok{true};
         QElapsedTimer clock;
         clock.start();
-        for (const QString& f : files)
-            if (!plainCopy(f, to + "/" + QFileInfo(f).fileName(), kind == "synced"))
-                return 1;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                for (int i = next++; i < int(files.size()) && ok; i = next++)
+                    if (!plainCopy(files[i], to + "/" + QFileInfo(files[i]).fileName(), kind == "synced"))
+                        ok = false;
+            });
+        for (std::thread& w : workers)
+            w.join();
+        if (!ok)
+            return 1;
         std::printf("figure %.0f 0 0 0 %s\n", clock.nsecsElapsed() / 1e6, load.c_str());
         return 0;
     }
@@ -226,13 +241,14 @@ int main(int argc, char** argv)
         const char* cache = warm ? "warm" : "cold";
         for (const auto& [plain, import, synced] :
              {std::tuple{plainA, importA, syncedA}, std::tuple{plainB, importB, syncedB}}) {
-            std::printf("%s cache: import %.0f ms (%.1f ms a photo); plain copy %.0f ms, ratio %.2f; plain copy with "
-                        "each file synced as the import's are %.0f ms, ratio %.2f\n",
-                        cache, import.ms, import.ms / count, plain.ms, plain.ms > 0 ? import.ms / plain.ms : 0.0,
-                        synced.ms, synced.ms > 0 ? import.ms / synced.ms : 0.0);
+            std::printf("%s cache: import %.0f ms (%.1f ms a photo); the same copy synced file by file on four "
+                        "threads %.0f ms, ratio %.2f; plain copy without syncing %.0f ms, ratio %.2f\n",
+                        cache, import.ms, import.ms / count, synced.ms, synced.ms > 0 ? import.ms / synced.ms : 0.0,
+                        plain.ms, plain.ms > 0 ? import.ms / plain.ms : 0.0);
             std::printf("    import's longest main-thread stall %.1f ms (ending %.0f ms after the start), of it %.1f ms "
-                        "the main thread's own processor time; load %s (import) / %s (plain)\n",
-                        import.stall, import.stallEnd, import.stallCpu, import.load.c_str(), plain.load.c_str());
+                        "the main thread's own processor time; load %s (import) / %s (synced) / %s (plain)\n",
+                        import.stall, import.stallEnd, import.stallCpu, import.load.c_str(), synced.load.c_str(),
+                        plain.load.c_str());
         }
     }
     std::printf("load at the end: %s\n", loadAverage().c_str());

@@ -1,6 +1,7 @@
 // Start-up of the main window: the time from building the controller to the
 // main window's first paint, for an empty project and for one of 20
-// slideshows whose first slides are 24-megapixel JPEGs, and the time until
+// slideshows of 60 camera-size photos each (24-megapixel JPEGs, 2 s each,
+// joined by 1 s cross-fades, as a user's shows are), and the time until
 // every visible tab shows its picture from the thumbnail service, with the
 // thumbnail cache empty and then filled. Each project is opened as a
 // document given at launch, so no start-up window waits for a choice. An
@@ -8,7 +9,8 @@
 // project opens and while its tabs are then switched 20 times in quick
 // succession (a click every 30 ms); the preview must end on the last one.
 // Every stall is printed with the main thread's own processor time in it,
-// and every figure with the machine's load.
+// with the most of its own work between two beats, and every figure with
+// the machine's load.
 // Each figure is taken in a process of its own, as a user's start is: the
 // empty project, the 20 shows with the thumbnail cache empty, then with it
 // filled by the run before, over several rounds (argument: rounds, 3).
@@ -17,6 +19,7 @@
 #include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
 #include "LVImageViewForControl.h"
+#include "LVModelWorkers.h"
 
 #include "BenchApp.h"
 #include "BenchSeries.h"
@@ -72,6 +75,7 @@ struct Run {
     double openStallMs = -1;
     double openStallEndMs = -1;
     double openStallCpuMs = -1;
+    double openBusyMs = -1;
     double openCallMs = -1;
     double switchStallMs = -1;
     double switchStallCpuMs = -1;
@@ -111,21 +115,30 @@ void addPhotoResources(CLVRcLibrary* library, const std::vector<std::string>& ph
     }
 }
 
-// A project of `slideshows` one-slide slideshows of the photos, saved to path.
+constexpr int kPhotosPerShow = 60;
+
+// A project of `slideshows` slideshows of kPhotosPerShow photos, each show
+// starting at a photo of its own, saved to path.
 bool writeProject(const QString& path, const std::vector<std::string>& photos, int slideshows)
 {
     CLVRcLibrary library;
-    addPhotoResources(&library, photos, slideshows);
+    addPhotoResources(&library, photos, int(photos.size()));
     CLVSlideshowManager project;
     project.setResourceLibrary(&library);
     for (int i = 0; i < slideshows; ++i) {
         auto* show = new CLVSlideshow;
         show->setRcLibrar(&library);
         show->setName(("Show " + std::to_string(i + 1)).c_str());
-        auto* slide = new CLVPictrueSlide;
-        slide->setID(photoID(i).c_str());
-        slide->setKeepTime(LVTime(2000));
-        show->addSlide(slide, LV_TRACK_VIDEO);
+        for (int j = 0; j < kPhotosPerShow; ++j) {
+            auto* slide = new CLVPictrueSlide;
+            slide->setID(photoID((i + j) % int(photos.size())).c_str());
+            slide->setKeepTime(LVTime(2000));
+            if (j + 1 < kPhotosPerShow) {
+                slide->setTransitionID("1001");
+                slide->setTsKeepTime(LVTime(1000));
+            }
+            show->addSlide(slide, LV_TRACK_VIDEO);
+        }
         project.addSlideshow(show);
     }
     return project.saveToXml(path.toUtf8().constData());
@@ -141,7 +154,8 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     auto control = std::make_unique<LVVozudodivControl>();
     control->awakeFromNib();
     control->m_wndMainWindow()->installEventFilter(&paint);
-    addPhotoResources(control->getRcLibrary(), photos, slideshows);
+    if (slideshows > 0)
+        addPhotoResources(control->getRcLibrary(), photos, int(photos.size()));
     // The stall counts from here: opening runs before the first beat.
     bench::Heartbeat heartbeat(2);
     heartbeat.start();
@@ -164,6 +178,7 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     run.openStallMs = heartbeat.longestMs();
     run.openStallEndMs = heartbeat.longestEndMs();
     run.openStallCpuMs = heartbeat.longestCpuMs();
+    run.openBusyMs = heartbeat.longestBusyMs();
     run.openStalls = heartbeat.stalls();
     if (slideshows > 1) {
         // Quick tab switches, ending on the second tab from the right.
@@ -198,7 +213,7 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QString folder = QDir::temp().filePath("zido-bench-photos-24mp");
-    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20, 6000, 4000);
+    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, kPhotosPerShow, 6000, 4000);
     const bool empty = kind == "empty";
     const int shows = empty ? 0 : 20;
     const std::string before = bench::loadAverage();
@@ -207,6 +222,7 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
     std::printf("result pictures %.1f\n", r.picturesMs);
     std::printf("result openStall %.1f\n", r.openStallMs);
     std::printf("result openStallCpu %.1f\n", r.openStallCpuMs);
+    std::printf("result openBusy %.1f\n", r.openBusyMs);
     std::printf("result openStallEnd %.1f\n", r.openStallEndMs);
     std::printf("result openCall %.1f\n", r.openCallMs);
     std::printf("result switchStall %.1f\n", r.switchStallMs);
@@ -219,10 +235,15 @@ int runChild(const QString& kind, const QString& homePath, int argc, char** argv
         std::printf("stall   a switch stall of %s, ending %.0f ms into the switches\n",
                     bench::stallText(stall.ms, stall.cpuMs).c_str(), stall.endMs);
     std::printf("load    %s before, %s after\n", before.c_str(), bench::loadAverage().c_str());
+    std::fflush(stdout); // the figures stand whatever happens on the way out
+    // As the application does when it quits: no picture worker outlives the image plugins.
+    LVStopModelWorkers();
     return 0;
 }
 
 using Figures = std::map<std::string, double>;
+
+int g_failedAfterFigures = 0;
 
 // Runs this program for one figure; its results, or empty when it failed.
 Figures runFigure(const char* self, const QString& kind, const QString& home, const QString& label)
@@ -231,7 +252,7 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLocal8Bit(self), {QStringLiteral("--one"), kind, home});
     Figures figures;
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if (!child.waitForFinished(120000))
         return figures;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
@@ -239,6 +260,15 @@ Figures runFigure(const char* self, const QString& kind, const QString& home, co
             figures[words[1].toStdString()] = words[2].toDouble();
         else if (line.startsWith("stall ") || line.startsWith("load "))
             std::printf("  %-13s %s\n", qPrintable(label), line.mid(8).constData());
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // A process that gave all its figures and then failed on its way
+        // out keeps them; the failure is told and fails the benchmark.
+        if (!figures.count("endsOnLastShow"))
+            return {};
+        std::printf("  %-13s the process failed after its figures (exit %s %d)\n", qPrintable(label),
+                    child.exitStatus() == QProcess::NormalExit ? "code" : "by signal, code", child.exitCode());
+        ++g_failedAfterFigures;
     }
     return figures;
 }
@@ -259,9 +289,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QString folder = QDir::temp().filePath("zido-bench-photos-24mp");
-    std::printf("making or reusing 20 photos of 6000 x 4000 in %s\n", qPrintable(folder));
+    std::printf("making or reusing %d photos of 6000 x 4000 in %s\n", kPhotosPerShow, qPrintable(folder));
     std::fflush(stdout);
-    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, 20, 6000, 4000);
+    const std::vector<std::string> photos = bench::makeGrainyPhotos(folder, kPhotosPerShow, 6000, 4000);
 
     const QString emptyProject = home.filePath("empty.lvk");
     const QString photoProject = home.filePath("photos.lvk");
@@ -300,17 +330,22 @@ int main(int argc, char** argv)
     std::printf("each figure from a process of its own; medians (min .. max) over %d rounds; %s\n", rounds,
                 bench::loadAverage().c_str());
     std::printf("empty project:            first paint %s ms\n", empty["firstPaint"].text().c_str());
-    std::printf("20 photo slideshows:      first paint %s ms, visible tab pictures %s ms (cache empty)\n",
+    std::printf("20 shows of 60 photos:    first paint %s ms, visible tab pictures %s ms (cache empty)\n",
                 cold["firstPaint"].text().c_str(), cold["pictures"].text().c_str());
-    std::printf("20 photo slideshows:      first paint %s ms, visible tab pictures %s ms (disk cache filled)\n",
+    std::printf("20 shows of 60 photos:    first paint %s ms, visible tab pictures %s ms (disk cache filled)\n",
                 warm["firstPaint"].text().c_str(), warm["pictures"].text().c_str());
-    std::printf("ratio first paint 20 photos (cache empty) / empty: %s (goal: at most 3)\n", ratio.text().c_str());
+    std::printf("ratio first paint 20 shows (cache empty) / empty: %s (goal: at most 3)\n", ratio.text().c_str());
     for (const auto& [kind, label] : kinds) {
         auto& f = all[kind];
         std::printf("longest main-thread stall while opening, %-12s %s ms, of it the main thread's own work %s ms; "
-                    "the open call returned at %s ms, the stall ended at %s ms (goal: at most 50)\n",
+                    "the open call returned at %s ms, the stall ended at %s ms\n",
                     (std::string(label) + ":").c_str(), f["openStall"].text().c_str(), f["openStallCpu"].text().c_str(),
                     f["openCall"].text().c_str(), f["openStallEnd"].text().c_str());
+        const std::vector<double>& busy = f["openBusy"].values;
+        const long over = std::count_if(busy.begin(), busy.end(), [](double ms) { return ms > 50; });
+        std::printf("    most of the main thread's own work in one stall while opening, %-12s %s ms; runs over 50 ms: "
+                    "%ld of %zu (goal: none)\n",
+                    (std::string(label) + ":").c_str(), f["openBusy"].text().c_str(), over, busy.size());
     }
     for (const auto& [kind, label] : kinds) {
         if (std::string(kind) == "empty")
@@ -322,5 +357,7 @@ int main(int argc, char** argv)
                     f["switchStallCpu"].text().c_str());
     }
     std::printf("preview on the last chosen show after the switches: %s\n", ends ? "yes, every run" : "NO");
-    return ends ? 0 : 1;
+    if (g_failedAfterFigures > 0)
+        std::printf("processes that failed after giving their figures: %d\n", g_failedAfterFigures);
+    return ends && g_failedAfterFigures == 0 ? 0 : 1;
 }

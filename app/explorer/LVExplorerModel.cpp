@@ -18,6 +18,7 @@
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVITunesReader/COVITunesReader.h"
 
@@ -868,8 +869,11 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     context->setPath(getFixNameForPath(path).toUtf8().constData());
     context->setName(name.toUtf8().constData());
     resource->setContext(context);
-    if (type == LV_RESOURCE_MUSIC)
-        OVMeasureSoundLater(destination.c_str()); // the copy, before its first drag
+    if (type == LV_RESOURCE_MUSIC) {
+        // The copy, before its first drag.
+        OVReadMediaHeadLater(destination.c_str());
+        OVMeasureSoundLater(destination.c_str());
+    }
     if (index < 0)
         return m_library.addResource(resource);
     return m_library.insertResourceToIndexForCategory(resource, int(std::min<int64_t>(index, INT32_MAX)),

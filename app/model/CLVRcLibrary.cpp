@@ -1,5 +1,6 @@
 #include "CLVRcLibrary.h"
 
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
 #include "LVDamagedCopy.h"
@@ -459,14 +460,17 @@ bool CLVRcLibrary::loadXml(const char* folder)
     m_folder = folder;
     const bool read = readLibraryFile(folder);
     m_readWhole = read && !m_wasDamaged && !m_droppedEntries;
-    // The music is measured in the background now, so that the first drag
-    // or insert of a song has its exact length without reading the file.
+    // The music's heads are read and its sound measured in the background
+    // now, so that the first drag or insert of a song has its streams and
+    // exact length without the main thread reading the file.
     for (int i = 0; i < getResourceCount(); ++i) {
         const CLVResource* r = getResourceByIndex(i);
         if (r->getType() == LV_RESOURCE_MUSIC && r->getContext()) {
             const std::string full = r->getContext()->fullPath();
-            if (!full.empty())
+            if (!full.empty()) {
+                OVReadMediaHeadLater(full.c_str());
                 OVMeasureSoundLater(full.c_str());
+            }
         }
     }
     // From now on every change is written at once, so a crash loses nothing;

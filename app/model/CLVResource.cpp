@@ -84,7 +84,9 @@ bool CLVResource::createObj()
         const std::string full = LVResolveResourcePath(m_context->getPath(), m_state);
         if (full.empty())
             return false;
-        auto* decoder = new COVDecoder(full.c_str());
+        // Asked for on the main thread (drags, edits, a show's music): the
+        // head comes from the head reader, the file is read at the first pull.
+        auto* decoder = new COVDecoder(full.c_str(), COVDecoder::FromKnownHead{});
         if (decoder->getLastError() != 0) {
             delete decoder;
             return false;

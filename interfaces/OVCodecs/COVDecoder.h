@@ -28,6 +28,13 @@
 // (within OV_MAX_STORED_TICKS), and a file whose measure finds its times
 // unusable fails from then on (getLastError() non-zero, pulls give null).
 //
+// What an open reads of the file's head (its streams and their lengths, for
+// an MP4 the whole index) is kept by path, size and change time
+// (OVMediaHead.h). A copy (Clone) of a music file's decoder, and a
+// decoder made with FromKnownHead, take it from there and read nothing of
+// the file; such a decoder opens its own demuxer at its first pull, and
+// StartDecoder and SeekMediaFile only note the position until then.
+//
 // Only plain local files are opened (FFmpeg's "file" protocol; no network,
 // no devices, no pipes). getLastError() is 0 when the file opened with at
 // least one audio or video stream that can be decoded; otherwise the
@@ -50,6 +57,12 @@ enum OVDecoderError {
 class OVCODECS_EXPORT COVDecoder : public IOVDecoderInterface {
 public:
     explicit COVDecoder(const char* path);
+    // For the main thread: reads nothing of the file (one stat). Where its
+    // head is not known yet it is queued for the head reader and, until it
+    // comes, the decoder answers as one without streams (lengths 0); a pull
+    // before then reads it on the pulling thread.
+    struct FromKnownHead {};
+    COVDecoder(const char* path, FromKnownHead);
     ~COVDecoder() override;
     COVDecoder(const COVDecoder&) = delete;
     COVDecoder& operator=(const COVDecoder&) = delete;
@@ -129,7 +142,14 @@ public:
     struct Info;
 
 private:
+    COVDecoder(const std::string& path, std::unique_ptr<Info> head);
     void fail(int code, const std::string& why);
+    // Takes the file's head once the head reader has it.
+    void refreshHead();
+    // Reads the head on the calling thread when it is still not known.
+    void readHeadNow();
+    // Applies a position noted before the demuxer was opened.
+    void settlePosition();
     // Takes the file's measured sound once it is known.
     void refreshSound();
 
@@ -144,4 +164,8 @@ private:
     std::unique_ptr<COVVideoFrame> m_videoFrame;
     std::unique_ptr<COVVideoFrame> m_thumbnail;
     bool m_thumbnailTried = false;
+    bool m_headPending = false;          // made FromKnownHead before the head was known
+    uint64_t m_headGeneration = UINT64_MAX;
+    bool m_deferOpen = false;            // no demuxer of its own until the first pull
+    int64_t m_pendingSeek = -1;
 };

@@ -16,9 +16,12 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
+#include "MediaHeadStore.h"
 #include "OVAVUtil.h"
 #include "OVPaddedScale.h"
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
 using namespace ovav;
@@ -84,8 +87,16 @@ struct COVDecoder::Info {
     std::map<int, OVTicks> soundLengths; // by file index
     std::string description;
     std::string videoCodec, audioCodec, subtitleCodec;
+    // fmt is a copy of the description only (a kept head): it never demuxes.
+    bool skeleton = false;
 
-    ~Info() { avformat_close_input(&fmt); }
+    ~Info()
+    {
+        if (skeleton)
+            avformat_free_context(fmt);
+        else
+            avformat_close_input(&fmt);
+    }
     AVStream* stream(const std::vector<int>& list, int sel) const
     {
         return sel >= 0 && sel < static_cast<int>(list.size()) ? fmt->streams[list[sel]] : nullptr;
@@ -429,6 +440,61 @@ struct COVDecoder::Track {
 
 namespace {
 
+// A copy of what the head says, with a description-only format context:
+// the copy can be read on any thread while the original demuxes.
+std::unique_ptr<COVDecoder::Info> copyHead(const COVDecoder::Info& from)
+{
+    auto to = std::make_unique<COVDecoder::Info>();
+    to->skeleton = true;
+    AVFormatContext* f = avformat_alloc_context();
+    if (!f)
+        return nullptr;
+    to->fmt = f;
+    const AVFormatContext* src = from.fmt;
+    f->iformat = src->iformat; // its names only: the copy has no demuxer state
+    f->start_time = src->start_time;
+    f->duration = src->duration;
+    f->bit_rate = src->bit_rate;
+    for (unsigned i = 0; i < src->nb_streams; ++i) {
+        const AVStream* a = src->streams[i];
+        AVStream* b = avformat_new_stream(f, nullptr);
+        if (!b || avcodec_parameters_copy(b->codecpar, a->codecpar) < 0
+            || av_dict_copy(&b->metadata, a->metadata, 0) < 0)
+            return nullptr;
+        b->id = a->id;
+        b->time_base = a->time_base;
+        b->start_time = a->start_time;
+        b->duration = a->duration;
+        b->nb_frames = a->nb_frames;
+        b->disposition = a->disposition;
+        b->sample_aspect_ratio = a->sample_aspect_ratio;
+        b->avg_frame_rate = a->avg_frame_rate;
+        b->r_frame_rate = a->r_frame_rate;
+    }
+    to->video = from.video;
+    to->audio = from.audio;
+    to->subtitle = from.subtitle;
+    to->unknown = from.unknown;
+    to->videoNames = from.videoNames;
+    to->audioNames = from.audioNames;
+    to->subtitleNames = from.subtitleNames;
+    to->videoSel = from.videoSel;
+    to->audioSel = from.audioSel;
+    to->subtitleSel = from.subtitleSel;
+    to->origin = from.origin;
+    to->fileSize = from.fileSize;
+    to->music = from.music;
+    to->soundKnown = from.soundKnown;
+    to->fileStampSize = from.fileStampSize;
+    to->fileStampChanged = from.fileStampChanged;
+    to->soundLengths = from.soundLengths;
+    to->description = from.description;
+    to->videoCodec = from.videoCodec;
+    to->audioCodec = from.audioCodec;
+    to->subtitleCodec = from.subtitleCodec;
+    return to;
+}
+
 // A track over `st` of the file; null (with why) when it cannot decode.
 std::unique_ptr<COVDecoder::Track> makeTrack(AVFormatContext* shared, const std::string& path, int streamIndex,
                                              OVTicks origin, std::string* why)
@@ -530,6 +596,11 @@ COVDecoder::COVDecoder(const char* path)
         fail(OV_DECODER_ERR_CODEC, "no decoder for its streams");
         return;
     }
+    struct stat info;
+    if (::stat(m_path.c_str(), &info) == 0) {
+        m_info->fileStampSize = static_cast<int64_t>(info.st_size);
+        m_info->fileStampChanged = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
     // Music files: the length is that of the sound, not the container's
     // guess. Measuring reads the whole file, so it is never done here (this
     // may be the main thread, or a thread holding the library's lock): a
@@ -537,12 +608,6 @@ COVDecoder::COVDecoder(const char* path)
     // container's length stands in until their measure comes.
     if (m_info->video.empty()) {
         m_info->music = true;
-        struct stat info;
-        if (::stat(m_path.c_str(), &info) == 0) {
-            m_info->fileStampSize = static_cast<int64_t>(info.st_size);
-            m_info->fileStampChanged =
-                static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        }
         refreshSound();
         if (!m_info->soundKnown && !m_error)
             OVMeasureSoundLater(m_path.c_str());
@@ -555,6 +620,84 @@ COVDecoder::COVDecoder(const char* path)
         m_info->audioCodec = avcodec_get_name(a->codecpar->codec_id);
     if (const AVStream* s = m_info->subtitleStream())
         m_info->subtitleCodec = avcodec_get_name(s->codecpar->codec_id);
+    // Kept for copies and for decoders made on the main thread.
+    if (m_info->fileStampSize >= 0)
+        if (std::shared_ptr<const Info> head = copyHead(*m_info))
+            ovhead::keep(m_path, ovhead::Entry{{m_info->fileStampSize, m_info->fileStampChanged}, std::move(head), 0, {}});
+}
+
+COVDecoder::COVDecoder(const char* path, FromKnownHead)
+    : m_path(path ? path : ""), m_info(std::make_unique<Info>())
+{
+    const size_t slash = m_path.find_last_of('/');
+    m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    ovhead::Stamp stamp;
+    if (!ovhead::stampOf(m_path, &stamp)) {
+        struct stat info;
+        fail(OV_DECODER_ERR_FILE, ::stat(m_path.c_str(), &info) == 0 ? "not a regular file" : "file not found");
+        return;
+    }
+    m_info->fileStampSize = stamp.size;
+    m_info->fileStampChanged = stamp.changed;
+    m_headPending = true;
+    m_deferOpen = true;
+    refreshHead();
+    if (m_headPending)
+        OVReadMediaHeadLater(m_path.c_str());
+}
+
+COVDecoder::COVDecoder(const std::string& path, std::unique_ptr<Info> head)
+    : m_path(path), m_info(std::move(head)), m_deferOpen(true)
+{
+    const size_t slash = m_path.find_last_of('/');
+    m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+}
+
+void COVDecoder::refreshHead()
+{
+    if (!m_headPending)
+        return;
+    const uint64_t generation = ovhead::generation();
+    if (generation == m_headGeneration)
+        return;
+    m_headGeneration = generation;
+    const std::optional<ovhead::Entry> entry =
+        ovhead::find(m_path, ovhead::Stamp{m_info->fileStampSize, m_info->fileStampChanged});
+    if (!entry)
+        return;
+    std::unique_ptr<Info> head = entry->head ? copyHead(*entry->head) : nullptr;
+    m_headPending = false;
+    if (!head) {
+        fail(entry->error ? entry->error : OV_DECODER_ERR_FORMAT, entry->error ? entry->why : "out of memory");
+        return;
+    }
+    m_info = std::move(head);
+    refreshSound();
+}
+
+void COVDecoder::readHeadNow()
+{
+    refreshHead();
+    if (!m_headPending)
+        return;
+    m_headPending = false;
+    COVDecoder opened(m_path.c_str());
+    if (opened.m_error) {
+        m_error = opened.m_error;
+        m_errorText = opened.m_errorText;
+        return;
+    }
+    m_info = std::move(opened.m_info);
+}
+
+void COVDecoder::settlePosition()
+{
+    if (!m_deferOpen)
+        return;
+    m_deferOpen = false;
+    readHeadNow();
+    if (m_pendingSeek >= 0)
+        SeekMediaFile(std::exchange(m_pendingSeek, -1));
 }
 
 COVDecoder::~COVDecoder()
@@ -567,6 +710,7 @@ COVDecoder::~COVDecoder()
 
 void COVDecoder::refreshSound()
 {
+    refreshHead();
     if (!m_info || !m_info->music || m_info->soundKnown || m_error)
         return;
     const uint64_t generation = OVSoundMeasureGeneration();
@@ -608,9 +752,17 @@ int fileIndex(const std::vector<int>& list, int sel)
 }
 } // namespace
 
-int COVDecoder::GetVideoStreamCount() { return static_cast<int>(m_info->video.size()); }
+int COVDecoder::GetVideoStreamCount()
+{
+    refreshHead();
+    return static_cast<int>(m_info->video.size());
+}
 const char* COVDecoder::GetVideoStreamName(int index) { return nameAt(m_info->videoNames, index); }
-int COVDecoder::GetAudioStreamCount() { return static_cast<int>(m_info->audio.size()); }
+int COVDecoder::GetAudioStreamCount()
+{
+    refreshHead();
+    return static_cast<int>(m_info->audio.size());
+}
 const char* COVDecoder::GetAudioStreamName(int index) { return nameAt(m_info->audioNames, index); }
 int COVDecoder::GetSubtitleStreamCount() { return static_cast<int>(m_info->subtitle.size()); }
 const char* COVDecoder::GetSubtitleStreamName(int index) { return nameAt(m_info->subtitleNames, index); }
@@ -659,6 +811,7 @@ bool COVDecoder::SetSubtitleStreamIndex(int index)
 
 bool COVDecoder::VideoStreamValidate()
 {
+    readHeadNow();
     if (m_error || !m_info->videoStream())
         return false;
     if (m_video)
@@ -674,6 +827,7 @@ bool COVDecoder::VideoStreamValidate()
 
 bool COVDecoder::AudioStreamValidate()
 {
+    readHeadNow();
     refreshSound();
     if (m_error)
         return false;
@@ -688,7 +842,8 @@ bool COVDecoder::AudioStreamValidate()
             ? av_rescale(leadInSamples(m_info->fmt, st), OV_TICKS_PER_SECOND, st->codecpar->sample_rate)
             : 0;
         // Samples before the sound fall before time 0, and are dropped as any before a seek's target.
-        m_audio = makeTrack(m_info->fmt, m_path, GetAudioStreamFileIndex(), satAdd(m_info->origin, leadIn), &why);
+        m_audio = makeTrack(m_info->skeleton ? nullptr : m_info->fmt, m_path, GetAudioStreamFileIndex(),
+                            satAdd(m_info->origin, leadIn), &why);
         if (!m_audio) {
             LogMessage(OV_LOG_ERROR, "OVCodecs: no audio from %s: %s", m_path.c_str(), why.c_str());
             return false;
@@ -857,6 +1012,8 @@ int64_t COVDecoder::GetFileLength()
         return 0;
     if (m_info->music)
         return GetAudioLength();
+    if (!m_info->fmt)
+        return 0; // the head is not known yet
     if (const OVTicks whole = boundedLength(m_info->fmt->duration, AV_TIME_BASE_Q); whole > 0)
         return whole;
     return std::max(GetAudioLength(), GetVideoLength());
@@ -872,6 +1029,14 @@ bool COVDecoder::IsDVD() { return false; }
 
 IOVDecoderInterface* COVDecoder::Clone()
 {
+    // A music file's copy takes this decoder's head and opens its demuxer at
+    // its first pull: a copy made on the main thread reads nothing.
+    refreshHead();
+    if (m_headPending)
+        return new COVDecoder(m_path.c_str(), FromKnownHead{});
+    if (!m_error && m_info->music)
+        if (std::unique_ptr<Info> head = copyHead(*m_info))
+            return new COVDecoder(m_path, std::move(head));
     auto* copy = new COVDecoder(m_path.c_str());
     if (copy->getLastError() == OV_DECODER_OK) {
         copy->SetVideoStreamIndex(m_info->videoSel);
@@ -911,6 +1076,7 @@ COVVideoFrame* COVDecoder::getThumbnailFrame()
 
 COVVideoFrame* COVDecoder::GetNextVideoFrame()
 {
+    settlePosition();
     if (!m_video && !VideoStreamValidate())
         return nullptr;
     if (m_video->needRewind)
@@ -927,6 +1093,7 @@ COVVideoFrame* COVDecoder::GetNextVideoFrame()
 
 COVAudioFrame* COVDecoder::GetNextAudioFrame()
 {
+    settlePosition();
     refreshSound();
     if (m_error || (!m_audio && !AudioStreamValidate()))
         return nullptr;
@@ -963,8 +1130,14 @@ COVSubtitleFrame* COVDecoder::GetNextSubtitleFrame() { return nullptr; }
 
 bool COVDecoder::SeekMediaFile(int64_t t)
 {
+    refreshHead();
     if (m_error)
         return false;
+    // Without a demuxer of its own yet, the position waits for the first pull.
+    if (m_deferOpen && !m_audio && !m_video) {
+        m_pendingSeek = std::max<int64_t>(t, 0);
+        return true;
+    }
     bool any = false;
     if (m_info->audioStream() && (m_audio || AudioStreamValidate())) {
         m_audio->position(t);

@@ -2,6 +2,8 @@
 #include "FileResource.h"
 #include "StereoWav.h"
 
+#include "OVCodecs/OVMediaHead.h"
+
 #include <utility>
 
 namespace modeltest {
@@ -28,6 +30,9 @@ void SlideshowFixture::addMusic(const char* id, double seconds, int16_t level)
     const std::string path = folder + "/" + id + ".wav";
     writeConstantWav(path, seconds, level);
     addFileResource<CLVMusicRcContext>(library, LV_RESOURCE_MUSIC, id, path, "music");
+    // As a library's songs are when it is read: their heads known before the first edit.
+    OVReadMediaHeadLater(path.c_str());
+    OVWaitForMediaHeads();
 }
 
 void SlideshowFixture::addBlack()
