@@ -7,6 +7,7 @@
 #include "CLVSlideshow.h"
 #include "LVResourceTypes.h"
 
+#include <OVCodecs/OVMediaHead.h>
 #include <OVCodecs/OVSoundMeasure.h>
 #include <OVCoreLib/COVObject.h>
 
@@ -102,6 +103,20 @@ bool measured(CLVSlideshow* show, const char* id, OVSoundMeasure* out)
     return !path.empty() && OVKnownSound(path.c_str(), out);
 }
 
+// A song placed before anything of it is known gets this length until its
+// measure lands.
+constexpr int64_t kStandInMs = 1000;
+
+// The measured sound of a file with one audio stream; 0 when not known (or
+// when the file's head must tell which stream plays).
+int64_t soundOfOneStream(const std::string& path)
+{
+    OVSoundMeasure sound;
+    if (path.empty() || !OVKnownSound(path.c_str(), &sound) || !sound.valid || sound.lengths.size() != 1)
+        return 0;
+    return sound.lengths.begin()->second;
+}
+
 CLVMusicSlide* placeMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin, int64_t batch)
 {
     if (!show || !resource)
@@ -110,10 +125,23 @@ CLVMusicSlide* placeMusic(CLVSlideshow* show, CLVResource* resource, LVTime begi
     // Asked before the length: a measure landing in between leaves the clip
     // waiting, and the follow then finds it as long as its sound already.
     const std::string path = resource->getContext() ? resource->getContext()->fullPath() : std::string();
-    const bool waits = !path.empty() && !OVKnownSound(path.c_str(), nullptr);
+    bool waits = !path.empty() && !OVKnownSound(path.c_str(), nullptr);
     // A clip without a readable source has no length; the model refuses a 0 duration anyway.
     IOVDecoderInterface* source = resource->getResourceObject();
-    const int64_t length = source ? source->GetAudioLength() : 0;
+    // Asked before the length too: a head landing in between is no refusal.
+    const bool headKnown = path.empty() || OVKnownMediaHead(path.c_str());
+    int64_t length = source ? source->GetAudioLength() : 0;
+    if (length <= 0 && source && !headKnown) {
+        // Dropped before the head reader got to it (just imported): placed
+        // with its measure where that is known, otherwise with a stand-in
+        // that follows the measure as an unmeasured song's length does.
+        length = soundOfOneStream(path);
+        if (length <= 0) {
+            length = kStandInMs * kTicksPerMs;
+            waits = true;
+            OVMeasureSoundLater(path.c_str()); // queued once, wherever the song came from
+        }
+    }
     if (length <= 0) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: music \"%s\" has no readable sound; it is not added.",
                               resource->getID() ? resource->getID() : "");
@@ -313,7 +341,17 @@ int followMeasuredMusic(CLVSlideshow* show)
             CLVRcLibrary* library = show->getRcLibrary();
             CLVResource* r = library ? library->getResourceByID(clip->getID()) : nullptr;
             IOVDecoderInterface* source = r ? r->getResourceObject() : nullptr;
-            const int64_t length = sound.valid && source ? source->GetAudioLength() : 0;
+            const std::string path = source && r->getContext() ? r->getContext()->fullPath() : std::string();
+            const bool headKnown = path.empty() || OVKnownMediaHead(path.c_str());
+            int64_t length = sound.valid && source ? source->GetAudioLength() : 0;
+            if (length <= 0 && sound.valid && !headKnown) {
+                // The measure came before the file's head: a song's one stream is that length.
+                length = soundOfOneStream(path);
+                if (length <= 0) {
+                    p.standIn = c->getCutEnd(); // the head tells which stream; wait for it
+                    continue;
+                }
+            }
             if (length <= 0 || length == c->getCutEnd())
                 continue;
             const int64_t now = LVTime::ticksToMs(length);

@@ -22,6 +22,10 @@ OVCODECS_EXPORT bool OVKnownMediaHead(const char* path);
 // Waits until the head reader has nothing left to do (tests, tools).
 OVCODECS_EXPORT void OVWaitForMediaHeads();
 
+// Holds the head reader before its next file (tests: a song dropped
+// before its head came); release it before waiting for the heads.
+OVCODECS_EXPORT void OVHoldMediaHeads(bool hold);
+
 // Containers opened (a file's head read) on the calling thread since it
 // started: lets a test or a benchmark see that the main thread read nothing.
 OVCODECS_EXPORT uint64_t OVContainerOpenCount();

@@ -80,12 +80,21 @@ public:
 
     uint64_t generation() const { return m_generation.load(); }
 
+    void setHeld(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_held = held;
+        }
+        m_wake.notify_all();
+    }
+
 private:
     void run()
     {
         std::unique_lock<std::mutex> hold(m_lock);
         for (;;) {
-            m_wake.wait(hold, [this] { return m_stopping || !m_queue.empty(); });
+            m_wake.wait(hold, [this] { return m_stopping || (!m_queue.empty() && !m_held); });
             if (m_stopping)
                 return;
             const std::string path = m_queue.front();
@@ -119,6 +128,7 @@ private:
     std::set<std::string> m_queued;
     bool m_busy = false;
     bool m_stopping = false;
+    bool m_held = false;
     std::atomic<uint64_t> m_generation{0};
     std::condition_variable m_wake, m_idle;
     std::thread m_thread;
@@ -175,6 +185,11 @@ bool OVKnownMediaHead(const char* path)
 void OVWaitForMediaHeads()
 {
     Heads::shared().waitIdle();
+}
+
+void OVHoldMediaHeads(bool hold)
+{
+    Heads::shared().setHeld(hold);
 }
 
 uint64_t OVContainerOpenCount()

@@ -20,6 +20,7 @@
 #include "LVSlideEdits.h"
 
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
 using namespace convfix;
@@ -551,6 +552,9 @@ TEST_P(ConverterWithSlideshow, ASongInsertedBeforeItsMeasurePlaysOnce)
     show.addSlide(fx.pictureSlide("p", 5000), LV_TRACK_VIDEO);
 
     OVHoldSoundMeasures(true);
+    // Its head read (as a library's songs have theirs), its measure not yet.
+    ASSERT_NE(fx.library.getResourceByID("song")->getResourceObject(), nullptr);
+    OVWaitForMediaHeads();
     CLVMusicSlide* clip = LVSlideEdits::insertMusic(&show, fx.library.getResourceByID("song"), LVTime(0));
     OVHoldSoundMeasures(false);
     ASSERT_NE(clip, nullptr);

@@ -6,6 +6,7 @@
 #include "LVSlideEdits.h"
 #include "tests/CodecFixtures.h"
 
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,10 @@ TEST(LVSlideEdits, ClipsPlacedBeforeTheirMeasureFollowIt)
         const std::string before = p.music();
         const int64_t cutEnd = clip->getMusicContext()->getCutEnd();
         EXPECT_EQ(E::followMeasuredMusic(p.show), 0) << "nothing to follow before the measure";
-        EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
+        // A trimmed clip waits no more (the other song of the insert may, if
+        // its measure has not come yet either).
+        if (c.follows)
+            EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
         OVHoldSoundMeasures(false);
         OVWaitForSoundMeasures();
         OVSoundMeasure sound;
@@ -311,6 +315,37 @@ TEST(LVSlideEdits, ClipsPlacedBeforeTheirMeasureFollowIt)
         EXPECT_EQ(p.music(), id + ":" + std::to_string(begin) + ":" + std::to_string(soundMs) + " m5:" +
                                  std::to_string(next) + ":5000");
         EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
+        OVWaitForMediaHeads(); // the decoder answers lengths once it has the file's head
         EXPECT_EQ(p.show->getAudioItemSourceTime(0), soundTicks);
     }
+}
+
+// A song dropped before the head reader got to it (just imported) is placed
+// with a stand-in length rather than refused, reading nothing of the file,
+// and takes its sound's length once its measure lands.
+TEST(LVSlideEdits, ASongPlacedBeforeItsHeadIsReadIsTakenAndFollowsItsSound)
+{
+    Project p(1);
+    const std::string path = p.fx.folder + "/fresh.mp3";
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
+    OVHoldMediaHeads(true);
+    OVHoldSoundMeasures(true);
+    modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "fresh", path, "music");
+    const uint64_t opens = OVContainerOpenCount();
+    const int placed = E::insertMusicClips(p.show, resources(p, {"fresh"}), LVTime(1000));
+    EXPECT_EQ(OVContainerOpenCount(), opens) << "the insert read nothing of the file";
+    EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
+    OVHoldMediaHeads(false);
+    OVHoldSoundMeasures(false);
+    ASSERT_EQ(placed, 1);
+    OVWaitForMediaHeads();
+    OVWaitForSoundMeasures();
+    OVSoundMeasure sound;
+    ASSERT_TRUE(OVKnownSound(path.c_str(), &sound));
+    const int64_t soundTicks = sound.lengths.begin()->second;
+    EXPECT_EQ(E::followMeasuredMusic(p.show), 1);
+    EXPECT_FALSE(E::musicAwaitsMeasure(p.show));
+    EXPECT_EQ(p.music(), "fresh:1000:" + std::to_string(LVTime::ticksToMs(soundTicks)));
+    EXPECT_EQ(E::musicAt(p.show, 0)->getMusicContext()->getCutEnd(), soundTicks);
+    EXPECT_EQ(p.show->getAudioItemSourceTime(0), soundTicks);
 }
