@@ -5,6 +5,7 @@
 
 #include "ConverterFixtures.h"
 #include "JourneyPictures.h"
+#include "WaitOnProgress.h"
 
 #include <OVUI/OVOpener.h>
 
@@ -30,7 +31,7 @@ namespace journey {
 
 namespace {
 
-// Runs long enough for 12-megapixel photos on a loaded machine.
+// The bar's first move: long enough for 12-megapixel photos on a loaded machine.
 constexpr int kExportMs = 240000;
 
 // What the program asked the desktop to show (the folder after a success).
@@ -171,7 +172,19 @@ void runToSuccess(Driver& d, const QString& folder, const QString& shotName, dou
     });
     if (stillGoing && !shotName.isEmpty())
         d.shot(page, shotName);
-    const QString message = d.alertText(kExportMs);
+    // The alert that ends it, waited for while the export moves: the bar or
+    // the output folder, so a busy machine slows the run without failing it.
+    QString message;
+    const bool ended = zido::test::waitOnProgress(
+        [&] { return !(message = d.alertText(500)).isEmpty(); },
+        [&] {
+            const int value = d.get<int>([&] {
+                auto* b = qobject_cast<QProgressBar*>(bar.data());
+                return b ? b->value() : -1;
+            });
+            return zido::test::bytesUnder(folder.toStdString()) * 1000 + uintmax_t(value + 1);
+        });
+    EXPECT_TRUE(ended) << "the export stopped moving before its end";
     auto shown = std::chrono::steady_clock::now();
     d.gui([&] { alertClock->seen(&shown); });
     if (seconds)
