@@ -872,7 +872,11 @@ void LVExportVideoCtrl::statusChangeNotification(const TaskEvent& event)
         if (m_failed.size() < processIndicator.size())
             m_failed.resize(processIndicator.size(), false); // bars made after the run's start
         m_failed[static_cast<size_t>(event.item)] = true;
-        bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(200, 40, 40); }"));
+        // A style sheet draws the whole bar: the groove as the other bars
+        // have it, and a red deep enough for the white percentage on it.
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: rgb(40, 40, 40); color: white;"
+                                          " text-align: center; border: 1px solid rgb(25, 25, 25); }"
+                                          "QProgressBar::chunk { background-color: rgb(170, 30, 30); }"));
         ++complete;
         break;
     default:

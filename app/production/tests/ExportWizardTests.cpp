@@ -34,6 +34,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <OVUI/OVContrast.h>
+
+#include <QProgressBar>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,6 +319,25 @@ TEST(ExportWizard, CancelFailuresAndStrayEventsNeverShowSuccess)
     World::send(w.get(), OV_ACTION_COMPLETE, 7); // no such bar
     EXPECT_TRUE(alertsOn(&world.host).empty());
     EXPECT_EQ(w->progressBars()[0]->value(), 20);
+    {
+        // The failed bar's percentage reads on its red and on its groove:
+        // the text's pixels stand 4.5:1 from the background around them.
+        QProgressBar* bar = w->progressBars()[0];
+        bar->resize(270, 30);
+        for (int value : {20, 70}) {
+            bar->setValue(value);
+            const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ovtest::saveRendering(shot, QStringLiteral("ExportWizard-failed-bar-%1").arg(value));
+            const int textX = shot.width() / 2, y = shot.height() / 2;
+            const QColor behind(shot.pixel(value > 50 ? 8 : shot.width() - 8, y));
+            double strongest = 1;
+            for (int x = textX - 20; x < textX + 20; ++x)
+                for (int row = 4; row < shot.height() - 4; ++row)
+                    strongest = std::max(strongest, contrastRatio(QColor(shot.pixel(x, row)), behind));
+            EXPECT_GE(strongest, 4.5) << "at " << value << "%";
+        }
+        bar->setValue(20);
+    }
     World::send(w.get(), OV_ACTION_COMPLETE, 1);
     ASSERT_EQ(alertsOn(&world.host).size(), 1u);
     const QString message = alertsOn(&world.host)[0]->text();
