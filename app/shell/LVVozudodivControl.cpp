@@ -215,8 +215,9 @@ void LVVozudodivControl::setDefaultData()
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
         m_bigObjThread = std::thread([this] { createBigObj(); });
-    // 5
-    reloadTabControl();
+    // 5: over the next turns, so the window shows before the last tab is built.
+    if (m_tabs)
+        m_tabs->reloadOverTurns();
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
@@ -513,8 +514,10 @@ void LVVozudodivControl::updateWindowTitle()
 // Commands that their own parts of the shell fill in.
 void LVVozudodivControl::clickAddSlideshow(QObject*)
 {
-    if (OVTabLabelControl* strip = tabStrip())
+    if (OVTabLabelControl* strip = tabStrip()) {
+        m_tabs->finishReload();
         strip->addChildTablabelItem();
+    }
 }
 
 void LVVozudodivControl::clickHide(QObject*)
