@@ -174,6 +174,10 @@ void LVVozudodivControl::awakeFromNib()
 
 void LVVozudodivControl::performAwake()
 {
+    if (std::exchange(m_awakeNextTurn, false)) {
+        OVPerformOnMainThread(this, [this] { performAwake(); });
+        return;
+    }
     if (!m_isLoadProject && m_projectManager) {
         m_projectManager->showProjectWindow(&m_slideShowManage);
         if (m_projectManager->isClickQuit()) {
@@ -427,6 +431,7 @@ void LVVozudodivControl::OpenRecentForPath(const QString& path)
             if (m_projectManager && m_projectManager->isShow())
                 m_projectManager->closeWindow();
             m_isLoadProject = true;
+            m_awakeNextTurn = !m_shownOnce;
         }
         return;
     }

@@ -364,7 +364,10 @@ TEST(ShellTabs, LaunchTabsBuiltOverTurnsEndAsAReloadBuildsThem)
         LVVozudodivControl control(&factory);
         control.awakeFromNib();
         control.OpenRecentForPath(QString::fromStdString(path));
-        QCoreApplication::sendPostedEvents(); // the window's set-up
+        // The window's set-up, a turn after the project's read; no timer runs yet.
+        for (int i = 0; i < 3 && !control.m_wndMainWindow()->isVisible(); ++i)
+            QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(control.m_wndMainWindow()->isVisible());
         OVTabLabelControl* strip = control.tabStrip();
         EXPECT_LT(strip->getTabItemCount(), 10);
         if (byKey) {
