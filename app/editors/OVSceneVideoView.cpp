@@ -134,9 +134,12 @@ void OVSceneVideoView::relayout()
     const int y = static_cast<int>(ovscene::cellY(contentHeight));
     // A cell is a few widgets: hundreds at once would hold the window up for
     // as many milliseconds, so the rest come in the next turns.
+    // With a turn already queued, this call makes none: two calls in one
+    // turn (a redisplay and the queued turn) would hold it twice as long.
+    const bool make = !m_moreQueued;
     QElapsedTimer turn;
     turn.start();
-    for (int made = 0; static_cast<int64_t>(m_videoItemArray.size()) < n &&
+    for (int made = 0; make && static_cast<int64_t>(m_videoItemArray.size()) < n &&
                        (made < kCellsPerTurn || turn.elapsed() < kCellTurnMs);
          ++made) {
         const int x = static_cast<int>(ovscene::cellX(static_cast<int64_t>(m_videoItemArray.size())));

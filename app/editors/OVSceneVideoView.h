@@ -30,8 +30,8 @@ public:
     bool isBuildingCells() const { return m_buildingCells; }
     // Each turn makes this many cells, and more while it has taken less
     // than kCellTurnMs.
-    static constexpr int kCellsPerTurn = 8;
-    static constexpr int kCellTurnMs = 15;
+    static constexpr int kCellsPerTurn = 4;
+    static constexpr int kCellTurnMs = 8;
     int cellCount() const { return static_cast<int>(m_videoItemArray.size()); }
     OVSceneVideoItemView* cellAt(int index) const;
     QWidget* strip() const { return m_strip; }

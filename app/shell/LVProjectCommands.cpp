@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -299,7 +300,8 @@ bool LVProjectCommands::loadProjectForPath(const QString& path)
         OVPerformOnMainThread(this, [this] { fieldLoadProjectTips(); });
     noteDamagedLoad(absolute, recovered);
     shows.setPath(file.constData());
-    m_host.noteRecentProject(absolute);
+    // Written once the window is up: the settings file waits for no first screen.
+    QTimer::singleShot(0, this, [this, absolute] { m_host.noteRecentProject(absolute); });
     m_host.updateWindowTitle();
     return true;
 }

@@ -6,6 +6,11 @@
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVSheet.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -35,7 +40,59 @@ LVThumbnailSubject thumbnailSubject(CLVSlideshow* slideshow, const CLVRcLibrary*
     return LVThumbnailSubject::resource(library, id);
 }
 
+// Tabs added per turn by reloadOverTurns(): about a millisecond each.
+constexpr int kTabsPerTurn = 4;
+
 } // namespace
+
+// The turns of reloadOverTurns(): a zero timer that adds the next tabs, and
+// a watch on the application's input, which finishes them before any click
+// or key can reach a strip that is not whole.
+class LVTabTurns : public QObject {
+public:
+    explicit LVTabTurns(LVSlideshowTabs& tabs) : m_tabs(tabs)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_tabs.addNextTabs())
+                m_timer.start();
+        });
+        if (qApp)
+            qApp->installEventFilter(this);
+        m_timer.start();
+    }
+    ~LVTabTurns() override { stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            m_tabs.finishReload();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    LVSlideshowTabs& m_tabs;
+    QTimer m_timer;
+};
 
 LVSlideshowTabs::LVSlideshowTabs(ILVSlideshowTabsHost& host) : m_host(host)
 {
@@ -46,6 +103,7 @@ LVSlideshowTabs::LVSlideshowTabs(ILVSlideshowTabsHost& host) : m_host(host)
 
 LVSlideshowTabs::~LVSlideshowTabs()
 {
+    m_turns.reset();
     delete m_strip;
 }
 
@@ -69,6 +127,7 @@ QString LVSlideshowTabs::createSlideshowName(const CLVSlideshowManager& shows)
 
 void LVSlideshowTabs::reload()
 {
+    stopTurns();
     CLVSlideshowManager& shows = project();
     m_isReLoadProject = true;
     const int n = m_strip->getTabItemCount();
@@ -81,6 +140,64 @@ void LVSlideshowTabs::reload()
     m_isReLoadProject = false;
     if (shows.getCount() > 0)
         m_strip->setSelect(1);
+}
+
+void LVSlideshowTabs::reloadOverTurns()
+{
+    stopTurns();
+    m_isReLoadProject = true;
+    const int n = m_strip->getTabItemCount();
+    for (int k = 0; k < n; ++k)
+        m_strip->deleteChildTablabelItemByIndex(1);
+    m_isReLoadProject = false;
+    m_nextTab = 0;
+    if (project().getCount() > 0)
+        m_turns = std::make_unique<LVTabTurns>(*this);
+}
+
+void LVSlideshowTabs::finishReload()
+{
+    if (!m_turns)
+        return;
+    while (addNextTabs()) {
+    }
+}
+
+void LVSlideshowTabs::stopTurns()
+{
+    // It may be the filter now running: it goes once the event is done.
+    if (m_turns) {
+        m_turns->stop();
+        m_turns.release()->deleteLater();
+    }
+    m_nextTab = 0;
+}
+
+bool LVSlideshowTabs::addNextTabs()
+{
+    if (!m_turns)
+        return false;
+    CLVSlideshowManager& shows = project();
+    const bool first = m_nextTab == 0;
+    const int chosen = shows.getSelect();
+    const int end = std::min(shows.getCount(), m_nextTab + kTabsPerTurn);
+    m_isReLoadProject = true;
+    for (; m_nextTab < end; ++m_nextTab) {
+        m_strip->addChildTablabelItem();
+        m_strip->setTabItemNameByIndex(QString::fromUtf8(shows.getSlideshowByIndex(m_nextTab)->getName()),
+                                       m_nextTab + 1);
+    }
+    // Each added tab took the highlight: it goes back to the chosen show,
+    // which is loaded once, by the first turn's selection.
+    if (!first && chosen >= 0)
+        m_strip->setSelect(chosen + 1);
+    m_isReLoadProject = false;
+    if (first && shows.getCount() > 0)
+        m_strip->setSelect(1);
+    if (m_nextTab < shows.getCount())
+        return true;
+    stopTurns();
+    return false;
 }
 
 void LVSlideshowTabs::OVTablabelControlAdd(OVTabLabelControl* strip)

@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class CLVRcLibrary;
 class CLVSlideshow;
 class CLVSlideshowManager;
 class QWidget;
+class LVTabTurns;
 
 // What the tabs need from the main window. Everything here is called on the
 // main thread, while the host lives.
@@ -51,6 +54,12 @@ public:
 
     // One tab per slideshow again, the first selected.
     void reload();
+    // As reload(), a few tabs per event-loop turn, so a long project keeps
+    // no turn long; the first show is selected with the first tabs. Input
+    // reaching the application before the last tab finishes them at once.
+    void reloadOverTurns();
+    // The tabs reloadOverTurns() has still to add, added now.
+    void finishReload();
     // "MySlideshow" and the smallest number from 1 that no slideshow of
     // project has.
     static QString createSlideshowName(const CLVSlideshowManager& project);
@@ -82,4 +91,10 @@ private:
     bool m_isReLoadProject = false;
     // The deletion question was answered: the next delete goes ahead.
     bool m_isRemoveSlideshow = false;
+    // Adds the next tabs of reloadOverTurns(); false when none are left.
+    bool addNextTabs();
+    void stopTurns();
+    friend class LVTabTurns;
+    std::unique_ptr<LVTabTurns> m_turns;
+    int m_nextTab = 0;
 };

@@ -174,6 +174,10 @@ void LVVozudodivControl::awakeFromNib()
 
 void LVVozudodivControl::performAwake()
 {
+    if (std::exchange(m_awakeNextTurn, false)) {
+        OVPerformOnMainThread(this, [this] { performAwake(); });
+        return;
+    }
     if (!m_isLoadProject && m_projectManager) {
         m_projectManager->showProjectWindow(&m_slideShowManage);
         if (m_projectManager->isClickQuit()) {
@@ -215,8 +219,9 @@ void LVVozudodivControl::setDefaultData()
     // 4
     if (!m_bigObjThread.joinable() && !m_createBigObjMark.load())
         m_bigObjThread = std::thread([this] { createBigObj(); });
-    // 5
-    reloadTabControl();
+    // 5: over the next turns, so the window shows before the last tab is built.
+    if (m_tabs)
+        m_tabs->reloadOverTurns();
     // 6
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_mainWindow->setGeometry(LVMainLayout::startFrame(screen->availableGeometry()));
@@ -426,6 +431,7 @@ void LVVozudodivControl::OpenRecentForPath(const QString& path)
             if (m_projectManager && m_projectManager->isShow())
                 m_projectManager->closeWindow();
             m_isLoadProject = true;
+            m_awakeNextTurn = !m_shownOnce;
         }
         return;
     }
@@ -513,8 +519,10 @@ void LVVozudodivControl::updateWindowTitle()
 // Commands that their own parts of the shell fill in.
 void LVVozudodivControl::clickAddSlideshow(QObject*)
 {
-    if (OVTabLabelControl* strip = tabStrip())
+    if (OVTabLabelControl* strip = tabStrip()) {
+        m_tabs->finishReload();
         strip->addChildTablabelItem();
+    }
 }
 
 void LVVozudodivControl::clickHide(QObject*)

@@ -217,6 +217,8 @@ private:
     QPointer<LVView> m_mainView;
     QPointer<LVView> m_viewTabAndExport;
     bool m_isLoadProject = false;
+    // The launch document was read in this turn: the window is set up in the next.
+    bool m_awakeNextTurn = false;
     LVAboutControl* m_aboutControl = nullptr;
     // A forwarded document waiting for its moment, and the check's timer.
     QString m_waitingDocument;

@@ -9,6 +9,8 @@
 #include "LVThumbnailService.h"
 #include "LVThumbnailSetControl.h"
 #include "ModelTestSupport.h"
+#include "OVTabLabelItem.h"
+#include "OVTablabelItemControl.h"
 
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -332,4 +335,57 @@ TEST(ShellTabs, PictureThumbnailsComeFromTheServiceOffTheMainThread)
     EXPECT_EQ(decodes.load(), before);
     EXPECT_FALSE(onMainThread.load());
     LVThumbnailService::setDecodeObserver({});
+}
+
+namespace {
+
+// What the strip shows: each tab's name, highlight, and place when in view.
+std::vector<std::string> stripState(OVTabLabelControl* strip)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < strip->getTabItemCount(); ++i) {
+        OVTabLabelItem* view = strip->itemAt(i)->itemView();
+        out.push_back(view->itemName().toStdString() + (view->isHighLight() ? " lit" : "") +
+                      (view->isHidden() ? " hidden" : " at " + std::to_string(view->x())));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ShellTabs, LaunchTabsBuiltOverTurnsEndAsAReloadBuildsThem)
+{
+    const std::string folder = zido::test::makeTempFolder("turns");
+    const std::string path = folder + "/ten.lvk";
+    ASSERT_TRUE(writeColourProject(path, 10));
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "finished by a key" : "finished by the turns");
+        FakeFactory factory;
+        LVVozudodivControl control(&factory);
+        control.awakeFromNib();
+        control.OpenRecentForPath(QString::fromStdString(path));
+        // The window's set-up, a turn after the project's read; no timer runs yet.
+        for (int i = 0; i < 3 && !control.m_wndMainWindow()->isVisible(); ++i)
+            QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(control.m_wndMainWindow()->isVisible());
+        OVTabLabelControl* strip = control.tabStrip();
+        EXPECT_LT(strip->getTabItemCount(), 10);
+        if (byKey) {
+            // Input never reaches a strip that is not whole.
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+            QApplication::sendEvent(control.m_wndMainWindow(), &key);
+            EXPECT_EQ(strip->getTabItemCount(), 10);
+        } else {
+            EXPECT_TRUE(ovtest::waitUntil([&] { return strip->getTabItemCount() == 10; }, 20000));
+        }
+        ovtest::processEvents();
+        const std::vector<std::string> calls = factory.log.take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "preview.setDecode"), 1);
+        EXPECT_EQ(control.getSlideshowManager()->getSelect(), 0);
+        const std::vector<std::string> turns = stripState(strip);
+        control.reloadTabControl();
+        EXPECT_EQ(stripState(strip), turns);
+        EXPECT_EQ(turns.front().rfind("Show 1 lit", 0), 0u) << turns.front();
+        control.waitForDVDCreator();
+    }
 }
