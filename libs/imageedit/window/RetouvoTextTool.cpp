@@ -422,7 +422,9 @@ bool RetouvoCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editView && event->type() == QEvent::Resize)
         followPicture();
-    if (m_imageListView && watched == m_imageListView->view() && event->type() == QEvent::KeyPress) {
+    // The type first: the list's own destruction passes through here too,
+    // when it is no longer a list.
+    if (event->type() == QEvent::KeyPress && m_imageListView && watched == m_imageListView->view()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool apply = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
         if (apply && !(key->modifiers() & ~Qt::KeypadModifier)) {
