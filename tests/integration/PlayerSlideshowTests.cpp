@@ -75,7 +75,10 @@ TEST(PlayerWithSlideshow, PlaysAThreeSecondSlideshowToItsEnd)
     EXPECT_NEAR(static_cast<double>(player->GetFramesShown() + player->GetFramesDropped()), 75.0, 2.0);
     EXPECT_GE(player->GetFramesShown(), 38);
     EXPECT_FALSE(reports.backwards.load());
-    EXPECT_GT(reports.positions.load(), 20);
+    // Positions come while it plays, at most one per 40 ms of the clock; a
+    // loaded machine wakes the player less often (a sanitized build beside
+    // two parallel suites gave 16), so only their coming and order are held.
+    EXPECT_GE(reports.positions.load(), 5);
     EXPECT_LE(reports.last.load(), 30000000);
     ASSERT_TRUE(player->UnLoad());
     // After the player let go, the slideshow can be edited and played again.
