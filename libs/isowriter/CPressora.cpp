@@ -504,15 +504,7 @@ bool putInPlace(const std::string& temp, const std::string& path, bool replace)
 {
     if (replace)
         return ::rename(temp.c_str(), path.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link is made only where no name is.
-    if (::link(temp.c_str(), path.c_str()) != 0)
-        return false;
-    ::unlink(temp.c_str());
-    return true;
+    return COVFileManager::RenameNoReplace(temp.c_str(), path.c_str());
 }
 
 } // namespace
