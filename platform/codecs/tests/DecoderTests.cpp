@@ -554,6 +554,9 @@ TEST(COVDecoder, FilesWithoutUsableAudioOpenButDoNotValidateAudio)
     {
         COVDecoder d(damaged.c_str());
         ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+        // Its measure lands in the background; taken before the pull, as a
+        // library's songs have theirs, so the pull and the length are of one sound.
+        OVWaitForSoundMeasures();
         ASSERT_TRUE(d.AudioStreamValidate());
         const auto all = pullAllAudio(d);
         EXPECT_NEAR(static_cast<double>(all.size() / 2), d.GetAudioLength() * 44100.0 / 1e7, 1.0);
