@@ -29,14 +29,15 @@ QImage LVSlidePicture(CLVSlideshow* show, int index, const LVSlidePictureRequest
     CLVResource* resource = library && slide->getID() ? library->getResourceByID(slide->getID()) : nullptr;
     if (!resource || !resource->getContext())
         return request.none;
-    // The size rule reads the picture's own size, from the file's header.
-    const QSize full = resource->getContext()->getFullSize();
-    if (full.isValid() && (full.width() < 1 || full.height() < 1 || full.width() > 10000 || full.height() > 10000))
-        return {};
     const LVThumbnailSubject subject = LVThumbnailSubject::resource(resource);
     if (service.hasFailed(subject))
         return request.none;
-    return service.request(subject, request.size, request.requester, ready);
+    // The size rule is the drawn picture's (the thumbnail's), never the
+    // file's: a photo of any size the preview shows has a cell picture.
+    const QImage picture = service.request(subject, request.size, request.requester, ready);
+    if (picture.width() < 1 || picture.height() < 1 || picture.width() > 10000 || picture.height() > 10000)
+        return {};
+    return picture;
 }
 
 QImage LVSlideEditPicture(CLVSlideshow* show, int index, double* scale)

@@ -19,8 +19,9 @@ struct LVSlidePictureRequest {
 };
 
 // A colour slide's colour, a picture slide's unedited picture, none for a
-// missing slide or resource, and a null image for a picture whose own size
-// is outside 1 to 10 000 pixels a side.
+// missing slide or resource, and a null image for a delivered picture whose
+// size is outside 1 to 10 000 pixels a side (the file's own size, however
+// large, does not count: the cell draws the thumbnail).
 QImage LVSlidePicture(CLVSlideshow* show, int index, const LVSlidePictureRequest& request);
 
 // The picture the photo editor opens on for a picture-track slide: a colour

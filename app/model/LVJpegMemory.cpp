@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include <jpeglib.h>
 
@@ -21,9 +22,11 @@ struct Errors {
 void quiet(j_common_ptr, int) {}
 void quietOutput(j_common_ptr) {}
 
+std::mutex g_turn;
+
 // Reads the header from whatever source setSource gives libjpeg.
 template <typename SetSource>
-long long coefficientBytes(SetSource setSource)
+LVJpegHold holdOf(SetSource setSource)
 {
     // Kept off the stack of the setjmp frame.
     auto errors = std::make_unique<Errors>();
@@ -35,48 +38,65 @@ long long coefficientBytes(SetSource setSource)
     jpeg_create_decompress(cinfo.get());
     if (setjmp(errors->jump)) {
         jpeg_destroy_decompress(cinfo.get());
-        return -1;
+        return {};
     }
     setSource(cinfo.get());
-    long long bytes = -1;
+    LVJpegHold hold;
     if (jpeg_read_header(cinfo.get(), TRUE) == JPEG_HEADER_OK) {
-        bytes = 0;
+        hold.coefficientBytes = 0;
         // As libjpeg decides: every coefficient is kept when a scan does not
         // hold all components or the coding is progressive.
         if (cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components) {
+            long long blocks = 0;
             for (int c = 0; c < cinfo->num_components; ++c) {
                 const jpeg_component_info& comp = cinfo->comp_info[c];
                 const long long wide = (comp.width_in_blocks + comp.h_samp_factor - 1) / comp.h_samp_factor
                                        * comp.h_samp_factor;
                 const long long high = (comp.height_in_blocks + comp.v_samp_factor - 1) / comp.v_samp_factor
                                        * comp.v_samp_factor;
-                bytes += wide * high * static_cast<long long>(sizeof(JBLOCK));
+                hold.coefficientBytes += wide * high * static_cast<long long>(sizeof(JBLOCK));
+                blocks += static_cast<long long>(comp.width_in_blocks) * comp.height_in_blocks;
             }
+            hold.leastCodedBytes = (blocks + 7) / 8;
         }
     }
     jpeg_destroy_decompress(cinfo.get());
-    return bytes;
+    return hold;
 }
 
 } // namespace
 
-long long LVJpegCoefficientBytes(const QByteArray& head)
+LVJpegHold LVJpegHoldOf(const QByteArray& head)
 {
     if (head.size() < 4)
-        return -1;
-    return coefficientBytes([&](j_decompress_ptr cinfo) {
+        return {};
+    return holdOf([&](j_decompress_ptr cinfo) {
         jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(head.constData()),
                      static_cast<unsigned long>(head.size()));
     });
 }
 
-long long LVJpegFileCoefficientBytes(const char* path)
+LVJpegHold LVJpegFileHold(const char* path)
 {
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
-        return -1;
+        return {};
     // Read a buffer at a time, only as far as the first scan.
-    const long long bytes = coefficientBytes([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file); });
+    const LVJpegHold hold = holdOf([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file); });
     std::fclose(file);
-    return bytes;
+    return hold;
+}
+
+LVJpegDecodeTurn::LVJpegDecodeTurn(long long coefficientBytes)
+{
+    if (coefficientBytes > kLVJpegTurnBytes) {
+        g_turn.lock();
+        m_held = true;
+    }
+}
+
+LVJpegDecodeTurn::~LVJpegDecodeTurn()
+{
+    if (m_held)
+        g_turn.unlock();
 }

@@ -1,6 +1,7 @@
 // The picture check of JPEG: its segments walked as libjpeg reads them, its
 // scans counted against its components, and, where the structure cannot tell,
 // its coded data decoded small by libjpeg.
+#include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
 #include "OVCoreLib/OVPictureLimits.h"
@@ -28,14 +29,14 @@ constexpr long long kMaxScanBytesPerBlock = 520;
 // thousand empty scans keeps it busy for a minute: more than this is refused.
 constexpr int kMaxScans = 100;
 
-// A progressive or multi-scan file is decoded through coefficients of the
-// whole picture: the trial decode here may hold this much (a 32-megapixel
-// 4:2:0 photo), larger ones are left to their decoder unchecked.
-constexpr long kMaxDecodeMemory = 96L * 1024 * 1024;
+// What the trial decode may hold besides a progressive or multi-scan file's
+// coefficients (its tables, a row at an eighth of the size).
+constexpr long kDecodeMemoryBesides = 32L * 1024 * 1024;
 
 struct JpegComponent {
     int id = -1;
-    long long blocks = 0;
+    long long blocks = 0;     // with the blocks that fill its last MCUs
+    long long coded = 0;      // of the picture itself: what a scan of it alone codes
     bool scanned = false;     // sequential: it had its scan
     signed char bits[64];     // progressive: the last scan's Al per coefficient, -1 none
 };
@@ -46,7 +47,25 @@ struct JpegWalk {
     bool progressive = false;
     bool arithmetic = false;
     int scans = 0;
+    int firstScanComponents = 0;
 };
+
+// What the decoder holds for the picture (every coefficient, when progressive
+// or a scan per component), as LVJpegFileHold reads it from the header.
+LVJpegHold holdOf(const JpegWalk& w)
+{
+    LVJpegHold hold;
+    hold.coefficientBytes = 0;
+    if (!w.progressive && w.firstScanComponents >= int(w.components.size()))
+        return hold;
+    long long coded = 0;
+    for (const JpegComponent& c : w.components) {
+        hold.coefficientBytes += c.blocks * 128;
+        coded += c.coded;
+    }
+    hold.leastCodedBytes = (coded + 7) / 8;
+    return hold;
+}
 
 // Every coefficient of every component got all its bits from the scans seen.
 bool allScansThere(const JpegWalk& w)
@@ -173,7 +192,7 @@ void jpegProgress(j_common_ptr cinfo)
 
 // The stream [at, end) decoded at an eighth of its size (the entropy decoding
 // still reads every bit): what the decoder that shows it would meet.
-W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtEnd)
+W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtEnd, long long coefficientBytes)
 {
     // Kept off the stack of the setjmp frame: nothing here changes after it.
     auto errors = std::make_unique<JpegErrors>();
@@ -186,7 +205,8 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
     errors->pub.output_message = jpegQuiet;
     errors->reader = &reader;
     jpeg_create_decompress(cinfo.get());
-    cinfo->mem->max_memory_to_use = kMaxDecodeMemory;
+    cinfo->mem->max_memory_to_use = static_cast<long>(std::min(coefficientBytes, kLVMaxJpegCoefficientBytes))
+                                    + kDecodeMemoryBesides;
     progress->progress_monitor = jpegProgress;
     cinfo->progress = progress.get();
     if (setjmp(errors->jump)) {
@@ -237,6 +257,24 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
 
 // ---- The walk --------------------------------------------------------------
 
+// The coded data of [at, end) read through by the trial decode: Whole when
+// every block got all its data. A file too small for the picture it declares
+// is damaged before anything is allocated for it; one whose decoder would
+// hold more than any photo needs is left to its loader, which refuses it.
+W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long long end, bool warnAtEnd,
+                     const LVPictureFileCheck& out)
+{
+    if (static_cast<long long>(out.declared.width()) * out.declared.height() > kOVMaxPicturePixels)
+        return W::Unchecked;
+    const LVJpegHold hold = holdOf(w);
+    if (hold.leastCodedBytes > end - at)
+        return W::Damaged;
+    if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
+        return W::Unchecked;
+    const LVJpegDecodeTurn turn(hold.coefficientBytes);
+    return jpegDecodes(r, at, end, warnAtEnd, hold.coefficientBytes);
+}
+
 // The stream ended at end without its end marker, its scans walked.
 void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long end, bool embedded,
                     LVPictureFileCheck& out)
@@ -250,14 +288,33 @@ void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long lo
         out.state = W::CutOff;
         return;
     }
-    // Too large to be shown at all: its loader refuses it by its size.
-    if (static_cast<long long>(out.declared.width()) * out.declared.height() > kOVMaxPicturePixels) {
-        out.state = W::Unchecked;
-        return;
-    }
     // Huffman data shows where it ran out; arithmetic coded data does not,
     // so there its decoder's word on the missing end counts.
-    out.state = jpegDecodes(r, at, end, w.arithmetic);
+    out.state = jpegCodedDataWhole(r, w, at, end, w.arithmetic, out);
+    out.structureChecked = out.state == W::Whole;
+}
+
+// The stream's end marker at eoi: the picture is whole only when its coded
+// data before it is. A cut file with the marker appended (as repair tools
+// write it) is cut off; a marker inside the coded data, with more after it,
+// is damage. Either way its decoder shows grey where data is missing.
+void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eoi, long long end, bool embedded,
+               LVPictureFileCheck& out)
+{
+    if (!w.frame || w.scans == 0) {
+        out.state = W::Damaged;
+        return;
+    }
+    const bool last = eoi + 2 >= end;
+    if (!allScansThere(w)) {
+        out.state = last ? W::CutOff : W::Damaged;
+        return;
+    }
+    // A strip of another file may take its tables from elsewhere: its
+    // structure is all that is known here.
+    out.state = embedded ? W::Whole : jpegCodedDataWhole(r, w, at, eoi + 2, false, out);
+    if (out.state == W::CutOff && !last)
+        out.state = W::Damaged;
     out.structureChecked = out.state == W::Whole;
 }
 
@@ -287,6 +344,9 @@ W readFrame(LVPictureReader& r, long long pos, long long length, int marker, Jpe
         JpegComponent c;
         c.id = r.byteAt(pos + 10 + 3 * i);
         c.blocks = mcuX * (sampling[i] >> 4) * mcuY * (sampling[i] & 15);
+        const long long wide = (width * static_cast<long long>(sampling[i] >> 4) + hMax - 1) / hMax;
+        const long long high = (height * static_cast<long long>(sampling[i] & 15) + vMax - 1) / vMax;
+        c.coded = (wide + 7) / 8 * ((high + 7) / 8);
         std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
         w.components.push_back(c);
     }
@@ -306,6 +366,8 @@ W readScanHeader(LVPictureReader& r, long long pos, long long length, JpegWalk& 
         return LVPictureEndOf(r, W::Damaged);
     if (++w.scans > kMaxScans)
         return W::Damaged;
+    if (w.scans == 1)
+        w.firstScanComponents = count;
     const long long spectral = pos + 5 + 2 * count;
     const int ss = r.byteAt(spectral), se = r.byteAt(spectral + 1), approx = r.byteAt(spectral + 2);
     if (ss < 0 || se < 0 || approx < 0)
@@ -391,8 +453,7 @@ LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long en
         if (marker < 0)
             return failed(LVPictureEndOf(r, W::CutOff));
         if (marker == 0xD9) {
-            out.state = w.frame && w.scans > 0 ? W::Whole : W::Damaged;
-            out.structureChecked = out.state == W::Whole;
+            jpegAtEnd(r, w, at, pos, end, embedded, out);
             return out;
         }
         // Fill bytes, a stuffed zero, restarts and TEM between segments: the

@@ -246,7 +246,7 @@ QImage LVLoadEmbeddedThumbnail(const char* path, int minSide)
         QImageReader reader(&buffer, "JPEG");
         reader.setAllocationLimit(kLVPictureAllocationLimitMB);
         // A few kilobytes may declare any size: what its decoder would hold is checked first.
-        if (!LVPictureSizeRefusal(reader.size(), "jpeg", LVJpegCoefficientBytes(bytes)).empty())
+        if (!LVPictureSizeRefusal(reader.size(), "jpeg", LVJpegHoldOf(bytes), bytes.size()).empty())
             return false;
         QImage thumb = reader.read();
         if (thumb.isNull() || std::max(thumb.width(), thumb.height()) < minSide)
@@ -300,7 +300,7 @@ QSize LVPictureFileSize(const char* path)
     return size;
 }
 
-std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, long long heldBytes)
+std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, const LVJpegHold& hold, long long fileBytes)
 {
     if (!stored.isValid())
         return {};
@@ -313,20 +313,37 @@ std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, long lo
                       stored.width(), stored.height(), bound / 1000000, reducible ? "JPEG photos" : "this type");
         return text;
     }
-    const long long memoryBound = kLVMaxDecodedPixels * 4;
-    if (heldBytes > memoryBound) {
+    // Checked before anything is allocated for it: its decoder would hold
+    // the coefficients of the whole declared picture.
+    if (fileBytes >= 0 && hold.leastCodedBytes > fileBytes) {
+        std::snprintf(text, sizeof text,
+                      "the picture declares %d x %d pixels stored in steps, more than its %lld KB file can hold",
+                      stored.width(), stored.height(), fileBytes / 1024);
+        return text;
+    }
+    if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes) {
         std::snprintf(text, sizeof text,
                       "the picture is too large to decode (%d x %d pixels stored in steps, which needs %lld MB; at "
                       "most %lld MB)",
-                      stored.width(), stored.height(), heldBytes >> 20, memoryBound >> 20);
+                      stored.width(), stored.height(), hold.coefficientBytes >> 20, kLVMaxJpegCoefficientBytes >> 20);
         return text;
     }
     return {};
 }
 
-std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format)
+std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format, LVJpegHold* holdOut)
 {
-    return LVPictureSizeRefusal(stored, format, format == "jpeg" ? LVJpegFileCoefficientBytes(path) : 0);
+    LVJpegHold hold;
+    long long fileBytes = -1;
+    if (format == "jpeg") {
+        hold = LVJpegFileHold(path);
+        struct stat st;
+        if (path && ::stat(path, &st) == 0)
+            fileBytes = static_cast<long long>(st.st_size);
+    }
+    if (holdOut)
+        *holdOut = hold;
+    return LVPictureSizeRefusal(stored, format, hold, fileBytes);
 }
 
 int LVReductionToFit(QSize size, int maxSide)
@@ -382,8 +399,9 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     const QSize stored = reader.size();
+    LVJpegHold hold;
     if (stored.isValid()) {
-        const std::string refusal = LVPictureFileSizeRefusal(path, stored, reader.format());
+        const std::string refusal = LVPictureFileSizeRefusal(path, stored, reader.format(), &hold);
         if (!refusal.empty()) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture %s is not loaded: %s.", path, refusal.c_str());
             return QImage();
@@ -397,7 +415,11 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     // (orientation is applied after scaling, so the stored size is scaled).
     if (reduction > 1 && stored.isValid())
         reader.setScaledSize(QSize(std::max(1, stored.width() / reduction), std::max(1, stored.height() / reduction)));
-    QImage img = reader.read();
+    QImage img;
+    {
+        const LVJpegDecodeTurn turn(hold.coefficientBytes);
+        img = reader.read();
+    }
     if (img.isNull()) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
@@ -534,11 +556,17 @@ QImage loadRegion(const char* path, QRect region)
     QImageReader reader(QString::fromUtf8(path));
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
+    LVJpegHold hold;
     if (reader.transformation() != QImageIOHandler::TransformationNone
-        || !reader.supportsOption(QImageIOHandler::ClipRect) || !LVPictureFileSizeRefusal(path, reader.size(), reader.format()).empty())
+        || !reader.supportsOption(QImageIOHandler::ClipRect)
+        || !LVPictureFileSizeRefusal(path, reader.size(), reader.format(), &hold).empty())
         return QImage();
     reader.setClipRect(region);
-    QImage img = reader.read();
+    QImage img;
+    {
+        const LVJpegDecodeTurn turn(hold.coefficientBytes);
+        img = reader.read();
+    }
     if (img.size() != region.size())
         return QImage();
     LVMakePictureSRGB(img, path);

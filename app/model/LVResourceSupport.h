@@ -1,6 +1,7 @@
 #pragma once
 // Free helpers of the resource code: picture loading, the resource folder,
 // context factory, IDs and preference wrappers.
+#include "LVJpegMemory.h"
 #include "LVResourceTypes.h"
 #include "OVCoreLib/OVPictureLimits.h"
 
@@ -25,12 +26,15 @@ constexpr int kLVPictureAllocationLimitMB = static_cast<int>(kLVMaxDecodedPixels
 // is not taken, in words for the person importing it; empty when it is.
 // Up to kLVMaxPicturePixels for JPEG, which is decoded reduced when large;
 // up to kLVMaxDecodedPixels for other types, which are decoded whole.
-// heldBytes: what its decoder holds whatever the output size (a progressive
-// JPEG's coefficients), within four bytes a pixel of the decode bound.
-std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, long long heldBytes = 0);
+// hold: what a JPEG's decoder holds whatever the output size (a progressive
+// JPEG's coefficients), within kLVMaxJpegCoefficientBytes and, when
+// fileBytes is known (>= 0), no more than a file of that size can code.
+std::string LVPictureSizeRefusal(QSize stored, const QByteArray& format, const LVJpegHold& hold = {},
+                                 long long fileBytes = -1);
 // The same for the file at path, whose reader gave stored and format (a
-// JPEG's header is read for what its decoder holds).
-std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format);
+// JPEG's header is read for what its decoder holds, given in *hold).
+std::string LVPictureFileSizeRefusal(const char* path, QSize stored, const QByteArray& format,
+                                     LVJpegHold* hold = nullptr);
 // False when the open file at device's position is a PNG with a chunk longer
 // than what is left of the file (a damaged or hostile file whose decoder
 // would allocate what the chunk claims); true for every other file. Reads

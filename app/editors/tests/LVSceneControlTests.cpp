@@ -7,7 +7,10 @@
 #include "OVSceneVideoView.h"
 #include "OVSceneView.h"
 
+#include "CLVPictrueRcContext.h"
+#include "FileResource.h"
 #include "LVThumbnailService.h"
+#include "LargePhotos.h"
 
 #include <OVUI/OVUIGeometry.h>
 
@@ -315,12 +318,9 @@ TEST(LVSceneControl, SelectionAndInsertIndex)
 TEST(LVSceneControl, PicturesComeFromTheThumbnailService)
 {
     Project p(3);
-    p.fx.addPicture("huge", Qt::red, 10001, 2);
-    p.show->addSlide(p.fx.pictureSlide("huge", 2000), LV_TRACK_VIDEO);
     LVSceneControl control(&p.host, nullptr, nullptr);
     LVThumbnailService& service = LVThumbnailService::shared();
     EXPECT_TRUE(service.isPlaceholder(control.OVScene_imageVideoByIndex(0, nullptr)));
-    EXPECT_TRUE(control.OVScene_imageVideoByIndex(3, nullptr).isNull()); // over 10 000 pixels a side
     service.waitForIdle();
     ovtest::processEvents();
     const QImage picture = control.OVScene_imageVideoByIndex(0, nullptr);
@@ -350,4 +350,49 @@ TEST(LVSceneControl, PicturesComeFromTheThumbnailService)
     }
     const QPoint selected = view->videoView()->cellAt(1)->mapTo(view, QPoint(150, 100));
     EXPECT_EQ(image.pixelColor(selected), QColor(233, 172, 43));
+}
+
+// Photos of any size the preview shows have their cell picture: the size
+// rule is the drawn thumbnail's, not the file's (a 108 MP photo, 12 000
+// pixels wide, was a black cell).
+TEST(LVSceneControl, PhotosOfEverySizeHaveTheirCellPicture)
+{
+    Project p(0);
+    const std::string phone = p.fx.folder + "/phone-108mp.jpg";
+    ASSERT_TRUE(modeltest::writeLargeJpeg(phone, 12000, 9000));
+    modeltest::addFileResource<CLVPictrueRcContext>(p.fx.library, LV_RESOURCE_PICTURE, "phone", phone, "test");
+    p.fx.addPicture("strip", QColor::fromHsv(0, 200, 220), 10001, 2);
+    p.fx.addPicture("plain", QColor::fromHsv(144, 200, 220), 640, 480);
+    struct Row {
+        const char* id;
+        QPointF at;    // where in the picture, as fractions of its size
+        QColor colour; // what is there
+    };
+    const Row rows[] = {
+        {"phone", {1.0 / 16, 0.25}, QColor(40, 200, 90)},      // the first band, upper half
+        {"phone", {15.0 / 16, 0.75}, QColor(235, 60, 180)},    // the last band, lower half
+        {"strip", {0.5, 0.5}, QColor::fromHsv(0, 200, 220)},
+        {"plain", {0.5, 0.5}, QColor::fromHsv(144, 200, 220)},
+    };
+    for (const char* id : {"phone", "strip", "plain"})
+        p.show->addSlide(p.fx.pictureSlide(id, 2000), LV_TRACK_VIDEO);
+    LVSceneControl control(&p.host, nullptr, nullptr);
+    LVThumbnailService& service = LVThumbnailService::shared();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(service.isPlaceholder(control.OVScene_imageVideoByIndex(i, nullptr))) << i;
+    service.waitForIdle();
+    ovtest::processEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const int index = std::string(row.id) == "phone" ? 0 : std::string(row.id) == "strip" ? 1 : 2;
+        const QImage picture = control.OVScene_imageVideoByIndex(index, nullptr);
+        ASSERT_FALSE(picture.isNull());
+        ASSERT_FALSE(service.isPlaceholder(picture));
+        EXPECT_LE(std::max(picture.width(), picture.height()), 128);
+        const QColor seen = picture.pixelColor(int(row.at.x() * picture.width()), int(row.at.y() * picture.height()));
+        EXPECT_LE(std::abs(seen.red() - row.colour.red()) + std::abs(seen.green() - row.colour.green())
+                      + std::abs(seen.blue() - row.colour.blue()),
+                  24)
+            << seen.name().toStdString() << " where " << row.colour.name().toStdString() << " was";
+    }
 }

@@ -483,6 +483,42 @@ TEST_F(AddResourceSheet, LargePhotosAreTakenAndTooLargePicturesSayWhy)
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"phone-108mp.jpg", "phone-200mp.jpg"}));
 }
 
+// A 45-megapixel photo saved progressive with colour at full size, whose
+// decoder holds 260 MB of coefficients, is taken (its coded data read
+// through in that memory); a few kilobytes declaring 16 000 x 12 000 stored
+// in steps is refused from its header, before anything is allocated for it.
+TEST_F(AddResourceSheet, AProgressiveFullColourPhotoIsTakenAndAFileClaimingMoreThanItHoldsIsNot)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string folder = world.scratch();
+    modeltest::LargeJpegCoding coding;
+    coding.progressive = coding.fullChroma = coding.shaded = true;
+    const std::string photo = folder + "/progressive-444-45mp.jpg";
+    ASSERT_TRUE(modeltest::writeLargeJpeg(photo, 8256, 5504, coding));
+    const std::string claiming =
+        modeltest::writeBytes(folder, "claims-192mp.jpg", modeltest::claimingJpeg(16000, 12000, true));
+    std::printf("45 MP progressive 4:4:4 JPEG: %lld KB\n", static_cast<long long>(fs::file_size(photo) / 1024));
+    ASSERT_TRUE(modeltest::resetPeakMemory());
+    const long peakBefore = modeltest::peakMegabytes();
+    modeltest::LogCapture log;
+    std::vector<int64_t> accepted;
+    runImport(model, &context, {QString::fromStdString(photo), QString::fromStdString(claiming)}, 0, &accepted);
+    std::printf("import of a 45 MP progressive 4:4:4 JPEG and a file claiming 192 MP: peak memory %ld MB, %ld MB "
+                "above the start\n",
+                modeltest::peakMegabytes(), modeltest::peakMegabytes() - peakBefore);
+    // The photo's coefficients (260 MB) once; the claim allocated nothing.
+    EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 400);
+    EXPECT_EQ(accepted, (std::vector<int64_t>{0}));
+    ASSERT_EQ(sheet->rowCount(), 2);
+    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Failed);
+    EXPECT_EQ(sheet->rowWhy(1), "Damaged");
+    EXPECT_TRUE(log.contains("claims-192mp.jpg is damaged"));
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"progressive-444-45mp.jpg"}));
+}
+
 TEST_F(AddResourceSheet, ACutOffPhotoIsAFailedRowThatNamesIt)
 {
     QObject context;

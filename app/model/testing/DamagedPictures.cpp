@@ -141,6 +141,42 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     return bytes;
 }
 
+QByteArray cutWithEndMarker(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9", 2);
+}
+
+QByteArray endMarkerInScan(const QByteArray& jpeg)
+{
+    const int scan = int(jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2)));
+    if (scan < 0)
+        return {};
+    const int data = scan + 2 + ((uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]));
+    // Not after a 0xFF, which would make the marker a stuffed byte's.
+    int at = data + (int(jpeg.size()) - 2 - data) / 2;
+    while (at < jpeg.size() - 4 && uchar(jpeg[at - 1]) == 0xFF)
+        ++at;
+    QByteArray damaged = jpeg;
+    damaged[at] = char(0xFF);
+    damaged[at + 1] = char(0xD9);
+    return damaged;
+}
+
+QByteArray claimingJpeg(int width, int height, bool progressive)
+{
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(qRgb(90, 140, 200));
+    QByteArray bytes = encodePicture(small, progressive ? "jpeg-progressive" : "jpeg");
+    const int sof = int(bytes.indexOf(progressive ? QByteArray("\xFF\xC2", 2) : QByteArray("\xFF\xC0", 2)));
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
 QByteArray manyScanJpeg(int side, int scans)
 {
     QImage small(16, 16, QImage::Format_RGB32);
@@ -256,6 +292,12 @@ std::vector<DamagedPicture> damagedPictures(const QImage& picture)
     // Ends between two scans: every block has data, but not all its bits.
     const int lastScan = progressive.lastIndexOf(QByteArray("\xFF\xDA", 2));
     out.push_back({"scans-missing-progressive.jpg", progressive.left(lastScan), false, false});
+    // Coded data that ends early at an end marker: the decoder warns of a
+    // premature end and shows grey after it.
+    out.push_back({"cut-end-marker-appended.jpg", cutWithEndMarker(jpeg), false, false});
+    out.push_back({"cut-end-marker-appended-progressive.jpg", cutWithEndMarker(progressive), false, false});
+    out.push_back({"end-marker-in-scan.jpg", endMarkerInScan(jpeg), false, true});
+    out.push_back({"end-marker-in-last-scan-progressive.jpg", endMarkerInScan(progressive), false, true});
 
     // What libjpeg shows whole or not, as the check must see it too.
     {

@@ -26,6 +26,17 @@ struct JpegCoding {
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 
+// jpeg cut in the middle with its end marker appended, as repair tools
+// write a cut photo.
+QByteArray cutWithEndMarker(const QByteArray& jpeg);
+// jpeg with an end marker written over the middle of its last scan's coded
+// data, the rest of the data after it.
+QByteArray endMarkerInScan(const QByteArray& jpeg);
+
+// A 64 x 48 JPEG (a few kilobytes, progressive or baseline) whose frame
+// header declares width x height: what a hostile file would claim.
+QByteArray claimingJpeg(int width, int height, bool progressive);
+
 // A progressive JPEG declaring side x side whose first scan's header
 // follows again scans times, each scan empty, without an end marker.
 QByteArray manyScanJpeg(int side, int scans);

@@ -8,7 +8,7 @@
 
 namespace modeltest {
 
-bool writeLargeJpeg(const std::string& path, int width, int height)
+bool writeLargeJpeg(const std::string& path, int width, int height, const LargeJpegCoding& coding)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || width <= 0 || height <= 0) {
@@ -27,17 +27,28 @@ bool writeLargeJpeg(const std::string& path, int width, int height)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 80, TRUE);
+    if (coding.fullChroma)
+        for (int c = 0; c < cinfo.num_components; ++c)
+            cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    if (coding.progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    // Eight bands across, one colour each; the lower half lighter.
+    // Eight bands across, one colour each; the lower half lighter (shaded
+    // across each band and chequered in 16-pixel squares when asked).
     std::vector<unsigned char> row(size_t(width) * 3);
     for (int y = 0; y < height; ++y) {
-        if (y == 0 || y == height / 2) {
+        const bool lower = y >= height / 2;
+        if (y == 0 || y == height / 2 || (lower && coding.shaded)) {
             for (int x = 0; x < width; ++x) {
                 const int band = x * 8 / width;
+                const int shade = lower && coding.shaded
+                                      ? int(static_cast<long long>(x) * 8 % width * 40 / width)
+                                            + (((x >> 4) ^ (y >> 4)) & 1) * 12
+                                      : 0;
                 unsigned char* p = row.data() + size_t(x) * 3;
-                p[0] = static_cast<unsigned char>(40 + band * 25 + (y ? 20 : 0));
-                p[1] = static_cast<unsigned char>(200 - band * 20);
-                p[2] = static_cast<unsigned char>(y ? 180 : 90);
+                p[0] = static_cast<unsigned char>(40 + band * 25 + (lower ? 20 : 0));
+                p[1] = static_cast<unsigned char>(200 - band * 20 - shade);
+                p[2] = static_cast<unsigned char>(lower ? 180 : 90);
             }
         }
         JSAMPROW rows[1] = {row.data()};

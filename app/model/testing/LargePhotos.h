@@ -5,10 +5,22 @@
 
 namespace modeltest {
 
-// A width x height baseline JPEG (4:2:0) of plain colour bands, written a
-// row at a time: making it holds one row, and plain areas keep the file
-// small. False when it cannot be written.
-bool writeLargeJpeg(const std::string& path, int width, int height);
+struct LargeJpegCoding {
+    // Progressive, as cjpeg -progressive writes it; making it then holds the
+    // coefficients of the whole picture (freed when written).
+    bool progressive = false;
+    // Colour at full size (4:4:4, cjpeg -sample 1x1) instead of 4:2:0.
+    bool fullChroma = false;
+    // The lower half shaded and chequered, so the file is about as large as
+    // a smooth photo's rather than the least its blocks can take.
+    bool shaded = false;
+};
+
+// A width x height JPEG (baseline 4:2:0 unless coding says otherwise) of
+// plain colour bands, written a row at a time: making it holds one row (a
+// progressive one, its coefficients), and plain areas keep the file small.
+// False when it cannot be written.
+bool writeLargeJpeg(const std::string& path, int width, int height, const LargeJpegCoding& coding = {});
 
 // Starts the peak resident size (peakMegabytes) afresh from the current
 // one; false where the system cannot.

@@ -1,6 +1,7 @@
 #include "COVImageDecode.h"
 #include "LVResourceSupport.h"
 #include "LVJpegMemory.h"
+#include "DamagedPictures.h"
 #include "LargePhotos.h"
 
 #include <QBuffer>
@@ -119,36 +120,29 @@ TEST(LVLoadCGImage, RefusesPicturesAboveTheBoundButReadsLargePhotos)
 
 // A JPEG is taken up to 200 megapixels and decoded by DCT scaling at the
 // first reduction within the decode bound, whatever size was asked for; a
-// header declaring more is refused before anything is decoded.
+// progressive one holds the coefficients of its whole picture, up to what a
+// 200 MP photo of full-size colour needs. A header declaring more pixels, or
+// more than its file could code, is refused before anything is decoded.
 TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
 {
     modeltest::LogCapture log;
     const std::string dir = zido::test::makeTempFolder("large-jpeg");
     // Small JPEGs whose frame headers say they are large: 240 MP, and 192 MP
-    // stored progressive (whose decoder would hold 576 MB of coefficients
-    // at any output size).
-    auto claiming = [&](const char* name, int width, int height, bool progressive) {
-        QImage small(64, 48, QImage::Format_RGB32);
-        small.fill(qRgb(90, 140, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setProgressiveScanWrite(progressive);
-        if (!buffer.open(QIODevice::WriteOnly) || !writer.write(small))
-            return false;
-        const qsizetype sof = bytes.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
-        if (sof < 0)
-            return false;
-        bytes[sof + 5] = char(height >> 8);
-        bytes[sof + 6] = char(height & 0xFF);
-        bytes[sof + 7] = char(width >> 8);
-        bytes[sof + 8] = char(width & 0xFF);
-        return zido::test::writeFile(dir + "/" + name, bytes.toStdString());
-    };
-    ASSERT_TRUE(claiming("claims-240mp.jpg", 20000, 12000, false));
-    ASSERT_TRUE(claiming("claims-192mp-progressive.jpg", 16000, 12000, true));
-    EXPECT_GT(LVJpegFileCoefficientBytes((dir + "/claims-192mp-progressive.jpg").c_str()), 500LL << 20);
-    EXPECT_EQ(LVJpegFileCoefficientBytes((dir + "/claims-240mp.jpg").c_str()), 0);
+    // stored progressive (whose decoder would hold 1.1 GB of coefficients
+    // at any output size, which its few kilobytes cannot code).
+    ASSERT_TRUE(zido::test::writeFile(dir + "/claims-240mp.jpg",
+                                      modeltest::claimingJpeg(20000, 12000, false).toStdString()));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/claims-192mp-progressive.jpg",
+                                      modeltest::claimingJpeg(16000, 12000, true).toStdString()));
+    const LVJpegHold claimed = LVJpegFileHold((dir + "/claims-192mp-progressive.jpg").c_str());
+    EXPECT_GT(claimed.coefficientBytes, 1000LL << 20);
+    EXPECT_GT(claimed.leastCodedBytes, 100LL << 10);
+    EXPECT_EQ(LVJpegFileHold((dir + "/claims-240mp.jpg").c_str()).coefficientBytes, 0);
+    // As cjpeg -progressive -sample 1x1 writes a 45 MP photo: 260 MB of coefficients.
+    modeltest::LargeJpegCoding coding;
+    coding.progressive = coding.fullChroma = coding.shaded = true;
+    ASSERT_TRUE(modeltest::writeLargeJpeg(dir + "/progressive-444-45mp.jpg", 8256, 5504, coding));
+    EXPECT_GT(LVJpegFileHold((dir + "/progressive-444-45mp.jpg").c_str()).coefficientBytes, kLVJpegTurnBytes);
 
     struct Case {
         const char* name;
@@ -160,6 +154,7 @@ TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
         {"108mp.jpg", {12000, 9000}, 1, {6000, 4500}},
         {"108mp.jpg", {12000, 9000}, 8, {1500, 1125}},
         {"200mp.jpg", {16320, 12240}, 1, {8160, 6120}},
+        {"progressive-444-45mp.jpg", {8256, 5504}, 4, {2064, 1376}},
         {"claims-240mp.jpg", {20000, 12000}, 1, {}},
         {"claims-192mp-progressive.jpg", {16000, 12000}, 8, {}},
     };
@@ -170,17 +165,36 @@ TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
             ASSERT_TRUE(modeltest::writeLargeJpeg(path, c.stored.width(), c.stored.height()));
         }
         EXPECT_EQ(LVPictureFileSizeRefusal(path.c_str(), c.stored, "jpeg").empty(), !c.decoded.isEmpty());
+        ASSERT_TRUE(modeltest::resetPeakMemory());
+        const long peakBefore = modeltest::peakMegabytes();
         QSize full;
         const QImage loaded = LVLoadCGImageReduced(path.c_str(), c.asked, &full);
+        std::printf("%s at 1/%d: %s, peak memory %ld MB above the start\n", c.name, c.asked,
+                    loaded.isNull() ? "refused" : "loaded", modeltest::peakMegabytes() - peakBefore);
         if (c.decoded.isEmpty()) {
             EXPECT_TRUE(loaded.isNull());
+            // Refused from its header: nothing near what it claims.
+            EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 50);
         } else {
             EXPECT_EQ(loaded.size(), c.decoded);
             EXPECT_EQ(full, c.stored);
+            // The photo's bands, upper and lower half.
+            EXPECT_GT(qGreen(loaded.pixel(loaded.width() / 16, loaded.height() / 4)), 150);
+            EXPECT_GT(qBlue(loaded.pixel(loaded.width() / 16, loaded.height() * 3 / 4)), 150);
         }
     }
     EXPECT_TRUE(log.contains("claims-240mp.jpg is not loaded: the picture is too large (20000 x 12000"));
-    EXPECT_TRUE(log.contains("claims-192mp-progressive.jpg is not loaded: the picture is too large to decode"));
+    EXPECT_TRUE(log.contains("claims-192mp-progressive.jpg is damaged"));
+    EXPECT_NE(LVPictureFileSizeRefusal((dir + "/claims-192mp-progressive.jpg").c_str(), {16000, 12000}, "jpeg")
+                  .find("file can hold"),
+              std::string::npos);
+    // Past what a 200 MP photo of full-size colour holds: refused by memory.
+    LVJpegHold cmyk;
+    cmyk.coefficientBytes = 200LL * 1000 * 1000 / 64 * 4 * 128;
+    EXPECT_NE(LVPictureSizeRefusal(QSize(16320, 12240), "jpeg", cmyk).find("too large to decode"), std::string::npos);
+    LVJpegHold full444;
+    full444.coefficientBytes = 2040LL * 1530 * 3 * 128;
+    EXPECT_TRUE(LVPictureSizeRefusal(QSize(16320, 12240), "jpeg", full444).empty());
     // Other types are decoded whole, so the decode bound is theirs.
     EXPECT_FALSE(LVPictureSizeRefusal(QSize(9000, 8000), "png").empty());
     EXPECT_TRUE(LVPictureSizeRefusal(QSize(8000, 8000), "png").empty());

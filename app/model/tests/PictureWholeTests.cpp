@@ -144,26 +144,27 @@ TEST(PictureWhole, ManyScansAreRefusedAtOnce)
 
 // A progressive JPEG without its end marker whose scans are all there is
 // decoded to see whether their data is: through coefficients of the whole
-// picture, which the check holds only up to its bound (a 32-megapixel photo);
-// a larger one is left to its decoder.
-TEST(PictureWhole, AProgressiveFileWithoutItsEndIsDecodedInBoundedMemory)
+// picture. A frame far larger than its scans could code (the ten scans of a
+// 16 x 16 picture, in a frame of side x side) is damaged before any of that
+// is allocated, with or without its end marker.
+TEST(PictureWhole, AProgressiveFileClaimingMoreThanItHoldsIsDamagedBeforeDecoding)
 {
     const std::string folder = zido::test::makeTempFolder("progressive");
-    struct Row {
-        int side;
-        W state;
-    };
-    for (const Row& row : {Row{4096, W::CutOff}, Row{8192, W::Unchecked}}) {
-        SCOPED_TRACE(row.side);
-        // All ten scans of a 16 x 16 picture, in a frame of side x side.
-        QByteArray bytes = modeltest::manyScanJpeg(row.side, 0);
-        const std::string path = modeltest::writeBytes(folder, "corner.jpg", bytes);
-        const long peakBefore = modeltest::peakMegabytes();
-        const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
-        std::printf("progressive %d x %d without its end: %s, peak memory grew by %ld MB\n", row.side, row.side,
-                    LVPictureWholenessText(check.state), modeltest::peakMegabytes() - peakBefore);
-        EXPECT_EQ(int(check.state), int(row.state));
-        EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 110);
+    for (int side : {4096, 8192, 14000}) {
+        for (bool endMarker : {false, true}) {
+            SCOPED_TRACE(testing::Message() << side << (endMarker ? " with" : " without") << " its end marker");
+            QByteArray bytes = modeltest::manyScanJpeg(side, 0);
+            if (endMarker)
+                bytes += QByteArray("\xFF\xD9", 2);
+            const std::string path = modeltest::writeBytes(folder, "corner.jpg", bytes);
+            const long peakBefore = modeltest::peakMegabytes();
+            const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+            std::printf("progressive %d x %d in %d bytes: %s, peak memory grew by %ld MB\n", side, side,
+                        int(bytes.size()), LVPictureWholenessText(check.state),
+                        modeltest::peakMegabytes() - peakBefore);
+            EXPECT_EQ(int(check.state), int(W::Damaged));
+            EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 20);
+        }
     }
 }
 

@@ -660,8 +660,10 @@ TEST(ExportWizard, PicturesThatCannotBeReadAreNamedWhenTheExportEnds)
 }
 
 // Pictures cut after they were imported (a copy stopped half way, a card
-// pulled): each shows as a black slide, never with a grey or leftover part,
-// and is named once when the export ends; a whole one beside them shows.
+// pulled, a cut photo "repaired" with its end marker, an end marker written
+// into its coded data): each shows as a black slide, never with a grey or
+// leftover part, and is named once when the export ends; a whole one beside
+// them shows.
 TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
 {
     World world;
@@ -670,9 +672,18 @@ TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
     struct Case {
         const char* name;
         const char* type;
+        QByteArray (*damage)(const QByteArray&);
     };
-    const Case cases[] = {{"beach.jpg", "jpeg"}, {"dunes.jpg", "jpeg-progressive"}, {"cliff.png", "png"},
-                          {"harbour.gif", "gif"}, {"market.bmp", "bmp"}, {"sky.png", "png"}};
+    const auto half = [](const QByteArray& b) { return b.left(b.size() / 2); };
+    const Case cases[] = {{"beach.jpg", "jpeg", half},
+                          {"dunes.jpg", "jpeg-progressive", half},
+                          {"cliff.png", "png", half},
+                          {"harbour.gif", "gif", half},
+                          {"market.bmp", "bmp", half},
+                          {"pier.jpg", "jpeg", modeltest::cutWithEndMarker},
+                          {"quay.jpg", "jpeg-progressive", modeltest::cutWithEndMarker},
+                          {"lighthouse.jpg", "jpeg", modeltest::endMarkerInScan},
+                          {"sky.png", "png", nullptr}};
     QImage picture(320, 240, QImage::Format_RGB32);
     picture.fill(qRgb(230, 200, 60));
     for (int y = 0; y < picture.height(); y += 8)
@@ -692,7 +703,7 @@ TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
     EXPECT_EQ(first.indexOf("could not be read"), -1) << first.toStdString();
 
     for (size_t i = 0; i + 1 < std::size(cases); ++i)
-        modeltest::writeBytes(fx.folder, cases[i].name, whole[i].left(whole[i].size() / 2));
+        modeltest::writeBytes(fx.folder, cases[i].name, cases[i].damage(whole[i]));
     const QString said = exportThroughTheWizard(world, folder, "export-alert-cut-pictures");
     EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
     EXPECT_NE(said.indexOf("could not be read"), -1) << said.toStdString();
@@ -782,20 +793,27 @@ TEST(ExportWizard, PicturesOnlyTheFallbackDecoderReadsExportWithoutFault)
     }
 }
 
-// Photos of 108 and 200 megapixels are exported as pictures, each decoded
-// reduced to what the frame needs; the peak memory is printed.
+// Photos of 108 and 200 megapixels, and one of 45 saved progressive with
+// colour at full size (260 MB of coefficients held while it decodes), are
+// exported as pictures, each decoded reduced to what the frame needs; the
+// peak memory is printed.
 TEST(ExportWizard, LargePhotosAreExportedDecodedAtTheSizeTheFrameNeeds)
 {
     World world;
     modeltest::SlideshowFixture fx;
     CLVSlideshow* show = addShow(world, fx, "Large");
+    modeltest::LargeJpegCoding progressive;
+    progressive.progressive = progressive.fullChroma = progressive.shaded = true;
     const struct {
         const char* name;
         int width, height;
-    } photos[] = {{"phone-108mp.jpg", 12000, 9000}, {"phone-200mp.jpg", 16320, 12240}};
+        modeltest::LargeJpegCoding coding;
+    } photos[] = {{"phone-108mp.jpg", 12000, 9000, {}},
+                  {"phone-200mp.jpg", 16320, 12240, {}},
+                  {"progressive-444-45mp.jpg", 8256, 5504, progressive}};
     for (const auto& p : photos) {
         const std::string path = fx.folder + "/" + p.name;
-        ASSERT_TRUE(modeltest::writeLargeJpeg(path, p.width, p.height));
+        ASSERT_TRUE(modeltest::writeLargeJpeg(path, p.width, p.height, p.coding));
         addPictureFile(fx.library, p.name, path, p.name);
         show->addSlide(fx.pictureSlide(p.name, 1000), LV_TRACK_VIDEO);
     }
@@ -803,15 +821,16 @@ TEST(ExportWizard, LargePhotosAreExportedDecodedAtTheSizeTheFrameNeeds)
     ASSERT_TRUE(modeltest::resetPeakMemory());
     const long peakBefore = modeltest::peakMegabytes();
     const QString said = exportThroughTheWizard(world, folder);
-    std::printf("export of a 108 MP and a 200 MP JPEG: peak memory %ld MB, %ld MB above the start\n",
+    std::printf("export of a 108 MP and a 200 MP JPEG and a 45 MP progressive 4:4:4 one: peak memory %ld MB, %ld MB "
+                "above the start\n",
                 modeltest::peakMegabytes(), modeltest::peakMegabytes() - peakBefore);
     // About 115 MB in runs beside a loaded machine; a whole 200 MP picture alone is 800 MB.
     EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 600);
     EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
     EXPECT_EQ(said.indexOf("could not be read"), -1) << said.toStdString();
-    const convfix::MediaInfo media = convfix::readMedia(folder + "/Large.mp4", {0.5, 1.5});
+    const convfix::MediaInfo media = convfix::readMedia(folder + "/Large.mp4", {0.5, 1.5, 2.5});
     ASSERT_TRUE(media.ok) << media.error;
-    ASSERT_EQ(media.shownAt.size(), 2u);
+    ASSERT_EQ(media.shownAt.size(), 3u);
     for (const QImage& frame : media.shownAt) {
         ASSERT_FALSE(frame.isNull());
         // The photo's green bands, not a black slide.
