@@ -128,14 +128,14 @@ TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
     modeltest::LogCapture log;
     const std::string dir = zido::test::makeTempFolder("large-jpeg");
     // Small JPEGs whose frame headers say they are large: 240 MP, and 192 MP
-    // stored progressive (whose decoder would hold 1.1 GB of coefficients
+    // stored progressive (whose decoder would hold 576 MB of coefficients
     // at any output size, which its few kilobytes cannot code).
     ASSERT_TRUE(zido::test::writeFile(dir + "/claims-240mp.jpg",
                                       modeltest::claimingJpeg(20000, 12000, false).toStdString()));
     ASSERT_TRUE(zido::test::writeFile(dir + "/claims-192mp-progressive.jpg",
                                       modeltest::claimingJpeg(16000, 12000, true).toStdString()));
     const LVJpegHold claimed = LVJpegFileHold((dir + "/claims-192mp-progressive.jpg").c_str());
-    EXPECT_GT(claimed.coefficientBytes, 1000LL << 20);
+    EXPECT_GT(claimed.coefficientBytes, 500LL << 20);
     EXPECT_GT(claimed.leastCodedBytes, 100LL << 10);
     EXPECT_EQ(LVJpegFileHold((dir + "/claims-240mp.jpg").c_str()).coefficientBytes, 0);
     // As cjpeg -progressive -sample 1x1 writes a 45 MP photo: 260 MB of coefficients.

@@ -824,7 +824,8 @@ TEST(ExportWizard, LargePhotosAreExportedDecodedAtTheSizeTheFrameNeeds)
     std::printf("export of a 108 MP and a 200 MP JPEG and a 45 MP progressive 4:4:4 one: peak memory %ld MB, %ld MB "
                 "above the start\n",
                 modeltest::peakMegabytes(), modeltest::peakMegabytes() - peakBefore);
-    // About 115 MB in runs beside a loaded machine; a whole 200 MP picture alone is 800 MB.
+    // About 340 MB (the progressive photo's 260 MB of coefficients among it) beside a loaded
+    // machine; a whole 200 MP picture alone is 800 MB.
     EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 600);
     EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
     EXPECT_EQ(said.indexOf("could not be read"), -1) << said.toStdString();
