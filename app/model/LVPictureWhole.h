@@ -44,11 +44,14 @@ struct LVPictureFileCheck {
 
 // Walks the file at path. A file that ends where only its end marker (a
 // JPEG's EOI, a PNG's IEND, a GIF's trailer) is missing, after all of its
-// picture, is whole: for JPEG and PNG that is then known by reading the
-// picture's coded data to its end, which costs about a decode (a JPEG's at an
-// eighth of its size; where the data cannot show its own end, as arithmetic
-// coding cannot, the decoder's warnings count as damage). A JPEG of more
-// scans than any encoder writes is damaged.
+// picture, is whole: for PNG that is then known by reading the picture's
+// coded data to its end. A JPEG's coded data is always read through, end
+// marker or not, which costs about a decode at an eighth of its size (where
+// the data cannot show its own end, as arithmetic coding cannot, the
+// decoder's warnings count as damage): data that ends early at an end marker
+// is cut off, or damaged when more follows the marker. A JPEG of more scans
+// than any encoder writes, or too small to code the blocks its frame
+// declares, is damaged.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its size and modification

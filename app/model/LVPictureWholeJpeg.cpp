@@ -1,6 +1,7 @@
 // The picture check of JPEG: its segments walked as libjpeg reads them, its
-// scans counted against its components, and, where the structure cannot tell,
-// its coded data decoded small by libjpeg.
+// scans counted against its components, and its coded data read through by
+// libjpeg at an eighth of the picture's size (only that shows data that ends
+// early at an end marker).
 #include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
