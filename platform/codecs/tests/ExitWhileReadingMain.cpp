@@ -1,0 +1,27 @@
+// A program that leaves main while the codec library's worker is busy: it
+// queues the heads of the songs it is given (the worker starts on heads,
+// before any measure store is named), names the store, and returns at once.
+// Its exit must end the worker before anything the worker uses goes.
+#include "OVCodecs/OVMediaHead.h"
+#include "OVCodecs/OVSoundMeasure.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <store> <song>...\n", argv[0]);
+        return 2;
+    }
+    OVReadMediaHeadLater(argv[2]);
+    // The first head read (its measure queued by then): the worker is under way.
+    while (!OVKnownMediaHead(argv[2]))
+        OVWaitForMediaHeads();
+    for (int i = 3; i < argc; ++i)
+        OVReadMediaHeadLater(argv[i]);
+    OVKeepSoundMeasuresIn(argv[1]);
+    for (int i = 2; i < argc; ++i)
+        OVMeasureSoundLater(argv[i]);
+    return 0;
+}
