@@ -1,6 +1,7 @@
 // A program that leaves main while the codec library's worker is busy: it
-// queues the heads of the songs it is given (the worker starts on heads,
-// before any measure store is named), names the store, and returns at once.
+// reads the first song's head and measure (the worker starts on heads,
+// before any measure store is named), queues the heads of the others,
+// names the store, and returns at once.
 // Its exit must end the worker before anything the worker uses goes.
 #include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
@@ -15,9 +16,11 @@ int main(int argc, char** argv)
         return 2;
     }
     OVReadMediaHeadLater(argv[2]);
-    // The first head read (its measure queued by then): the worker is under way.
+    // The first song's head read and its measure kept: what the worker
+    // holds is in use.
     while (!OVKnownMediaHead(argv[2]))
         OVWaitForMediaHeads();
+    OVWaitForSoundMeasures();
     for (int i = 3; i < argc; ++i)
         OVReadMediaHeadLater(argv[i]);
     OVKeepSoundMeasuresIn(argv[1]);

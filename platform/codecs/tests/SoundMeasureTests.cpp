@@ -565,15 +565,17 @@ TEST(SoundMeasure, AFifoAtTheStoresPlaceIsLeftAlone)
 TEST(SoundMeasure, AProgramLeavingWhileTheWorkerReadsEndsCleanly)
 {
     const std::string dir = zido::test::makeTempFolder("measure-exit");
-    const std::string first = dir + "/song0.m4a";
-    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=20", "-c:a", "aac", "-b:a", "64k"}, first));
+    const std::string first = dir + "/first.m4a", longer = dir + "/long.m4a";
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-c:a", "aac", "-b:a", "64k"}, first));
+    // Long songs: their index keeps the worker reading at exit.
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=900", "-c:a", "aac", "-b:a", "32k"}, longer));
     QStringList args;
     const std::string store = dir + "/SoundMeasures";
     args << QString::fromStdString(store) << QString::fromStdString(first);
-    for (int i = 1; i < 16; ++i) {
-        const std::string copy = dir + "/song" + std::to_string(i) + ".m4a";
-        std::filesystem::copy_file(first, copy);
-        args << QString::fromStdString(copy);
+    for (int i = 0; i < 30; ++i) {
+        const std::string link = dir + "/song" + std::to_string(i) + ".m4a";
+        std::filesystem::create_hard_link(longer, link);
+        args << QString::fromStdString(link);
     }
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
