@@ -29,11 +29,14 @@
 // unusable fails from then on (getLastError() non-zero, pulls give null).
 //
 // What an open reads of the file's head (its streams and their lengths, for
-// an MP4 the whole index) is kept by path, size and change time
+// an MP4 the whole index) is kept by path and the file's whole stamp
 // (OVMediaHead.h). A copy (Clone) of a music file's decoder, and a
 // decoder made with FromKnownHead, take it from there and read nothing of
 // the file; such a decoder opens its own demuxer at its first pull, and
-// StartDecoder and SeekMediaFile only note the position until then.
+// StartDecoder and SeekMediaFile only note the position until then. Until
+// that pull such a decoder follows its file: replaced or rewritten (its
+// stamp changed), it answers as a decoder made now would. A copy of a file
+// replaced since its decoder read it takes the new file's head.
 //
 // Only plain local files are opened (FFmpeg's "file" protocol; no network,
 // no devices, no pipes). getLastError() is 0 when the file opened with at
@@ -144,6 +147,10 @@ public:
 private:
     COVDecoder(const std::string& path, std::unique_ptr<Info> head);
     void fail(int code, const std::string& why);
+    // Keeps what the open read for copies and decoders of the same file.
+    void keepHead();
+    // A decoder that has read nothing yet answers for its file as it is now.
+    void followFile();
     // Takes the file's head once the head reader has it.
     void refreshHead();
     // Reads the head on the calling thread when it is still not known.

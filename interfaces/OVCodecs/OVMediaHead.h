@@ -2,10 +2,11 @@
 // What opening a media file reads before any sound: its streams, their
 // codecs and lengths (for an MP4 or M4A the whole index, which for a long
 // song takes a few hundred milliseconds). It is read on workers only, once
-// per file: the head of every file a decoder opened is kept by path, size
-// and change time, and files the main thread will want are queued for
-// the codec library's own head reader with OVReadMediaHeadLater (a library
-// read at start, a song just imported). Decoders of a known head read
+// per file: the head of every file a decoder opened is kept by path and the
+// file's whole stamp (OVFileStamp.h), beside its measure (OVSoundMeasure.h),
+// and files the main thread will want are queued for the codec library's
+// worker with OVReadMediaHeadLater (a library read at start, a song just
+// imported); that one worker reads heads before it measures. Decoders of a known head read
 // nothing of the file until they pull (COVDecoder.h). All calls are
 // thread-safe.
 #include "OVCodecsExport.h"

@@ -9,16 +9,19 @@
 // a file opened without a measure (a library read at start, a playlist song)
 // is queued for the codec library's own measuring thread with
 // OVMeasureSoundLater. Until its measure is known a COVDecoder answers the
-// container's length (see COVDecoder.h). Results are kept by path, size and
-// change time, so a file is read once however often it is opened; with a
-// store (OVKeepSoundMeasuresIn) they outlive the process, so a start does not
-// read the music library again.
+// container's length (see COVDecoder.h). Results are kept by path and the
+// file's whole stamp (OVFileStamp.h: device, inode, size, modification and
+// change time), so a file is read once however often it is opened and a file
+// replaced or rewritten, whatever its times say, is measured again; with a
+// store (OVKeepSoundMeasuresIn) they outlive the process, so a start does
+// not read the music library again.
 //
 // Every number read from the file is checked before it is used: a packet
 // time or length that overflows, or a sound longer than OV_MAX_STORED_TICKS,
 // makes the file unusable (valid false, `why` says so). All calls are
 // thread-safe.
 #include "OVCodecsExport.h"
+#include "OVCoreLib/OVFileStamp.h"
 
 #include <atomic>
 #include <map>
@@ -40,9 +43,9 @@ OVCODECS_EXPORT OVSoundMeasure OVMeasureSound(const char* path, const std::atomi
 // been measured (or changed since). Cheap: one stat, no read.
 OVCODECS_EXPORT bool OVKnownSound(const char* path, OVSoundMeasure* out);
 
-// The kept result for the file as it was when opened (size and change time
-// given); no system call. For decoders that already know both.
-OVCODECS_EXPORT bool OVKnownSound(const char* path, int64_t size, int64_t changed, OVSoundMeasure* out);
+// The kept result for the file as it was when opened (its stamp given); no
+// system call. For decoders that know it already.
+OVCODECS_EXPORT bool OVKnownSound(const char* path, const OVFileStamp& stamp, OVSoundMeasure* out);
 
 // A copy about to be made of `source`: once `copy` is on disk with the
 // source's size, it answers the source's kept result instead of being read.
@@ -54,10 +57,14 @@ OVCODECS_EXPORT void OVSoundMeasureOfCopy(const char* source, const char* copy);
 OVCODECS_EXPORT void OVMeasureSoundLater(const char* path);
 
 // Keeps the results in `file` across starts: read by the measuring thread
-// before it measures anything (a damaged or foreign store is ignored), and
-// written whole, atomically, when its queue runs empty. Results of files
-// not used for long make room past a bound. Call before the first music
-// file is opened.
+// before it measures anything, only from a regular file (a damaged or
+// foreign store, or one kept by another version of the measure, is ignored
+// whole), and written whole, atomically, when its queue runs empty. A kept
+// result is used only once the file's head agrees with it (no stream it
+// lacks, no sound its bytes cannot hold or far off what its container
+// says); one that does not is measured again, with a line in the log.
+// Results of files not used for long make room past a bound. Call before
+// the first music file is opened.
 OVCODECS_EXPORT void OVKeepSoundMeasuresIn(const char* file);
 
 // Waits until the measuring thread has nothing left to do, its store read

@@ -18,7 +18,7 @@ extern "C" {
 #include <mutex>
 #include <utility>
 
-#include "MediaHeadStore.h"
+#include "MediaFileCache.h"
 #include "OVAVUtil.h"
 #include "OVPaddedScale.h"
 #include "OVCodecs/OVMediaHead.h"
@@ -83,7 +83,7 @@ struct COVDecoder::Info {
     bool music = false;
     bool soundKnown = false;
     uint64_t soundGeneration = UINT64_MAX; // of the measures when last looked for
-    int64_t fileStampSize = -1, fileStampChanged = 0;
+    OVFileStamp stamp;                     // of the file this describes
     std::map<int, OVTicks> soundLengths; // by file index
     std::string description;
     std::string videoCodec, audioCodec, subtitleCodec;
@@ -485,8 +485,7 @@ std::unique_ptr<COVDecoder::Info> copyHead(const COVDecoder::Info& from)
     to->fileSize = from.fileSize;
     to->music = from.music;
     to->soundKnown = from.soundKnown;
-    to->fileStampSize = from.fileStampSize;
-    to->fileStampChanged = from.fileStampChanged;
+    to->stamp = from.stamp;
     to->soundLengths = from.soundLengths;
     to->description = from.description;
     to->videoCodec = from.videoCodec;
@@ -555,6 +554,8 @@ COVDecoder::COVDecoder(const char* path)
     const size_t slash = m_path.find_last_of('/');
     m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
 
+    // Stamped before it is read: what is read is never older than its stamp.
+    OVFileStampOf(m_path.c_str(), &m_info->stamp);
     std::string why;
     const int rc = openFormat(m_path, &m_info->fmt, &why);
     if (rc != OV_DECODER_OK) {
@@ -596,34 +597,50 @@ COVDecoder::COVDecoder(const char* path)
         fail(OV_DECODER_ERR_CODEC, "no decoder for its streams");
         return;
     }
-    struct stat info;
-    if (::stat(m_path.c_str(), &info) == 0) {
-        m_info->fileStampSize = static_cast<int64_t>(info.st_size);
-        m_info->fileStampChanged = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    }
-    // Music files: the length is that of the sound, not the container's
-    // guess. Measuring reads the whole file, so it is never done here (this
-    // may be the main thread, or a thread holding the library's lock): a
-    // file measured already answers at once, others are queued and the
-    // container's length stands in until their measure comes.
-    if (m_info->video.empty()) {
-        m_info->music = true;
-        refreshSound();
-        if (!m_info->soundKnown && !m_error)
-            OVMeasureSoundLater(m_path.c_str());
-        if (m_error)
-            return;
-    }
     if (v)
         m_info->videoCodec = avcodec_get_name(v->codecpar->codec_id);
     if (a)
         m_info->audioCodec = avcodec_get_name(a->codecpar->codec_id);
     if (const AVStream* s = m_info->subtitleStream())
         m_info->subtitleCodec = avcodec_get_name(s->codecpar->codec_id);
-    // Kept for copies and for decoders made on the main thread.
-    if (m_info->fileStampSize >= 0)
-        if (std::shared_ptr<const Info> head = copyHead(*m_info))
-            ovhead::keep(m_path, ovhead::Entry{{m_info->fileStampSize, m_info->fileStampChanged}, std::move(head), 0, {}});
+    m_info->music = m_info->video.empty();
+    keepHead();
+    // Music files: the length is that of the sound, not the container's
+    // guess. Measuring reads the whole file, so it is never done here (this
+    // may be the main thread, or a thread holding the library's lock): a
+    // file measured already answers at once, others are queued and the
+    // container's length stands in until their measure comes.
+    if (m_info->music) {
+        refreshSound();
+        if (!m_info->soundKnown && !m_error)
+            OVMeasureSoundLater(m_path.c_str());
+    }
+}
+
+// Kept for copies and for decoders made on the main thread, with what the
+// container says of each audio stream's length (a stored measure is held
+// against it), when the file is still as it was stamped before it was read.
+void COVDecoder::keepHead()
+{
+    OVFileStamp now;
+    if (!m_info->stamp.known() || !OVFileStampOf(m_path.c_str(), &now) || !(now == m_info->stamp))
+        return;
+    std::shared_ptr<Info> head = copyHead(*m_info);
+    if (!head)
+        return;
+    head->soundKnown = false; // the sound is the measure's, kept beside the head
+    head->soundLengths.clear();
+    ovcache::Head kept{std::move(head), 0, {}, {}, false};
+    const AVFormatContext* fmt = m_info->fmt;
+    kept.guessed = fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    for (const int index : m_info->audio) {
+        const AVStream* st = fmt->streams[index];
+        OVTicks said = boundedLength(st->duration, st->time_base);
+        if (said <= 0)
+            said = boundedLength(fmt->duration, AV_TIME_BASE_Q);
+        kept.said[index] = said;
+    }
+    ovcache::keepHead(m_path, m_info->stamp, std::move(kept));
 }
 
 COVDecoder::COVDecoder(const char* path, FromKnownHead)
@@ -631,14 +648,11 @@ COVDecoder::COVDecoder(const char* path, FromKnownHead)
 {
     const size_t slash = m_path.find_last_of('/');
     m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    ovhead::Stamp stamp;
-    if (!ovhead::stampOf(m_path, &stamp)) {
+    if (!OVFileStampOf(m_path.c_str(), &m_info->stamp)) {
         struct stat info;
         fail(OV_DECODER_ERR_FILE, ::stat(m_path.c_str(), &info) == 0 ? "not a regular file" : "file not found");
         return;
     }
-    m_info->fileStampSize = stamp.size;
-    m_info->fileStampChanged = stamp.changed;
     m_headPending = true;
     m_deferOpen = true;
     refreshHead();
@@ -653,19 +667,43 @@ COVDecoder::COVDecoder(const std::string& path, std::unique_ptr<Info> head)
     m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
 }
 
+// A decoder that only describes its file (made from a kept head, nothing
+// pulled yet: a library's song, a copy for a mixer) follows the file: once
+// it is replaced or rewritten it answers for the new one, as a decoder made
+// now would, and its first pull reads the new one.
+void COVDecoder::followFile()
+{
+    if (!m_deferOpen || m_audio || m_video)
+        return;
+    OVFileStamp now;
+    if (!OVFileStampOf(m_path.c_str(), &now) || now == m_info->stamp)
+        return;
+    LogMessage(OV_LOG_INFO, "OVCodecs: %s changed since its head was read; it is read again", m_path.c_str());
+    m_info = std::make_unique<Info>();
+    m_info->stamp = now;
+    m_error = OV_DECODER_OK;
+    m_errorText.clear();
+    m_thumbnail.reset();
+    m_thumbnailTried = false;
+    m_headPending = true;
+    m_headGeneration = UINT64_MAX;
+    if (!ovcache::findHead(m_path, now))
+        OVReadMediaHeadLater(m_path.c_str());
+}
+
 void COVDecoder::refreshHead()
 {
+    followFile();
     if (!m_headPending)
         return;
-    const uint64_t generation = ovhead::generation();
+    const uint64_t generation = ovcache::headGeneration();
     if (generation == m_headGeneration)
         return;
     m_headGeneration = generation;
-    const std::optional<ovhead::Entry> entry =
-        ovhead::find(m_path, ovhead::Stamp{m_info->fileStampSize, m_info->fileStampChanged});
+    const std::optional<ovcache::Head> entry = ovcache::findHead(m_path, m_info->stamp);
     if (!entry)
         return;
-    std::unique_ptr<Info> head = entry->head ? copyHead(*entry->head) : nullptr;
+    std::unique_ptr<Info> head = entry->info ? copyHead(*entry->info) : nullptr;
     m_headPending = false;
     if (!head) {
         fail(entry->error ? entry->error : OV_DECODER_ERR_FORMAT, entry->error ? entry->why : "out of memory");
@@ -694,6 +732,7 @@ void COVDecoder::settlePosition()
 {
     if (!m_deferOpen)
         return;
+    followFile();
     m_deferOpen = false;
     readHeadNow();
     if (m_pendingSeek >= 0)
@@ -718,7 +757,7 @@ void COVDecoder::refreshSound()
         return;
     m_info->soundGeneration = generation;
     OVSoundMeasure sound;
-    if (!OVKnownSound(m_path.c_str(), m_info->fileStampSize, m_info->fileStampChanged, &sound))
+    if (!OVKnownSound(m_path.c_str(), m_info->stamp, &sound))
         return;
     m_info->soundKnown = true;
     if (!sound.valid) {
@@ -1031,8 +1070,12 @@ IOVDecoderInterface* COVDecoder::Clone()
 {
     // A music file's copy takes this decoder's head and opens its demuxer at
     // its first pull: a copy made on the main thread reads nothing.
+    // A copy of a file replaced since this decoder read it starts afresh:
+    // its own head comes from the file as it is now.
     refreshHead();
-    if (m_headPending)
+    OVFileStamp now;
+    const bool same = OVFileStampOf(m_path.c_str(), &now) && now == m_info->stamp;
+    if (m_headPending || (m_info->music && !same))
         return new COVDecoder(m_path.c_str(), FromKnownHead{});
     if (!m_error && m_info->music)
         if (std::unique_ptr<Info> head = copyHead(*m_info))

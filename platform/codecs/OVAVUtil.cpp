@@ -1,7 +1,7 @@
 #include "OVAVUtil.h"
 
 #include "OVCodecs/COVDecoder.h"
-#include "MediaHeadStore.h"
+#include "MediaFileCache.h"
 #include "OVCodecs/OVCodecsExport.h"
 
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
         *why = "not a regular file";
         return OV_DECODER_ERR_FILE;
     }
-    ovhead::noteContainerOpen();
+    ovcache::noteContainerOpen();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* fmt = nullptr;

@@ -7,6 +7,12 @@
 
 #include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVMediaHead.h"
+#include "OVCodecs/OVSoundMeasure.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +130,47 @@ TEST(MediaHead, AFileChangedSinceItsHeadWasReadIsNotAnsweredFromTheOldHead)
     EXPECT_NE(d.GetAudioLength(), before);
     OVWaitForMediaHeads();
     EXPECT_GT(d.GetAudioLength(), 39000000);
+}
+
+// A song replaced while the program runs (a copy with the old times
+// renamed over it, as cp -p or rsync leave it): the library's decoder of it
+// (made from its head, never pulled) answers the new song, and so does
+// every copy a mixer takes, made before the replacement or after it, from
+// a decoder that read the file or one that did not; what they pull is the
+// new song.
+TEST(MediaHead, ASongReplacedWhileRunningIsAnsweredAfresh)
+{
+    const std::string path = song("head-replaced", 10);
+    const std::string shorter = song("head-replaced-by", 2);
+    COVDecoder reader(path.c_str());
+    OVWaitForSoundMeasures();
+    COVDecoder held(path.c_str(), COVDecoder::FromKnownHead{});
+    ASSERT_NEAR(held.GetAudioLength() / 1e7, 10.0, 0.05);
+    std::unique_ptr<IOVDecoderInterface> before(held.Clone());
+    ASSERT_TRUE(before->StartDecoder());
+
+    struct stat was;
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    const timespec times[2] = {was.st_atim, was.st_mtim};
+    const std::string temporary = path + ".part";
+    std::filesystem::copy_file(shorter, temporary);
+    ASSERT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
+
+    std::unique_ptr<IOVDecoderInterface> ofReader(reader.Clone());
+    std::unique_ptr<IOVDecoderInterface> ofHeld(held.Clone());
+    OVWaitForMediaHeads();
+    OVWaitForSoundMeasures();
+    const int64_t now = COVDecoder(path.c_str()).GetAudioLength();
+    ASSERT_NEAR(now / 1e7, 2.0, 0.05);
+    EXPECT_EQ(held.GetAudioLength(), now) << "a new drop of the song";
+    EXPECT_EQ(COVDecoder(path.c_str(), COVDecoder::FromKnownHead{}).GetAudioLength(), now);
+    EXPECT_EQ(ofReader->GetAudioLength(), now);
+    EXPECT_EQ(ofHeld->GetAudioLength(), now);
+    ASSERT_TRUE(ofReader->StartDecoder());
+    const double pulled = samplesFrom(*ofReader, 1000).size() / 2 / 44100.0;
+    EXPECT_NEAR(pulled, now / 1e7, 0.03);
+    EXPECT_NEAR(samplesFrom(*before, 1000).size() / 2 / 44100.0, pulled, 0.03) << "made before, pulled after";
 }
 
 // Without a known head and before the reader got to it, a pull reads the

@@ -3,8 +3,15 @@
 #include "HostileMatroska.h"
 #include "TestSupport.h"
 
+#include "LogCapture.h"
+#include "MediaFileCache.h"
 #include "OVCodecs/COVDecoder.h"
+#include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -242,8 +249,9 @@ TEST(SoundMeasure, ADamagedStoreIsIgnored)
         OVWaitForSoundMeasures();
         good = zido::test::readFile(store);
     }
-    // The header line, the record's numbers (size, change time, valid,
-    // streams, index, ticks, bytes of why, bytes of path), its texts.
+    // The header line, the record's numbers (device, inode, size,
+    // modification and change time, streams, index, ticks, bytes of path),
+    // its path.
     const size_t header = good.find('\n') + 1;
     const size_t numbersEnd = good.find('\n', header) + 1;
     ASSERT_GT(numbersEnd, header);
@@ -255,7 +263,7 @@ TEST(SoundMeasure, ADamagedStoreIsIgnored)
             numbers.push_back(line.substr(at, next - at));
         }
     }
-    ASSERT_EQ(numbers.size(), 8u) << good;
+    ASSERT_EQ(numbers.size(), 9u) << good;
     const auto withNumber = [&](size_t k, const std::string& value) {
         std::vector<std::string> n = numbers;
         n[k] = value;
@@ -270,17 +278,27 @@ TEST(SoundMeasure, ADamagedStoreIsIgnored)
         const char* name;
         std::string bytes;
     };
+    // Kept by another version of the measure: its lengths may be those of a
+    // measure since mended.
+    const auto version = [&](int layout, int measure) {
+        return "zido sound measures " + std::to_string(layout) + " " + std::to_string(measure) + "\n"
+            + good.substr(header);
+    };
+    ASSERT_EQ(good.substr(0, header), version(2, ovmeasure::kVersion).substr(0, header));
     const Case cases[] = {
         {"empty", ""},
-        {"another header", "zido sound measures 2\n" + good.substr(header)},
+        {"the first layout", "zido sound measures 1\n" + good.substr(header)},
+        {"an older measure", version(2, ovmeasure::kVersion - 1)},
+        {"a later measure", version(2, ovmeasure::kVersion + 1)},
+        {"a later layout", version(3, ovmeasure::kVersion)},
         {"cut in its record", good.substr(0, good.size() - 7)},
         {"cut after its numbers", good.substr(0, numbersEnd)},
-        {"letters for a number", withNumber(0, "12x4")},
-        {"a number of 40 digits", withNumber(1, std::string(40, '9'))},
-        {"a negative size", withNumber(0, "-" + numbers[0])},
-        {"a sound past 100 hours", withNumber(5, "3600000000001")},
-        {"more streams than it lists", withNumber(3, "2")},
-        {"a path longer than the record", withNumber(7, std::to_string(song.size() + 1))},
+        {"letters for a number", withNumber(2, "12x4")},
+        {"a number of 40 digits", withNumber(3, std::string(40, '9'))},
+        {"a negative size", withNumber(2, "-" + numbers[2])},
+        {"a sound past 100 hours", withNumber(7, "3600000000001")},
+        {"more streams than it lists", withNumber(5, "2")},
+        {"a path longer than the record", withNumber(8, std::to_string(song.size() + 1))},
         {"a path that is not absolute", good.substr(0, good.size() - 1 - song.size()) + song.substr(1) + "/\n"},
         {"random bytes", std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00 \n\n\n 5 5 5", 18)},
     };
@@ -349,4 +367,226 @@ TEST(SoundMeasure, ACopyTakesItsSourcesMeasure)
     const OVSoundMeasure half = OVMeasureSound(cut.c_str());
     ASSERT_TRUE(half.valid);
     EXPECT_LT(half.lengths.begin()->second, measured.lengths.begin()->second);
+}
+
+namespace {
+
+// Two WAVs of one size, 12 s mono and 6 s stereo at 8 kHz: a file swapped
+// for the other keeps its size.
+std::pair<std::string, std::string> sameSizeSongs(const std::string& dir)
+{
+    const auto wav = [&](const char* name, int seconds, int channels) {
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", QString("sine=f=440:sample_rate=8000:d=%1").arg(seconds),
+                                      "-ac", QString::number(channels), "-c:a", "pcm_s16le", "-map_metadata", "-1",
+                                      "-fflags", "+bitexact", "-flags", "+bitexact"},
+                                     path));
+        return path;
+    };
+    return {wav("twelve.wav", 12, 1), wav("six.wav", 6, 2)};
+}
+
+double knownSeconds(const std::string& path)
+{
+    OVSoundMeasure m;
+    if (!OVKnownSound(path.c_str(), &m) || !m.valid || m.lengths.size() != 1)
+        return -1;
+    return m.lengths.begin()->second / 1e7;
+}
+
+} // namespace
+
+// A song replaced by one of the same size with its times put back (touch -r,
+// cp -p, rsync, a restore) is another file to the kept measures: neither the
+// running program nor the next start answers the old length.
+TEST(SoundMeasure, ASongReplacedWithItsTimesPutBackIsMeasuredAgain)
+{
+    struct Case {
+        const char* name;
+        bool rename; // a new file over it (cp -p to a temporary, rsync); else rewritten in place
+    };
+    const Case cases[] = {
+        {"rewritten in place, then touch -r", false},
+        {"a copy with the old times renamed over it", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = zido::test::makeTempFolder("measure-replaced");
+        const auto [song, other] = sameSizeSongs(dir);
+        ASSERT_EQ(std::filesystem::file_size(song), std::filesystem::file_size(other));
+        const std::string store = dir + "/SoundMeasures";
+        OVForgetSoundMeasures();
+        {
+            KeptIn kept(store);
+            ASSERT_TRUE(OVMeasureSound(song.c_str()).valid);
+        }
+        EXPECT_NEAR(knownSeconds(song), 12.0, 0.001);
+        struct stat was;
+        ASSERT_EQ(::stat(song.c_str(), &was), 0);
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        if (c.rename) {
+            const std::string temporary = dir + "/.incoming.wav";
+            std::filesystem::copy_file(other, temporary);
+            ASSERT_EQ(::utimensat(AT_FDCWD, temporary.c_str(), times, 0), 0);
+            ASSERT_EQ(::rename(temporary.c_str(), song.c_str()), 0);
+        } else {
+            ASSERT_TRUE(zido::test::writeFile(song, zido::test::readFile(other)));
+            ASSERT_EQ(::utimensat(AT_FDCWD, song.c_str(), times, 0), 0);
+        }
+        struct stat now;
+        ASSERT_EQ(::stat(song.c_str(), &now), 0);
+        ASSERT_EQ(now.st_size, was.st_size);
+        ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+        ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+
+        // The running program.
+        EXPECT_EQ(knownSeconds(song), -1) << "the old length is not answered";
+        const uint64_t reads = OVSoundMeasureReads();
+        EXPECT_NEAR(OVMeasureSound(song.c_str()).lengths.begin()->second / 1e7, 6.0, 0.001);
+        EXPECT_EQ(OVSoundMeasureReads() - reads, 1u);
+
+        // The next start, its store written before the song was replaced.
+        OVForgetSoundMeasures();
+        {
+            KeptIn kept(store);
+            OVMeasureSoundLater(song.c_str());
+            OVWaitForSoundMeasures();
+            EXPECT_NEAR(knownSeconds(song), 6.0, 0.001);
+            COVDecoder decoder(song.c_str());
+            EXPECT_NEAR(decoder.GetAudioLength() / 1e7, 6.0, 0.001);
+        }
+    }
+    OVForgetSoundMeasures();
+}
+
+// A store that is well formed but says what the file cannot hold (a 6 s
+// song of an hour, of no time, a stream it does not have) is not believed:
+// the song is measured again, with a line in the log, and the store mended.
+TEST(SoundMeasure, AStoredLengthTheFileContradictsIsMeasuredAgain)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-wrong");
+    const std::string song = dir + "/six.mp3";
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=6", "-c:a", "libmp3lame", "-b:a", "64k"}, song));
+    const std::string store = dir + "/SoundMeasures";
+    OVForgetSoundMeasures();
+    std::string good;
+    {
+        KeptIn kept(store);
+        ASSERT_TRUE(OVMeasureSound(song.c_str()).valid);
+        OVWaitForSoundMeasures();
+        good = zido::test::readFile(store);
+    }
+    const double seconds = knownSeconds(song);
+    ASSERT_NEAR(seconds, 6.0, 0.06);
+    // The record's numbers: device, inode, size, modified, changed, streams, index, ticks, bytes of path.
+    const size_t header = good.find('\n') + 1;
+    const size_t numbersEnd = good.find('\n', header);
+    std::vector<std::string> numbers;
+    for (size_t at = header, next; at <= numbersEnd; at = next + 1) {
+        next = std::min(good.find(' ', at), numbersEnd);
+        numbers.push_back(good.substr(at, next - at));
+    }
+    ASSERT_EQ(numbers.size(), 9u) << good;
+    const auto withNumber = [&](size_t k, const std::string& value) {
+        std::vector<std::string> n = numbers;
+        n[k] = value;
+        std::string line;
+        for (const std::string& v : n)
+            line += (line.empty() ? "" : " ") + v;
+        return good.substr(0, header) + line + good.substr(numbersEnd);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"an hour", withNumber(7, "36000000000")},
+        {"no time", withNumber(7, "1")},
+        {"a stream the file does not have", withNumber(6, "3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zido::test::writeFile(store, c.bytes));
+        OVForgetSoundMeasures();
+        zido::test::LogCapture log;
+        const uint64_t reads = OVSoundMeasureReads();
+        {
+            KeptIn kept(store);
+            OVMeasureSoundLater(song.c_str());
+            OVWaitForSoundMeasures();
+            EXPECT_EQ(OVSoundMeasureReads() - reads, 1u) << "the song is measured again";
+            EXPECT_EQ(knownSeconds(song), seconds);
+            COVDecoder decoder(song.c_str());
+            EXPECT_EQ(decoder.GetAudioLength() / 1e7, seconds);
+        }
+        EXPECT_TRUE(log.contains("it is measured again", "warning")) << log.all();
+        EXPECT_EQ(zido::test::readFile(store), good) << "the store is mended";
+    }
+    // The store as it was written is believed without a read.
+    OVForgetSoundMeasures();
+    const uint64_t reads = OVSoundMeasureReads();
+    {
+        KeptIn kept(store);
+        OVMeasureSoundLater(song.c_str());
+        OVWaitForSoundMeasures();
+        EXPECT_EQ(knownSeconds(song), seconds);
+    }
+    EXPECT_EQ(OVSoundMeasureReads(), reads);
+    OVForgetSoundMeasures();
+}
+
+// A FIFO (or anything but a file) where the store should be neither holds
+// the worker nor is written over: the music is measured, and it stays.
+TEST(SoundMeasure, AFifoAtTheStoresPlaceIsLeftAlone)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-fifo");
+    const std::string song = shortSongs(dir, 1)[0];
+    const std::string store = dir + "/SoundMeasures";
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    OVForgetSoundMeasures();
+    zido::test::LogCapture log;
+    {
+        KeptIn kept(store);
+        OVMeasureSoundLater(song.c_str());
+        OVWaitForSoundMeasures(); // never returned while the store's open waited for a writer
+        EXPECT_GT(knownSeconds(song), 0.9);
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat(store.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(log.contains("not a file", "warning")) << log.all();
+    OVForgetSoundMeasures();
+}
+
+// A program that reads heads before it names its store and leaves main
+// while the worker is busy with them ends cleanly: the worker is stopped and
+// joined before what it uses goes (the sanitizer build checks the exit for
+// memory errors), and the store, when written, is whole.
+TEST(SoundMeasure, AProgramLeavingWhileTheWorkerReadsEndsCleanly)
+{
+    const std::string dir = zido::test::makeTempFolder("measure-exit");
+    const std::string first = dir + "/first.m4a", longer = dir + "/long.m4a";
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-c:a", "aac", "-b:a", "64k"}, first));
+    // Long songs: their index keeps the worker reading at exit.
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=900", "-c:a", "aac", "-b:a", "32k"}, longer));
+    QStringList args;
+    const std::string store = dir + "/SoundMeasures";
+    args << QString::fromStdString(store) << QString::fromStdString(first);
+    for (int i = 0; i < 30; ++i) {
+        const std::string link = dir + "/song" + std::to_string(i) + ".m4a";
+        std::filesystem::create_hard_link(longer, link);
+        args << QString::fromStdString(link);
+    }
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(ZIDO_EXIT_WHILE_READING, args);
+        ASSERT_TRUE(program.waitForFinished(-1));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+        if (std::filesystem::exists(store)) {
+            EXPECT_EQ(zido::test::readFile(store).rfind("zido sound measures ", 0), 0u);
+        }
+    }
 }
