@@ -617,6 +617,35 @@ TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a0.jpg", "a1.jpg", "a2.jpg"}));
 }
 
+// Escape (and the window's close) cannot end the sheet while copies run,
+// which would leave them unfiled; once Close is offered it closes as Close.
+TEST_F(AddResourceSheet, EscapeWaitsForTheCopiesThenClosesAsCloseDoes)
+{
+    LVAddResourceControl* sheet = model.addResourceControl();
+    auto holding = std::make_unique<HoldingCopy>();
+    HoldingCopy* copier = holding.get();
+    sheet->setFileCopy(std::move(holding));
+    const std::string good = explorertest::writePicture(world.scratch(), "good.png", 8, 8, 0x445566);
+    const std::string bad = world.scratch() + "/bad.png";
+    ASSERT_TRUE(zido::test::writeFile(bad, "not a picture"));
+    QObject context;
+    model.showAddResourceWindow(nullptr);
+    LVImportRun run(&model, &context, {QString::fromStdString(good), QString::fromStdString(bad)}, 0, {}, {});
+    run.start();
+    ASSERT_TRUE(waitUntil([&] { return run.isDone() && copier->held.size() == 1; }));
+    ovtest::keyPress(sheet->window(), Qt::Key_Escape);
+    sheet->window()->close();
+    ovtest::processEvents();
+    EXPECT_TRUE(sheet->isShow());
+    EXPECT_TRUE(sheet->window()->isVisible());
+    copier->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+    ovtest::keyPress(sheet->window(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"good.png"}));
+}
+
 TEST_F(AddResourceSheet, TheGateHoldsTheWorkerAtTwentyCopiesAndTheMainThreadNeverWaits)
 {
     LVAddResourceControl* sheet = model.addResourceControl();
