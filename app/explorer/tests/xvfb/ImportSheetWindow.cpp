@@ -284,6 +284,7 @@ TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
     // Close by Return, from Close itself.
     ovtest::typeKey(window, Qt::Key_Tab);
     ASSERT_EQ(window->focusWidget(), sheet->closeButton());
+    explorershots::shoot(window, "import-sheet-close-focused");
     ovtest::typeKey(window, Qt::Key_Return);
     EXPECT_FALSE(sheet->isShow());
     EXPECT_FALSE(window->isVisible());
