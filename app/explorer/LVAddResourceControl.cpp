@@ -1,6 +1,8 @@
 #include "LVAddResourceControl.h"
 
 #include "LVButtonTitle.h"
+#include "LVContrast.h"
+#include "LVFocusRing.h"
 #include "LVNamedImage.h"
 #include "LVScroller.h"
 #include "LVView.h"
@@ -21,12 +23,27 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 QColor grey(int level)
 {
     return QColor(level, level, level);
 }
+
+constexpr int kRowHeight = 24;
+constexpr int kRowsShown = 8;
+
+// Escape and the window's close answer as Close does, once Close is offered;
+// while copies run the sheet stays (its copies are filed when it closes).
+class ImportSheetWindow : public QDialog {
+public:
+    explicit ImportSheetWindow(std::function<void()> close) : m_close(std::move(close)) {}
+    void reject() override { m_close(); }
+
+private:
+    std::function<void()> m_close;
+};
 } // namespace
 
 LVAddResourceControl::LVAddResourceControl(QObject* parent)
@@ -58,7 +75,10 @@ void LVAddResourceControl::awakeFromNib()
     m_failedImage = LVNamedImage(QStringLiteral("Failed"));
     m_proImage = LVNamedImage(QStringLiteral("progress"));
 
-    m_window = new QDialog;
+    m_window = new ImportSheetWindow([this] {
+        if (m_closeButton->isVisible())
+            closeWindow();
+    });
     m_window->setObjectName(QStringLiteral("LVFileCopyWindow"));
     m_window->setWindowTitle(tr("Adding Files"));
     m_window->setAccessibleName(m_window->windowTitle());
@@ -71,20 +91,43 @@ void LVAddResourceControl::awakeFromNib()
     m_tableView = new QTableWidget(0, 3, m_lvView);
     m_tableView->setObjectName(QStringLiteral("LVFileCopyTable"));
     m_tableView->setAccessibleName(tr("Files"));
-    m_tableView->setGeometry(14, 14, 432, 200);
+    // Whole rows only: the row the keys are on is never cut by the edge.
+    m_tableView->setGeometry(14, 14, 432, kRowsShown * kRowHeight + 2);
     m_tableView->horizontalHeader()->hide();
     m_tableView->verticalHeader()->hide();
     m_tableView->setShowGrid(false);
-    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    // The arrows walk the rows (the current one marked and scrolled into
+    // sight); Tab leaves the list for Close.
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->setTabKeyNavigation(false);
+    m_tableView->setFocusPolicy(Qt::StrongFocus);
+    LVShowFocusRing(m_tableView);
+    // The row the keys are on is the marked one, and in sight (also when the
+    // list takes the focus, where the view itself sets it without scrolling).
+    connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                m_tableView->selectionModel()->select(current,
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_tableView->scrollTo(current);
+            });
     m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tableView->setColumnWidth(1, 130);
     m_tableView->setColumnWidth(2, 30);
-    m_tableView->verticalHeader()->setDefaultSectionSize(24);
+    m_tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_tableView->verticalHeader()->setMinimumSectionSize(kRowHeight);
     m_tableView->setIconSize(QSize(16, 16));
-    m_tableView->setStyleSheet(QStringLiteral("QTableWidget { background: rgb(40,40,40); color: rgb(220,220,220);"
-                                              " border: 1px solid rgb(70,70,70); }"));
+    const QColor rowBack = grey(40), rowText = readableOn(grey(220), rowBack, kItemTextContrast);
+    // The current row stands out from the others (over 3:1) in a light blue.
+    const QColor markBack(120, 160, 220), markText = readableOn(grey(20), markBack, kItemTextContrast);
+    m_tableView->setStyleSheet(QStringLiteral("QTableWidget { background: %1; color: %2; border: 1px solid rgb(70,70,70);"
+                                              " outline: 0; }"
+                                              " QTableWidget::item:selected { background: %3; color: %4; }")
+                                   .arg(rowBack.name(), rowText.name(), markBack.name(), markText.name()));
     for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
         auto* bar = new LVScroller(o);
         bar->setScrollerColor(grey(70));
@@ -99,7 +142,9 @@ void LVAddResourceControl::awakeFromNib()
     m_errorInfoText = new QLabel(m_erorView);
     m_errorInfoText->setTextFormat(Qt::PlainText);
     m_errorInfoText->setGeometry(0, 0, 432, 28);
-    m_errorInfoText->setStyleSheet(QStringLiteral("color: rgb(230,120,100);"));
+    // The warm red of a warning, light enough to read on the sheet's grey.
+    m_errorInfoText->setStyleSheet(
+        QStringLiteral("color: %1;").arg(readableOn(QColor(230, 120, 100), grey(51), kItemTextContrast).name()));
     m_erorView->hide();
 
     m_closeButton = new QPushButton(QString::fromUtf8(OVLocalizedString("LV_C_CLOSE")), m_lvView);
@@ -107,6 +152,11 @@ void LVAddResourceControl::awakeFromNib()
     m_closeButton->setAccessibleName(m_closeButton->text());
     m_closeButton->setGeometry(360, 260, 86, 28);
     setButtonColor(m_closeButton, grey(155), true);
+    // Return closes the sheet from its list too; the style's own focus is
+    // faint on the dark sheet, so the shared ring goes round Close.
+    m_closeButton->setDefault(true);
+    LVShowFocusRing(m_closeButton, m_closeButton);
+    QWidget::setTabOrder(m_tableView, m_closeButton);
     m_closeButton->hide();
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeWindow(); });
 }
@@ -181,7 +231,9 @@ void LVAddResourceControl::addItem(const QString& name, const std::string& sourc
         ++m_errCount;
         showWaraing(true);
     }
-    m_tableView->scrollToBottom();
+    // The newest row comes into sight, unless the keys are on a row.
+    if (!m_tableView->hasFocus() || !m_tableView->currentIndex().isValid())
+        m_tableView->scrollToBottom();
 }
 
 void LVAddResourceControl::copyBytes_completePer_paragram(int code, float fraction, intptr_t param)

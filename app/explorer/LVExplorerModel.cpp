@@ -661,12 +661,16 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
     if (path.isEmpty() || ::stat(utf8.constData(), &st) != 0 || target.kind == LVImportTarget::None)
         return -1;
     // Only regular files: a FIFO named like a picture would block the reader.
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        noteRefusal(path, tr("Not a file"), tr("Only files can be imported, not folders or devices."));
         return 0;
+    }
     switch (getResourceType(path)) {
     case LV_RESOURCE_MUSIC: {
-        if (target.kind == LVImportTarget::MyPictures)
+        if (target.kind == LVImportTarget::MyPictures) {
+            noteRefusal(path, tr("Not a picture"), tr("My Pictures takes pictures only."));
             return 0;
+        }
         // The sound is measured here, on the import's worker: a file whose
         // times cannot be trusted is refused as a named row. A stop (Cancel,
         // Quit) ends the read at the next packet.
@@ -680,11 +684,18 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
             return 0;
         }
         COVDecoder decoder(utf8.constData());
-        return decoder.AudioStreamValidate() ? 1 : 0;
+        if (decoder.AudioStreamValidate())
+            return 1;
+        COVObject::LogMessage(OV_LOG_ERROR, "Import: the music %s has no sound that can be played; not imported.",
+                              utf8.constData());
+        noteRefusal(path, tr("Cannot be read"), tr("The sound of this file cannot be read."));
+        return 0;
     }
     case LV_RESOURCE_PICTURE: {
-        if (target.kind == LVImportTarget::MyMusic)
+        if (target.kind == LVImportTarget::MyMusic) {
+            noteRefusal(path, tr("Not music"), tr("My Music takes music only."));
             return 0;
+        }
         // Refused rather than shown with a grey or missing part in every show
         // made of it; the file itself stays where it is.
         const LVPictureFileCheck check = LVCheckPictureFile(utf8.constData(), stop);
@@ -723,6 +734,7 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         return 0;
     }
     default:
+        noteRefusal(path, tr("Not supported"), tr("Files of this type cannot be imported."));
         return 0;
     }
 }
@@ -753,7 +765,12 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
     }
     const QString name = getNameForPath(source).isEmpty() ? source : getNameForPath(source);
     if (!ok) {
-        const auto [words, sentence] = takeRefusal(source);
+        auto [words, sentence] = takeRefusal(source);
+        // A refused row always says something, never an empty box.
+        if (words.isEmpty()) {
+            words = tr("Not imported");
+            sentence = tr("This file cannot be imported.");
+        }
         m_addResourceControl->addItem(name, source.toStdString(), source.toStdString(), false, position, slotHeld,
                                       words, sentence);
         return source;

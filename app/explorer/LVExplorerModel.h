@@ -114,7 +114,7 @@ public:
     // a JPEG or PNG is then known by its structure and header, other types
     // by a small decode. Reads nothing of the library, so import workers
     // call it, several at once. Any thread.
-    // A refused file's reason is kept for its row (refusalFor).
+    // Every refusal keeps its reason for the row (takeRefusal).
     int validateImport(const QString& path, const LVImportTarget& target,
                        const std::atomic<bool>* stop = nullptr) const;
     // Why validateImport last refused path, in a few words for its row and

@@ -653,6 +653,35 @@ TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a0.jpg", "a1.jpg", "a2.jpg"}));
 }
 
+// Escape (and the window's close) cannot end the sheet while copies run,
+// which would leave them unfiled; once Close is offered it closes as Close.
+TEST_F(AddResourceSheet, EscapeWaitsForTheCopiesThenClosesAsCloseDoes)
+{
+    LVAddResourceControl* sheet = model.addResourceControl();
+    auto holding = std::make_unique<HoldingCopy>();
+    HoldingCopy* copier = holding.get();
+    sheet->setFileCopy(std::move(holding));
+    const std::string good = explorertest::writePicture(world.scratch(), "good.png", 8, 8, 0x445566);
+    const std::string bad = world.scratch() + "/bad.png";
+    ASSERT_TRUE(zido::test::writeFile(bad, "not a picture"));
+    QObject context;
+    model.showAddResourceWindow(nullptr);
+    LVImportRun run(&model, &context, {QString::fromStdString(good), QString::fromStdString(bad)}, 0, {}, {});
+    run.start();
+    ASSERT_TRUE(waitUntil([&] { return run.isDone() && copier->held.size() == 1; }));
+    ovtest::keyPress(sheet->window(), Qt::Key_Escape);
+    sheet->window()->close();
+    ovtest::processEvents();
+    EXPECT_TRUE(sheet->isShow());
+    EXPECT_TRUE(sheet->window()->isVisible());
+    copier->releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+    ovtest::keyPress(sheet->window(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_FALSE(sheet->window()->isVisible());
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"good.png"}));
+}
+
 TEST_F(AddResourceSheet, TheGateHoldsTheWorkerAtTwentyCopiesAndTheMainThreadNeverWaits)
 {
     LVAddResourceControl* sheet = model.addResourceControl();
@@ -709,6 +738,11 @@ TEST(LVExplorerModel, ValidationByTarget)
     // A song whose second block stands 2^48 ms after its first: refused, by name.
     const std::string hostile = dir + "/far-apart.mp3";
     ASSERT_TRUE(zido::test::writeFile(hostile, zido::test::Matroska::file({{0, 800, 0}, {1ull << 48, 800, 0}})));
+    // Songs whose one block stands at the last times the format holds: their
+    // length is short, but no sound can be placed there. Refused with words.
+    const std::string farthest = dir + "/farthest.mka", lastSigned = dir + "/last-signed.mka";
+    ASSERT_TRUE(zido::test::writeFile(farthest, zido::test::Matroska::file({{~0ull, 800, 0}})));
+    ASSERT_TRUE(zido::test::writeFile(lastSigned, zido::test::Matroska::file({{(1ull << 63) - 1, 800, 0}})));
     modeltest::LogCapture log;
 
     LVImportTarget pictures{LVImportTarget::MyPictures, "1", 0};
@@ -724,11 +758,18 @@ TEST(LVExplorerModel, ValidationByTarget)
         {mp3, pictures, 0},           {jpg, music, 0},   {mp3, user, 1},  {jpg, user, 1},
         {mp3, music, 1},              {jpg, pictures, 1}, {dir + "/x.mp3", user, 0}, {sgi, pictures, 1},
         {dir + "/pipe.jpg", user, 0}, {dir + "/gone.jpg", user, -1}, {jpg, none, -1},
-        {dir + "/song.txt", user, -1}, {hostile, user, 0},
+        {dir + "/song.txt", user, -1}, {hostile, user, 0}, {farthest, user, 0}, {lastSigned, user, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(model.validateImport(QString::fromStdString(c.file), c.target), c.verdict) << c.file;
+    for (const Case& c : cases) {
+        const QString file = QString::fromStdString(c.file);
+        EXPECT_EQ(model.validateImport(file, c.target), c.verdict) << c.file;
+        // A refused file's row says why, in words and in a sentence.
+        const auto [words, sentence] = model.takeRefusal(file);
+        EXPECT_EQ(words.isEmpty(), c.verdict != 0) << c.file << ": " << words.toStdString();
+        EXPECT_EQ(sentence.isEmpty(), c.verdict != 0) << c.file;
+    }
     EXPECT_TRUE(log.contains("far-apart.mp3 cannot be used (its times span more than 100 hours); not imported"));
+    EXPECT_TRUE(log.contains("last-signed.mka has no sound that can be played; not imported"));
     // Cancel or Quit: the music check gives up its read, and the song is
     // neither refused nor taken nor kept as measured.
     const std::string second = explorertest::writeMp3(dir, "second.mp3");

@@ -251,6 +251,8 @@ void RetouvoCtrl::setImageEffect()
                        static_cast<QWidget*>(m_effectScdParam), static_cast<QWidget*>(m_effectScdSlider)})
         w->hide();
     m_imageListView->view()->setNeedsDisplay(true);
+    // The keys go to the list: the arrows choose, Return applies.
+    m_imageListView->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void RetouvoCtrl::setEffectItemValue(int slot)

@@ -1,23 +1,35 @@
 // The import sheet over a real host window, during a slowed run of 30 files
 // with one refused, and at its end with the failure line and the close
-// button. Screenshots go to the test output folder.
+// button; and a finished run of nine rows walked and closed by keys, its
+// words measured in the screen's pixels. Screenshots go to the test output
+// folder.
 #include "ExplorerTestSupport.h"
 #include "ExplorerWindowShots.h"
+#include "HostileMatroska.h"
 #include "LVExplorerModel.h"
+#include "LVFocusRing.h"
 #include "LVImportRun.h"
+#include "OVKeyboardWalk.h"
 #include "TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -105,4 +117,176 @@ TEST(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
     EXPECT_TRUE(sheet->closeButton()->isVisible());
     sheet->closeButton()->click();
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 29);
+}
+
+namespace {
+
+// The text in area of a screen picture against what is around it: the
+// area's most common colour is the back, the pixel that stands furthest from
+// it the text's colour.
+double textContrast(const QImage& screen, const QRect& area, QColor* backOut = nullptr)
+{
+    const QRect r = area & screen.rect();
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[screen.pixel(x, y) | 0xff000000u];
+    QRgb back = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            back = it.key();
+        }
+    if (backOut)
+        *backOut = QColor(back);
+    double strongest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        strongest = std::max(strongest, contrastRatio(QColor(it.key()), QColor(back)));
+    return strongest;
+}
+
+QRect onScreen(QWidget* w, const QRect& r)
+{
+    return QRect(w->mapToGlobal(r.topLeft()), r.size());
+}
+
+} // namespace
+
+// Nine rows, four of them refused (a Matroska song whose times run to the
+// format's limit among them): the sheet is read and closed with keys only.
+// Tab goes between the list and Close, each with its ring; the arrows walk
+// every row, the current one marked and whole in sight; every word reads at
+// 4.5:1 on the screen; every refused row says why; Return closes.
+TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
+{
+    explorertest::ExplorerWorld world;
+    LVExplorerModel model;
+    CLVResourceCategory category(LV_STATE_USER);
+    category.setID("9");
+    category.setName("Trip");
+    category.setGroupIndex(LV_GROUP_MYPRIVATE);
+    model.getRcLibrary()->addCategory(&category);
+    model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
+
+    QWidget host;
+    host.setWindowTitle("Zidorazi");
+    host.resize(900, 600);
+    host.move(100, 60);
+    host.show();
+    settle(300);
+
+    const std::string dir = world.scratch();
+    zido::test::writeFile(dir + "/notes.jpg", "this is text");
+    zido::test::writeFile(dir + "/empty.mp3", "");
+    zido::test::writeFile(dir + "/letter.png", "not a picture either");
+    // A song whose one block stands at the last time the format holds.
+    zido::test::writeFile(dir + "/far.mka", zido::test::Matroska::file({{(1ull << 63) - 1, 800, 0}}));
+    const auto beach = [&](int n) {
+        return QString::fromStdString(
+            explorertest::writePicture(dir, "beach " + std::to_string(n) + ".jpg", 64, 48, 0x336699));
+    };
+    const auto at = [&](const char* name) { return QString::fromStdString(dir + "/" + name); };
+    const QStringList files = {beach(1), beach(2), at("notes.jpg"), beach(3),     at("empty.mp3"),
+                               beach(4), at("letter.png"), beach(5), at("far.mka")};
+
+    QObject context;
+    model.showAddResourceWindow(&host);
+    LVImportRun run(&model, &context, files, 0, {}, {});
+    run.start();
+    LVAddResourceControl* sheet = model.addResourceControl();
+    ASSERT_TRUE(explorertest::waitUntil([&] { return run.isDone() && sheet->getIsComplete(); }, 30000));
+    ASSERT_TRUE(explorertest::waitUntil([&] { return sheet->closeButton()->isVisible(); }, 5000));
+    QWidget* window = sheet->window();
+    QTableWidget* table = sheet->table();
+    ASSERT_EQ(sheet->rowCount(), 9);
+    settle(200);
+
+    // Tab: the list and Close, each showing the ring, and round again.
+    ASSERT_NE(window->focusWidget(), nullptr) << "nothing in the sheet takes the keys";
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 4; ++step) {
+        QWidget* focus = window->focusWidget();
+        reached.push_back(focus);
+        settle(50);
+        EXPECT_TRUE(LVFocusRingWidget() && LVFocusRingWidget()->isVisible())
+            << "no ring on " << focus->objectName().toStdString();
+        ovtest::typeKey(window, Qt::Key_Tab);
+    }
+    EXPECT_EQ(std::set<QWidget*>(reached.begin(), reached.end()),
+              (std::set<QWidget*>{table, sheet->closeButton()}));
+    EXPECT_EQ(reached[0], reached[2]);
+    while (window->focusWidget() != table)
+        ovtest::typeKey(window, Qt::Key_Tab);
+
+    // The arrows: every row in turn, marked and whole in sight, its words readable.
+    ovtest::typeKey(window, Qt::Key_Home);
+    QStringList read;
+    for (int row = 0; row < 9; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(table->currentRow(), row);
+        EXPECT_TRUE(table->selectionModel()->isRowSelected(row, {})) << "the current row is not marked";
+        settle(30);
+        const QRect shown = table->visualItemRect(table->item(row, 0));
+        EXPECT_TRUE(table->viewport()->rect().contains(shown))
+            << "the current row is cut by the list's edge: row at " << shown.y() << ".." << shown.bottom()
+            << ", " << shown.x() << ".." << shown.right() << " in " << table->viewport()->height() << " x "
+            << table->viewport()->width();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QColor marked, plain;
+        const double name = textContrast(screen, onScreen(table->viewport(), shown.adjusted(2, 2, -2, -2)), &marked);
+        EXPECT_GE(name, 4.5) << "the name of row " << row;
+        // The mark: the current row's fill against a row that is not current.
+        const int other = row == 0 ? 1 : row - 1;
+        const double otherName = textContrast(
+            screen, onScreen(table->viewport(), table->visualItemRect(table->item(other, 0)).adjusted(2, 2, -2, -2)),
+            &plain);
+        EXPECT_GE(otherName, 4.5) << "the name of row " << other;
+        EXPECT_GE(contrastRatio(marked, plain), 3.0) << "the current row is hardly marked";
+        if (row == 0)
+            std::printf("row names %.2f : 1 (current) and %.2f : 1; the current row's fill stands %.2f : 1 from the "
+                        "others\n",
+                        name, otherName, contrastRatio(marked, plain));
+        QString line = table->item(row, 0)->text();
+        if (sheet->rowState(row) == LVAddResourceControl::RowState::Failed) {
+            auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(row, 1));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_FALSE(sheet->rowWhy(row).isEmpty()) << "a refused row without a reason";
+            EXPECT_TRUE(bar->isTextVisible());
+            EXPECT_FALSE(bar->toolTip().isEmpty());
+            const double why = textContrast(screen, onScreen(bar, bar->rect().adjusted(3, 3, -3, -3)));
+            EXPECT_GE(why, 4.5) << "the reason of row " << row;
+            line += QStringLiteral(": ") + sheet->rowWhy(row);
+        }
+        read << line;
+        if (row == 8)
+            explorershots::shoot(window, "import-sheet-nine-rows-by-keys");
+        ovtest::typeKey(window, Qt::Key_Down);
+    }
+    EXPECT_EQ(table->currentRow(), 8); // the last row stays
+    std::printf("read by keys: %s\n", read.join(QStringLiteral(" | ")).toUtf8().constData());
+    EXPECT_EQ(read.filter(QStringLiteral("far.mka: ")).size(), 1) << read.join(u'|').toStdString();
+
+    // Back up to the first row: it comes back whole into sight.
+    for (int row = 8; row > 0; --row)
+        ovtest::typeKey(window, Qt::Key_Up);
+    EXPECT_EQ(table->currentRow(), 0);
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualItemRect(table->item(0, 0))));
+
+    // The failure line reads on the sheet's grey.
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QLabel* footer = sheet->errorInfoText();
+    EXPECT_EQ(footer->text(), " 4 items failed to be imported!");
+    const double footerRatio = textContrast(screen, onScreen(footer, footer->contentsRect()));
+    std::printf("failure line contrast %.2f : 1\n", footerRatio);
+    EXPECT_GE(footerRatio, 4.5);
+
+    // Close by Return, from Close itself.
+    ovtest::typeKey(window, Qt::Key_Tab);
+    ASSERT_EQ(window->focusWidget(), sheet->closeButton());
+    explorershots::shoot(window, "import-sheet-close-focused");
+    ovtest::typeKey(window, Qt::Key_Return);
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
 }

@@ -18,6 +18,7 @@
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -239,8 +240,10 @@ TEST(PhotoEditorWindow, TypeTakeUpDragAndStyleACaption)
     EXPECT_DOUBLE_EQ(order->getTextFont().pointSize, 18);
 }
 
-// The effect list from the keyboard: the arrows move the choice as clicks do
-// and stop at the list's edges; Return and Space apply it as the strip's OK.
+// The effect list from the keyboard: the Effects button, pressed by a key,
+// opens the strip with the keys on the list (not on Cancel or OK); the
+// arrows move the choice as clicks do and stop at the list's edges; Return
+// and Space apply it as the strip's OK.
 TEST(PhotoEditorWindow, TheArrowsChooseAnEffectAndReturnOrSpaceAppliesIt)
 {
     RetouvoCtrl ctrl;
@@ -254,11 +257,19 @@ TEST(PhotoEditorWindow, TheArrowsChooseAnEffectAndReturnOrSpaceAppliesIt)
         pump(400);
         for (const Qt::Key apply : {Qt::Key_Return, Qt::Key_Space}) {
             SCOPED_TRACE(apply == Qt::Key_Return ? "Return" : "Space");
-            button(ctrl.mainMenuView(), "Effects")->click();
+            QPushButton* effects = button(ctrl.mainMenuView(), "Effects");
+            ASSERT_NE(effects, nullptr);
+            effects->setFocus(Qt::TabFocusReason);
+            // A button is pressed by Space going down and up.
+            ovtest::keyPress(effects, Qt::Key_Space, {}, QStringLiteral(" "));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(effects, &up);
             pump(200);
             auto* list = ctrl.effectList()->findChild<OVImageListView*>();
             ASSERT_NE(list, nullptr);
-            list->setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(window->focusWidget(), list) << "the strip opened with the keys on "
+                                                   << (window->focusWidget() ? window->focusWidget()->objectName().toStdString()
+                                                                             : std::string("nothing"));
             const int64_t n = list->getOneUnitItemCount();
             ASSERT_GE(n, 2);
             ASSERT_EQ(ctrl.selectedEffect(), -1);
