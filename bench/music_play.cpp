@@ -69,6 +69,21 @@ public:
     std::atomic<int64_t> firstLoudAt{-1}; // ns since the clock's epoch
 
     int GetVideoStreamCount() override { return m_show.GetVideoStreamCount(); }
+    int GetVideoStreamFileIndex() override { return m_show.GetVideoStreamFileIndex(); }
+    int GetVideoStreamIndex() override { return m_show.GetVideoStreamIndex(); }
+    bool SetVideoStreamIndex(int i) override { return m_show.SetVideoStreamIndex(i); }
+    bool VideoStreamValidate() override { return m_show.VideoStreamValidate(); }
+    bool AudioStreamValidate() override { return m_show.AudioStreamValidate(); }
+    double GetVideoTimebase() override { return m_show.GetVideoTimebase(); }
+    int GetVideoCodecWidth() override { return m_show.GetVideoCodecWidth(); }
+    int GetVideoCodecHeight() override { return m_show.GetVideoCodecHeight(); }
+    int GetVideoFrameDen() override { return m_show.GetVideoFrameDen(); }
+    int GetVideoFrameNum() override { return m_show.GetVideoFrameNum(); }
+    int GetVideoBitrate() override { return m_show.GetVideoBitrate(); }
+    int64_t GetVideoLength() override { return m_show.GetVideoLength(); }
+    int GetAudioBitrate() override { return m_show.GetAudioBitrate(); }
+    int64_t GetAudioLength() override { return m_show.GetAudioLength(); }
+    IOVDecoderInterface* Clone() override { return nullptr; }
     int GetAudioStreamCount() override { return m_show.GetAudioStreamCount(); }
     int64_t GetVideoFrameDuration() override { return m_show.GetVideoFrameDuration(); }
     double GetVideoFrameRate() override { return m_show.GetVideoFrameRate(); }
@@ -234,10 +249,10 @@ int runOne(const char* scenario, bool longSong, bool atOnce)
     const double soundMs = loudAt < 0 ? -1
         : std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(loudAt)) - start).count();
     if (!mid)
-        std::printf("first clip, %s, Play %s: first sound %.0f ms, first new picture %.0f ms after Play, "
-                    "%lld frames dropped in 2 s; %s\n",
-                    name, atOnce ? "at once" : "300 ms after the load", soundMs, firstPictureMs.load(),
-                    static_cast<long long>(dropped), load.c_str());
+        std::printf("first clip, %s, Play %s: first sound %.0f ms (at %.3f s of the mix), first new picture "
+                    "%.0f ms after Play, %lld frames dropped in 2 s; %s\n",
+                    name, atOnce ? "at once" : "300 ms after the load", soundMs, watched.firstLoudStamp.load() / 1e7,
+                    firstPictureMs.load(), static_cast<long long>(dropped), load.c_str());
     else
         std::printf("clip at 3 s, %s: %lld frames dropped, longest wait between pictures %.0f ms, song first heard "
                     "at %.3f s of the mix; %s\n",
