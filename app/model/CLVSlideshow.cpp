@@ -43,6 +43,9 @@ CLVSlideshow::CLVSlideshow()
     , m_audioTrack(std::make_shared<COVList>())
 {
     m_renderer = std::make_unique<LVSlideshowRenderer>(*this, &m_mixer);
+    // The preview plays this mix: its songs are opened on a worker, and a
+    // clip due before its song is open is silent until it is.
+    m_mixer.setOpenAhead(OVOpenAhead::Live);
 }
 
 CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
@@ -57,6 +60,9 @@ CLVSlideshow::CLVSlideshow(const CLVSlideshow& other)
     , m_frameRate(other.m_frameRate)
 {
     m_renderer = std::make_unique<LVSlideshowRenderer>(*this, &m_mixer);
+    // The preview plays this mix: its songs are opened on a worker, and a
+    // clip due before its song is open is silent until it is.
+    m_mixer.setOpenAhead(OVOpenAhead::Live);
 }
 
 CLVSlideshow::~CLVSlideshow()
@@ -682,8 +688,12 @@ std::unique_ptr<CLVSlideshow> CLVSlideshow::frozenCopy() const
         for (int i = 0; i < m_audioTrack->GetCount(); ++i)
             copy->m_audioTrack->AddObject(static_cast<CLVSlide*>(m_audioTrack->GetObject(i))->clone());
     }
-    // The slides keep their times; the music is made from the copies.
+    // The slides keep their times; the music is made from the copies. An
+    // export plays it: its songs are opened from now on, and a pull that
+    // comes first waits for its song rather than lose any of it.
+    copy->m_mixer.setOpenAhead(OVOpenAhead::Waited);
     copy->loadAudioTrack();
+    copy->m_mixer.openAhead();
     return copy;
 }
 
@@ -691,5 +701,8 @@ COVAudioMixer* CLVSlideshow::copyOfMusic() const
 {
     auto* copy = static_cast<COVAudioMixer*>(const_cast<COVAudioMixer&>(m_mixer).Clone());
     copy->setLength(m_musicLength);
+    // A consumer's own copy (a clone's, an export's) loses nothing: its pull
+    // waits for a song still being opened.
+    copy->setOpenAhead(OVOpenAhead::Waited);
     return copy;
 }

@@ -128,6 +128,10 @@ struct COVDecoder::Track {
     size_t fifoStart = 0;
     bool flushed = false;
     bool anchored = false;   // samples of the file were decoded since positioning
+    bool counting = false;   // a frame was decoded since positioning: the next start is its end
+    OVTicks countFrom = 0;   // start of that first frame
+    int64_t counted = 0;     // samples decoded since it, at countRate
+    int countRate = 0;
     OVTicks anchor = 0;      // time of the first sample handed out since positioning
     OVTicks length = 0;      // the length the file announces for this stream
     bool exact = false;      // length is the measured sound: nothing is handed out past it
@@ -265,6 +269,7 @@ struct COVDecoder::Track {
         fifoStart = 0;
         flushed = false;
         anchored = false;
+        counting = false;
         anchor = t;
         samplesOut = 0;
         swr_free(&swr); // drop the converter's delayed samples
@@ -331,8 +336,23 @@ struct COVDecoder::Track {
             const int rate = frame->sample_rate;
             if (rate <= 0 || frame->nb_samples <= 0)
                 continue;
+            // The first frame after a positioning starts at its time stamp;
+            // the frames after it follow on from its samples. A decoder that
+            // holds samples back (Opus's resampler of its low-rate layer)
+            // gives the first frame short at its end and every later frame
+            // that many samples of the packet before first: their stamps
+            // are that much late, and a cut placed by them would start early.
             const int64_t pts = frame->best_effort_timestamp;
-            OVTicks start = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
+            if (counting && rate != countRate)
+                counting = false; // a new rate inside the stream: count from here
+            if (!counting) {
+                counting = true;
+                countFrom = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
+                counted = 0;
+                countRate = rate;
+            }
+            OVTicks start = satAdd(countFrom, av_rescale(counted, OV_TICKS_PER_SECOND, rate));
+            counted += frame->nb_samples;
             const OVTicks end = satAdd(start, av_rescale(frame->nb_samples, OV_TICKS_PER_SECOND, rate));
             nextTicks = end;
             if (end <= target)
@@ -1181,6 +1201,7 @@ bool COVDecoder::SeekMediaFile(int64_t t)
         m_pendingSeek = std::max<int64_t>(t, 0);
         return true;
     }
+    m_pendingSeek = -1; // opened ahead of its first pull: this position wins
     bool any = false;
     if (m_info->audioStream() && (m_audio || AudioStreamValidate())) {
         m_audio->position(t);

@@ -1,3 +1,4 @@
+#include "AudioOpenAhead.h"
 #include "CLVSlideshow.h"
 #include "CLVSlideshowManager.h"
 #include "CRetouvoClipingOrder.h"
@@ -746,6 +747,7 @@ Rendered renderAlone(IOVDecoderInterface& source)
 {
     Rendered r;
     source.StartDecoder();
+    OVWaitForAudioOpens(); // the preview's songs are opened on a worker
     while (pullOne(source, r) && r.frames.size() < 200) {
     }
     return r;
@@ -788,6 +790,7 @@ TEST(SlidePictures, AnExportsRendererAndThePreviewRenderTheirOwnSizesFromOneShow
     Rendered preview, exported;
     s.show.StartDecoder();
     exporting.StartDecoder();
+    OVWaitForAudioOpens();
     for (bool more = true; more && exported.frames.size() < 200;) {
         more = pullOne(s.show, preview);
         more = pullOne(exporting, exported) || more;

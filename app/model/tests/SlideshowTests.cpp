@@ -1,3 +1,4 @@
+#include "AudioOpenAhead.h"
 #include "CLVSlideshow.h"
 #include "SlideshowFixture.h"
 
@@ -215,6 +216,7 @@ TEST(CLVSlideshowRendering, OverlappingMusicMixesToTheLouderClip)
     show.addSlide(fx.musicSlide("quiet", 0, 3000), LV_TRACK_AUDIO);
     show.addSlide(fx.musicSlide("loud", 1000, 2000), LV_TRACK_AUDIO);
     show.StartDecoder();
+    OVWaitForAudioOpens(); // the preview's songs are opened on a worker
     EXPECT_EQ(show.GetFileLength(), 30000000);
     int frames = 0;
     int16_t early = 0, overlap = 0;
@@ -483,6 +485,7 @@ TEST(CLVSlideshowRendering, ASoundFrameLentStaysWhileTheMusicIsEdited)
     // A renderer with a copy of the music of its own (as a consumer's clone has).
     LVSlideshowRenderer own(show);
     own.StartDecoder();
+    OVWaitForAudioOpens();
     COVAudioFrame* lent = nullptr;
     for (int i = 0; i < 5; ++i)
         lent = own.GetNextAudioFrame();
@@ -497,6 +500,7 @@ TEST(CLVSlideshowRendering, ASoundFrameLentStaysWhileTheMusicIsEdited)
     }
     EXPECT_EQ(lent->GetTimestamp(), stamp);
     EXPECT_EQ(std::vector<unsigned char>(lent->GetDataPointer(), lent->GetDataPointer() + lent->GetDataSize()), bytes);
+    OVWaitForAudioOpens();
     // Then the new music, going on from where the sound was.
     COVAudioFrame* next = nullptr;
     for (int i = 0; i < 3; ++i)

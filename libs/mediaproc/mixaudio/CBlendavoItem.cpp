@@ -57,15 +57,20 @@ void CBlendavoItem::dropFrame()
 void CBlendavoItem::seekTime(int64_t t)
 {
     dropFrame();
+    m_ended = false;
     seekAudioFrame(std::max<int64_t>(t - m_context.getStartTime(), 0), m_decoder, settings());
 }
 
 bool CBlendavoItem::nextFrame()
 {
     dropFrame();
-    COVAudioFrame* frame = getNextAudioFrameByContext(m_decoder, settings());
-    if (!frame)
+    if (m_ended)
         return false;
+    COVAudioFrame* frame = getNextAudioFrameByContext(m_decoder, settings());
+    if (!frame) {
+        m_ended = true;
+        return false;
+    }
     const int rate = m_mixer->getSampleRate(), channels = m_mixer->getChannels();
     if (frame->NeedResample(rate, OV_SAMPLE_FMT_S16, channels)) {
         const int srcRate = frame->GetSampleRate(), srcFormat = frame->GetSampleFormat(),

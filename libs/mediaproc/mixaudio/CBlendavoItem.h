@@ -47,4 +47,5 @@ private:
     int m_convRate = 0, m_convFormat = -1, m_convChannels = 0;
     int m_dstRate = 0, m_dstChannels = 0;
     bool m_warned = false;
+    bool m_ended = false; // the source ended since the last seek: it would start its song over
 };

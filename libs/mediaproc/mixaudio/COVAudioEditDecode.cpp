@@ -58,6 +58,7 @@ IOVDecoderInterface* COVAudioEditDecode::Clone()
 
 bool COVAudioEditDecode::StartDecoder()
 {
+    m_pastSpan = false;
     if (m_source)
         m_source->StartDecoder();
     return true;
@@ -68,11 +69,16 @@ bool COVAudioEditDecode::SeekMediaFile(int64_t t)
     if (!m_source)
         return true;
     int64_t position = t;
+    m_pastSpan = false;
     if (m_settings.getIsCut()) {
         position = m_settings.getCutStart() + t;
         const int64_t fileLength = m_source->GetFileLength();
-        if (position > resolvedCutEnd(m_settings, m_source) || (fileLength > 0 && position > fileLength))
+        if (position > resolvedCutEnd(m_settings, m_source) || (fileLength > 0 && position > fileLength)) {
+            // Past the span is its end: the source waits at 0 for the pull
+            // after it, which starts the span again.
             position = 0;
+            m_pastSpan = true;
+        }
     }
     m_source->SeekMediaFile(position);
     return true;
@@ -82,6 +88,10 @@ COVAudioFrame* COVAudioEditDecode::GetNextAudioFrame()
 {
     if (!m_source)
         return nullptr;
+    if (m_pastSpan) {
+        m_pastSpan = false;
+        return nullptr;
+    }
     COVAudioFrame* frame = m_source->GetNextAudioFrame();
     if (!frame) {
         // The source's own end is the end of a clip cut "to the end": start
@@ -94,6 +104,15 @@ COVAudioFrame* COVAudioEditDecode::GetNextAudioFrame()
         return nullptr;
     fadeFrame(frame, m_source, m_settings, *m_converters);
     return frame;
+}
+
+bool COVAudioEditDecode::AudioStreamValidate()
+{
+    // Opens the wrapped source (its container, its decoder) on the calling
+    // thread; a clip answers as one that can play whatever it finds.
+    if (m_source)
+        m_source->AudioStreamValidate();
+    return true;
 }
 
 COVAudioEditDecode* createAudioEditDecodeByContext(IOVDecoderInterface* source, bool clone,

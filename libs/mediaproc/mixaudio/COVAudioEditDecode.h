@@ -44,9 +44,13 @@ public:
     IOVDecoderInterface* Clone() override;
     // Null at the end of the span; the next pull starts the span again.
     COVAudioFrame* GetNextAudioFrame() override;
-    // t is span time; a position past the span rewinds the source to 0.
+    // t is span time. A position past the span is its end: the next pull
+    // gives null, and the one after starts the span again.
     bool SeekMediaFile(int64_t t) override;
     bool StartDecoder() override;
+    // Opens the wrapped source now (its first pull then reads no head);
+    // always true.
+    bool AudioStreamValidate() override;
 
 private:
     IOVDecoderInterface* m_source = nullptr;
@@ -57,6 +61,7 @@ private:
     COVAudioEditContext m_settings;
     // Kept across frames: to 16-bit for the fades, and back again.
     blendavo::detail::FadeConverters* m_converters = nullptr;
+    bool m_pastSpan = false; // sought past the span: the next pull is its end
 };
 
 // A new edit source as by the constructor; the caller owns it.

@@ -68,6 +68,9 @@ bool COVAudioMixer::addAudioItemForEdit(IOVDecoderInterface* source, bool, const
 {
     auto* item = new COVAudioMixerItem(nullptr, false, m_sampleRate, m_channels, m_sampleFormat, startTime, keepTime);
     item->adoptDecode(new COVAudioEditDecode(source, true, settings));
+    item->setOpenAhead(m_openMode);
+    if (m_started)
+        item->openAhead(); // music edited while a consumer plays the mix
     m_items.AddObject(item);
     m_length = std::max(m_length, startTime + keepTime);
     return true;
@@ -75,8 +78,11 @@ bool COVAudioMixer::addAudioItemForEdit(IOVDecoderInterface* source, bool, const
 
 bool COVAudioMixer::addAudioItem(IOVDecoderInterface* source, bool clone, int64_t startTime, int64_t keepTime)
 {
-    m_items.AddObject(
-        new COVAudioMixerItem(source, clone, m_sampleRate, m_channels, m_sampleFormat, startTime, keepTime));
+    auto* item = new COVAudioMixerItem(source, clone, m_sampleRate, m_channels, m_sampleFormat, startTime, keepTime);
+    item->setOpenAhead(m_openMode);
+    if (m_started)
+        item->openAhead(); // music edited while a consumer plays the mix
+    m_items.AddObject(item);
     m_length = std::max(m_length, startTime + keepTime);
     return true;
 }
@@ -85,6 +91,19 @@ void COVAudioMixer::clearAudioItem()
 {
     m_items.Clear();
     m_length = 0;
+}
+
+void COVAudioMixer::setOpenAhead(OVOpenAhead mode)
+{
+    m_openMode = mode;
+    for (int i = 0; i < m_items.GetCount(); ++i)
+        getItem(i)->setOpenAhead(mode);
+}
+
+void COVAudioMixer::openAhead()
+{
+    for (int i = 0; i < m_items.GetCount(); ++i)
+        getItem(i)->openAhead();
 }
 
 COVAudioMixerItem* COVAudioMixer::getItem(int index) const
@@ -104,11 +123,13 @@ IOVDecoderInterface* COVAudioMixer::Clone()
     copy->m_channels = m_channels;
     copy->m_sampleFormat = m_sampleFormat;
     copy->resetOutputFrame();
+    copy->m_openMode = m_openMode;
     for (int i = 0; i < m_items.GetCount(); ++i) {
         const COVAudioMixerItem* item = getItem(i);
-        copy->m_items.AddObject(new COVAudioMixerItem(item->getDecode(), true, item->getSampleRate(),
-                                                      item->getChannel(), item->getSampleFormat(),
-                                                      item->getStartTime(), item->getKeepTime()));
+        auto* mine = new COVAudioMixerItem(item->sourceForCopies(), true, item->getSampleRate(), item->getChannel(),
+                                           item->getSampleFormat(), item->getStartTime(), item->getKeepTime());
+        mine->setOpenAhead(m_openMode);
+        copy->m_items.AddObject(mine);
     }
     copy->m_length = m_length;
     return copy;
@@ -131,6 +152,8 @@ void COVAudioMixer::anchorAt(int64_t t)
 
 bool COVAudioMixer::StartDecoder()
 {
+    m_started = true;
+    openAhead();
     for (int i = 0; i < m_items.GetCount(); ++i)
         getItem(i)->startDecode();
     anchorAt(0);
@@ -140,6 +163,8 @@ bool COVAudioMixer::StartDecoder()
 bool COVAudioMixer::SeekMediaFile(int64_t t)
 {
     anchorAt(t);
+    m_started = true;
+    openAhead();
     for (int i = 0; i < m_items.GetCount(); ++i)
         getItem(i)->seeKTime(t);
     return true;

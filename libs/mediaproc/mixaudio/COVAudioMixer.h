@@ -30,6 +30,14 @@ public:
     // Plays source itself, or its clone (then owned) when clone is set.
     bool addAudioItem(IOVDecoderInterface* source, bool clone, int64_t startTime, int64_t keepTime);
     void clearAudioItem();
+    // How the items open their sources (COVAudioMixerItem.h), now and for
+    // items added later; a clone opens its own the same way. Off unless set.
+    void setOpenAhead(OVOpenAhead mode);
+    OVOpenAhead getOpenAhead() const { return m_openMode; }
+    // Hands every item's source that was not opened yet to the opener now.
+    // Starting or seeking the mix does it as well, and once it was started
+    // items are handed as they are added. Nothing with Off.
+    void openAhead();
     void setLength(int64_t length) { m_length = length; }
     int getItemCount() const { return m_items.GetCount(); }
     COVAudioMixerItem* getItem(int index) const;
@@ -62,6 +70,8 @@ private:
     int m_channels = OV_SYSTEM_CHANNELS;
     int m_sampleFormat = OV_SAMPLE_FMT_S16;
     COVList m_items;
+    OVOpenAhead m_openMode = OVOpenAhead::Off;
+    bool m_started = false; // a consumer started or sought it: items added later are opened at once
     int64_t m_length = 0;
     COVAudioFrame* m_frame = nullptr;
     // Running extremes of each output sample over the active items; any

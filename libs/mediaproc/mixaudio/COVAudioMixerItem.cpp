@@ -1,5 +1,6 @@
 #include "COVAudioMixerItem.h"
 
+#include "AudioOpenAhead.h"
 #include "OVCodecs/OVResample.h"
 
 #include <algorithm>
@@ -18,9 +19,21 @@ COVAudioMixerItem::COVAudioMixerItem(IOVDecoderInterface* source, bool clone, in
 COVAudioMixerItem::~COVAudioMixerItem()
 {
     dropFrame();
-    if (m_ownsSource)
-        delete m_source;
+    releaseSource();
     OVFreeResampleContext(m_converter);
+}
+
+void COVAudioMixerItem::releaseSource()
+{
+    if (m_opening) {
+        m_opening->abandon(); // never waits: an edit drops items mid-open
+        m_opening.reset();
+        m_template.reset();
+    } else if (m_ownsSource) {
+        delete m_source;
+    }
+    m_source = nullptr;
+    m_ownsSource = false;
 }
 
 void COVAudioMixerItem::setDecode(IOVDecoderInterface* source, bool clone)
@@ -32,11 +45,59 @@ void COVAudioMixerItem::setDecode(IOVDecoderInterface* source, bool clone)
 void COVAudioMixerItem::adoptDecode(IOVDecoderInterface* source)
 {
     dropFrame();
-    if (m_ownsSource && m_source != source)
-        delete m_source;
+    if (m_opening && m_source == source) {
+        m_opening->waitDone();
+        m_opening.reset();
+        m_template.reset();
+    } else if (m_source != source) {
+        releaseSource();
+    }
     m_source = source;
     m_played = m_ended = false;
+    m_fromStart = true;
+    m_handed = m_startWanted = false;
+    m_wantedAt = m_silent = 0;
     m_ownsSource = source != nullptr;
+}
+
+IOVDecoderInterface* COVAudioMixerItem::sourceForCopies() const
+{
+    return m_opening ? m_template.get() : m_source;
+}
+
+void COVAudioMixerItem::openAhead()
+{
+    if (m_openMode == OVOpenAhead::Off || m_handed || !m_source || !m_ownsSource)
+        return;
+    m_handed = true;
+    m_template.reset(m_source->Clone());
+    m_opening = blendavo::detail::openLater(m_source);
+}
+
+bool COVAudioMixerItem::settleOpen()
+{
+    if (!m_opening && m_openMode != OVOpenAhead::Off)
+        openAhead(); // an item added since the mix was started
+    if (!m_opening)
+        return true;
+    if (m_openMode == OVOpenAhead::Waited)
+        m_opening->waitDone();
+    else if (!m_opening->done())
+        return false;
+    m_opening.reset();
+    m_template.reset();
+    // To the nearest tick, so the source lands on the sample the mix is at.
+    const int64_t silentTicks = m_channels > 0 && m_sampleRate > 0
+        ? (m_silent / m_channels * OV_TICKS_PER_SECOND + m_sampleRate / 2) / m_sampleRate
+        : 0;
+    if (m_startWanted)
+        m_source->StartDecoder();
+    m_source->SeekMediaFile(m_wantedAt + silentTicks);
+    if (silentTicks > 0)
+        m_fromStart = false;
+    m_startWanted = false;
+    m_wantedAt = m_silent = 0;
+    return true;
 }
 
 void COVAudioMixerItem::dropFrame()
@@ -80,23 +141,31 @@ void COVAudioMixerItem::startDecode()
     dropFrame();
     resetConverter(); // what it holds belongs to the old position
     m_played = m_ended = false;
+    m_fromStart = true;
     if (!m_source)
         return;
+    if (m_opening) {
+        m_startWanted = true;
+        m_wantedAt = m_silent = 0;
+        return;
+    }
     m_source->StartDecoder();
     m_source->SeekMediaFile(0);
 }
 
 void COVAudioMixerItem::seeKTime(int64_t t)
 {
-    if (m_source) {
-        if (m_startTime < t && t < m_startTime + m_keepTime)
-            m_source->SeekMediaFile(t - m_startTime);
-        else
-            m_source->SeekMediaFile(0);
+    const bool inside = m_startTime < t && t < m_startTime + m_keepTime;
+    if (m_opening) {
+        m_wantedAt = inside ? t - m_startTime : 0;
+        m_silent = 0;
+    } else if (m_source) {
+        m_source->SeekMediaFile(inside ? t - m_startTime : 0);
     }
     dropFrame();
     resetConverter();
     m_played = m_ended = false;
+    m_fromStart = !inside;
 }
 
 bool COVAudioMixerItem::convert(COVAudioFrame* frame)
@@ -127,11 +196,15 @@ bool COVAudioMixerItem::setFrame()
     dropFrame();
     if (!m_source || m_ended)
         return false;
+    m_handed = true; // opened here: nothing left to open ahead
     COVAudioFrame* frame = m_source->GetNextAudioFrame();
     if (!frame) {
         // The source's end: the converter's held-back samples are its last.
-        // Pulled again, the source would start its song over.
-        m_ended = m_played;
+        // Pulled again, the source would start its song over, which is the
+        // right place only for an item put at its song's start that has
+        // played nothing yet. Put anywhere else (a seek into the silent tail
+        // of a clip longer than its song), the end stays the end.
+        m_ended = m_played || !m_fromStart;
         if (takeConverterTail())
             return true;
         if (m_ended)
@@ -156,6 +229,14 @@ int COVAudioMixerItem::takeRun(int count, const unsigned char** run)
 {
     if (count <= 0)
         return 0;
+    if (m_source && !settleOpen()) {
+        static const unsigned char silence[16384] = {};
+        const int bytesPerSample = std::max(OVGetBitsPerSampleFormat(m_sampleFormat) / 8, 1);
+        const int n = std::min(count, static_cast<int>(sizeof silence) / bytesPerSample);
+        *run = silence;
+        m_silent += n;
+        return n;
+    }
     // A resampler may hold back a frame's worth at the start: skip a few
     // empty frames rather than fall silent for the rest of the mix frame.
     for (int attempt = 0; m_samplesLeft == 0; ++attempt) {

@@ -9,6 +9,18 @@
 #include <memory>
 
 struct OVResampleContext;
+namespace blendavo::detail {
+class OpenJob;
+}
+
+// Where a mixer's items open their sources (a song's container and index,
+// which for a long M4A takes a few hundred milliseconds). Off: at the first
+// pull, on the pulling thread. Live and Waited: on the opener's worker
+// (AudioOpenAhead.h), from when the mix is started or sought; an item due
+// before its source is open sounds silence until it is and then goes on
+// from where the mix is (Live: a player, which never waits on a file), or
+// its pull waits for the open (Waited: an export, which must lose nothing).
+enum class OVOpenAhead { Off, Live, Waited };
 
 class BLENDAVO_EXPORT COVAudioMixerItem : public COVObject {
 public:
@@ -23,8 +35,21 @@ public:
     void setDecode(IOVDecoderInterface* source, bool clone);
     // Takes ownership of a source made for this item (no clone).
     void adoptDecode(IOVDecoderInterface* source);
+    // While the source is being opened it belongs to the opener: only its
+    // address may be used.
     IOVDecoderInterface* getDecode() const { return m_source; }
     bool ownsDecode() const { return m_ownsSource; }
+    // What a copy of this item clones: the source, or while the opener has
+    // it, an unopened copy of it taken before.
+    IOVDecoderInterface* sourceForCopies() const;
+
+    void setOpenAhead(OVOpenAhead mode) { m_openMode = mode; }
+    OVOpenAhead getOpenAhead() const { return m_openMode; }
+    // Hands an owned source that was never pulled to the opener (not with
+    // Off). Cheap: a copy of the source is made, nothing is read.
+    void openAhead();
+    // The opener has the source still.
+    bool isOpening() const { return m_opening != nullptr; }
 
     void setStartTime(int64_t t) { m_startTime = t; }
     void setKeepTime(int64_t t) { m_keepTime = t; }
@@ -41,11 +66,11 @@ public:
     void startDecode();
     // Positions the source for mix time t: t - start inside the item, else 0.
     void seeKTime(int64_t t);
-    // Hands the current frame back and takes the next. Sources start again
-    // after their end, so a null before any frame since the last start or
-    // seek is tried once more; a null after the item has played frames is
-    // the end of its song, and the item stays silent until the next start or
-    // seek rather than play the song again. False: nothing to read.
+    // Hands the current frame back and takes the next. A null is the end of
+    // the song, and the item stays silent until the next start or seek:
+    // sources start again after their end, and the song never plays again
+    // from a place it was not put at. Only an item put at the song's start
+    // that has played nothing tries once more. False: nothing to read.
     bool setFrame();
     bool getNextFrame() { return setFrame(); }
     // Address of the next sample (one channel value), or null when the item
@@ -53,7 +78,9 @@ public:
     const unsigned char* getNextBytes();
     // Up to `count` next samples in one run from the current frame, moving to
     // the next frame when needed; *run points at them until the next call.
-    // 0 when the item has nothing to read.
+    // 0 when the item has nothing to read. While a Live item's source is
+    // being opened: silence, counted so that the song goes on from the
+    // mix's place once it is open.
     int takeRun(int count, const unsigned char** run);
 
 private:
@@ -63,6 +90,12 @@ private:
     // which are then read before the source is asked again.
     bool takeConverterTail();
     void dropFrame();
+    // Takes the source back from the opener once it is open (Waited: waits
+    // for it), positioned where the mix is now. False: not open yet.
+    bool settleOpen();
+    // Lets go of the source: deleted when owned (by the opener once it is
+    // done with it).
+    void releaseSource();
 
     int m_sampleRate;
     int m_channels;
@@ -81,4 +114,13 @@ private:
     bool m_warned = false;
     bool m_played = false; // took a frame since the last start or seek
     bool m_ended = false;  // its source ended since then
+    bool m_fromStart = true; // put at its song's start by the last start or seek
+    OVOpenAhead m_openMode = OVOpenAhead::Off;
+    bool m_handed = false; // opened ahead, or pulled here: not handed (again)
+    std::shared_ptr<blendavo::detail::OpenJob> m_opening;
+    std::unique_ptr<IOVDecoderInterface> m_template; // unopened copy while opening
+    // Asked while opening: a start, the source position, silence handed out since.
+    bool m_startWanted = false;
+    int64_t m_wantedAt = 0;
+    int64_t m_silent = 0; // samples over all channels
 };

@@ -223,6 +223,80 @@ TEST(COVDecoder, SeekInsideALowRateMp3SoundsFromTheTarget)
     }
 }
 
+// A cut inside a song starts at its target: what a seek gives is the uncut
+// decode from that sample on, to the sample. A gliding tone makes every lag
+// tell. Opus at a low rate decodes through the codec's own resampler, and
+// its first packet's skip applies only at the file's start.
+TEST(COVDecoder, SeekGivesTheUncutSoundFromTheTargetSample)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"Opus at 8 kbit/s", "glide.opus", {"-c:a", "libopus", "-b:a", "8k"}},
+        {"Opus at 8 kbit/s, mono 16 kHz", "glide16.opus", {"-ar", "16000", "-ac", "1", "-c:a", "libopus", "-b:a", "8k"}},
+        {"Opus at 64 kbit/s", "glide64.opus", {"-c:a", "libopus", "-b:a", "64k"}},
+        {"AAC at 48 kHz", "glide.m4a", {"-ar", "48000", "-c:a", "aac", "-b:a", "96k"}},
+    };
+    const std::string dir = zido::test::makeTempFolder("cut-seek");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i",
+                                       "aevalsrc=0.4*sin(2*PI*(200*t+150*t*t)):s=48000:d=5:c=stereo"}
+                               + c.encode,
+                           path));
+        ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
+        std::vector<int16_t> whole;
+        {
+            COVDecoder d(path.c_str());
+            ASSERT_TRUE(d.StartDecoder());
+            whole = pullAllAudio(d);
+        }
+        for (const double target : {0.5, 1.37, 2.9013}) {
+            SCOPED_TRACE(target);
+            COVDecoder d(path.c_str());
+            ASSERT_TRUE(d.StartDecoder());
+            const int64_t at = std::llround(target * 44100);
+            ASSERT_TRUE(d.SeekMediaFile(at * OV_TICKS_PER_SECOND / 44100 + 1));
+            std::vector<int16_t> cut;
+            while (cut.size() < 2 * 8192u)
+                if (COVAudioFrame* f = d.GetNextAudioFrame()) {
+                    const auto s = samplesOf(f);
+                    cut.insert(cut.end(), s.begin(), s.end());
+                    f->SignalSemaSucceed();
+                } else {
+                    break;
+                }
+            ASSERT_GE(cut.size(), 2 * 8192u);
+            // The lag that best matches the uncut sound, over 4096 samples
+            // past the first 2048 (a transform codec's first packet after a
+            // seek is decoded from less of the past than in the uncut run).
+            int best = 0;
+            double bestError = 1e300;
+            for (int lag = -200; lag <= 200; ++lag) {
+                double error = 0;
+                for (int k = 2048; k < 2048 + 4096; ++k) {
+                    const double e = cut[2 * k] - whole[2 * (at + k + lag)];
+                    error += e * e;
+                }
+                if (error < bestError) {
+                    bestError = error;
+                    best = lag;
+                }
+            }
+            double energy = 0;
+            for (int k = 2048; k < 2048 + 4096; ++k)
+                energy += double(whole[2 * (at + k)]) * whole[2 * (at + k)];
+            std::printf("[ cut ] %s at %.4f s: lag %d samples, residue %.3f\n", c.name, target, best,
+                        bestError / energy);
+            EXPECT_EQ(best, 0) << "the cut starts " << -best << " samples early";
+        }
+    }
+}
+
 TEST(COVDecoder, FortyEightKilohertzMonoComesOutAsCdStereo)
 {
     COVDecoder d(media().wav48.c_str());

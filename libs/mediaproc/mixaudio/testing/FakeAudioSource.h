@@ -17,6 +17,7 @@ struct SourceLog {
     std::vector<int64_t> seeks; // positions in ticks, from every clone
     int starts = 0;
     int clones = 0;
+    int destroyed = 0;
 };
 
 struct FakeConfig {
@@ -26,6 +27,7 @@ struct FakeConfig {
     int64_t totalSamples = 44100 * 10; // per channel
     int frameSamples = 441;            // 10 ms at 44 100 Hz
     bool rewindAtEnd = false;          // after the null that ends the stream
+    int64_t statedSamples = -1;        // the length it announces (a container's guess); -1: its own
     // Value of sample `index` (per channel) on `channel`, as a 16-bit number.
     std::function<int(int64_t index, int channel)> value = [](int64_t, int) { return 1000; };
 };
@@ -36,6 +38,8 @@ public:
         : m_config(std::move(config)), m_log(std::move(log)), m_frame(m_config.rate, m_config.format, m_config.channels)
     {
     }
+
+    ~FakeAudioSource() override { ++m_log->destroyed; }
 
     SourceLog& log() { return *m_log; }
     std::shared_ptr<SourceLog> sharedLog() const { return m_log; }
@@ -85,7 +89,10 @@ public:
     int GetAudioSampleFormat() override { return m_config.format; }
     int GetAudioBitrate() override { return 0; }
     int GetAudioBytesPerSec() override { return 0; }
-    int64_t GetAudioLength() override { return ticksOf(m_config.totalSamples); }
+    int64_t GetAudioLength() override
+    {
+        return ticksOf(m_config.statedSamples >= 0 ? m_config.statedSamples : m_config.totalSamples);
+    }
     const char* GetSubtitleCodecName() override { return nullptr; }
     const char* GetFilePath() override { return "fake"; }
     const char* GetFileName() override { return "fake"; }

@@ -278,6 +278,16 @@ TEST(AudioEditCut, SeekPastTheSpanRewindsTheSource)
         COVAudioEditDecode edit(&source, false, s);
         EXPECT_TRUE(edit.SeekMediaFile(c.seek));
         EXPECT_EQ(source.log().seeks.back(), c.expected);
+        // Past the span is its end: nothing of the span until the pull after it.
+        COVAudioFrame* f = edit.GetNextAudioFrame();
+        if (c.expected == 0) {
+            EXPECT_EQ(f, nullptr);
+            f = edit.GetNextAudioFrame();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->GetTimestamp(), kFrame);
+        } else {
+            ASSERT_NE(f, nullptr);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "AudioOpenAhead.h"
 #include "COVAudioMixer.h"
 #include "FakeAudioSource.h"
 
@@ -11,6 +12,10 @@
 #include <numbers>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace blendavo::test;
@@ -380,6 +385,224 @@ TEST(AudioMixer, ShortClipIsSilentAfterItsSoundUntilStartedAgain)
             EXPECT_EQ(left[100], 1234) << "round " << round;
         }
     }
+}
+
+// A clip longer than its song (an old project, a container's guess, a
+// stand-in length): started or sought inside its silent tail it stays
+// silent, however its source is wrapped; sought inside the song it plays the
+// song from there to its end and no further. Sources start over after their
+// end, as the system's own do.
+TEST(AudioMixer, SoughtAfterItsSongsEndTheClipIsSilent)
+{
+    struct Case {
+        const char* name;
+        bool edit;        // through the edit source, as the slideshows add music
+        bool cut;         // cut from 0.25 s to the song's end
+        int rate;
+        int64_t stated;   // the length the source announces, in samples; -1: its own
+    };
+    const Case cases[] = {
+        {"plain", false, false, 44100, -1},
+        {"edit source", true, false, 44100, -1},
+        {"edit source, cut to the end", true, true, 44100, -1},
+        {"edit source, 48 kHz", true, false, 48000, -1},
+        {"container says 2.5 s", true, false, 44100, 44100 * 5 / 2},
+        {"cut, container says 2.5 s", true, true, 44100, 44100 * 5 / 2},
+    };
+    constexpr int64_t kClipStart = kSecond / 2;
+    for (const Case& c : cases) {
+        Sources sources;
+        FakeConfig song;
+        song.rate = c.rate;
+        song.totalSamples = c.rate; // 1 s of sound
+        song.statedSamples = c.stated * c.rate / 44100;
+        song.rewindAtEnd = true;
+        song.value = [](int64_t, int) { return 1234; };
+        COVAudioEditContext settings;
+        if (c.cut) {
+            settings.setCutStart(kSecond / 4);
+            settings.setCutEnd(-1);
+        }
+        const int64_t soundEnd = kClipStart + (c.cut ? 3 * kSecond / 4 : kSecond);
+        COVAudioMixer mixer;
+        if (c.edit)
+            mixer.addAudioItemForEdit(sources.add(song), false, settings, kClipStart, 3 * kSecond);
+        else
+            mixer.addAudioItem(sources.add(song), true, kClipStart, 3 * kSecond);
+        mixer.StartDecoder();
+        const int64_t seeks[] = {soundEnd + kSecond / 100, kSecond + kSecond * 3 / 4, 2 * kSecond,
+                                 3 * kSecond + kSecond / 4, kClipStart + kSecond / 2};
+        for (const int64_t seek : seeks) {
+            SCOPED_TRACE(std::string(c.name) + ", sought to " + std::to_string(seek / 10000) + " ms");
+            ASSERT_TRUE(mixer.SeekMediaFile(seek));
+            int64_t t = seek;
+            int64_t lastLoud = -1, firstLoud = -1;
+            while (COVAudioFrame* f = mixer.GetNextAudioFrame()) {
+                const int n = f->GetDataSize() / 4;
+                for (int i = 0; i < n; ++i) {
+                    const int64_t at = t + int64_t(i) * kSecond / 44100;
+                    if (sampleAt(f, 2 * i) != 0) {
+                        lastLoud = at;
+                        if (firstLoud < 0)
+                            firstLoud = at;
+                    }
+                }
+                t = f->GetTimestamp();
+            }
+            if (seek >= soundEnd) {
+                EXPECT_EQ(firstLoud, -1) << "the song played again from " << firstLoud;
+            } else {
+                // From the place sought to the song's end, give or take a
+                // resampler's few samples.
+                EXPECT_LE(firstLoud - seek, kSecond / 1000);
+                EXPECT_NEAR(double(lastLoud), double(soundEnd), kSecond / 200.0);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A source whose open (AudioStreamValidate) waits until the gate opens, as a
+// long song's container takes its time; it notes the threads that opened it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    std::vector<std::thread::id> openers;
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+class GatedSource : public FakeAudioSource {
+public:
+    GatedSource(FakeConfig c, std::shared_ptr<Gate> gate, std::shared_ptr<SourceLog> log = std::make_shared<SourceLog>())
+        : FakeAudioSource(c, std::move(log)), m_config(std::move(c)), m_gate(std::move(gate))
+    {
+    }
+    IOVDecoderInterface* Clone() override
+    {
+        ++log().clones;
+        return new GatedSource(m_config, m_gate, sharedLog());
+    }
+    bool AudioStreamValidate() override
+    {
+        std::unique_lock<std::mutex> hold(m_gate->lock);
+        m_gate->openers.push_back(std::this_thread::get_id());
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(hold, [this] { return m_gate->open; });
+        return true;
+    }
+
+private:
+    FakeConfig m_config;
+    std::shared_ptr<Gate> m_gate;
+};
+
+FakeConfig ramp()
+{
+    FakeConfig c;
+    c.totalSamples = 44100 * 10;
+    c.value = [](int64_t index, int) { return static_cast<int>(index % 30000); };
+    return c;
+}
+
+} // namespace
+
+// A mix that a player pulls never waits for a song's open: its clip sounds
+// silence until the opener is done, then the song from where the mix is.
+TEST(AudioMixer, LiveMixIsSilentUntilItsSongIsOpenThenPlaysFromTheMixsPlace)
+{
+    auto gate = std::make_shared<Gate>();
+    GatedSource song(ramp(), gate);
+    COVAudioMixer mixer;
+    mixer.setOpenAhead(OVOpenAhead::Live);
+    mixer.addAudioItemForEdit(&song, false, COVAudioEditContext(), 0, 5 * kSecond);
+    mixer.StartDecoder();
+    for (int frame = 0; frame < 10; ++frame) {
+        COVAudioFrame* f = mixer.GetNextAudioFrame();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(allSamplesAre(f, 0)) << frame;
+    }
+    gate->release();
+    OVWaitForAudioOpens();
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 1152; ++i)
+        ASSERT_EQ(sampleAt(f, 2 * i), 10 * 1152 + i) << i;
+    ASSERT_EQ(gate->openers.size(), 1u);
+    EXPECT_NE(gate->openers[0], std::this_thread::get_id());
+
+    // Sought while its copy is being opened: the place sought.
+    auto other = std::make_shared<Gate>();
+    GatedSource second(ramp(), other);
+    COVAudioMixer copyOf;
+    copyOf.setOpenAhead(OVOpenAhead::Live);
+    copyOf.addAudioItemForEdit(&second, false, COVAudioEditContext(), kSecond, 5 * kSecond);
+    std::unique_ptr<IOVDecoderInterface> copy(copyOf.Clone());
+    copyOf.StartDecoder();
+    copy->StartDecoder();
+    ASSERT_TRUE(copy->SeekMediaFile(3 * kSecond));
+    other->release();
+    OVWaitForAudioOpens();
+    f = copy->GetNextAudioFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(sampleAt(f, 0), 2 * 44100 % 30000);
+}
+
+// An export's mix loses nothing: a pull that comes before the open waits for it.
+TEST(AudioMixer, WaitedMixPullWaitsForItsSongsOpen)
+{
+    auto gate = std::make_shared<Gate>();
+    GatedSource song(ramp(), gate);
+    COVAudioMixer mixer;
+    mixer.setOpenAhead(OVOpenAhead::Waited);
+    mixer.addAudioItemForEdit(&song, false, COVAudioEditContext(), 0, 5 * kSecond);
+    mixer.openAhead();
+    std::thread opener([&] {
+        std::unique_lock<std::mutex> hold(gate->lock);
+        gate->changed.wait(hold, [&] { return !gate->openers.empty(); });
+        hold.unlock();
+        gate->release();
+    });
+    mixer.StartDecoder();
+    COVAudioFrame* f = mixer.GetNextAudioFrame();
+    opener.join();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 1152; ++i)
+        ASSERT_EQ(sampleAt(f, 2 * i), i) << i;
+}
+
+// Music edited while its songs are being opened: the mixer lets go of them
+// at once, and the opener deletes them when it is done.
+TEST(AudioMixer, ItemsDroppedWhileOpeningAreDeletedByTheOpener)
+{
+    auto gate = std::make_shared<Gate>();
+    GatedSource song(ramp(), gate);
+    {
+        COVAudioMixer mixer;
+        mixer.setOpenAhead(OVOpenAhead::Live);
+        mixer.addAudioItemForEdit(&song, false, COVAudioEditContext(), 0, 5 * kSecond);
+        mixer.addAudioItemForEdit(&song, false, COVAudioEditContext(), kSecond, 5 * kSecond);
+        mixer.StartDecoder();
+        // The first song is being opened (the opener waits at its gate).
+        std::unique_lock<std::mutex> hold(gate->lock);
+        gate->changed.wait(hold, [&] { return !gate->openers.empty(); });
+        hold.unlock();
+        mixer.clearAudioItem();
+    }
+    // Each item's source and the unopened copy kept for clones.
+    EXPECT_EQ(song.log().destroyed, 2);
+    gate->release();
+    OVWaitForAudioOpens();
+    EXPECT_EQ(song.log().destroyed, 4);
+    EXPECT_EQ(gate->openers.size(), 1u); // the second was given up before its turn
 }
 
 TEST(AudioMixer, FadedItemThroughTheMixer)
