@@ -22,6 +22,29 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+namespace {
+
+// Counts the key presses the X server hands the application's windows: a
+// key sent through the server has arrived once its press has (its release
+// may go elsewhere, when the press closed the window). Ahead of the X
+// headers, whose KeyPress macro would hide the event type.
+class KeyArrivals : public QObject {
+public:
+    std::atomic<int> presses{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && event->spontaneous() && watched->isWindowType())
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -181,6 +204,7 @@ QPoint centreOr(QWidget* w, QPoint pos)
 // The X server connection for pointer input, opened by the script thread.
 struct Driver::XInput {
     Display* display = nullptr;
+    KeyArrivals* arrivals = nullptr; // made on the GUI thread, lives with the application
 };
 
 Driver::Driver() : m_x(new XInput) {}
@@ -364,6 +388,13 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
         ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
         return false;
     }
+    if (!m_x->arrivals)
+        gui([this] {
+            m_x->arrivals = new KeyArrivals;
+            m_x->arrivals->setParent(qApp);
+            qApp->installEventFilter(m_x->arrivals);
+        });
+    const int before = m_x->arrivals->presses.load();
     for (KeyCode k : held)
         XTestFakeKeyEvent(dpy, k, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
@@ -371,8 +402,15 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
     XSync(dpy, False);
-    // The server has the keys; the application reads them on its next turns.
-    sleepMs(80);
+    // The server has the keys; the application has them once the last press
+    // has reached one of its windows, however long a loaded machine takes
+    // to read them. What they do runs on the turns after.
+    const int expected = before + 1 + int(held.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_x->arrivals->presses.load() < expected && std::chrono::steady_clock::now() < deadline)
+        sleepMs(10);
+    if (m_x->arrivals->presses.load() < expected)
+        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
     gui([] {});
     gui([] {});
     return true;
@@ -627,9 +665,18 @@ void Driver::answerFileDialog(const QStringList& paths, int ms)
 
 QImage Driver::grab(const QPointer<QWidget>& w)
 {
+    // On the screen first: a window not yet exposed shows nothing of its own.
+    waitFor([&] {
+        QWindow* handle = w ? w->window()->windowHandle() : nullptr;
+        return !w || (handle && handle->isExposed());
+    }, 30000);
     return get<QImage>([&] {
         if (!w)
             return QImage();
+        // Painted and flushed now, through the connection the grab reads
+        // back on: the picture is the window's state at this moment, not
+        // whatever a loaded machine had got round to painting.
+        w->window()->repaint();
         QScreen* screen = w->screen();
         const QPoint origin = w->mapToGlobal(QPoint(0, 0));
         return screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height())
