@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -26,21 +27,29 @@
 
 namespace {
 
-// Counts the key presses the X server hands the application's windows: a
-// key sent through the server has arrived once its press has (its release
-// may go elsewhere, when the press closed the window). Ahead of the X
-// headers, whose KeyPress macro would hide the event type.
+// Counts, by X key code, the key presses the X server hands the
+// application: a key sent through the server has arrived once its press or
+// the shortcut check every press gets first has reached us (a shortcut
+// takes the press itself). Ahead of the X headers, whose KeyPress macro
+// would hide the event type.
 class KeyArrivals : public QObject {
 public:
-    std::atomic<int> presses{0};
+    int seen(unsigned code) const { return code < 256 ? m_seen[code].load() : 0; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && event->spontaneous() && watched->isWindowType())
-            ++presses;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+            const quint32 code = static_cast<QKeyEvent*>(event)->nativeScanCode();
+            if (code > 0 && code < 256)
+                ++m_seen[code];
+        }
         return false;
     }
+
+private:
+    std::atomic<int> m_seen[256] = {};
 };
 
 } // namespace
@@ -394,7 +403,7 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
             m_x->arrivals->setParent(qApp);
             qApp->installEventFilter(m_x->arrivals);
         });
-    const int before = m_x->arrivals->presses.load();
+    const int before = m_x->arrivals->seen(code);
     for (KeyCode k : held)
         XTestFakeKeyEvent(dpy, k, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
@@ -402,14 +411,13 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
     XSync(dpy, False);
-    // The server has the keys; the application has them once the last press
-    // has reached one of its windows, however long a loaded machine takes
-    // to read them. What they do runs on the turns after.
-    const int expected = before + 1 + int(held.size());
+    // The server has the keys; the application has them once the key's
+    // press reaches it, however long a loaded machine takes to read it (the
+    // modifiers come before it). What it does runs on the turns after.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (m_x->arrivals->presses.load() < expected && std::chrono::steady_clock::now() < deadline)
+    while (m_x->arrivals->seen(code) == before && std::chrono::steady_clock::now() < deadline)
         sleepMs(10);
-    if (m_x->arrivals->presses.load() < expected)
+    if (m_x->arrivals->seen(code) == before)
         ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
     gui([] {});
     gui([] {});
