@@ -116,6 +116,8 @@ public:
     // Blocks until queued work is done and its results are delivered (tests,
     // benchmarks).
     void waitForIdle();
+    // No request is waiting for its picture: every callback asked for has run.
+    bool isIdle() const { return m_pending.empty(); }
     // Quitting: queued work is dropped (its callbacks never come), running
     // work is waited for. Later requests start work again.
     void stopWorkers();

@@ -2,6 +2,7 @@
 
 #include "CLVSlideshowManager.h"
 #include "LVThumbnailService.h"
+#include "LVTurnBudget.h"
 
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVSheet.h>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -40,8 +42,9 @@ LVThumbnailSubject thumbnailSubject(CLVSlideshow* slideshow, const CLVRcLibrary*
     return LVThumbnailSubject::resource(library, id);
 }
 
-// Tabs added per turn by reloadOverTurns(): about a millisecond each.
-constexpr int kTabsPerTurn = 4;
+// The time reloadOverTurns() takes of one event-loop turn: a tab is about
+// a millisecond on a quiet machine, so the turn stays far below a paint.
+constexpr std::chrono::milliseconds kTurnBudget{4};
 
 } // namespace
 
@@ -151,6 +154,7 @@ void LVSlideshowTabs::reloadOverTurns()
         m_strip->deleteChildTablabelItemByIndex(1);
     m_isReLoadProject = false;
     m_nextTab = 0;
+    m_firstSelected = false;
     if (project().getCount() > 0)
         m_turns = std::make_unique<LVTabTurns>(*this);
 }
@@ -178,23 +182,32 @@ bool LVSlideshowTabs::addNextTabs()
     if (!m_turns)
         return false;
     CLVSlideshowManager& shows = project();
-    const bool first = m_nextTab == 0;
-    const int chosen = shows.getSelect();
-    const int end = std::min(shows.getCount(), m_nextTab + kTabsPerTurn);
+    static const LVTurnBudget budget(kTurnBudget);
+    // The units: the first tab, the first show's selection, then each further tab.
+    bool addedAfterSelection = false;
     m_isReLoadProject = true;
-    for (; m_nextTab < end; ++m_nextTab) {
-        m_strip->addChildTablabelItem();
-        m_strip->setTabItemNameByIndex(QString::fromUtf8(shows.getSlideshowByIndex(m_nextTab)->getName()),
-                                       m_nextTab + 1);
-    }
+    const bool more = budget.runTurn([&] {
+        if (m_nextTab == 1 && !m_firstSelected) {
+            m_firstSelected = true;
+            m_isReLoadProject = false;
+            m_strip->setSelect(1);
+            m_isReLoadProject = true;
+        } else if (m_nextTab < shows.getCount()) {
+            m_strip->addChildTablabelItem();
+            m_strip->setTabItemNameByIndex(QString::fromUtf8(shows.getSlideshowByIndex(m_nextTab)->getName()),
+                                           m_nextTab + 1);
+            ++m_nextTab;
+            addedAfterSelection = m_firstSelected;
+        }
+        return m_nextTab < shows.getCount() || !m_firstSelected;
+    });
     // Each added tab took the highlight: it goes back to the chosen show,
-    // which is loaded once, by the first turn's selection.
-    if (!first && chosen >= 0)
+    // which is loaded once, by the first show's selection.
+    const int chosen = shows.getSelect();
+    if (addedAfterSelection && chosen >= 0)
         m_strip->setSelect(chosen + 1);
     m_isReLoadProject = false;
-    if (first && shows.getCount() > 0)
-        m_strip->setSelect(1);
-    if (m_nextTab < shows.getCount())
+    if (more)
         return true;
     stopTurns();
     return false;

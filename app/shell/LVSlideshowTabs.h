@@ -54,12 +54,15 @@ public:
 
     // One tab per slideshow again, the first selected.
     void reload();
-    // As reload(), a few tabs per event-loop turn, so a long project keeps
-    // no turn long; the first show is selected with the first tabs. Input
+    // As reload(), over event-loop turns of a few milliseconds each, so a
+    // long project keeps no turn long; the first show is selected once its
+    // tab is there. Input
     // reaching the application before the last tab finishes them at once.
     void reloadOverTurns();
     // The tabs reloadOverTurns() has still to add, added now.
     void finishReload();
+    // reloadOverTurns() has tabs still to add.
+    bool isReloading() const { return m_turns != nullptr; }
     // "MySlideshow" and the smallest number from 1 that no slideshow of
     // project has.
     static QString createSlideshowName(const CLVSlideshowManager& project);
@@ -97,4 +100,6 @@ private:
     friend class LVTabTurns;
     std::unique_ptr<LVTabTurns> m_turns;
     int m_nextTab = 0;
+    // reloadOverTurns() has selected the first show.
+    bool m_firstSelected = false;
 };

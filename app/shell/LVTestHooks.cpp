@@ -1,5 +1,6 @@
 #include "LVTestHooks.h"
 
+#include "LVThumbnailService.h"
 #include "LVVozudodivControl.h"
 #include "Lumi_VistaAppDelegate.h"
 
@@ -15,10 +16,38 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Lets a shown window reach the screen before it is grabbed.
 constexpr int kSettleMs = 600;
+// How often a wait for a settled state looks again, and for how many looks
+// at most (so a window that never settles cannot keep the run alive; the
+// test then fails on the missing picture, not on a picture taken early).
+constexpr int kLookMs = 100;
+constexpr int kMostLooks = 600;
+
+// The application has nothing left to show: the launch work is done and
+// every picture asked of the thumbnail service has arrived.
+bool settled(const LVVozudodivControl* control)
+{
+    return control->isLaunchWorkDone() && LVThumbnailService::shared().isIdle();
+}
+
+// Calls then() once ready() holds, looking again every kLookMs; gives up
+// after kMostLooks looks and calls then() all the same.
+void whenReady(QObject* context, std::function<bool()> ready, std::function<void()> then, int looksLeft = kMostLooks)
+{
+    if (ready() || looksLeft <= 0) {
+        then();
+        return;
+    }
+    QTimer::singleShot(kLookMs, context, [context, ready = std::move(ready), then = std::move(then), looksLeft]() mutable {
+        whenReady(context, std::move(ready), std::move(then), looksLeft - 1);
+    });
+}
 
 class SnapshotFilter : public QObject {
 public:
@@ -27,6 +56,32 @@ public:
     // A window shown but not yet grabbed once: a quit waits for it, so a
     // slow machine still leaves a picture of every window that came up.
     bool awaitingFirstGrab() const { return !m_ungrabbed.isEmpty(); }
+
+    // Paints every window still up and grabs it: called once the
+    // application has settled, this is the picture the test reads. False
+    // while a window's grab has not reached the screen yet.
+    bool grabSettled()
+    {
+        bool all = true;
+        for (QWidget* w : std::as_const(m_seen)) {
+            if (!w->isVisible())
+                continue;
+            all = grabNow(w) && all;
+        }
+        return all;
+    }
+
+    // The same for one window.
+    bool grabNow(QWidget* w)
+    {
+        // Painted and flushed now, on the connection the grab then reads
+        // back through, so the grab shows this state.
+        w->repaint();
+        if (!grab(w))
+            return false;
+        m_ungrabbed.remove(w);
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -37,6 +92,10 @@ protected:
             if (w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && !m_seen.contains(w)) {
                 m_seen.insert(w);
                 m_ungrabbed.insert(w);
+                connect(w, &QObject::destroyed, this, [this, w] {
+                    m_seen.remove(w);
+                    m_ungrabbed.remove(w);
+                });
                 regrab(QPointer<QWidget>(w));
             }
         }
@@ -44,8 +103,8 @@ protected:
     }
 
 private:
-    // Grabbed again while it stays up, so the picture kept is the window's
-    // last settled state even when pictures arrive late on a busy machine.
+    // Grabbed again while it stays up, so a window that closes before the
+    // quit still leaves its last picture.
     void regrab(QPointer<QWidget> guard)
     {
         QWidget* window = guard.data();
@@ -96,23 +155,31 @@ private:
     QSet<QWidget*> m_ungrabbed;
 };
 
-// Quits once no shown window still waits for its first picture (bounded, so
-// a window that never settles cannot keep the run alive).
-void quitWhenGrabbed(Lumi_VistaAppDelegate* delegate, QPointer<SnapshotFilter> snapshots, int triesLeft)
+// Quits once the application has settled and every window still up has
+// been grabbed in that state, and no window that came up was left without
+// a picture.
+void quitWhenSettled(Lumi_VistaAppDelegate* delegate, LVVozudodivControl* control, QPointer<SnapshotFilter> snapshots)
 {
-    if (snapshots && snapshots->awaitingFirstGrab() && triesLeft > 0) {
-        QTimer::singleShot(100, delegate, [delegate, snapshots, triesLeft] {
-            quitWhenGrabbed(delegate, snapshots, triesLeft - 1);
-        });
+    if (!snapshots) {
+        delegate->requestQuit();
         return;
     }
-    delegate->requestQuit();
+    whenReady(
+        delegate,
+        [control, snapshots] {
+            return snapshots && settled(control) && snapshots->grabSettled() && !snapshots->awaitingFirstGrab();
+        },
+        [delegate] { delegate->requestQuit(); });
 }
 
-// Presses the start-up window's Quit button once that window has shown.
+// Presses the start-up window's Quit button once that window has shown and,
+// with pictures asked for, been grabbed.
 class StartWindowQuitter : public QObject {
 public:
-    StartWindowQuitter(int afterMs, QObject* parent) : QObject(parent), m_afterMs(afterMs) {}
+    StartWindowQuitter(int afterMs, QPointer<SnapshotFilter> snapshots, QObject* parent)
+        : QObject(parent), m_afterMs(afterMs), m_snapshots(snapshots)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -120,25 +187,33 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType() &&
             watched->objectName() == QLatin1String("LVProjectManagerWindow")) {
             QPointer<QWidget> window(static_cast<QWidget*>(watched));
-            QTimer::singleShot(m_afterMs, this, [window] {
-                QWidget* quit = window ? window->findChild<QWidget*>(QStringLiteral("LVProjectQuitButton")) : nullptr;
-                if (!quit || !window->isVisible())
-                    return;
-                const QPointF centre = QRectF(quit->rect()).center();
-                const QPointF global = quit->mapToGlobal(centre);
-                QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                                  Qt::NoModifier);
-                QCoreApplication::sendEvent(quit, &press);
-                QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                                    Qt::NoModifier);
-                QCoreApplication::sendEvent(quit, &release);
+            QPointer<SnapshotFilter> snapshots = m_snapshots;
+            QTimer::singleShot(m_afterMs, this, [this, window, snapshots] {
+                whenReady(
+                    this, [window, snapshots] { return !window || !snapshots || snapshots->grabNow(window); },
+                    [window] { pressQuit(window); });
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static void pressQuit(const QPointer<QWidget>& window)
+    {
+        QWidget* quit = window ? window->findChild<QWidget*>(QStringLiteral("LVProjectQuitButton")) : nullptr;
+        if (!quit || !window->isVisible())
+            return;
+        const QPointF centre = QRectF(quit->rect()).center();
+        const QPointF global = quit->mapToGlobal(centre);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(quit, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(quit, &release);
+    }
+
     int m_afterMs;
+    QPointer<SnapshotFilter> m_snapshots;
 };
 
 } // namespace
@@ -166,9 +241,12 @@ void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* dele
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter >= 0) {
-        qApp->installEventFilter(new StartWindowQuitter(quitAfter, control));
-        QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate, [delegate, quitAfter, snapshots] {
-            QTimer::singleShot(quitAfter, delegate, [delegate, snapshots] { quitWhenGrabbed(delegate, snapshots, 300); });
-        });
+        qApp->installEventFilter(new StartWindowQuitter(quitAfter, snapshots, control));
+        QObject::connect(control, &LVVozudodivControl::mainWindowShown, delegate,
+                         [delegate, control, quitAfter, snapshots] {
+                             QTimer::singleShot(quitAfter, delegate, [delegate, control, snapshots] {
+                                 quitWhenSettled(delegate, control, snapshots);
+                             });
+                         });
     }
 }

@@ -233,6 +233,11 @@ void LVVozudodivControl::setDefaultData()
     updateWindowTitle();
 }
 
+bool LVVozudodivControl::isLaunchWorkDone() const
+{
+    return m_shownOnce && (!m_tabs || !m_tabs->isReloading());
+}
+
 void LVVozudodivControl::createBigObj()
 {
     std::lock_guard<std::mutex> lock(m_lock);

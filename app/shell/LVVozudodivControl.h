@@ -48,6 +48,9 @@ public:
     // and shows the main window at its start size.
     void performAwake();
     void setDefaultData();
+    // The main window has been shown and what its launch spreads over later
+    // turns (the tabs) is done.
+    bool isLaunchWorkDone() const;
     void makeExportWizard();
     void makeThumbnailChooser();
     // Adds view to the content view and places it by pane type; false (the

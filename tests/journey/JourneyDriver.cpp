@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +22,37 @@
 #include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+// Counts, by X key code, the key presses the X server hands the
+// application: a key sent through the server has arrived once its press or
+// the shortcut check every press gets first has reached us (a shortcut
+// takes the press itself). Ahead of the X headers, whose KeyPress macro
+// would hide the event type.
+class KeyArrivals : public QObject {
+public:
+    int seen(unsigned code) const { return code < 256 ? m_seen[code].load() : 0; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+            const quint32 code = static_cast<QKeyEvent*>(event)->nativeScanCode();
+            if (code > 0 && code < 256)
+                ++m_seen[code];
+        }
+        return false;
+    }
+
+private:
+    std::atomic<int> m_seen[256] = {};
+};
+
+} // namespace
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -181,6 +213,7 @@ QPoint centreOr(QWidget* w, QPoint pos)
 // The X server connection for pointer input, opened by the script thread.
 struct Driver::XInput {
     Display* display = nullptr;
+    KeyArrivals* arrivals = nullptr; // made on the GUI thread, lives with the application
 };
 
 Driver::Driver() : m_x(new XInput) {}
@@ -364,6 +397,13 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
         ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
         return false;
     }
+    if (!m_x->arrivals)
+        gui([this] {
+            m_x->arrivals = new KeyArrivals;
+            m_x->arrivals->setParent(qApp);
+            qApp->installEventFilter(m_x->arrivals);
+        });
+    const int before = m_x->arrivals->seen(code);
     for (KeyCode k : held)
         XTestFakeKeyEvent(dpy, k, True, CurrentTime);
     XTestFakeKeyEvent(dpy, code, True, CurrentTime);
@@ -371,8 +411,14 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
     XSync(dpy, False);
-    // The server has the keys; the application reads them on its next turns.
-    sleepMs(80);
+    // The server has the keys; the application has them once the key's
+    // press reaches it, however long a loaded machine takes to read it (the
+    // modifiers come before it). What it does runs on the turns after.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_x->arrivals->seen(code) == before && std::chrono::steady_clock::now() < deadline)
+        sleepMs(10);
+    if (m_x->arrivals->seen(code) == before)
+        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
     gui([] {});
     gui([] {});
     return true;
@@ -627,9 +673,18 @@ void Driver::answerFileDialog(const QStringList& paths, int ms)
 
 QImage Driver::grab(const QPointer<QWidget>& w)
 {
+    // On the screen first: a window not yet exposed shows nothing of its own.
+    waitFor([&] {
+        QWindow* handle = w ? w->window()->windowHandle() : nullptr;
+        return !w || (handle && handle->isExposed());
+    }, 30000);
     return get<QImage>([&] {
         if (!w)
             return QImage();
+        // Painted and flushed now, through the connection the grab reads
+        // back on: the picture is the window's state at this moment, not
+        // whatever a loaded machine had got round to painting.
+        w->window()->repaint();
         QScreen* screen = w->screen();
         const QPoint origin = w->mapToGlobal(QPoint(0, 0));
         return screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height())

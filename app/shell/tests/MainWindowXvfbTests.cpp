@@ -48,7 +48,9 @@ QStringList logLines()
 }
 
 // Runs the application with the snapshot and quit hooks; its exit code, or
-// -1 when it did not end normally.
+// -1 when it did not end normally. The quit comes once the application has
+// settled and its windows are grabbed in that state, however long a loaded
+// machine takes to get there.
 int runApplication(const QString& shots, const QStringList& arguments, const QString& open = QString())
 {
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
@@ -66,7 +68,7 @@ int runApplication(const QString& shots, const QStringList& arguments, const QSt
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QString::fromLocal8Bit(exe), arguments);
-    if (!app.waitForStarted(10000) || !app.waitForFinished(60000) || app.exitStatus() != QProcess::NormalExit)
+    if (!app.waitForStarted(10000) || !app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit)
         return -1;
     return app.exitCode();
 }
