@@ -144,7 +144,7 @@ bool readyFor(const QMessageBox* box, const QWidget* window)
 void showWaitingAlerts();
 
 // Watches the windows alerts are over: one that comes on screen lets its
-// alert show; one that closes ends the alerts over it; one that becomes
+// alert show; a sheet that closes ends the alerts over it; one that becomes
 // active while its alert is up hands the keys back to the alert (a window
 // manager may activate the window after the alert that came up over it).
 class AlertWindowWatcher : public QObject {
@@ -182,7 +182,9 @@ protected:
             QTimer::singleShot(0, qApp, showWaitingAlerts);
             break;
         case QEvent::Hide:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && !w->isVisible())
+            // A sheet closed (or deleted) under its alerts; a main window
+            // that goes ends the program, and its alerts with it.
+            if (auto* w = qobject_cast<QWidget*>(watched); w && !w->isVisible() && w->parentWidget())
                 endAlertsOver(w);
             break;
         case QEvent::WindowActivate:
@@ -214,8 +216,8 @@ private:
         }
     }
 
-    // The window an alert was about has closed: the alert is answered as
-    // its escape button answers it, so its completion still runs.
+    // The sheet an alert was about has closed: the alert is answered as its
+    // escape button answers it, so its completion still runs.
     static void endAlertsOver(QWidget* window)
     {
         for (const QPointer<QMessageBox>& box : QList<QPointer<QMessageBox>>(pendingAlerts())) {

@@ -25,8 +25,8 @@ using OVSheetCompletion = std::function<void(int buttonIndex)>;
 // alert is up over the same window or a sheet of it (or a modal alert begun
 // earlier), and until window has come on screen; shown, it has the keys on its
 // default button, taken back when its window is activated after it. When the
-// window it is over closes before it is answered, its escape button answers
-// it: its completion always runs.
+// sheet it is over closes before it is answered, its escape button answers
+// it: its completion runs.
 OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                            const QStringList& buttons, OVSheetCompletion done = {},
                                            int escapeIndex = -1);
