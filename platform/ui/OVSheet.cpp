@@ -106,10 +106,12 @@ constexpr const char* kModalRun = "ovModalRun";
 // Set once the window an alert is over has been on screen: its closing then
 // ends the alert, where a window not shown yet is waited for.
 constexpr const char* kOverShown = "ovOverShown";
-// Set on an alert begun before its window was shown: it shows once that
-// window is on screen (mapped and exposed), so that the window manager has
-// activated the window before the alert comes up over it.
+// Set on an alert begun before its window was shown, over a window that
+// asked for it (OVAlertsWaitForWindow): it shows once that window is on
+// screen (mapped and exposed), so that the window manager has activated the
+// window before the alert comes up over it.
 constexpr const char* kAwaitsWindow = "ovAwaitsWindow";
+constexpr const char* kAlertsWait = "ovAlertsWaitForWindow";
 
 // The outermost window above w: a window, its sheets and their alerts share it.
 const QWidget* rootWindow(const QWidget* w)
@@ -136,9 +138,9 @@ QMessageBox* firstPendingOver(const QWidget* root)
 
 bool readyFor(const QMessageBox* box, const QWidget* window)
 {
-    if (!window->isVisible())
-        return false;
-    return !box->property(kAwaitsWindow).toBool() || (window->windowHandle() && window->windowHandle()->isExposed());
+    if (!box->property(kAwaitsWindow).toBool())
+        return true;
+    return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
 }
 
 void showWaitingAlerts();
@@ -283,6 +285,12 @@ bool mustWaitForTurn(const QMessageBox* box)
 
 } // namespace
 
+void OVAlertsWaitForWindow(QWidget* window)
+{
+    if (window)
+        window->setProperty(kAlertsWait, true);
+}
+
 bool OVAlertPending(const QMessageBox* box)
 {
     return box && pendingAlerts().contains(const_cast<QMessageBox*>(box));
@@ -298,7 +306,8 @@ QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QStr
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setProperty(kOverShown, window && window->window()->isVisible());
-    box->setProperty(kAwaitsWindow, window && !window->window()->isVisible());
+    box->setProperty(kAwaitsWindow, window && !window->window()->isVisible() &&
+                                        window->window()->property(kAlertsWait).toBool());
     QObject::connect(box, &QMessageBox::finished, box, [box, done](int) {
         pendingAlerts().removeAll(box);
         // The next alert over the same window takes the keyboard instead.

@@ -23,13 +23,18 @@ using OVSheetCompletion = std::function<void(int buttonIndex)>;
 // default). It deletes itself on close; the completion runs after it has gone.
 // Escape chooses the button at escapeIndex (-1: the last). It waits while an
 // alert is up over the same window or a sheet of it (or a modal alert begun
-// earlier), and until window has come on screen; shown, it has the keys on its
+// earlier), and as OVAlertsWaitForWindow says; shown, it has the keys on its
 // default button, taken back when its window is activated after it. When the
 // sheet it is over closes before it is answered, its escape button answers
 // it: its completion runs.
 OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                            const QStringList& buttons, OVSheetCompletion done = {},
                                            int escapeIndex = -1);
+
+// Alerts begun over window while it is hidden wait until it is on screen and
+// then take the keys: for a main window that shows after the document it
+// opens at launch has loaded. Other hidden windows show their alerts at once.
+OVUI_EXPORT void OVAlertsWaitForWindow(QWidget* window);
 
 // Whether box was begun above and is not answered yet: shown, or waiting.
 OVUI_EXPORT bool OVAlertPending(const QMessageBox* box);

@@ -582,6 +582,7 @@ TEST(OVSheet, AnAlertWaitingOverASheetThatGoesIsAnsweredAsEscape)
 TEST(OVSheet, AnAlertOverAWindowNotShownYetWaitsForIt)
 {
     QWidget window;
+    OVAlertsWaitForWindow(&window);
     QStringList answered;
     for (const char* text : {"one", "two"})
         OVBeginAlertSheet(&window, "Warning", text, {"OK"}, [&answered, text](int) { answered << text; });
