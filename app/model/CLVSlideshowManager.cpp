@@ -167,10 +167,13 @@ void CLVSlideshowManager::modifSlideshowName()
     }
 }
 
-bool CLVSlideshowManager::saveToXml(const char* path)
+bool CLVSlideshowManager::saveToXml(const char* path, std::string* reason)
 {
-    if (!path || !*path)
+    if (!path || !*path) {
+        if (reason)
+            *reason = "The project has no file yet.";
         return false;
+    }
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNode* root = xmlNewNode(nullptr, BAD_CAST "LVProjector");
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
@@ -182,18 +185,19 @@ bool CLVSlideshowManager::saveToXml(const char* path)
         else
             xmlFreeNode(node);
     }
-    const bool ok = lvxml::saveFileAtomically(doc, path);
+    std::string why;
+    const bool ok = lvxml::saveFileAtomically(doc, path, &why);
     xmlFreeDoc(doc);
     if (!ok)
-        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the project could not be written to %s.", path);
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the project could not be written to %s: %s", path, why.c_str());
+    if (reason)
+        *reason = why;
     return ok;
 }
 
-bool CLVSlideshowManager::saveToPath()
+bool CLVSlideshowManager::saveToPath(std::string* reason)
 {
-    if (m_path.empty())
-        return false;
-    return saveToXml(m_path.c_str());
+    return saveToXml(m_path.c_str(), reason);
 }
 
 bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)

@@ -40,9 +40,10 @@ public:
     bool isUseTheResource(const CLVResource* resource) const;
     void modifSlideshowName();
 
-    // Written atomically: a failed save reports false and keeps the old file.
-    bool saveToXml(const char* path);
-    bool saveToPath();
+    // Written atomically: a failed save reports false and keeps the old file;
+    // reason (optional) gets why, in the system's words.
+    bool saveToXml(const char* path, std::string* reason = nullptr);
+    bool saveToPath(std::string* reason = nullptr);
     // Appends the document's slideshows after the current ones. recovered
     // (optional) is set when the file was damaged and only what could still
     // be read was loaded; saving over it would drop the rest.

@@ -10,6 +10,7 @@
 #include <libxml/xmlsave.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -95,15 +96,31 @@ void noteSaveError(void*, xmlErrorPtr error)
 }
 } // namespace
 
-bool saveFileAtomically(xmlDocPtr doc, const std::string& path)
+std::string systemReason(int error)
 {
-    if (!doc || path.empty())
+    char buffer[256] = {};
+    // The GNU form: the text may live in the buffer or be a static string.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)
+{
+    const auto why = [reason](std::string text) {
+        if (reason)
+            *reason = std::move(text);
+    };
+    why(std::string());
+    if (!doc || path.empty()) {
+        why("There is no file to write to.");
         return false;
+    }
     // libxml2 reports text it cannot write (invalid UTF-8) as an error and
     // writes something that is not XML: such a save fails, the old file stays.
     xmlBufferPtr buffer = xmlBufferCreate();
-    if (!buffer)
+    if (!buffer) {
+        why(systemReason(ENOMEM));
         return false;
+    }
     t_saveFailed = false;
     xmlSetStructuredErrorFunc(nullptr, noteSaveError);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", 0);
@@ -115,11 +132,15 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path)
     ok = ok && !t_saveFailed && xmlBufferLength(buffer) > 0
         && OVUtf8IsValid(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                                           static_cast<size_t>(xmlBufferLength(buffer))));
-    if (!ok)
+    if (!ok) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
-    else
+        why("Some of its text is not valid UTF-8.");
+    } else {
         ok = COVFileManager::WriteFileAtomically(path.c_str(), xmlBufferContent(buffer),
                                                  static_cast<size_t>(xmlBufferLength(buffer)));
+        if (!ok)
+            why(systemReason(errno));
+    }
     xmlBufferFree(buffer);
     return ok;
 }

@@ -26,7 +26,11 @@ xmlNode* firstChild(xmlNode* node, const char* name);
 // a document declaring entities is refused (null). what names it in the log.
 // wellFormed (optional): false when the parser had to recover from damage.
 xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr);
-// Writes doc to path atomically; false (old file intact) on any failure.
-bool saveFileAtomically(xmlDocPtr doc, const std::string& path);
+// Writes doc to path atomically; false (old file intact) on any failure,
+// with reason (optional) set to why in a user's words: the system's own
+// ("No space left on device") when the file system refused it.
+bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason = nullptr);
+// The system's words for an errno value ("Permission denied").
+std::string systemReason(int error);
 
 } // namespace lvxml

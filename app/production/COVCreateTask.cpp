@@ -20,6 +20,7 @@ public:
     bool stopConverter() override { return m_converter.stopConverter(); }
     int getConverterState() const override { return m_converter.getConverterState(); }
     int64_t estimateOutFileSize() const override { return m_converter.estimateOutFileSize(); }
+    std::string getLastError() const override { return m_converter.getLastError(); }
 
 private:
     COVVideoConverter m_converter;
@@ -376,6 +377,13 @@ IOVTaskConverter* COVCreateTask::slideshowConverter(int i, bool* none) const
     if (i < 0 || static_cast<size_t>(i) >= m_slideshowConverters.size())
         return nullptr;
     return m_slideshowConverters[i];
+}
+
+std::string COVCreateTask::slideshowFailure(int i) const
+{
+    bool none = false;
+    IOVTaskConverter* converter = slideshowConverter(i, &none);
+    return converter ? converter->getLastError() : std::string();
 }
 
 bool COVCreateTask::startVConverter(int i)

@@ -120,6 +120,8 @@ public:
 
     // True once a conversion of the current run has failed.
     bool conversionFailed() const;
+    // Why slideshow i's conversion failed, for the user; empty when it did not.
+    std::string slideshowFailure(int i) const;
     // The pictures of the run's slideshows that could not be read (their
     // slides came out black), each once.
     std::vector<std::string> unreadablePictures() const;

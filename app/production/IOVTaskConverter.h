@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class IOVTaskConverter {
 public:
@@ -19,6 +20,8 @@ public:
     // Above 3: the conversion has ended (complete, stopped or failed).
     virtual int getConverterState() const = 0;
     virtual int64_t estimateOutFileSize() const = 0;
+    // Why a failed conversion failed, for the user; empty when not known.
+    virtual std::string getLastError() const { return std::string(); }
 };
 
 // Makes one converter that reports through callback with objectId and user.

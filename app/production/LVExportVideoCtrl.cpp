@@ -895,7 +895,14 @@ void LVExportVideoCtrl::finishRun()
         if (!m_failed[i])
             continue;
         const int show = i < items.size() ? items[i] : -1;
-        failedNames << (show >= 0 && show < m_slideshowNewName.size() ? m_slideshowNewName.at(show) : QString());
+        const QString name = show >= 0 && show < m_slideshowNewName.size() ? m_slideshowNewName.at(show) : QString();
+        // Each file with why it was not made, in the converter's words.
+        QString why = QString::fromStdString(m_createTask->slideshowFailure(static_cast<int>(i))).trimmed();
+        if (!why.isEmpty() && !why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        if (!why.isEmpty())
+            why[0] = why[0].toUpper();
+        failedNames << (why.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, why));
     }
     // Slides whose picture could not be read came out black: said, not
     // passed off as a plain success.
@@ -918,7 +925,7 @@ void LVExportVideoCtrl::finishRun()
                           {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); });
     } else {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_WARNING"),
-                          text("LV_E_TP_EXPORT_FAILED").arg(failedNames.join(QStringLiteral(", "))) + unreadableText,
+                          text("LV_E_TP_EXPORT_FAILED").arg(failedNames.join(QStringLiteral("\n"))) + unreadableText,
                           {text("LV_C_OK")});
     }
 }

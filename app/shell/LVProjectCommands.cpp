@@ -31,10 +31,36 @@ LVProjectCommands::LVProjectCommands(ILVProjectHost& host) : m_host(host) {}
 
 LVProjectCommands::~LVProjectCommands() = default;
 
-void LVProjectCommands::warnWithPath(const char* key, const QString& path)
+QString LVProjectCommands::messageWithPath(const char* key, const QString& path, const QString& reason)
 {
-    OVBeginAlertSheet(m_host.m_wndMainWindow(), text("LV_C_WARNING"), QStringLiteral("%1:%2").arg(text(key), path),
+    QString message = QStringLiteral("%1: %2").arg(text(key), path);
+    QString why = reason.trimmed();
+    if (why.isEmpty())
+        return message;
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    return message + QStringLiteral("\n\n") + why;
+}
+
+void LVProjectCommands::warnWithPath(const char* key, const QString& path, const QString& reason)
+{
+    OVBeginAlertSheet(m_host.m_wndMainWindow(), text("LV_C_WARNING"), messageWithPath(key, path, reason),
                       {text("LV_C_OK")});
+}
+
+bool LVProjectCommands::writeProject(const QString& path, QString* reason)
+{
+    if (!keepDamagedOriginal(path)) {
+        *reason = text("LV_M_TP_DAMAGED_NOT_KEPT");
+        return false;
+    }
+    std::string why;
+    const QByteArray file = path.toUtf8();
+    if (!project().saveToXml(file.constData(), &why)) {
+        *reason = QString::fromStdString(why);
+        return false;
+    }
+    return true;
 }
 
 QString LVProjectCommands::panelFolder() const
@@ -81,8 +107,9 @@ void LVProjectCommands::newProject()
             first->setName("MySlideshow1");
             fresh.addSlideshow(first);
             const QByteArray file = path.toUtf8();
-            if (!fresh.saveToXml(file.constData())) {
-                warnWithPath("LV_M_TP_SAVE_FAILED", path);
+            std::string why;
+            if (!fresh.saveToXml(file.constData(), &why)) {
+                warnWithPath("LV_M_TP_SAVE_FAILED", path, QString::fromStdString(why));
             } else {
                 CLVSlideshowManager& shows = project();
                 m_host.releaseSlideshows();
@@ -218,10 +245,11 @@ void LVProjectCommands::clickSave()
         return;
     }
     const QString path = QString::fromUtf8(project().getPath());
-    if (keepDamagedOriginal(path) && project().saveToPath())
+    QString why;
+    if (writeProject(path, &why))
         project().setNeedSave(false);
     else
-        warnWithPath("LV_M_TP_SAVE_FAILED", path);
+        warnWithPath("LV_M_TP_SAVE_FAILED", path, why);
 }
 
 void LVProjectCommands::clickSaveAs()
@@ -240,8 +268,9 @@ void LVProjectCommands::clickSaveAs()
 bool LVProjectCommands::saveProject(const QString& path)
 {
     const QByteArray file = path.toUtf8();
-    if (!keepDamagedOriginal(path) || !project().saveToXml(file.constData())) {
-        warnWithPath("LV_M_TP_SAVE_FAILED", path);
+    QString why;
+    if (!writeProject(path, &why)) {
+        warnWithPath("LV_M_TP_SAVE_FAILED", path, why);
         return false;
     }
     project().setPath(file.constData());
@@ -363,8 +392,9 @@ void LVProjectCommands::closeSaveProjectSheet(int code, int context)
         // A failed write keeps the changes and runs nothing: the pending
         // action would otherwise drop them without a word.
         const QString path = QString::fromUtf8(project().getPath());
-        if (!keepDamagedOriginal(path) || !project().saveToPath()) {
-            warnWithPath("LV_M_TP_SAVE_FAILED", QString::fromUtf8(project().getPath()));
+        QString why;
+        if (!writeProject(path, &why)) {
+            warnWithPath("LV_M_TP_SAVE_FAILED", path, why);
             return;
         }
         project().setNeedSave(false);

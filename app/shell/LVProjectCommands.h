@@ -79,6 +79,9 @@ public:
     // Before a write to path: keeps the damaged original there; false when
     // that was needed and failed (nothing may be written then).
     bool keepDamagedOriginal(const QString& path);
+    // The damaged original kept, then the project written to path; false
+    // with reason set to why (in the system's words) when it was not.
+    bool writeProject(const QString& path, QString* reason);
 
     // The save question (context: 0 close the window, 1 New, 2 Open, 3 a
     // waiting document, 4 quit). true when the project is clean and the
@@ -91,8 +94,10 @@ public:
     // lets us ask); the quit question follows.
     bool commitDataRequest(bool allowsInteraction);
 
-    // A sheet with the text of key and path.
-    void warnWithPath(const char* key, const QString& path);
+    // A sheet with the text of key and path, and why when it is known.
+    void warnWithPath(const char* key, const QString& path, const QString& reason = QString());
+    // That text: "<key's text>: <path>", then the reason as a sentence of its own.
+    static QString messageWithPath(const char* key, const QString& path, const QString& reason = QString());
 
 private:
     CLVSlideshowManager& project() const { return *m_host.getSlideshowManager(); }

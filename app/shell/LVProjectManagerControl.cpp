@@ -1,5 +1,7 @@
 #include "LVProjectManagerControl.h"
 
+#include "LVProjectCommands.h"
+
 #include "CLVSlideshowManager.h"
 #include "LVHideBotton.h"
 #include "LVNamedImage.h"
@@ -234,7 +236,8 @@ void LVProjectManagerControl::createNewproject()
         slideshow->setName("MySlideshow1");
         m_slideshowManager->addSlideshow(slideshow);
         const QByteArray file = path.toUtf8();
-        if (m_slideshowManager->saveToXml(file.constData())) {
+        std::string why;
+        if (m_slideshowManager->saveToXml(file.constData(), &why)) {
             m_slideshowManager->setPath(file.constData());
             stopModal();
             upDataRecentProject(path);
@@ -242,7 +245,9 @@ void LVProjectManagerControl::createNewproject()
             m_slideshowManager->removeSlideshowByIndex(0);
             // A failed write is reported; the window stays for another try.
             OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
-                              QStringLiteral("%1:%2").arg(text("LV_M_TP_SAVE_FAILED"), path), {text("LV_C_OK")});
+                              LVProjectCommands::messageWithPath("LV_M_TP_SAVE_FAILED", path,
+                                                                 QString::fromStdString(why)),
+                              {text("LV_C_OK")});
         }
     });
 }
@@ -271,7 +276,7 @@ bool LVProjectManagerControl::loadPath(const QString& path)
 void LVProjectManagerControl::showLoadFailure(const QString& path)
 {
     OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
-                      QStringLiteral("%1:%2").arg(text("LV_M_TP_PROJECT_FAILED_LOAD"), path), {text("LV_C_OK")});
+                      LVProjectCommands::messageWithPath("LV_M_TP_PROJECT_FAILED_LOAD", path), {text("LV_C_OK")});
 }
 
 void LVProjectManagerControl::openProject()

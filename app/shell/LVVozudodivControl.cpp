@@ -141,6 +141,10 @@ void LVVozudodivControl::awakeFromNib()
     // 1
     m_mainWindow->setWindowDelegate(this);
     m_isLoadProject = false;
+    // A document opened at launch warns before the window is up: its alerts
+    // wait for the window, or the window manager's activation of it would
+    // leave them behind it without the keys.
+    OVAlertsWaitForWindow(m_mainWindow);
     // 2
     createPath();
     // 3

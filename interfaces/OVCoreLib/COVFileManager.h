@@ -27,9 +27,9 @@ public:
     // Size of a file in bytes, -1 when it cannot be read.
     static long long GetFileSize(const char* path);
     // Replaces path with data through a temporary file in the same folder:
-    // every byte is checked as written and synced before the rename, so a
-    // full disk or a crash leaves the old file whole. False on any failure.
-    // Stale temporary files of the same target are removed first.
+    // every byte is checked and synced before the rename, so a full disk or a
+    // crash leaves the old file whole. False on any failure, errno telling why
+    // (ENOSPC, EFBIG...); stale temporary files of the target go first.
     static bool WriteFileAtomically(const char* path, const void* data, size_t size);
     // Renames from to to unless something stands at to (false, errno
     // EEXIST); on a file system without an atomic form, through a hard link.

@@ -164,24 +164,35 @@ long long COVFileManager::GetFileSize(const char* path)
 
 bool COVFileManager::WriteFileAtomically(const char* path, const void* data, size_t size)
 {
-    if (!path || !*path || (size > 0 && !data))
+    if (!path || !*path || (size > 0 && !data)) {
+        errno = EINVAL;
         return false;
+    }
     RemoveStaleTempFiles(path);
     std::string temp = TempFilePattern(path);
-    if (temp.empty())
+    if (temp.empty()) {
+        errno = EINVAL;
         return false;
+    }
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    bool ok = true;
+    // The first failure's errno is what the caller is told.
+    int error = 0;
+    const auto failed = [&error](int why) {
+        if (!error)
+            error = why ? why : EIO;
+    };
     const char* p = static_cast<const char*>(data);
     size_t left = size;
-    while (ok && left > 0) {
+    while (!error && left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            ok = false;
+        if (n < 0)
+            failed(errno);
+        else if (n == 0)
+            failed(ENOSPC);
         else {
             p += n;
             left -= static_cast<size_t>(n);
@@ -197,15 +208,20 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (ok)
-        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    if (!error && ::fchmod(fd, mode) != 0)
+        failed(errno);
+    if (!error && ::fsync(fd) != 0)
+        failed(errno);
     if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temp.c_str(), path) == 0;
-    if (!ok)
+        failed(errno);
+    if (!error && ::rename(temp.c_str(), path) != 0)
+        failed(errno);
+    if (error) {
         ::unlink(temp.c_str());
-    return ok;
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 namespace {

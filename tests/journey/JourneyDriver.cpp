@@ -55,6 +55,7 @@ private:
 } // namespace
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -531,6 +532,28 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
     // Moves the pointer out of the way, so hover effects stay out of shots.
     moveTo(QPoint(1430, 890));
     gui([] {});
+}
+
+bool Driver::windowManagerRuns()
+{
+    if (!m_x->display)
+        m_x->display = XOpenDisplay(nullptr);
+    Display* dpy = m_x->display;
+    if (!dpy)
+        return false;
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
 }
 
 bool Driver::activate(const QPointer<QWidget>& window)

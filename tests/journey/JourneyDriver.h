@@ -155,6 +155,13 @@ public:
     // Asks the test to start the application again when its run ends, as a
     // user starts it again after closing it.
     void requestRestart() { m_restart = true; }
+    // What the application is started with after its name, as a file
+    // manager passes a document; set before runJourney.
+    void setArguments(const QStringList& arguments) { m_arguments = arguments; }
+    QStringList arguments() const { return m_arguments; }
+    // Whether a window manager runs on the display: it names its check
+    // window on the root window.
+    bool windowManagerRuns();
 
     // For the test's main thread: a run ended with exitCode; true when it
     // is to be started again.
@@ -167,6 +174,7 @@ private:
     std::atomic<int> m_endedRuns{0};
     std::atomic<int> m_restarts{0};
     std::atomic<bool> m_restart{false};
+    QStringList m_arguments;
     std::atomic<int> m_exitCode{-1};
 };
 

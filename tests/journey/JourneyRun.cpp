@@ -22,7 +22,7 @@ int runJourney(Driver& d, const std::function<int()>& script)
     });
     int result = 0;
     do
-        result = LVApplicationRun(QStringList{QStringLiteral("Zidorazi")});
+        result = LVApplicationRun(QStringList{QStringLiteral("Zidorazi")} + d.arguments());
     while (d.runEnded(result));
     // The script's last checks may still ask the GUI thread for answers.
     while (!done)

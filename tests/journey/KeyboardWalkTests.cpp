@@ -724,6 +724,84 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
     EXPECT_EQ(alertsAnswered.filter(damaged).size(), 1) << alertsAnswered.join(QStringLiteral(" | ")).toStdString();
 }
 
+// A damaged project opened at launch, its path on the command line as a file
+// manager passes it: each warning comes up alone as the active window with
+// the keys and the ring on its OK, Return (a real key, nothing clicked)
+// closes it, and the project opens. Run with and without a window manager
+// (ZIDO_XVFB_WINDOW_MANAGER names the one the run was started under).
+TEST(KeyboardWalk, DamagedProjectOpenedAtLaunchTakesTheKeys)
+{
+    const QString manager = qEnvironmentVariable("ZIDO_XVFB_WINDOW_MANAGER");
+    JourneyState s;
+    s.root = QString::fromStdString(zido::test::makeTempFolder("launch-alerts"));
+    ASSERT_TRUE(journey::writeDevProject(s));
+    const QString damagedCopy = s.root + QStringLiteral("/Journey copy.lvk");
+    ASSERT_TRUE(writeDamagedCopy(s.projectPath, damagedCopy));
+    const QString pictures = QStringLiteral("KeyboardWalk/launch-%1").arg(manager.isEmpty() ? QStringLiteral("no-wm") : manager);
+    QDir().mkpath(QDir(ovtest::testOutputFolder()).filePath(QStringLiteral("KeyboardWalk")));
+
+    Driver d;
+    EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
+    d.setArguments({damagedCopy});
+    QStringList answered;
+    journey::runJourney(d, [&] {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i + 1);
+            QPointer<QWidget> alert;
+            const bool ready = d.waitFor([&] {
+                alert = nullptr;
+                int shownAlerts = 0;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QMessageBox*>(w) && w->isVisible() && ++shownAlerts)
+                        alert = w;
+                auto* box = qobject_cast<QMessageBox*>(alert.data());
+                return shownAlerts == 1 && box && box->isActiveWindow() &&
+                       QApplication::focusWidget() == box->defaultButton();
+            }, 30000);
+            if (!ready) {
+                ADD_FAILURE() << "alert " << i + 1 << " is not alone and active with the keys on its OK; windows:\n"
+                              << d.describeWindows().toStdString();
+                return 3;
+            }
+            answered << d.get<QString>([&] {
+                auto* box = qobject_cast<QMessageBox*>(alert.data());
+                return box ? box->text() : QString();
+            });
+            // The whole screen, as the user sees the alert over the window.
+            ovtest::saveRendering(d.get<QImage>([] {
+                QScreen* screen = QGuiApplication::primaryScreen();
+                return screen ? screen->grabWindow(0).toImage() : QImage();
+            }), QStringLiteral("%1-screen-alert-%2").arg(pictures).arg(i + 1));
+            const Walk walk = d.get<Walk>([&] {
+                return alert ? walkWindow(alert, QStringLiteral("%1-alert-%2").arg(pictures).arg(i + 1)) : Walk();
+            });
+            EXPECT_TRUE(walk.unshown.isEmpty()) << "no ring on " << walk.unshown.join(QStringLiteral(", ")).toStdString();
+            // Still the active window: the key goes where the user's would.
+            if (!d.get<bool>([&] { return alert && alert->isActiveWindow(); })) {
+                ADD_FAILURE() << "the alert lost the keys; windows:\n" << d.describeWindows().toStdString();
+                return 3;
+            }
+            d.realKey(alert, Qt::Key_Return);
+            if (!d.waitFor([&] { return !shown(alert); }, 10000)) {
+                ADD_FAILURE() << "Return did not close alert " << i + 1;
+                return 3;
+            }
+        }
+        QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+        EXPECT_TRUE(d.waitFor([&] {
+            return noMessageBox() && main && main->isVisible() &&
+                   main->windowTitle().endsWith(QStringLiteral("Journey copy"));
+        }, 10000)) << "the project did not open; windows:\n" << d.describeWindows().toStdString();
+        ovtest::saveRendering(d.grab(main), QStringLiteral("%1-main-window").arg(pictures));
+        return 0;
+    });
+    const QString removed = QString::fromUtf8(OVLocalizedString("LV_M_TP_REG_LOADPROJECT_FILEDRESOURCE"));
+    const QString damaged = QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_DAMAGED"));
+    ASSERT_EQ(answered.size(), 2) << answered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(answered.filter(removed).size(), 1) << answered.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(answered.filter(damaged).size(), 1) << answered.join(QStringLiteral(" | ")).toStdString();
+}
+
 namespace {
 
 // One stop's look with the keys against its look with nothing focused in the

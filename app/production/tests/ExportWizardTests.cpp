@@ -21,12 +21,14 @@
 #include <OVCodecs/COVEncodecContext.h>
 #include <OVCodecs/COVMuxerContext.h>
 #include <OVUI/OVOpener.h>
+#include <OVCoreLib/COVLocalizedStrings.h>
 
 #include <QApplication>
 #include <QColorSpace>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMessageBox>
@@ -39,6 +41,9 @@
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -657,6 +662,49 @@ TEST(ExportWizard, PicturesThatCannotBeReadAreNamedWhenTheExportEnds)
     const convfix::MediaInfo media = convfix::readMedia(folder + "/Trip.mp4");
     ASSERT_TRUE(media.ok) << media.error;
     EXPECT_NEAR(media.videoDuration, 3.0, 0.2);
+}
+
+// An export the file system refuses part-way (a file-size limit, as a full
+// disk does; tests run as root, so a read-only folder would not) says in its
+// alert which file failed and why, in the system's words.
+TEST(ExportWizard, AFailedExportSaysWhyInItsAlert)
+{
+    World world;
+    modeltest::SlideshowFixture fx;
+    fx.addBlack();
+    world.project.setResourceLibrary(&fx.library);
+    // Noise, so that every frame is large.
+    QImage noise(320, 240, QImage::Format_RGB32);
+    uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    const std::string picture = fx.folder + "/noise.png";
+    ASSERT_TRUE(noise.save(QString::fromStdString(picture)));
+    addPictureFile(fx.library, "noise", picture, "noise.png");
+    auto* show = new CLVSlideshow;
+    show->setName("Trip");
+    world.project.addSlideshow(show);
+    show->addSlide(fx.pictureSlide("noise", 2000), LV_TRACK_VIDEO);
+
+    const std::string folder = zido::test::makeTempFolder("too-large");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString said = exportThroughTheWizard(world, folder, "export-alert-file-too-large");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8(OVLocalizedString("LV_E_TP_EXPORT_FAILED")).arg(QString())))
+        << said.toStdString();
+    EXPECT_NE(said.indexOf("Trip: "), -1) << said.toStdString();
+    EXPECT_TRUE(said.endsWith("File too large.")) << said.toStdString();
+    EXPECT_EQ(said.indexOf("log"), -1) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "/Trip.mp4")));
 }
 
 // Pictures cut after they were imported (a copy stopped half way, a card

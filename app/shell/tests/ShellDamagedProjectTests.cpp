@@ -54,7 +54,7 @@ TEST(ShellDamaged, EveryWayOfOpeningReportsItOnce)
     const std::string folder = zido::test::makeTempFolder("damaged");
     const std::string path = folder + "/cut.lvk";
     ASSERT_FALSE(writeTruncatedProject(path).empty());
-    const QString expected = kDamaged + ":" + QString::fromStdString(path);
+    const QString expected = kDamaged + ": " + QString::fromStdString(path);
     takeSheets();
     {
         Started launch({QString::fromStdString(path)});
@@ -157,7 +157,8 @@ TEST(ShellDamaged, NoCopyNoWrite)
     EXPECT_TRUE(s.control->getSlideshowManager()->getNeedSave());
     const QStringList sheets = takeSheets();
     ASSERT_EQ(sheets.size(), 1);
-    EXPECT_TRUE(sheets[0].endsWith(":" + QString::fromStdString(path))) << sheets[0].toStdString();
+    EXPECT_TRUE(sheets[0].contains(": " + QString::fromStdString(path) + "\n\n")) << sheets[0].toStdString();
+    EXPECT_TRUE(sheets[0].endsWith("could not be kept beside it first.")) << sheets[0].toStdString();
     EXPECT_TRUE(LVKeepDamagedCopy(QString::fromStdString(path)).isNull());
 }
 

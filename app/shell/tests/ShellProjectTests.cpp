@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/resource.h>
+#include <csignal>
 
 using namespace shelltest;
 
@@ -141,7 +143,9 @@ TEST(ShellProject, NewSaveAndSaveAsReportFailedWrites)
         ovtest::processEvents();
         QMessageBox* box = openSheet();
         ASSERT_NE(box, nullptr) << command;
-        EXPECT_EQ(box->text(), QString("The project could not be written:%1").arg(panels.answer)) << command;
+        // The path, then why in the system's words.
+        EXPECT_EQ(box->text(), QString("The project could not be written: %1\n\nNot a directory.").arg(panels.answer))
+            << command;
         closeSheets();
         EXPECT_EQ(p->getCount(), 3) << command;
         EXPECT_EQ(std::string(p->getPath()), folder + "/three.lvk") << command;
@@ -241,9 +245,44 @@ TEST(ShellProject, TheSaveQuestionGuardsEveryWayOut)
     ovtest::processEvents();
     box = openSheet();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().startsWith("The project could not be written:"));
+    EXPECT_EQ(box->text(), QString::fromStdString("The project could not be written: " + folder +
+                                                  "/blocker/x.lvk\n\nNot a directory."));
     closeSheets();
     EXPECT_TRUE(panels.menuOffDuring.empty());
+    EXPECT_TRUE(p->getNeedSave());
+    EXPECT_EQ(zido::test::readFile(path), bytes);
+}
+
+// A save the file system refuses part-way (a file-size limit, as a full disk
+// does) says why in the alert and in the log, and keeps the old file whole.
+TEST(ShellProject, AFailedSaveSaysWhyInTheAlertAndTheLog)
+{
+    const std::string folder = zido::test::makeTempFolder("limited");
+    const std::string path = folder + "/eight.lvk";
+    ASSERT_TRUE(writeColourProject(path, 8));
+    Started s({QString::fromStdString(path)});
+    CLVSlideshowManager* p = s.control->getSlideshowManager();
+    const std::string bytes = zido::test::readFile(path);
+    ASSERT_GT(bytes.size(), 600u);
+    p->setNeedSave(true);
+    modeltest::LogCapture log;
+    // Tests run as root: a limit on the file's size makes the write fail.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    s.control->clickSave(nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ovtest::processEvents();
+    QMessageBox* box = openSheet();
+    ASSERT_NE(box, nullptr);
+    ovtest::saveRendering(ovtest::renderWidget(box), "ShellProject-save-failed-file-too-large");
+    EXPECT_EQ(box->text(), QString::fromStdString("The project could not be written: " + path + "\n\nFile too large."));
+    EXPECT_TRUE(log.contains("File too large")) << "the log does not say why";
+    closeSheets();
     EXPECT_TRUE(p->getNeedSave());
     EXPECT_EQ(zido::test::readFile(path), bytes);
 }

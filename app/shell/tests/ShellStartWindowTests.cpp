@@ -122,7 +122,7 @@ TEST(StartWindow, AMissingRecentProjectIsReportedAndDropped)
         ovtest::click(pm.recentList(), rowCentre(pm, 1));
         QMessageBox* box = sheetOn(pm.window());
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_FAILED_LOAD")) + ":" + b);
+        EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_FAILED_LOAD")) + ": " + b);
         box->close();
         EXPECT_EQ(OVRecentDocuments::list(), (QStringList{c, a}));
         EXPECT_EQ(pm.LVInforListView_DataSource_getCount(pm.recentList()), 2);
@@ -166,7 +166,7 @@ TEST(StartWindow, NewWritesTheProjectOrReportsTheFailedWrite)
             EXPECT_TRUE(pm.window()->isVisible());
             QMessageBox* box = sheetOn(pm.window());
             ASSERT_NE(box, nullptr);
-            EXPECT_TRUE(box->text().endsWith(":" + answer.path)) << box->text().toStdString();
+            EXPECT_TRUE(box->text().endsWith(": " + answer.path + "\n\nNot a directory.")) << box->text().toStdString();
             box->close();
             pm.closeWindow();
         });

@@ -19,22 +19,27 @@ class QWidget;
 // when the sheet closed without a button (Escape with no cancel button).
 using OVSheetCompletion = std::function<void(int buttonIndex)>;
 
-// Shows a warning sheet over window with buttons from left to right in reading
-// order (the first is the default button). The box deletes itself on close;
-// the completion runs after the sheet has gone. Escape (and closing the
-// sheet) chooses the button at escapeIndex; -1 means the last button, so a
-// two-button sheet answers Escape with its second button. While another
-// alert is up over the same window (or a sheet of it), the new one waits and
-// shows once those before it are answered; the shown one has the keyboard,
-// on its default button.
+// A warning sheet over window, buttons in reading order (the first is the
+// default). It deletes itself on close; the completion runs after it has gone.
+// Escape chooses the button at escapeIndex (-1: the last). It waits while an
+// alert is up over the same window or a sheet of it (or a modal alert begun
+// earlier), and as OVAlertsWaitForWindow says; shown, it has the keys on its
+// default button, taken back when its window is activated after it. When the
+// sheet it is over closes before it is answered, its escape button answers
+// it: its completion runs.
 OVUI_EXPORT QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                            const QStringList& buttons, OVSheetCompletion done = {},
                                            int escapeIndex = -1);
 
+// Alerts begun over window while it is hidden wait until it is on screen and
+// then take the keys: for a main window that shows after the document it
+// opens at launch has loaded. Other hidden windows show their alerts at once.
+OVUI_EXPORT void OVAlertsWaitForWindow(QWidget* window);
+
 // Whether box was begun above and is not answered yet: shown, or waiting.
 OVUI_EXPORT bool OVAlertPending(const QMessageBox* box);
 
-// A modal alert; returns the chosen index as above.
+// A modal alert, in the same queue (it waits for one up over its window).
 OVUI_EXPORT int OVRunAlert(QWidget* parent, const QString& title, const QString& message,
                            const QStringList& buttons, int escapeIndex = -1);
 

@@ -15,10 +15,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -503,7 +505,8 @@ TEST(OVSheet, AlertsOverOneWindowShowOneAtATime)
     EXPECT_EQ(answered, QStringList({"first", "second", "on the sheet"}));
     EXPECT_EQ(shown(), QStringList({"elsewhere"}));
 
-    // An alert that goes unanswered with its sheet lets the next one show.
+    // An alert that goes with its sheet is answered as Escape answers it,
+    // and the next one shows.
     auto* sheet2 = new QDialog(&window);
     sheet2->show();
     const QPointer<QMessageBox> gone = begin(sheet2, "gone");
@@ -518,7 +521,134 @@ TEST(OVSheet, AlertsOverOneWindowShowOneAtATime)
     after->defaultButton()->click();
     elsewhere->defaultButton()->click();
     ovtest::processEvents();
-    EXPECT_EQ(answered.mid(3), QStringList({"after", "elsewhere"}));
+    EXPECT_EQ(answered.mid(3), QStringList({"gone", "after", "elsewhere"}));
+}
+
+namespace {
+
+QMessageBox* shownAlert(const QString& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text)
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+// An alert begun over a sheet while another alert is up over its window
+// waits; when the sheet goes first (closed or deleted) the waiting alert is
+// answered as its escape button answers it: its completion runs, nothing
+// stays waiting, and it never shows over a window that is gone.
+TEST(OVSheet, AnAlertWaitingOverASheetThatGoesIsAnsweredAsEscape)
+{
+    QWidget window;
+    window.show();
+    const std::function<void(QDialog*)> ends[] = {[](QDialog* sheet) { sheet->reject(); },
+                                                  [](QDialog* sheet) { sheet->close(); },
+                                                  [](QDialog* sheet) { delete sheet; }};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* sheet = new QDialog(&window);
+        OVBeginSheet(sheet);
+        ovtest::processEvents();
+        int first = -5, waiting = -5;
+        const QPointer<QMessageBox> up =
+            OVBeginAlertSheet(&window, "Warning", "up", {"OK"}, [&](int index) { first = index; });
+        // The wizard's question: Cancel is its escape button, Replace runs.
+        const QPointer<QMessageBox> question = OVBeginAlertSheet(
+            sheet, "Warning", "Replace the folder?", {"Cancel", "Replace"}, [&](int index) { waiting = index; }, 0);
+        ovtest::processEvents();
+        ASSERT_TRUE(up && up->isVisible());
+        ASSERT_TRUE(question);
+        EXPECT_FALSE(question->isVisible());
+        EXPECT_TRUE(OVAlertPending(question));
+        ends[i](sheet);
+        ovtest::processEvents();
+        EXPECT_EQ(waiting, 0) << "the waiting alert's completion did not run with Cancel";
+        EXPECT_FALSE(OVAlertPending(question));
+        EXPECT_TRUE(question.isNull());
+        EXPECT_EQ(first, -5);
+        up->defaultButton()->click();
+        ovtest::processEvents();
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(shownAlert("Replace the folder?"), nullptr);
+    }
+}
+
+// An alert over a window that is not on screen yet (the main window while a
+// document opened at launch loads) waits for it, then shows with the keys on
+// its default button; Return answers it and the next one shows.
+TEST(OVSheet, AnAlertOverAWindowNotShownYetWaitsForIt)
+{
+    QWidget window;
+    OVAlertsWaitForWindow(&window);
+    QStringList answered;
+    for (const char* text : {"one", "two"})
+        OVBeginAlertSheet(&window, "Warning", text, {"OK"}, [&answered, text](int) { answered << text; });
+    ovtest::processEvents();
+    EXPECT_EQ(shownAlert("one"), nullptr);
+    window.show();
+    for (const char* text : {"one", "two"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(ovtest::waitUntil([&] { return shownAlert(text) != nullptr; }, 5000));
+        QMessageBox* box = shownAlert(text);
+        EXPECT_EQ(box->focusWidget(), box->defaultButton());
+        ovtest::keyPress(box->focusWidget(), Qt::Key_Return);
+        ovtest::processEvents();
+    }
+    EXPECT_EQ(answered, QStringList({"one", "two"}));
+}
+
+// A modal alert goes through the same queue: an alert begun while it is up
+// waits until it is answered, and it waits for an alert already up over its
+// window, so two alerts never show at once.
+TEST(OVSheet, ModalAlertsTakeTheirTurnWithSheetAlerts)
+{
+    QWidget window;
+    window.show();
+    QWidget other;
+    other.show();
+    ovtest::processEvents();
+    QStringList events;
+
+    // Begun while the modal alert is up: waits, then shows.
+    QTimer::singleShot(0, [&] {
+        QPointer<QMessageBox> later =
+            OVBeginAlertSheet(&other, "Warning", "later", {"OK"}, [&](int) { events << "later answered"; });
+        ovtest::processEvents();
+        events << (later && later->isVisible() ? "later shown beside the modal one" : "later waits");
+        if (QMessageBox* modal = shownAlert("modal"))
+            modal->defaultButton()->click();
+    });
+    const int chosen = OVRunAlert(&window, "Note", "modal", {"OK", "Cancel"});
+    events << QString("modal answered %1").arg(chosen);
+    ovtest::processEvents();
+    events << (shownAlert("later") ? "later shown" : "later still hidden");
+    if (QMessageBox* later = shownAlert("later"))
+        later->defaultButton()->click();
+    ovtest::processEvents();
+    EXPECT_EQ(events, QStringList({"later waits", "modal answered 0", "later shown", "later answered"}));
+
+    // Begun while a sheet alert is up over its window: waits for it.
+    events.clear();
+    OVBeginAlertSheet(&window, "Warning", "first", {"OK"}, [&](int) { events << "first answered"; });
+    ovtest::processEvents();
+    QTimer::singleShot(0, [&] {
+        events << (shownAlert("modal") ? "modal shown beside the first" : "modal waits");
+        if (QMessageBox* first = shownAlert("first"))
+            first->defaultButton()->click();
+        QTimer::singleShot(0, [&] {
+            ovtest::processEvents();
+            if (QMessageBox* modal = shownAlert("modal")) {
+                events << "modal shown";
+                modal->defaultButton()->click();
+            }
+        });
+    });
+    OVRunAlert(&window, "Note", "modal", {"OK"});
+    events << "modal answered";
+    EXPECT_EQ(events, QStringList({"modal waits", "first answered", "modal shown", "modal answered"}));
 }
 
 TEST(OVSheet, SaveQuestionGivesSaveDontSaveAndCancelCodes)
