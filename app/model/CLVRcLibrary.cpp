@@ -572,11 +572,12 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
         for (xmlNode* child = root->children; child; child = child->next) {
             if (lvxml::nameIs(child, "Resource")) {
                 auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
-                const bool known = onlyChildIs(child, "ResourceContext");
-                if (known && r->loadFromXmlNode(child)) {
+                // More than the context is what a later version added.
+                unknown = unknown || !onlyChildIs(child, "ResourceContext");
+                if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
                 } else {
-                    const bool fileGone = known && r->getContext() && fileIsMissing(r->getContext());
+                    const bool fileGone = r->getContext() && fileIsMissing(r->getContext());
                     COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file %s; dropped.",
                                           lvxml::text(child, "id").c_str(),
                                           fileGone ? "names a file that is not there" : "cannot be read");

@@ -477,9 +477,12 @@ int sweepFolder(const std::string& folder, COVFileManager::LeftoverPlace place, 
     // A writer at work holds a lock on what it writes. While it holds one
     // item here, none of its items here goes: an import holds one for all
     // its copies until they are filed.
-    std::set<long> atWork;
+    std::set<long> candidates, atWork;
+    for (const Item& item : items)
+        if (item.writer == Writer::ThisMachine && wanted(item.path.filename().string(), item.kind, true))
+            candidates.insert(item.pid);
     for (const Item& item : items) {
-        if (item.writer != Writer::ThisMachine)
+        if (item.writer != Writer::ThisMachine || !candidates.count(item.pid))
             continue;
         Lock lock;
         const int fd = takeLeftover(item.path.c_str(), item.kind != TempFileKind, item.st, &lock);

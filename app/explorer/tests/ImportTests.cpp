@@ -1021,7 +1021,12 @@ TEST(ImportStopped, ImportCancelledHalfWay)
         ASSERT_TRUE(waitUntil(
             [&] { return successfulRows(model->addResourceControl()) == 4 && halfway->halfWritten == 4; }, 60000));
         EXPECT_EQ(folderNames(res).shown, filed);
-        EXPECT_EQ(folderNames(res).hidden.size(), 8u);
+        // Eight copies and the file through which the run holds them.
+        const std::set<std::string> hidden = folderNames(res).hidden;
+        EXPECT_EQ(hidden.size(), 9u);
+        EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(),
+                                [](const std::string& name) { return name.rfind(".zidorazi-writer.", 0) == 0; }),
+                  1);
     } // the run is cancelled
     EXPECT_EQ(folderNames(res).shown, filed);
     model.reset(); // quit
