@@ -208,13 +208,8 @@ void LVAddResourceControl::addItem(const QString& name, const std::string& sourc
     row.holdsSlot = true;
     row.id = m_nextRowID++;
     row.state = ok ? RowState::Copying : RowState::Failed;
-    if (!ok && !why.isEmpty()) {
-        row.why = why;
-        row.process->setFormat(why);
-        row.process->setTextVisible(true);
-        row.process->setAlignment(Qt::AlignCenter);
-        row.process->setToolTip(whySentence.isEmpty() ? why : whySentence);
-    }
+    if (!ok && !why.isEmpty())
+        showWhy(row, why, whySentence);
     const int index = int(m_rows.size());
     m_rows.push_back(row);
     m_tableView->insertRow(index);
@@ -246,17 +241,27 @@ void LVAddResourceControl::copyFileProcess(int code, float fraction, intptr_t id
     Row* row = rowByID(id);
     if (!row)
         return; // its run is over
-    const int index = int(row - m_rows.data());
     if (code == OVFileCopy::kEnded && row->state == RowState::Copying) {
         releaseSlotOf(*row);
-        if (fraction != -1.0f) {
+        // A copy is a success only once the library can take it.
+        std::pair<QString, QString> refused;
+        if (fraction != -1.0f && m_delegate) {
+            const Row copy = *row;
+            refused = m_delegate->LVAddResourceDelegate_copySuccece_path(copy.toPath, copy.name, copy.obj, this);
+            if (!(row = rowByID(id)))
+                return;
+        }
+        const int index = int(row - m_rows.data());
+        if (fraction != -1.0f && refused.first.isEmpty()) {
             row->process->setValue(100);
             setRowState(index, RowState::Success);
-            const Row copy = *row;
-            if (m_delegate)
-                m_delegate->LVAddResourceDelegate_copySuccece_path(copy.toPath, copy.name, copy.obj, this);
         } else {
             row->process->setValue(0);
+            if (!refused.first.isEmpty()) {
+                showWhy(*row, refused.first, refused.second);
+                if (QTableWidgetItem* title = m_tableView->item(index, 0))
+                    title->setToolTip(row->name + QStringLiteral(": ") + row->process->toolTip());
+            }
             setRowState(index, RowState::Failed);
             ++m_errCount;
             showWaraing(true);
@@ -276,6 +281,16 @@ void LVAddResourceControl::setRowState(int index, RowState state)
                                                       : m_failedImage;
     if (QTableWidgetItem* item = m_tableView->item(index, 2))
         item->setIcon(QIcon(QPixmap::fromImage(icon)));
+}
+
+void LVAddResourceControl::showWhy(Row& row, const QString& why, const QString& sentence)
+{
+    row.why = why;
+    row.process->setValue(0);
+    row.process->setFormat(why);
+    row.process->setTextVisible(true);
+    row.process->setAlignment(Qt::AlignCenter);
+    row.process->setToolTip(sentence.isEmpty() ? why : sentence);
 }
 
 int LVAddResourceControl::rowProgress(int row) const

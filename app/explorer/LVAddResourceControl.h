@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class LVAddResourceControl;
@@ -41,9 +42,13 @@ class LVAddResourceDelegate {
 public:
     virtual ~LVAddResourceDelegate() = default;
     // A copy arrived at destination; position is where it was meant to go.
-    virtual void LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
-                                                        std::optional<int64_t> position,
-                                                        LVAddResourceControl* control) = 0;
+    // Empty words: the copy is taken and its row says so. Otherwise it
+    // cannot be filed, and its row fails with those words (the sentence as
+    // its tooltip).
+    virtual std::pair<QString, QString> LVAddResourceDelegate_copySuccece_path(const std::string& destination,
+                                                                               const QString& name,
+                                                                               std::optional<int64_t> position,
+                                                                               LVAddResourceControl* control) = 0;
     virtual void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) = 0;
 };
 
@@ -119,6 +124,7 @@ private:
     void showWaraingForNumber(bool show);
     void setRowState(int row, RowState state);
     void releaseSlotOf(Row& row);
+    static void showWhy(Row& row, const QString& why, const QString& sentence);
     void reloadTable();
 
     LVAddResourceDelegate* m_delegate = nullptr;

@@ -80,8 +80,9 @@ void LVExplorerControl::deleteSelectResourceEnd()
     setAddViewShow();
     m_explorerView->setNeedsDisplay(true);
     if (m_mainControl) {
-        if (CLVSlideshowManager* manager = m_mainControl->getSlideshowManager())
-            manager->upDataSlideShow();
+        // Dropped slides are a change of the project: a quit asks.
+        if (CLVSlideshowManager* manager = m_mainControl->getSlideshowManager(); manager && manager->upDataSlideShow())
+            manager->setNeedSave(true);
         m_mainControl->setSlideShowThumbnail();
         m_mainControl->UpDateView(this);
     }
@@ -138,8 +139,9 @@ void LVExplorerControl::removeCategory(const std::string& categoryID, int64_t se
     m_explorerView->setNeedsDisplay(true);
     if (hadResources && m_mainControl) {
         m_mainControl->upDateSelect(this);
-        if (CLVSlideshowManager* manager = m_mainControl->getSlideshowManager())
-            manager->upDataSlideShow();
+        // Dropped slides are a change of the project: a quit asks.
+        if (CLVSlideshowManager* manager = m_mainControl->getSlideshowManager(); manager && manager->upDataSlideShow())
+            manager->setNeedSave(true);
         m_mainControl->setSlideShowThumbnail();
         m_mainControl->UpDateView(this);
     }

@@ -11,7 +11,6 @@
 #include "LVPictureWhole.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
-#include "LVUnfiledCopies.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -83,6 +82,7 @@ LVExplorerModel::~LVExplorerModel()
     for (const auto& [temp, destination] : m_unfiledCopies)
         if (::unlink(temp.c_str()) == 0)
             COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", destination.c_str());
+    releaseCopiesHold();
     delete m_iphotoReader;
     delete m_itunesReader;
 }
@@ -134,13 +134,12 @@ void LVExplorerModel::setDefaultData()
     loadIphotoResource();
     loadItunesResource();
     loadHideResource();
-    if (!m_resourceDir.empty()) {
+    // A file under a filed name is never removed at start, whatever the
+    // library says: no list can prove a copy unused (a library damaged or
+    // written back by another instance leaves entries out). Only unfiled
+    // copies, by their temporary mark, go (LVRemoveLeftoversAtStart).
+    if (!m_resourceDir.empty())
         m_library.loadXml(m_resourceDir.c_str());
-        LVRemoveUnfiledCopies(m_library, m_resourceDir, [this](const std::string& name) {
-            const int type = getResourceType(QString::fromStdString(name));
-            return type == LV_RESOURCE_PICTURE || type == LV_RESOURCE_MUSIC;
-        });
-    }
     delete m_iphotoReader;
     m_iphotoReader = nullptr;
     delete m_itunesReader;
@@ -782,6 +781,7 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
                     m_reservedDestinations.count(destination.toStdString());
          ++n)
         destination = folder + QStringLiteral("/(%1)").arg(n) + name;
+    holdCopies();
     const std::string temp = COVFileManager::TempFileName(destination.toUtf8().constData());
     // The music check measured the song: its copy, once filed under its name, takes that measure
     // rather than a second read.
@@ -797,9 +797,11 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
         m_addResourceControl->freeCopySlot();
     if (temp.empty() || !OVFileCopy::copyNow(source.toStdString(), temp)) {
         COVObject::LogMessage(OV_LOG_ERROR, "The file cannot be copied into the resource folder: %s", utf8Of(source));
+        releaseCopiesHold();
         return {};
     }
     const std::string filed = fileCopyName(temp, destination.toStdString());
+    releaseCopiesHold();
     return filed.empty() ? QString() : QString::fromStdString(filed);
 }
 
@@ -913,11 +915,35 @@ void LVExplorerModel::showAddResourceWindow(QWidget* window)
     m_addResourceControl->showWindow(window);
 }
 
-void LVExplorerModel::LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
-                                                             std::optional<int64_t> position,
-                                                             LVAddResourceControl*)
+std::pair<QString, QString> LVExplorerModel::LVAddResourceDelegate_copySuccece_path(const std::string& destination,
+                                                                                    const QString& name,
+                                                                                    std::optional<int64_t> position,
+                                                                                    LVAddResourceControl*)
 {
-    m_addResourceDic[destination] = {position.value_or(-1), name};
+    std::string copy = destination;
+    if (const auto unfiled = m_unfiledCopies.find(destination); unfiled != m_unfiledCopies.end()) {
+        // Filing names the copy with the no-replace rename (or a hard link),
+        // which some folders refuse (a FUSE or VM share). Tried now, on
+        // another temporary name, so such a copy is a failed row and not a
+        // success that never reaches the library.
+        const std::string filed = unfiled->second;
+        const std::string moved = COVFileManager::TempFileName(filed.c_str());
+        if (moved.empty() || !COVFileManager::RenameNoReplace(destination.c_str(), moved.c_str())) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            COVObject::LogMessage(OV_LOG_ERROR, "Import: the copy %s cannot be filed in the resource folder: %s",
+                                  destination.c_str(), reason.toUtf8().constData());
+            ::unlink(destination.c_str());
+            m_unfiledCopies.erase(unfiled);
+            m_reservedDestinations.erase(filed);
+            return {tr("Cannot be filed"),
+                    tr("The resource folder cannot give the copy its name (%1); it is not in the library.").arg(reason)};
+        }
+        m_unfiledCopies.erase(unfiled);
+        m_unfiledCopies[moved] = filed;
+        copy = moved;
+    }
+    m_addResourceDic[copy] = {position.value_or(-1), name};
+    return {};
 }
 
 void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
@@ -951,8 +977,21 @@ void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
     for (const auto& [temp, destination] : unfiled)
         if (::unlink(temp.c_str()) == 0)
             COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", destination.c_str());
+    releaseCopiesHold();
     if (m_delegate)
         m_delegate->EXplorerModeDelete_DisPalySourceView();
+}
+
+void LVExplorerModel::holdCopies()
+{
+    if (!m_copiesHold && !m_resourceDir.empty())
+        m_copiesHold = std::make_unique<COVFileManager::FolderHold>(m_resourceDir);
+}
+
+void LVExplorerModel::releaseCopiesHold()
+{
+    if (m_unfiledCopies.empty())
+        m_copiesHold.reset();
 }
 
 std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::string& destination)

@@ -13,6 +13,8 @@
 #include "OVImageListView.h"
 #include "OVTreeListControl.h"
 
+#include "OVCoreLib/COVFileManager.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -151,9 +154,10 @@ public:
     bool removeResourceByIndex(int64_t index);
 
     // LVAddResourceDelegate
-    void LVAddResourceDelegate_copySuccece_path(const std::string& destination, const QString& name,
-                                                std::optional<int64_t> position,
-                                                LVAddResourceControl* control) override;
+    std::pair<QString, QString> LVAddResourceDelegate_copySuccece_path(const std::string& destination,
+                                                                       const QString& name,
+                                                                       std::optional<int64_t> position,
+                                                                       LVAddResourceControl* control) override;
     void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) override;
 
     // OVTLC_DataSource
@@ -225,6 +229,11 @@ private:
     // Copies the sheet writes, by their temporary name -> their destination,
     // until filed; those left when the model goes are removed.
     std::map<std::string, std::string> m_unfiledCopies;
+    // Held while copies wait unfiled in the resource folder, so no start of
+    // another run takes them for a gone writer's.
+    std::unique_ptr<COVFileManager::FolderHold> m_copiesHold;
+    void holdCopies();
+    void releaseCopiesHold();
     // Refused files' reasons (path -> words, sentence), set by the workers.
     void noteRefusal(const QString& path, const QString& words, const QString& sentence) const;
     mutable std::mutex m_refusalMutex;

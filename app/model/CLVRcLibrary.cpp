@@ -8,7 +8,9 @@
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/OVXmlRead.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -39,6 +41,40 @@ void setResourceDir(const char* folder)
     g_resourceDir = folder ? folder : "";
     while (g_resourceDir.size() > 1 && g_resourceDir.back() == '/')
         g_resourceDir.pop_back();
+}
+
+// Versions up to the one written here ("2.0"), and files of versions that
+// wrote none.
+bool knownVersion(xmlNode* root)
+{
+    bool found = false;
+    const std::string version = lvxml::text(root, "version", &found);
+    if (!found)
+        return true;
+    char* end = nullptr;
+    const long major = std::strtol(version.c_str(), &end, 10);
+    return end != version.c_str() && (*end == 0 || *end == '.') && major >= 0 && major <= 2;
+}
+
+// An entry as written here: one element child of that name (white space and
+// comments aside).
+bool onlyChildIs(xmlNode* node, const char* name)
+{
+    xmlNode* first = OVXmlFirstElement(node);
+    if (!lvxml::nameIs(first, name))
+        return false;
+    for (xmlNode* n = first->next; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            return false;
+    return true;
+}
+
+// A context whose stored path is safe but whose file is gone (deleted by
+// hand): dropping the entry loses nothing.
+bool fileIsMissing(const CLVRcContext* context)
+{
+    const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
+    return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
 }
 } // namespace
 
@@ -459,7 +495,6 @@ bool CLVRcLibrary::loadXml(const char* folder)
     setResourceDir(folder);
     m_folder = folder;
     const bool read = readLibraryFile(folder);
-    m_readWhole = read && !m_wasDamaged && !m_droppedEntries;
     // The music's heads are read and its sound measured in the background
     // now, so that the first drag or insert of a song has its streams and
     // exact length without the main thread reading the file.
@@ -526,28 +561,44 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
         noteDamaged();
         return false;
     }
+    // What this reader does not know (a later version's layout, an entry it
+    // cannot read) is kept aside before the file is written over without it.
+    bool unknown = !knownVersion(root);
+    if (unknown)
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the library file is of version \"%s\", which this version does not know",
+                              lvxml::text(root, "version").c_str());
     {
         LOCKED;
         for (xmlNode* child = root->children; child; child = child->next) {
             if (lvxml::nameIs(child, "Resource")) {
                 auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+                // More than the context is what a later version added.
+                unknown = unknown || !onlyChildIs(child, "ResourceContext");
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
                 } else {
-                    COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file cannot be read; dropped.",
-                                          lvxml::text(child, "id").c_str());
+                    const bool fileGone = r->getContext() && fileIsMissing(r->getContext());
+                    COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file %s; dropped.",
+                                          lvxml::text(child, "id").c_str(),
+                                          fileGone ? "names a file that is not there" : "cannot be read");
                     delete r;
-                    m_droppedEntries = true;
+                    unknown = unknown || !fileGone;
                 }
             } else if (lvxml::nameIs(child, "Category")) {
                 CLVResourceCategory c(LV_STATE_USER);
-                if (c.loadFromXmlNode(child))
+                if (OVXmlFirstElement(child) == nullptr && c.loadFromXmlNode(child))
                     m_categories.AddObject(c.Clone());
+                else
+                    unknown = true;
+            } else if (child->type == XML_ELEMENT_NODE) {
+                COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the library file holds an element <%s> this version cannot read",
+                                      reinterpret_cast<const char*>(child->name));
+                unknown = true;
             }
         }
     }
     xmlFreeDoc(doc);
-    if (!wellFormed)
+    if (!wellFormed || unknown)
         noteDamaged();
     return true;
 }

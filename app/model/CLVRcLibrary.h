@@ -4,8 +4,11 @@
 // Changes happen on the main thread; lookups also come from rendering
 // threads, so the lists are guarded by a lock. Once the file has been read
 // (loadXml), every change writes it again, atomically. A file that could not
-// be read whole (refused, wrong root element, cut short) is kept beside as
-// "lvResourceConfig (damaged).xml" before it is first written over.
+// be read whole (refused, wrong root element, cut short, a version or an
+// element this reader does not know, an entry it cannot read) is kept beside
+// as "lvResourceConfig (damaged).xml" before it is first written over, so no
+// write leaves less than the file held. An entry whose file is gone from the
+// folder is only dropped.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 
@@ -59,10 +62,6 @@ public:
     // The library file read last could not be read whole: only what it held
     // was loaded. Stays true for the run.
     bool wasDamaged() const { return m_wasDamaged; }
-    // The library file read last held every entry whole: none was dropped
-    // and the file was there, well formed. Only then does the library name
-    // every copy of the resource folder.
-    bool wasReadWhole() const { return m_readWhole; }
     // Called with the file's path whenever writing it fails, automatic or
     // explicit (on the thread that made the change: the main thread).
     void setSaveFailureCallback(std::function<void(const std::string&)> callback)
@@ -102,8 +101,6 @@ private:
     int m_batches = 0;
     bool m_changedInBatch = false;
     bool m_wasDamaged = false;
-    bool m_readWhole = false;
-    bool m_droppedEntries = false;
     std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;
     mutable std::recursive_mutex m_mutex;

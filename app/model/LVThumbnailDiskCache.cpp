@@ -129,10 +129,11 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
     if (!makeFolders(folder))
         return false;
     // Named with this process's id, so a later start removes it after a kill.
-    std::string temp = COVFileManager::TempFilePattern(target.c_str());
-    const int fd = temp.empty() ? -1 : ::mkstemp(temp.data()); // 0600
-    if (fd < 0)
+    std::string temp;
+    const COVWriterHold hold = COVFileManager::CreateTempFile(target.c_str(), &temp); // 0600
+    if (!hold.held())
         return false;
+    const int fd = hold.fd();
     QImage tagged = image;
     tagged.setText("Thumb::URI", QString::fromStdString(uri));
     tagged.setText("Thumb::MTime", QString::number(mtime));
@@ -148,7 +149,7 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
         }
     }
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // Renamed while still held, so no sweep takes it between.
     if (ok)
         ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)

@@ -369,14 +369,16 @@ std::string COVCreateTaskImp::prepareAuthorFolder()
     }
     // Made inside the save folder, so the DVD's two folders are renamed into
     // place on the same file system.
-    // Named with this process's id, so a later start removes it after a kill.
-    std::string pattern = COVFileManager::WorkFolderPattern(save.c_str(), COVFileManager::kStagingPrefix);
-    if (pattern.empty() || !::mkdtemp(pattern.data())) {
+    // Named with its writer and held while it lives, so a later start
+    // removes it after a kill and no other run's start while it is at work.
+    std::string staging;
+    m_stagingHold = COVFileManager::CreateWorkFolder(save.c_str(), COVFileManager::kStagingPrefix, &staging);
+    if (!m_stagingHold.held()) {
         COVObject::LogMessage(OV_LOG_ERROR, "DVD: cannot write into %s: %s", save.c_str(), std::strerror(errno));
         failAuthoring("the save folder cannot be written");
         return {};
     }
-    return pattern;
+    return staging;
 }
 
 bool COVCreateTaskImp::moveIntoSaveFolder(const std::string& staging)
@@ -484,6 +486,7 @@ void COVCreateTaskImp::authorDVD()
     if (toFolder) {
         const bool moved = ok && moveIntoSaveFolder(output);
         removeAll(output);
+        m_stagingHold.release();
         m_holdComplete = false;
         if (ok && !moved) {
             ok = false;

@@ -24,6 +24,7 @@
 #include "COVCreateTask.h"
 
 #include "OVCodecs/OVDVDTypes.h"
+#include "OVCoreLib/COVFileManager.h"
 
 #include <QString>
 
@@ -147,6 +148,7 @@ private:
     // The folder the author writes VIDEO_TS and AUDIO_TS into; "" on failure.
     std::string prepareAuthorFolder();
     bool moveIntoSaveFolder(const std::string& staging);
+    COVWriterHold m_stagingHold; // the staging folder's, while it lives
     std::string dvdFolder() const;
     void removeRunFolder();
     void releasePageClones();

@@ -7,6 +7,44 @@
 #include "OVCoreExport.h"
 
 #include <cstddef>
+#include <utility>
+
+// A writer's hold on a temporary file or work folder it made: an advisory
+// lock (flock) on the item, taken when it is made and kept while the hold
+// lives. The leftover sweep removes only items whose lock it can take, so a
+// live writer's are kept whatever PID namespace or machine it runs in. Move
+// only; releasing it closes its descriptor (for a file: one open on the file
+// itself, which its writer may use).
+class OVCORE_EXPORT COVWriterHold {
+public:
+    COVWriterHold() = default;
+    explicit COVWriterHold(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~COVWriterHold() { release(); }
+    COVWriterHold(COVWriterHold&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    COVWriterHold& operator=(COVWriterHold&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    COVWriterHold(const COVWriterHold&) = delete;
+    COVWriterHold& operator=(const COVWriterHold&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void release();
+
+private:
+    int m_fd = -1;
+};
 
 class OVCORE_EXPORT COVFileManager {
 public:
@@ -49,11 +87,32 @@ public:
     // cut to fit). Empty when target names no file.
     static std::string TempFilePattern(const char* target);
     // A name of that pattern with its six characters drawn here, for a file
-    // another part creates itself (exclusively, so a clash fails there).
+    // another part creates itself (exclusively, so a clash fails there). Its
+    // writer holds a hold on an item of the same folder (FolderHold) while
+    // the file waits there.
     static std::string TempFileName(const char* target);
+    // Makes a temporary file of target (TempFilePattern, mode 0600) and holds
+    // it; the hold's descriptor is open read-write on it. Its path in *path.
+    // No hold (errno set) when it cannot be made.
+    static COVWriterHold CreateTempFile(const char* target, std::string* path);
+    // Holds every temporary file of this process in folder while it lives,
+    // through a hidden file of its own there (removed on release): for files
+    // that wait long unopened, like an import's copies until they are filed.
+    class OVCORE_EXPORT FolderHold {
+    public:
+        explicit FolderHold(const std::string& folder);
+        ~FolderHold();
+        FolderHold(const FolderHold&) = delete;
+        FolderHold& operator=(const FolderHold&) = delete;
+        bool held() const { return m_hold.held(); }
+
+    private:
+        COVWriterHold m_hold;
+        std::string m_path;
+    };
     // Removes the temporary files of target written on this machine whose
-    // writing process is gone (a save or an export killed half-way). Returns
-    // how many went.
+    // writer is gone (a save or an export killed half-way), by the rules of
+    // RemoveLeftovers. Returns how many went.
     static int RemoveStaleTempFiles(const char* target);
 
     // mkdtemp pattern of a work folder inside folder that tells its writer:
@@ -63,11 +122,16 @@ public:
     static constexpr const char* kPrivateTempPrefix = "zidorazi";
     static constexpr const char* kStagingPrefix = ".zidorazi-dvd";
     static std::string WorkFolderPattern(const char* folder, const char* prefix);
+    // Makes a work folder of that pattern (mkdtemp, mode 0700) and holds it.
+    static COVWriterHold CreateWorkFolder(const char* folder, const char* prefix, std::string* path);
     // Removes from folder (not below it) what runs of this program left
     // behind when they were killed: private temporary folders, staging
     // folders and temporary files named as above, owned by this user, written
-    // on this machine by a process that is gone. A live process's and another
-    // machine's are kept. Names without a machine (older versions) go only
+    // on this machine, whose writer is gone: their lock can be taken and no
+    // other item of the same writer in folder is held. A process id proves
+    // nothing alone (another PID namespace has its own); one alive here still
+    // keeps an item, as older builds held no locks. Another machine's are
+    // kept. Names without a machine (older versions) go only
     // where nothing but this program makes them, once untouched for a week:
     // hidden temporary files anywhere, private temporary folders (owner only,
     // six drawn characters) only in the temporary folder; anywhere else such

@@ -34,6 +34,7 @@ struct COVMuxer::Impl {
     std::mutex lock;
     std::string finalPath;
     std::string tempPath;
+    COVWriterHold tempHold; // kept until the file is moved into place or dropped
     std::string error;
     AVFormatContext* fmt = nullptr;
     AVCodecContext* enc = nullptr;
@@ -118,14 +119,10 @@ bool COVMuxer::Impl::openFile(const char* path, const COVMuxerContext* context)
     if (base.empty())
         return fail("output path names a folder");
     COVFileManager::RemoveStaleTempFiles(finalPath.c_str());
-    const std::string pattern = COVFileManager::TempFilePattern(finalPath.c_str());
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    // Held while it is written: FFmpeg writes through a descriptor of its own.
+    tempHold = COVFileManager::CreateTempFile(finalPath.c_str(), &tempPath);
+    if (!tempHold.held())
         return fail("cannot create a file in %s", folder.c_str());
-    ::close(fd);
-    tempPath = name.data();
 
     if (avformat_alloc_output_context2(&fmt, oformat, nullptr, nullptr) < 0 || !fmt)
         return fail("cannot set up container %s", muxer->muxer);
@@ -298,6 +295,7 @@ bool COVMuxer::Impl::finish()
     if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0)
         return fail("cannot move the finished file into place");
     tempPath.clear();
+    tempHold.release();
     return true;
 }
 
@@ -317,6 +315,7 @@ void COVMuxer::Impl::release()
     if (!tempPath.empty())
         ::unlink(tempPath.c_str());
     tempPath.clear();
+    tempHold.release();
 }
 
 COVMuxer::COVMuxer(const char* path, const COVMuxerContext* context)

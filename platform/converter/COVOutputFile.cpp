@@ -48,14 +48,10 @@ bool COVOutputFile::create(const std::string& path, const std::string& muxer, st
     // Hidden, beside the output, so that the final rename is atomic; named
     // as ours, so the next export to this path removes one left by a kill.
     COVFileManager::RemoveStaleTempFiles(path.c_str());
-    std::string pattern = COVFileManager::TempFilePattern(path.c_str());
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    // Held while it is written: FFmpeg writes through a descriptor of its own.
+    m_tempHold = COVFileManager::CreateTempFile(path.c_str(), &m_tempPath);
+    if (!m_tempHold.held())
         return fail(error, "cannot create a file in " + folder + ": " + std::strerror(errno));
-    ::close(fd);
-    m_tempPath = name.data();
 
     const AVOutputFormat* format = av_guess_format(muxer.c_str(), nullptr, nullptr);
     if (!format)
@@ -159,6 +155,7 @@ bool COVOutputFile::complete(std::string* error)
     if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         return fail(error, "cannot move the finished file to " + m_path + ": " + std::strerror(errno));
     m_tempPath.clear();
+    m_tempHold.release();
     struct stat info;
     m_completedSize = ::stat(m_path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
     return true;
@@ -180,4 +177,5 @@ void COVOutputFile::discard()
     if (!m_tempPath.empty())
         ::unlink(m_tempPath.c_str());
     m_tempPath.clear();
+    m_tempHold.release();
 }

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "OVCoreLib/COVFileManager.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -47,6 +49,7 @@ private:
     std::mutex m_lock;
     std::string m_path;
     std::string m_tempPath;
+    COVWriterHold m_tempHold; // kept until the file is moved into place or dropped
     AVFormatContext* m_format = nullptr;
     bool m_started = false;
     int64_t m_completedSize = 0;

@@ -14,9 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -80,9 +84,12 @@ std::string privateTempFolder()
     std::call_once(once, [] {
         // Named with this machine and this process's id: a later run here
         // removes it when this one was killed before it could.
-        std::string templ =
-            COVFileManager::WorkFolderPattern(sharedTempFolder().c_str(), COVFileManager::kPrivateTempPrefix);
-        if (::mkdtemp(templ.data())) {
+        std::string templ;
+        // Held for the process's life: a sweep in another PID namespace, to
+        // which this process id means nothing, leaves it alone.
+        static COVWriterHold hold =
+            COVFileManager::CreateWorkFolder(sharedTempFolder().c_str(), COVFileManager::kPrivateTempPrefix, &templ);
+        if (hold.held()) {
             folder = templ; // mkdtemp makes it 0700
             // The folder is this process's own: it goes when the process ends.
             std::atexit([] {
@@ -169,14 +176,11 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
         return false;
     }
     RemoveStaleTempFiles(path);
-    std::string temp = TempFilePattern(path);
-    if (temp.empty()) {
-        errno = EINVAL;
+    std::string temp;
+    COVWriterHold hold = CreateTempFile(path, &temp);
+    if (!hold.held())
         return false;
-    }
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
+    const int fd = hold.fd();
     // The first failure's errno is what the caller is told.
     int error = 0;
     const auto failed = [&error](int why) {
@@ -212,10 +216,10 @@ bool COVFileManager::WriteFileAtomically(const char* path, const void* data, siz
         failed(errno);
     if (!error && ::fsync(fd) != 0)
         failed(errno);
-    if (::close(fd) != 0)
-        failed(errno);
+    // Renamed while still held, so no sweep takes it between.
     if (!error && ::rename(temp.c_str(), path) != 0)
         failed(errno);
+    hold.release();
     if (error) {
         ::unlink(temp.c_str());
         errno = error;
@@ -269,6 +273,9 @@ bool pidAndRandom(const std::string& rest, long* pid)
     return *pid > 0;
 }
 
+// What a marked name says an item is.
+enum { PrivateFolderKind, StagingFolderKind, TempFileKind };
+
 // Who wrote a leftover, from the part of its name after its prefix.
 enum class Writer {
     NotOurs,
@@ -291,13 +298,59 @@ Writer writerOf(const std::string& rest, long* pid)
     return Writer::NotOurs;
 }
 
-// A process id says something only on the machine it ran on: another
-// machine's leftover (a home folder shared between machines) may belong to a
-// run still at work there.
-bool writerIsGone(long pid)
+// A process id says something only in the PID namespace of this process:
+// a live one keeps an item (an older build held no lock), a gone one proves
+// nothing (a container's run has ids of its own).
+bool processIsGone(long pid)
 {
     // EPERM: a process of another user has that id, so it is alive.
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Takes the writer's lock of an item this process has just made, through
+// fd. False when a sweep took the item before (it removes it). A file
+// system without locks lends none to the sweep either, which then keeps it.
+bool holdAsWriter(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK;
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+enum class Lock { Taken, Held, CannotTell };
+
+// Takes the lock of a listed item as the sweep: the descriptor that holds it
+// (the caller closes it), or -1 and why not. Never through a link, and only
+// the very item that was listed.
+int takeLeftover(const char* path, bool folder, const struct stat& listed, Lock* lock)
+{
+    int fd = -1;
+    if (folder) {
+        fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        // Read-write where it can: a network file system lends an exclusive
+        // lock only to a writer.
+        fd = ::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    *lock = Lock::CannotTell;
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            *lock = Lock::Held;
+        ::close(fd);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != listed.st_dev || st.st_ino != listed.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    *lock = Lock::Taken;
+    return fd;
 }
 
 // mkdtemp draws its six characters from upper and lower case letters and
@@ -379,6 +432,154 @@ std::string COVFileManager::TempFileName(const char* target)
     return name;
 }
 
+namespace {
+
+// Removes the marked items of folder that wanted picks and whose writer is
+// proven gone (see RemoveLeftovers); tell logs what goes and what stays.
+int sweepFolder(const std::string& folder, COVFileManager::LeftoverPlace place, bool tell,
+                const std::function<bool(const std::string& name, int kind, bool here)>& wanted)
+{
+    const std::string privatePrefix = std::string(COVFileManager::kPrivateTempPrefix) + "-";
+    const std::string stagingPrefix = std::string(COVFileManager::kStagingPrefix) + "-";
+    struct Item {
+        std::filesystem::path path;
+        int kind;
+        Writer writer;
+        long pid;
+        struct stat st;
+    };
+    std::vector<Item> items;
+    listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
+        const std::string name = entry.path().filename().string();
+        const char* path = entry.path().c_str();
+        int kind;
+        std::string rest;
+        if (name.compare(0, privatePrefix.size(), privatePrefix) == 0) {
+            rest = name.substr(privatePrefix.size());
+            kind = PrivateFolderKind;
+        } else if (name.compare(0, stagingPrefix.size(), stagingPrefix) == 0) {
+            rest = name.substr(stagingPrefix.size());
+            kind = StagingFolderKind;
+        } else if (const size_t mark = name.rfind(kTempMark); name[0] == '.' && mark != std::string::npos && mark > 1) {
+            rest = name.substr(mark + std::strlen(kTempMark));
+            kind = TempFileKind;
+        } else {
+            return;
+        }
+        long pid = 0;
+        const Writer writer = writerOf(rest, &pid);
+        if (writer == Writer::NotOurs)
+            return;
+        // Only this user's own, of the kind its name says, never through a link.
+        struct stat st;
+        const bool isFolder = kind != TempFileKind;
+        if (::lstat(path, &st) != 0 || st.st_uid != ::geteuid()
+            || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
+            if (tell && writer == Writer::ThisMachine)
+                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s is named like ours but is not of its kind; kept", path);
+            return;
+        }
+        if (writer == Writer::OtherMachine) {
+            // Its machine's locks may not reach here (a home folder shared
+            // between machines): it may belong to a run at work there.
+            if (tell)
+                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s was written on another machine; kept", path);
+            return;
+        }
+        items.push_back({entry.path(), kind, writer, pid, st});
+    });
+
+    // A writer at work holds a lock on what it writes. While it holds one
+    // item here, none of its items here goes: an import holds one for all
+    // its copies until they are filed.
+    std::set<long> candidates, atWork;
+    for (const Item& item : items)
+        if (item.writer == Writer::ThisMachine && wanted(item.path.filename().string(), item.kind, true))
+            candidates.insert(item.pid);
+    for (const Item& item : items) {
+        if (item.writer != Writer::ThisMachine || !candidates.count(item.pid))
+            continue;
+        Lock lock;
+        const int fd = takeLeftover(item.path.c_str(), item.kind != TempFileKind, item.st, &lock);
+        if (fd >= 0)
+            ::close(fd);
+        if (lock == Lock::Held)
+            atWork.insert(item.pid);
+    }
+
+    int removed = 0;
+    for (const Item& item : items) {
+        const std::string name = item.path.filename().string();
+        const char* path = item.path.c_str();
+        if (!wanted(name, item.kind, item.writer == Writer::ThisMachine))
+            continue;
+        if (item.writer == Writer::ThisMachine && atWork.count(item.pid))
+            continue;
+        const bool isFolder = item.kind != TempFileKind;
+        bool byAge = false;
+        if (item.writer == Writer::OldVersion) {
+            // Named by an older version with its process id alone: its
+            // machine is unknown and a name of that form is one a user may
+            // give a folder ("zidorazi-2024-photos"). Only what can be
+            // nothing but ours goes, once a week untouched: a hidden file
+            // with the temporary mark, or a private folder as mkdtemp made
+            // it (owner only) in the temporary folder.
+            const bool provable = item.kind == TempFileKind
+                                  || (item.kind == PrivateFolderKind && place == COVFileManager::LeftoverPlace::TemporaryFolder
+                                      && (item.st.st_mode & 077) == 0 && looksDrawn(name));
+            if (!provable) {
+                if (tell)
+                    COVObject::LogMessage(OV_LOG_INFO,
+                                          "Leftovers: %s is named like an older version's but may be the user's; kept",
+                                          path);
+                continue;
+            }
+            if (!untouchedForAWeek(item.st))
+                continue; // until then it stays, without a line at every start
+            byAge = true;
+        }
+        Lock lock;
+        const int fd = takeLeftover(path, isFolder, item.st, &lock);
+        if (fd < 0) {
+            if (lock == Lock::Held)
+                continue; // a writer at work
+            if (item.writer == Writer::ThisMachine) {
+                // No lock to be had here (a file system without them): a
+                // week untouched and no such process here is all the proof.
+                if (!untouchedForAWeek(item.st) || !processIsGone(item.pid))
+                    continue;
+                byAge = true;
+            }
+        } else if (item.writer == Writer::ThisMachine && !processIsGone(item.pid)) {
+            ::close(fd); // a process of that id is alive here: an older build, which held no lock, may be at work
+            continue;
+        }
+        // Removed while the lock is held, so a writer that made it this
+        // moment sees it gone and makes another.
+        std::error_code gone;
+        const bool ok = isFolder ? std::filesystem::remove_all(item.path, gone) > 0 && !gone : ::unlink(path) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (ok) {
+            ++removed;
+            if (!tell)
+                continue;
+            if (byAge)
+                COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s, left by %s over a week ago, is removed", path,
+                                      item.writer == Writer::OldVersion ? "an older version" : "a run");
+            else
+                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s, left by a run that is gone, is removed", path);
+        } else if (tell) {
+            COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be removed: %s", path,
+                                  gone ? gone.message().c_str() : std::strerror(error));
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
 int COVFileManager::RemoveStaleTempFiles(const char* target)
 {
     if (!target || !*target)
@@ -388,22 +589,10 @@ int COVFileManager::RemoveStaleTempFiles(const char* target)
     if (base.empty())
         return 0;
     const std::string prefix = tempPrefix(base);
-    int removed = 0;
-    listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            return;
-        // "<host>-<pid>-XXXXXX" and nothing else: another name is not ours.
-        long pid = 0;
-        if (writerOf(name.substr(prefix.size()), &pid) != Writer::ThisMachine || !writerIsGone(pid))
-            return; // its writer may still be at work
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
-            return;
-        if (::unlink(entry.path().c_str()) == 0)
-            ++removed;
+    // "<host>-<pid>-XXXXXX" of this machine and nothing else: another name is not ours.
+    return sweepFolder(folder, LeftoverPlace::BesideUserFiles, false, [&](const std::string& name, int kind, bool here) {
+        return here && kind == TempFileKind && name.compare(0, prefix.size(), prefix) == 0;
     });
-    return removed;
 }
 
 std::string COVFileManager::WorkFolderPattern(const char* folder, const char* prefix)
@@ -423,84 +612,78 @@ int COVFileManager::RemoveLeftovers(const char* folder, LeftoverPlace place)
 {
     if (!folder || !*folder)
         return 0;
-    const std::string privatePrefix = std::string(kPrivateTempPrefix) + "-";
-    const std::string stagingPrefix = std::string(kStagingPrefix) + "-";
-    int removed = 0;
-    listFolder(folder, [&](const std::filesystem::directory_entry& entry) {
-        const std::string name = entry.path().filename().string();
-        const char* path = entry.path().c_str();
-        enum { PrivateFolder, StagingFolder, TempFile } kind;
-        std::string rest;
-        if (name.compare(0, privatePrefix.size(), privatePrefix) == 0) {
-            rest = name.substr(privatePrefix.size());
-            kind = PrivateFolder;
-        } else if (name.compare(0, stagingPrefix.size(), stagingPrefix) == 0) {
-            rest = name.substr(stagingPrefix.size());
-            kind = StagingFolder;
-        } else if (const size_t mark = name.rfind(kTempMark); name[0] == '.' && mark != std::string::npos && mark > 1) {
-            rest = name.substr(mark + std::strlen(kTempMark));
-            kind = TempFile;
-        } else {
-            return;
+    return sweepFolder(folder, place, true, [](const std::string&, int, bool) { return true; });
+}
+
+COVWriterHold COVFileManager::CreateTempFile(const char* target, std::string* path)
+{
+    // A sweep may take a file between its making and its lock: then it is
+    // gone, and another is made.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = TempFilePattern(target);
+        if (name.empty()) {
+            errno = EINVAL;
+            return {};
         }
-        long pid = 0;
-        const Writer writer = writerOf(rest, &pid);
-        if (writer == Writer::NotOurs)
-            return;
-        // Only this user's own, of the kind its name says, never through a link.
-        struct stat st;
-        const bool isFolder = kind != TempFile;
-        if (::lstat(path, &st) != 0 || st.st_uid != ::geteuid()
-            || (isFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) {
-            if (writer == Writer::ThisMachine)
-                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s is named like ours but is not of its kind; kept", path);
-            return;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        if (holdAsWriter(fd)) {
+            if (path)
+                *path = name;
+            return COVWriterHold(fd);
         }
-        bool byAge = false;
-        switch (writer) {
-        case Writer::NotOurs:
-            return;
-        case Writer::ThisMachine:
-            if (!writerIsGone(pid))
-                return; // a run at work now
-            break;
-        case Writer::OtherMachine:
-            COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s was written on another machine; kept", path);
-            return;
-        case Writer::OldVersion:
-            // Named by an older version with its process id alone: its
-            // machine is unknown and a name of that form is one a user may
-            // give a folder ("zidorazi-2024-photos"). Only what can be
-            // nothing but ours goes, once a week untouched: a hidden file
-            // with the temporary mark, or a private folder as mkdtemp made
-            // it (owner only) in the temporary folder.
-            const bool provable = kind == TempFile
-                                  || (kind == PrivateFolder && place == LeftoverPlace::TemporaryFolder
-                                      && (st.st_mode & 077) == 0 && looksDrawn(name));
-            if (!provable) {
-                COVObject::LogMessage(OV_LOG_INFO,
-                                      "Leftovers: %s is named like an older version's but may be the user's; kept", path);
-                return;
-            }
-            if (!untouchedForAWeek(st))
-                return; // until then it stays, without a line at every start
-            byAge = true;
-            break;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return {};
+}
+
+COVWriterHold COVFileManager::CreateWorkFolder(const char* folder, const char* prefix, std::string* path)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = WorkFolderPattern(folder, prefix);
+        if (name.empty()) {
+            errno = EINVAL;
+            return {};
         }
-        std::error_code gone;
-        if (isFolder ? std::filesystem::remove_all(entry.path(), gone) > 0 && !gone : ::unlink(path) == 0) {
-            ++removed;
-            if (byAge)
-                COVObject::LogMessage(OV_LOG_WARNING,
-                                      "Leftovers: %s, left by an older version over a week ago, is removed", path);
-            else
-                COVObject::LogMessage(OV_LOG_INFO, "Leftovers: %s, left by a run that is gone, is removed", path);
-        } else {
-            COVObject::LogMessage(OV_LOG_WARNING, "Leftovers: %s could not be removed: %s", path,
-                                  gone ? gone.message().c_str() : std::strerror(errno));
+        if (!::mkdtemp(name.data()))
+            return {};
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            ::rmdir(name.c_str());
+            errno = error;
+            return {};
         }
-    });
-    return removed;
+        if (holdAsWriter(fd)) {
+            if (path)
+                *path = name;
+            return COVWriterHold(fd);
+        }
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return {};
+}
+
+void COVWriterHold::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+COVFileManager::FolderHold::FolderHold(const std::string& folder)
+{
+    if (!folder.empty())
+        m_hold = CreateTempFile((withoutTrailingSlash(folder) + "/zidorazi-writer").c_str(), &m_path);
+}
+
+COVFileManager::FolderHold::~FolderHold()
+{
+    if (m_hold.held())
+        ::unlink(m_path.c_str());
 }
 
 bool COVFileManager::RenameNoReplace(const char* from, const char* to)

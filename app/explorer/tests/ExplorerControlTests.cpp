@@ -230,6 +230,7 @@ TEST(LVExplorerControl, DeletingANonEmptyCategoryAsksOnceOrTwice)
     ASSERT_TRUE(e.answer(1));
     EXPECT_NE(e.library()->getCategoryByID(id.c_str()), nullptr);
     EXPECT_EQ(show->getSlideCountByTrackType(LV_TRACK_VIDEO), 1);
+    EXPECT_FALSE(e.main.manager.getNeedSave());
 
     // OK at both: gone, with its resources, and the slide leaves the show;
     // the files stay in the resource folder.
@@ -239,6 +240,7 @@ TEST(LVExplorerControl, DeletingANonEmptyCategoryAsksOnceOrTwice)
     EXPECT_EQ(e.library()->getCategoryByID(id.c_str()), nullptr);
     EXPECT_EQ(e.library()->getResourceCountByCategoryID(id.c_str()), 0);
     EXPECT_EQ(show->getSlideCountByTrackType(LV_TRACK_VIDEO), 0);
+    EXPECT_TRUE(e.main.manager.getNeedSave()); // the dropped slide is a change: a quit asks
     EXPECT_EQ(e.model.getSelectCategoryChildIndex(), child - 1);
     EXPECT_TRUE(fs::exists(world.resourceDir() + "/a.png"));
     LVExplorerModel second;
@@ -276,7 +278,9 @@ TEST(LVExplorerControl, DeletingResourcesTakesOnlyUserCopies)
     EXPECT_EQ(e.selection(), std::vector<int>{});
     EXPECT_EQ(e.main.preview.loaded, nullptr);
     EXPECT_EQ(show->getSlideCountByTrackType(LV_TRACK_AUDIO), 0);
+    EXPECT_TRUE(e.main.manager.getNeedSave()); // the dropped slide is a change: a quit asks
     EXPECT_GE(e.main.viewUpdates, 1);
+    e.main.manager.setNeedSave(false);
 
     // A user copy selected with others: the indexes shift with the removal.
     e.control.OVILV_Delegate_SingleSelectItem(2, nullptr);
@@ -284,6 +288,7 @@ TEST(LVExplorerControl, DeletingResourcesTakesOnlyUserCopies)
     e.control.deleteSelectResourceEnd();
     EXPECT_EQ(e.resourceNames("2"), (std::vector<std::string>{"s1.mp3", "s2.mp3"}));
     EXPECT_EQ(e.selection(), std::vector<int>{});
+    EXPECT_FALSE(e.main.manager.getNeedSave()); // no slide used it
 }
 
 TEST(LVExplorerControl, DragOutOffersOneTypePerKindWithoutTheClipboard)

@@ -8,9 +8,9 @@
 #include "FolderListing.h"
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
+#include "RefusingRename.h"
 
 #include "CLVPictrueRcContext.h"
-#include "LVUnfiledCopies.h"
 #include "OVFileCopy.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVCoreLib/COVFileManager.h"
@@ -401,6 +401,43 @@ TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     // A second model built on the folder sees the library as it now is.
     LVExplorerModel second;
     EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
+}
+
+// A folder that can name no copy without replacing (neither the no-replace
+// rename nor a hard link works, as on some FUSE or VM shares): every row
+// fails and says why, none says Success, nothing is filed and no copy is
+// left. The same import into a folder that can is filed whole.
+TEST_F(AddResourceSheet, CopiesThatCannotBeFiledAreFailedRowsThatSaySo)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const QStringList photos = eightPhotos(world.scratch() + "/in");
+    const FolderNames before = folderNames(world.resourceDir());
+    {
+        zido::test::RefusingRename refusing(world.resourceDir());
+        runImport(model, &context, photos, 0);
+        ASSERT_EQ(sheet->rowCount(), 8);
+        EXPECT_EQ(successfulRows(sheet), 0);
+        for (int i = 0; i < sheet->rowCount(); ++i) {
+            EXPECT_EQ(sheet->rowState(i), LVAddResourceControl::RowState::Failed) << i;
+            EXPECT_EQ(sheet->rowWhy(i), QStringLiteral("Cannot be filed")) << i;
+            EXPECT_NE(sheet->rowProgress(i), 100) << i;
+        }
+        EXPECT_EQ(sheet->errorInfoText()->text(), " 8 items failed to be imported!");
+        EXPECT_FALSE(sheet->closeButton()->isHidden());
+        ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-cannot-file");
+        sheet->closeButton()->click();
+        EXPECT_FALSE(sheet->isShow());
+    }
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
+    const FolderNames after = folderNames(world.resourceDir());
+    EXPECT_EQ(after.shown, before.shown);
+    EXPECT_EQ(after.hidden, before.hidden);
+
+    runImport(model, &context, photos, 0);
+    EXPECT_EQ(successfulRows(sheet), 8);
+    sheet->closeWindow();
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 8);
 }
 
 TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
@@ -1020,7 +1057,7 @@ TEST(ImportStopped, ImportKilledMidCopy)
     const std::string mark = ".zidotmp-" + COVFileManager::HostName() + "-" + std::to_string(child) + "-";
     int copies = 0;
     for (const std::string& name : midway.hidden)
-        copies += name.find(mark) != std::string::npos;
+        copies += name.find(mark) != std::string::npos && name.rfind(".zidorazi-writer.", 0) != 0;
     EXPECT_EQ(copies, 8) << ::testing::PrintToString(midway.hidden);
 
     ASSERT_EQ(::kill(child, SIGKILL), 0);
@@ -1061,7 +1098,12 @@ TEST(ImportStopped, ImportCancelledHalfWay)
         ASSERT_TRUE(waitUntil(
             [&] { return successfulRows(model->addResourceControl()) == 4 && halfway->halfWritten == 4; }, 60000));
         EXPECT_EQ(folderNames(res).shown, filed);
-        EXPECT_EQ(folderNames(res).hidden.size(), 8u);
+        // Eight copies and the file through which the run holds them.
+        const std::set<std::string> hidden = folderNames(res).hidden;
+        EXPECT_EQ(hidden.size(), 9u);
+        EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(),
+                                [](const std::string& name) { return name.rfind(".zidorazi-writer.", 0) == 0; }),
+                  1);
     } // the run is cancelled
     EXPECT_EQ(folderNames(res).shown, filed);
     model.reset(); // quit
@@ -1095,9 +1137,12 @@ TEST_F(ImportIntoTrip, AFileMadeAtThePickedNameMeanwhileIsNeverWrittenOver)
     EXPECT_EQ(zido::test::readFile(world.resourceDir() + "/(1)a.jpg"), zido::test::readFile(a.toStdString()));
 }
 
-// At start, a copy no entry names goes; what the import does not make, and
-// everything when the library could not be read whole, stays.
-TEST(ImportStopped, UnfiledCopiesGoAtStartOnlyWhenTheLibraryWasReadWhole)
+// No start removes a file under a filed name, whatever the library file says:
+// missing, cut short, with an entry or a layout this version cannot read, or
+// written back by a second instance that never saw the newest import. Two
+// starts each, since a start writes the library back. What this version
+// cannot read is kept aside before it is written over.
+TEST(ImportStopped, FiledCopiesStayAtEveryStartWhateverTheLibrary)
 {
     ExplorerWorld world;
     world.writeSampleList({}, {});
@@ -1107,38 +1152,78 @@ TEST(ImportStopped, UnfiledCopiesGoAtStartOnlyWhenTheLibraryWasReadWhole)
         fileKeptPhoto(model, world);
     }
     const std::string whole = zido::test::readFile(res + "/lvResourceConfig.xml");
-    std::string dropped = whole; // an entry that cannot be read: its file is unknown
-    const std::string keptPath = "path=\"kept.jpg\"";
-    const size_t path = dropped.find(keptPath);
-    ASSERT_NE(path, std::string::npos) << whole;
-    dropped.replace(path, keptPath.size(), "path=\"../x.jpg\"");
+    const size_t firstEntry = whole.find("<Resource ");
+    const size_t rootEnd = whole.rfind("</VozudodivResource>");
+    ASSERT_NE(firstEntry, std::string::npos) << whole;
+    ASSERT_NE(rootEnd, std::string::npos) << whole;
+    const std::string head = whole.substr(0, firstEntry), entries = whole.substr(firstEntry, rootEnd - firstEntry);
+    std::string laterVersion = whole;
+    laterVersion.replace(laterVersion.find("version=\"2.0\""), 13, "version=\"3.0\"");
+    std::string elementFirst = whole; // as a later version may write an entry
+    elementFirst.replace(elementFirst.find("<ResourceContext"), 0, "<Tags/>");
     const struct {
         const char* what;
         std::string library; // empty: no library file
-        bool orphansGo;
+        bool keptAside;
     } cases[] = {
-        {"whole", whole, true},
-        {"cut short", whole.substr(0, whole.size() / 2), false},
-        {"an entry dropped", dropped, false},
+        {"whole", whole, false},
         {"missing", "", false},
+        {"cut short", whole.substr(0, whole.size() / 2), true},
+        {"an element before an entry's context", elementFirst, true},
+        {"entries wrapped in an unknown element", head + "<Shelf>" + entries + "</Shelf></VozudodivResource>", true},
+        {"version 3.0", laterVersion, true},
+        {"an empty root", "<VozudodivResource version=\"2.0\"/>", false},
     };
+    const char* copies[] = {"kept.jpg", "orphan.jpg", "(1)song.mp3", "notes.txt", "album/inner.jpg"};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(res);
         fs::create_directories(res + "/album");
         if (!c.library.empty()) {
             ASSERT_TRUE(zido::test::writeFile(res + "/lvResourceConfig.xml", c.library));
         }
         explorertest::writePicture(res, "kept.jpg", 8, 8, 0x123456);
-        explorertest::writePicture(res, "orphan.jpg", 8, 8, 0x654321); // an older version's unfiled copy
+        explorertest::writePicture(res, "orphan.jpg", 8, 8, 0x654321); // named by no entry
         explorertest::writeMp3(res, "(1)song.mp3");
         ASSERT_TRUE(zido::test::writeFile(res + "/notes.txt", "not a copy"));
-        ASSERT_TRUE(zido::test::writeFile(res + "/.hidden.jpg", "not ours to judge here"));
         explorertest::writePicture(res + "/album", "inner.jpg", 8, 8, 0x111111);
-        fs::create_symlink(res + "/album/inner.jpg", res + "/link.jpg");
+        for (int start = 0; start < 2; ++start) {
+            LVExplorerModel model;
+            addUserCategory(model, "x", "Written"); // a change writes the library at once
+            for (const char* name : copies)
+                EXPECT_TRUE(fs::exists(res + "/" + name)) << "start " << start << ": " << name;
+        }
+        for (const char* name : copies)
+            EXPECT_TRUE(fs::exists(res + "/" + name)) << name;
+        EXPECT_EQ(fs::exists(res + "/lvResourceConfig (damaged).xml"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig (damaged).xml"), c.library);
+        }
+        EXPECT_FALSE(fs::exists(res + "/lvResourceConfig (damaged 2).xml"));
+    }
+
+    // Two instances on one library: B, started before A's import, quits last
+    // and writes back its older list. A's photo stays, and so it does at the
+    // next starts.
+    fs::remove_all(res);
+    {
         LVExplorerModel model;
-        for (const char* name : {"kept.jpg", "notes.txt", ".hidden.jpg", "album/inner.jpg", "link.jpg"})
-            EXPECT_TRUE(fs::exists(fs::symlink_status(res + "/" + name))) << c.what << ": " << name;
-        for (const char* name : {"orphan.jpg", "(1)song.mp3"})
-            EXPECT_EQ(fs::exists(res + "/" + name), !c.orphansGo) << c.what << ": " << name;
+        fileKeptPhoto(model, world);
+    }
+    {
+        auto a = std::make_unique<LVExplorerModel>();
+        auto b = std::make_unique<LVExplorerModel>();
+        selectCategory(*a, "9");
+        ASSERT_NE(a->addResource(QString::fromStdString(
+                      explorertest::writePicture(world.scratch(), "new.jpg", 8, 8, 0x445566))),
+                  nullptr);
+        a.reset();
+        b.reset();
+    }
+    for (int start = 0; start < 2; ++start) {
+        LVExplorerModel model;
+        addUserCategory(model, "y", "Later");
+        for (const char* name : {"kept.jpg", "new.jpg"})
+            EXPECT_TRUE(fs::exists(res + "/" + name)) << "start " << start << ": " << name;
     }
 }

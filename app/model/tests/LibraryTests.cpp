@@ -187,6 +187,14 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
         {"wrong root element", "<SomethingElse>" + good + "</VozudodivResource></SomethingElse>", {}},
         {"cut short", good + "<Resou", {"a"}},
         {"not XML", "\x01\x02 not a library", {}},
+        // What a later version may write: read as far as this one can, never written over unkept.
+        {"a later version", "<VozudodivResource version=\"3.0\">" + good.substr(good.find('>') + 1) + "</VozudodivResource>",
+         {"a"}},
+        {"an element it does not know", good + "<Shelf/></VozudodivResource>", {"a"}},
+        {"an entry it cannot read",
+         good + "<Resource id=\"x\" c_id=\"c\" type=\"pic\"><Tags/><ResourceContext name=\"x\" path=\"b.png\"/>"
+                "</Resource></VozudodivResource>",
+         {"a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,11 +223,14 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
         EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged 2).xml"));
     }
 
-    // A whole file is written over with no copy; a second damaged load next
-    // to an older copy takes the next free name.
+    // A whole file is written over with no copy, also when an entry's file
+    // is gone (the entry is only dropped); a second damaged load next to an
+    // older copy takes the next free name.
     const std::string dir = zido::test::makeTempFolder("Resource");
     modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
-    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", good + "</VozudodivResource>"));
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml",
+                                      good + "<Resource id=\"g\" c_id=\"c\" type=\"pic\">"
+                                             "<ResourceContext name=\"g\" path=\"gone.png\"/></Resource></VozudodivResource>"));
     {
         CLVRcLibrary lib;
         ASSERT_TRUE(lib.loadXml(dir.c_str()));

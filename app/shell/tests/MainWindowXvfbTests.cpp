@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -247,4 +248,66 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
     EXPECT_TRUE(std::filesystem::exists(projectFolder + "/zidorazi-2024-photos/photo.jpg"));
     for (const Leftover& l : leftovers)
         std::filesystem::remove_all(l.path);
+}
+
+// No start removes a copy in the resource folder, whatever the library file
+// says: missing, cut short, with an entry or a layout this version cannot
+// read, or written back by a second instance that never saw the newest
+// import. Two starts of the application each, since the first writes the
+// library back at quit; what this version cannot read is kept aside first.
+TEST(MainWindowXvfb, NoStartRemovesACopyWhateverTheLibrary)
+{
+    const std::string project = zido::test::makeTempFolder("library-project") + "/One Show.lvk";
+    ASSERT_TRUE(shelltest::writeColourProject(project, 1));
+    const std::string res = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Vozuvad Zidorazi/Resource";
+    auto entry = [](const char* name, const std::string& before = {}) {
+        return "<Resource id=\"" + std::string(name) + "\" c_id=\"9\" type=\"pic\">" + before
+               + "<ResourceContext name=\"" + name + "\" path=\"" + name + ".jpg\"/></Resource>";
+    };
+    const std::string head = "<?xml version=\"1.0\"?>\n<VozudodivResource version=\"2.0\">";
+    const std::string category = "<Category id=\"9\" name=\"Trip\" group_index=\"3\"/>";
+    const std::string whole = head + entry("a") + entry("b") + entry("c") + category + "</VozudodivResource>\n";
+    std::string laterVersion = whole;
+    laterVersion.replace(laterVersion.find("version=\"2.0\""), 13, "version=\"3.0\"");
+    const struct {
+        const char* what;
+        std::string library; // empty: none
+        bool keptAside;
+    } cases[] = {
+        {"missing", "", false},
+        {"cut short", whole.substr(0, whole.find(entry("b")) + 40), true},
+        {"an element before an entry's context",
+         head + entry("a") + entry("b", "<Tags/>") + entry("c") + category + "</VozudodivResource>\n", true},
+        {"entries wrapped in an unknown element",
+         head + "<Shelf>" + entry("a") + entry("b") + entry("c") + "</Shelf>" + category + "</VozudodivResource>\n", true},
+        {"version 3.0", laterVersion, true},
+        // Another instance, started before b and c were imported, quit last.
+        {"written back by a second instance", head + entry("a") + category + "</VozudodivResource>\n", false},
+    };
+    const char* copies[] = {"a.jpg", "b.jpg", "c.jpg", "orphan.jpg"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(res);
+        std::filesystem::create_directories(res);
+        for (const char* name : copies) {
+            QImage photo(32, 24, QImage::Format_RGB32);
+            photo.fill(QColor(40, 90, 160));
+            ASSERT_TRUE(photo.save(QString::fromStdString(res + "/" + name), "JPEG"));
+        }
+        if (!c.library.empty()) {
+            ASSERT_TRUE(zido::test::writeFile(res + "/lvResourceConfig.xml", c.library));
+        }
+        for (int start = 0; start < 2; ++start) {
+            ASSERT_EQ(runApplication(outputFolder(QStringLiteral("LibraryXvfb")), {QString::fromStdString(project)}),
+                      0);
+            for (const char* name : copies)
+                EXPECT_TRUE(std::filesystem::exists(res + "/" + name)) << "after start " << start + 1 << ": " << name;
+        }
+        EXPECT_EQ(std::filesystem::exists(res + "/lvResourceConfig (damaged).xml"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig (damaged).xml"), c.library);
+        }
+        EXPECT_FALSE(std::filesystem::exists(res + "/lvResourceConfig (damaged 2).xml"));
+        EXPECT_TRUE(std::filesystem::exists(res + "/lvResourceConfig.xml"));
+    }
 }

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <ctime>
@@ -189,6 +192,143 @@ TEST(COVFileManager, LeftoversOfGoneWritersAreRemoved)
     EXPECT_FALSE(log.contains(root + "/missing")); // nothing there is no fault
     EXPECT_EQ(COVFileManager::RemoveLeftovers((outside + "/keep.txt").c_str(), Place::BesideUserFiles), 0);
     EXPECT_TRUE(log.contains(outside + "/keep.txt could not be listed", "warning"));
+}
+
+// The child side of SweepInAnotherPidNamespace: the start of another run in
+// a PID namespace of its own, sweeping $ZIDO_SWEEP_FOLDER; writes how many
+// went into $ZIDO_SWEEP_RESULT.
+TEST(COVFileManager, DISABLED_SweepChild)
+{
+    const char* folder = std::getenv("ZIDO_SWEEP_FOLDER");
+    const char* result = std::getenv("ZIDO_SWEEP_RESULT");
+    ASSERT_TRUE(folder && result);
+    const int removed = COVFileManager::RemoveLeftovers(folder, COVFileManager::LeftoverPlace::BesideUserFiles);
+    ASSERT_TRUE(zido::test::writeFile(result, std::to_string(removed) + " " + std::to_string(::getpid())));
+}
+
+// Runs the sweep child under unshare in a new PID namespace: its exit
+// status, or -1 when this machine lends no such namespace (then the test is
+// skipped).
+int sweepInNewPidNamespace(const std::string& folder, const std::string& result)
+{
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    // As root a PID namespace alone; otherwise inside a user namespace.
+    const std::vector<std::vector<std::string>> ways = {
+        {"unshare", "--pid", "--fork", "--mount-proc"},
+        {"unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc"},
+    };
+    for (const auto& way : ways) {
+        std::vector<std::string> args = way;
+        args.insert(args.end(), {exe, "--gtest_filter=COVFileManager.DISABLED_SweepChild",
+                                 "--gtest_also_run_disabled_tests"});
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("ZIDO_SWEEP_FOLDER", folder.c_str(), 1);
+            ::setenv("ZIDO_SWEEP_RESULT", result.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child)
+            return -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(result))
+            return 0;
+    }
+    return -1;
+}
+
+// Whether a writer is gone is proven by the lock it holds on what it
+// writes, not by its process id: a start in another PID namespace (a
+// container, a sandbox), where this process's id names nothing, removes none
+// of a live writer's temporary files, work folders or waiting copies, and
+// still removes those of a writer that is gone.
+TEST(COVFileManager, SweepInAnotherPidNamespaceKeepsALiveWritersItems)
+{
+    const std::string root = zido::test::makeTempFolder("namespaces");
+    const std::string result = root + "/../sweep-result";
+    struct Made {
+        std::string file, folder, copy;
+    };
+    // What a writer makes: an export's temporary file, a DVD staging folder
+    // and an import's copy waiting to be filed under the folder's hold.
+    auto make = [&](Made* made, std::vector<COVWriterHold>* holds, std::unique_ptr<COVFileManager::FolderHold>* copies) {
+        COVWriterHold file = COVFileManager::CreateTempFile((root + "/Disc.mp4").c_str(), &made->file);
+        COVWriterHold folder = COVFileManager::CreateWorkFolder(root.c_str(), COVFileManager::kStagingPrefix,
+                                                                &made->folder);
+        if (!file.held() || !folder.held())
+            return false;
+        if (!zido::test::writeFile(made->file, "half a video")
+            || !zido::test::writeFile(made->folder + "/VIDEO_TS.IFO", "half a DVD"))
+            return false;
+        *copies = std::make_unique<COVFileManager::FolderHold>(root);
+        made->copy = COVFileManager::TempFileName((root + "/photo.jpg").c_str());
+        if (!(*copies)->held() || !zido::test::writeFile(made->copy, "a photo waiting to be filed"))
+            return false;
+        holds->push_back(std::move(file));
+        holds->push_back(std::move(folder));
+        return true;
+    };
+
+    // A writer that is gone: it made its items and ended without removing them.
+    const std::string goneList = root + "/../gone-items";
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        Made made;
+        std::vector<COVWriterHold> holds;
+        std::unique_ptr<COVFileManager::FolderHold> copies;
+        const bool ok = make(&made, &holds, &copies)
+                        && zido::test::writeFile(goneList, made.file + "\n" + made.folder + "\n" + made.copy);
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(gone, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string goneText = zido::test::readFile(goneList);
+    std::vector<std::string> goneItems;
+    for (size_t at = 0; at <= goneText.size();) {
+        const size_t end = std::min(goneText.find('\n', at), goneText.size());
+        goneItems.push_back(goneText.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(goneItems.size(), 3u) << goneText;
+    for (const std::string& item : goneItems)
+        ASSERT_TRUE(std::filesystem::exists(item)) << item;
+
+    // This process is the live writer.
+    Made live;
+    std::vector<COVWriterHold> holds;
+    std::unique_ptr<COVFileManager::FolderHold> copies;
+    ASSERT_TRUE(make(&live, &holds, &copies));
+    ASSERT_TRUE(zido::test::writeFile(root + "/photo.jpg", "a filed photo"));
+
+    if (sweepInNewPidNamespace(root, result) != 0)
+        GTEST_SKIP() << "no PID namespace can be made here (unshare)";
+    const std::string said = zido::test::readFile(result);
+    // In its namespace the sweep is a low process id, and this process's id names nothing.
+    EXPECT_NE(said.substr(said.find(' ') + 1), std::to_string(::getpid()));
+    // The gone writer's three items and the file that held its copies.
+    EXPECT_EQ(said.substr(0, said.find(' ')), "4") << said;
+    for (const std::string& item : {live.file, live.folder, live.folder + "/VIDEO_TS.IFO", live.copy,
+                                    root + "/photo.jpg"})
+        EXPECT_TRUE(std::filesystem::exists(item)) << item;
+    for (const std::string& item : goneItems)
+        EXPECT_FALSE(std::filesystem::exists(item)) << item;
+
+    // Once this writer lets go, its leftovers go too, in any namespace.
+    holds.clear();
+    copies.reset();
+    std::filesystem::remove(result);
+    ASSERT_EQ(sweepInNewPidNamespace(root, result), 0);
+    for (const std::string& item : {live.file, live.folder, live.copy})
+        EXPECT_FALSE(std::filesystem::exists(item)) << item;
+    EXPECT_EQ(zido::test::readFile(root + "/photo.jpg"), "a filed photo");
 }
 
 // The names carry this machine and this process; a long target name is cut
