@@ -3,6 +3,8 @@
 #include "COVSelector.h"
 #include "EditorsHost.h"
 #include "FileResource.h"
+#include "LVEditGuard.h"
+#include "LVMeasureLandings.h"
 #include "LVSlideEdits.h"
 #include "tests/CodecFixtures.h"
 
@@ -467,6 +469,38 @@ TEST(LVSlideEdits, ClipsWaitingForTheirMeasureComeWithinTheirSound)
         EXPECT_EQ(project->getNeedSave(), music != before);
         EXPECT_EQ(E::documentText(clip).find("awaits_measure"), std::string::npos);
     }
+}
+
+// A measure that lands while an edit holds the show (a modal clip editor
+// runs the event loop inside its guard) changes nothing under the edit; the
+// project follows it once the edit is over.
+TEST(LVSlideEdits, AMeasureLandingDuringAnEditIsFollowedAfterIt)
+{
+    Project p(1);
+    const std::string path = p.fx.folder + "/during.mp3";
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
+    struct Release {
+        ~Release() { OVHoldSoundMeasures(false); }
+    } release;
+    OVHoldSoundMeasures(true);
+    modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "during", path, "music");
+    ASSERT_NE(p.resource("during")->getResourceObject(), nullptr);
+    OVWaitForMediaHeads();
+    ASSERT_NE(E::insertMusic(p.show, p.resource("during"), LVTime(1000)), nullptr);
+    const std::string placed = p.music();
+    {
+        LVEditGuard edit(p.show);
+        OVHoldSoundMeasures(false);
+        OVWaitForSoundMeasures();
+        // The watcher has handed the landing over once it waits for nothing.
+        ASSERT_TRUE(ovtest::waitUntil([] { return LVMeasureLandings::shared().waitingCount() == 0; }, 60000));
+        ovtest::processEvents();
+        EXPECT_EQ(p.music(), placed) << "nothing changes under the edit";
+        EXPECT_TRUE(p.show->musicAwaitsMeasure());
+    }
+    EXPECT_TRUE(ovtest::waitUntil([&] { return !p.show->musicAwaitsMeasure(); }, 60000));
+    EXPECT_NE(p.music(), placed);
+    EXPECT_TRUE(p.host.manager.getNeedSave());
 }
 
 // A song dropped before the head reader got to it (just imported) is placed
