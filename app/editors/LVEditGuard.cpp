@@ -1,6 +1,7 @@
 #include "LVEditGuard.h"
 
 #include "CLVSlideshow.h"
+#include "LVMeasureLandings.h"
 
 #include <OVCoreLib/COVObject.h>
 
@@ -16,11 +17,14 @@ LVEditGuard::LVEditGuard(CLVSlideshow* slideshow)
     if (slideshow)
         m_lock = slideshow->editLock();
     ++t_held;
+    // The model changes no show for a landed measure in the middle of an edit.
+    LVMeasureLandings::noteEditHeld(true);
 }
 
 LVEditGuard::~LVEditGuard()
 {
     --t_held;
+    LVMeasureLandings::noteEditHeld(false);
 }
 
 int LVEditGuard::heldCount()

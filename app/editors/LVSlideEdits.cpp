@@ -16,7 +16,6 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <map>
 
 namespace LVSlideEdits {
 
@@ -74,35 +73,6 @@ bool setPictureTime(CLVSlideshow* show, int64_t index, int64_t ms, bool (CLVPict
     return true;
 }
 
-// Music clips placed in one insert, while one of them waits for its song's
-// measure. Keys are only compared with the slides a show holds, never
-// followed, so a clip removed meanwhile is simply not found.
-struct Placed {
-    const CLVSlideshow* show = nullptr;
-    std::string id;
-    int64_t batch = 0;
-    int64_t standIn = 0; // the container's length it was placed with; 0: it has its sound
-};
-std::map<const CLVMusicSlide*, Placed>& placedClips()
-{
-    static std::map<const CLVMusicSlide*, Placed> placed; // main thread only
-    return placed;
-}
-int64_t nextBatch()
-{
-    static int64_t batch = 0;
-    return ++batch;
-}
-
-// The measure of the song's file, once the measuring thread has it.
-bool measured(CLVSlideshow* show, const char* id, OVSoundMeasure* out)
-{
-    CLVRcLibrary* library = show->getRcLibrary();
-    CLVResource* r = library && id ? library->getResourceByID(id) : nullptr;
-    const std::string path = r && r->getContext() ? r->getContext()->fullPath() : std::string();
-    return !path.empty() && OVKnownSound(path.c_str(), out);
-}
-
 // A song placed before anything of it is known gets this length until its
 // measure lands.
 constexpr int64_t kStandInMs = 1000;
@@ -117,29 +87,29 @@ int64_t soundOfOneStream(const std::string& path)
     return sound.lengths.begin()->second;
 }
 
-CLVMusicSlide* placeMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin, int64_t batch)
+CLVMusicSlide* placeMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin)
 {
     if (!show || !resource)
         return nullptr;
     Edit edit(show);
     // Asked before the length: a measure landing in between leaves the clip
-    // waiting, and the follow then finds it as long as its sound already.
+    // waiting, and the model then finds it as long as its sound already.
     const std::string path = resource->getContext() ? resource->getContext()->fullPath() : std::string();
-    bool waits = !path.empty() && !OVKnownSound(path.c_str(), nullptr);
+    const bool measured = path.empty() || OVKnownSound(path.c_str(), nullptr);
     // A clip without a readable source has no length; the model refuses a 0 duration anyway.
     IOVDecoderInterface* source = resource->getResourceObject();
     // Asked before the length too: a head landing in between is no refusal.
     const bool headKnown = path.empty() || OVKnownMediaHead(path.c_str());
     int64_t length = source ? source->GetAudioLength() : 0;
+    bool standIn = false;
     if (length <= 0 && source && !headKnown) {
         // Dropped before the head reader got to it (just imported): placed
         // with its measure where that is known, otherwise with a stand-in
-        // that follows the measure as an unmeasured song's length does.
+        // that the model brings to the sound when the measure lands.
         length = soundOfOneStream(path);
         if (length <= 0) {
             length = kStandInMs * kTicksPerMs;
-            waits = true;
-            OVMeasureSoundLater(path.c_str()); // queued once, wherever the song came from
+            standIn = true;
         }
     }
     if (length <= 0) {
@@ -152,22 +122,15 @@ CLVMusicSlide* placeMusic(CLVSlideshow* show, CLVResource* resource, LVTime begi
     slide->setBeginTime(begin);
     slide->setKeepTime(LVTime(LVTime::ticksToMs(length)));
     slide->getMusicContext()->setCutEnd(length);
+    // The container's length is a guess until the measure comes; the model
+    // asks for it and brings the clip within the sound then.
+    if (!measured || standIn)
+        slide->setLengthAwaitsMeasure(length);
     if (!show->addSlide(slide, LV_TRACK_AUDIO)) {
         delete slide;
         return nullptr;
     }
-    placedClips()[slide] = Placed{show, slide->getID() ? slide->getID() : "", batch, waits ? length : 0};
     return slide;
-}
-
-// Forgets the clips of batches in which no clip waits any more.
-void settleBatches()
-{
-    auto& placed = placedClips();
-    std::map<int64_t, bool> waiting;
-    for (const auto& [slide, p] : placed)
-        waiting[p.batch] = waiting[p.batch] || p.standIn > 0;
-    std::erase_if(placed, [&](const auto& entry) { return !waiting[entry.second.batch]; });
 }
 
 bool removeLocked(CLVSlideshow* show, int64_t index, int track)
@@ -272,106 +235,19 @@ CLVColorSlide* insertColour(CLVSlideshow* show, const QColor& colour, int64_t in
 
 CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin)
 {
-    CLVMusicSlide* slide = placeMusic(show, resource, begin, nextBatch());
-    settleBatches();
-    return slide;
+    return placeMusic(show, resource, begin);
 }
 
 int insertMusicClips(CLVSlideshow* show, const std::vector<CLVResource*>& resources, LVTime begin)
 {
     Edit edit(show);
-    const int64_t batch = nextBatch();
     int count = 0;
     for (CLVResource* resource : resources)
-        if (CLVMusicSlide* slide = placeMusic(show, resource, begin, batch)) {
+        if (CLVMusicSlide* slide = placeMusic(show, resource, begin)) {
             begin = LVTime(begin.getTime() + slide->getKeepTime().getTime());
             ++count;
         }
-    settleBatches();
     return count;
-}
-
-int followMeasuredMusic(CLVSlideshow* show)
-{
-    auto& placed = placedClips();
-    if (!musicAwaitsMeasure(show))
-        return 0;
-    Edit edit(show);
-    // The show's placed clips, by batch, in time order.
-    std::map<int64_t, std::vector<CLVMusicSlide*>> batches;
-    std::vector<const CLVMusicSlide*> present;
-    for (int i = 0; i < show->getSlideCountByTrackType(LV_TRACK_AUDIO); ++i) {
-        CLVMusicSlide* slide = musicAt(show, i);
-        const auto it = slide ? placed.find(slide) : placed.end();
-        if (it == placed.end() || it->second.show != show || !slide->getID() || it->second.id != slide->getID())
-            continue;
-        batches[it->second.batch].push_back(slide);
-        present.push_back(slide);
-    }
-    std::erase_if(placed, [&](const auto& entry) {
-        return entry.second.show == show && std::find(present.begin(), present.end(), entry.first) == present.end();
-    });
-    int changed = 0;
-    for (auto& [batch, clips] : batches) {
-        std::stable_sort(clips.begin(), clips.end(), [](const CLVMusicSlide* a, const CLVMusicSlide* b) {
-            return a->getBeginTime().getTime() < b->getBeginTime().getTime();
-        });
-        int64_t shift = 0, lastEnd = -1; // ms; lastEnd: where the clip before ended before this pass
-        for (CLVMusicSlide* clip : clips) {
-            const int64_t begin = clip->getBeginTime().getTime(), keep = clip->getKeepTime().getTime();
-            if (begin != lastEnd)
-                shift = 0; // no longer end to end
-            lastEnd = begin + keep;
-            if (shift != 0) {
-                clip->setBeginTime(LVTime(begin + shift));
-                ++changed;
-            }
-            Placed& p = placed[clip];
-            if (p.standIn <= 0)
-                continue;
-            COVAudioEditContext* c = clip->getMusicContext();
-            if (c->getCutStart() != 0 || c->getCutEnd() != p.standIn || keep != LVTime::ticksToMs(p.standIn)) {
-                p.standIn = 0; // trimmed: the user's length stands
-                continue;
-            }
-            OVSoundMeasure sound;
-            if (!measured(show, clip->getID(), &sound))
-                continue;
-            p.standIn = 0;
-            CLVRcLibrary* library = show->getRcLibrary();
-            CLVResource* r = library ? library->getResourceByID(clip->getID()) : nullptr;
-            IOVDecoderInterface* source = r ? r->getResourceObject() : nullptr;
-            const std::string path = source && r->getContext() ? r->getContext()->fullPath() : std::string();
-            const bool headKnown = path.empty() || OVKnownMediaHead(path.c_str());
-            int64_t length = sound.valid && source ? source->GetAudioLength() : 0;
-            if (length <= 0 && sound.valid && !headKnown) {
-                // The measure came before the file's head: a song's one stream is that length.
-                length = soundOfOneStream(path);
-                if (length <= 0) {
-                    p.standIn = c->getCutEnd(); // the head tells which stream; wait for it
-                    continue;
-                }
-            }
-            if (length <= 0 || length == c->getCutEnd())
-                continue;
-            const int64_t now = LVTime::ticksToMs(length);
-            c->setCutEnd(length);
-            clip->setKeepTime(LVTime(now));
-            shift += now - keep;
-            ++changed;
-        }
-    }
-    settleBatches();
-    if (changed > 0)
-        edit.musicChanged();
-    return changed;
-}
-
-bool musicAwaitsMeasure(const CLVSlideshow* show)
-{
-    const auto& placed = placedClips();
-    return show && std::any_of(placed.begin(), placed.end(),
-                               [show](const auto& entry) { return entry.second.show == show && entry.second.standIn > 0; });
 }
 
 bool setTransition(CLVSlideshow* show, int64_t index, const char* id)

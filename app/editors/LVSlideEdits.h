@@ -46,19 +46,13 @@ CLVColorSlide* insertColour(CLVSlideshow* show, const QColor& colour, int64_t in
 
 // Adds a music clip of `resource`, as long as its sound, from `begin` on;
 // null (and a log line) when its sound cannot be read. A song whose sound
-// is not measured yet is placed at its container's length, and the clip
-// follows the measure when it lands (followMeasuredMusic).
+// is not measured yet is placed at its container's length (or a stand-in
+// before its head is read), and the clip waits for the measure: the model
+// brings it within the sound when it lands (CLVMusicSlide).
 CLVMusicSlide* insertMusic(CLVSlideshow* show, CLVResource* resource, LVTime begin);
 // Adds clips of `resources` one after another from `begin` on, passing over
 // those without readable sound; how many.
 int insertMusicClips(CLVSlideshow* show, const std::vector<CLVResource*>& resources, LVTime begin);
-// Clips placed before their song's measure came, and left as placed (not
-// trimmed), take the measured sound as their length and cut; clips placed
-// with them end to end stay joined. A clip the user trimmed keeps its trim.
-// How many clips of `show` changed. Cheap when nothing waits.
-int followMeasuredMusic(CLVSlideshow* show);
-// Whether a clip of `show` still waits for its song's measure.
-bool musicAwaitsMeasure(const CLVSlideshow* show);
 
 // Gives picture `index` the transition `id` at the default duration; the
 // empty effect clears it. False when it had just that already.

@@ -2,7 +2,6 @@
 
 #include "ILVMainControl.h"
 #include "LVAudioEditControl.h"
-#include "LVEditGuard.h"
 #include "LVEditorHost.h"
 #include "LVButtonTitle.h"
 #include "LVFocusRing.h"
@@ -15,14 +14,12 @@
 
 #include "CLVSlideshowManager.h"
 
-#include <OVCodecs/OVSoundMeasure.h>
 #include <OVUI/OVMainThread.h>
 
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QObject* parent)
@@ -36,43 +33,31 @@ LVTimeAxisEditorControl::LVTimeAxisEditorControl(ILVMainControl* mainControl, QO
     setPhotoEditor(m_ownPhotoEditor.get());
     buildPane();
     updateShow();
-    // A song's measure lands on the codec library's thread; asking for its
-    // count is one atomic read.
-    auto* follow = new QTimer(this);
-    connect(follow, &QTimer::timeout, this, [this] { followMeasuredMusic(); });
-    follow->start(250);
+    // The model brings music clips to their songs' measures as they land;
+    // the pane only shows the show afresh.
+    m_observedManager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
+    if (m_observedManager)
+        m_musicObserver = m_observedManager->addMusicObserver([this](CLVSlideshow* show) { showMeasuredMusic(show); });
 }
 
-void LVTimeAxisEditorControl::followMeasuredMusic()
+void LVTimeAxisEditorControl::showMeasuredMusic(CLVSlideshow* show)
 {
     CLVSlideshowManager* manager = m_mainControl ? m_mainControl->getSlideshowManager() : nullptr;
-    const uint64_t generation = OVSoundMeasureGeneration();
-    // Not inside a modal edit (the clip editor's): it holds the show, and
-    // the preview may not be touched; the next tick after it follows.
-    if (!manager || generation == m_seenMeasures || LVEditGuard::heldCount() > 0)
+    if (!manager || show != manager->getSlideshowByIndex(manager->getSelect()))
         return;
-    m_seenMeasures = generation;
-    CLVSlideshow* selected = manager->getSlideshowByIndex(manager->getSelect());
-    for (int i = 0; i < manager->getCount(); ++i) {
-        CLVSlideshow* show = manager->getSlideshowByIndex(i);
-        if (!LVSlideEdits::musicAwaitsMeasure(show) || LVSlideEdits::followMeasuredMusic(show) == 0)
-            continue;
-        if (show == selected) {
-            // As after the shown editor's own edits: the timeline's play line keeps following.
-            LVEditorHost host(m_mainControl, this, [this] {
-                if (m_curShowSubView != 0)
-                    m_lvTimeLineControl->setPreviewTargetAndAction();
-            });
-            host.afterEdit(show, {.reload = true, .changed = true});
-            refresh();
-        } else {
-            manager->setNeedSave(true);
-        }
-    }
+    // As after the shown editor's own edits: the timeline's play line keeps following.
+    LVEditorHost host(m_mainControl, this, [this] {
+        if (m_curShowSubView != 0)
+            m_lvTimeLineControl->setPreviewTargetAndAction();
+    });
+    host.afterEdit(show, {.reload = true});
+    refresh();
 }
 
 LVTimeAxisEditorControl::~LVTimeAxisEditorControl()
 {
+    if (m_observedManager)
+        m_observedManager->removeMusicObserver(m_musicObserver);
     // The editors' views live in the pane; the controllers go with this object.
     delete m_lvSeceneControl;
     m_lvSeceneControl = nullptr;

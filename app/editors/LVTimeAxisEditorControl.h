@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+class CLVSlideshow;
+class CLVSlideshowManager;
 class ILVMainControl;
 class ILVPhotoEditor;
 class LVAudioEditControl;
@@ -70,11 +72,10 @@ public:
     // when no slideshow is selected or the colour is invalid.
     bool insertColorSlide(const QColor& colour);
 
-    // Brings music clips placed before their song's measure up to the
-    // measure (LVSlideEdits::followMeasuredMusic) in every show of the
-    // project: the selected show is reloaded and redrawn, and the project
-    // marked unsaved. A timer calls it whenever measures may have come.
-    void followMeasuredMusic();
+    // The model brought music clips of `show` to their songs' measures
+    // (CLVSlideshowManager::followMeasuredMusic): the selected show is
+    // loaded into the preview afresh and redrawn.
+    void showMeasuredMusic(CLVSlideshow* show);
 
     // The zoom steps: unit time 100 to 6000 ms, pixel time 10 to 600 ms;
     // nullopt where the step changes nothing.
@@ -104,5 +105,6 @@ private:
     ILVPhotoEditor* m_imageEditCtrl = nullptr;
     std::unique_ptr<ILVPhotoEditor> m_ownPhotoEditor;
     int m_curShowSubView = 0;
-    uint64_t m_seenMeasures = 0; // the measures' generation last followed
+    CLVSlideshowManager* m_observedManager = nullptr;
+    int m_musicObserver = 0; // our place among its music observers
 };

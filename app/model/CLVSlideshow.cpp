@@ -2,8 +2,13 @@
 
 #include "CSegueloFactory.h"
 #include "CLVPictrueRcContext.h"
+#include "LVClipsWithinSound.h"
+#include "LVMeasureLandings.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
+
+#include <OVCodecs/OVMediaHead.h>
+#include <OVCodecs/OVSoundMeasure.h>
 
 #include <algorithm>
 #include <cstring>
@@ -104,6 +109,7 @@ void CLVSlideshow::setRcLibrar(CLVRcLibrary* library)
 {
     LOCKED;
     m_library = library;
+    askForMeasuresLocked();
 }
 
 COVList* CLVSlideshow::track(int type) const
@@ -144,6 +150,7 @@ bool CLVSlideshow::addSlide(CLVSlide* slide, int type)
     if (type == LV_TRACK_AUDIO) {
         m_audioTrack->AddObject(slide);
         resetAudioTrackLocked();
+        askForMeasuresLocked();
         return true;
     }
     if (type == LV_TRACK_VIDEO) {
@@ -165,6 +172,8 @@ bool CLVSlideshow::InsertSlide(CLVSlide* slide, long index, int type)
     t->InsertObject(slide, static_cast<int>(index));
     resetAudioTrackLocked();
     resetVideoStartTimeLocked();
+    if (type == LV_TRACK_AUDIO)
+        askForMeasuresLocked();
     return true;
 }
 
@@ -414,6 +423,92 @@ int64_t CLVSlideshow::getAudioItemSourceTime(int index) const
     return obj ? obj->GetAudioLength() : 0;
 }
 
+void CLVSlideshow::askForMeasuresLocked()
+{
+    for (int i = 0; m_library && i < m_audioTrack->GetCount(); ++i) {
+        auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
+        CLVResource* r = s->lengthAwaitsMeasure() ? m_library->getResourceByID(s->getID()) : nullptr;
+        if (r && r->getContext())
+            LVMeasureLandings::shared().watch(r->getContext()->fullPath());
+    }
+}
+
+int64_t CLVSlideshow::measuredSoundLocked(const CLVMusicSlide* slide, bool* unusable) const
+{
+    *unusable = false;
+    CLVResource* r = m_library ? m_library->getResourceByID(slide->getID()) : nullptr;
+    const std::string path = r && r->getContext() ? r->getContext()->fullPath() : std::string();
+    OVSoundMeasure sound;
+    if (path.empty() || !OVKnownSound(path.c_str(), &sound))
+        return 0;
+    if (!sound.valid) {
+        *unusable = true;
+        return 0;
+    }
+    // With its head the decoder knows which stream plays; a song of one
+    // stream is that stream's length without it.
+    const bool headKnown = OVKnownMediaHead(path.c_str());
+    IOVDecoderInterface* source = headKnown ? r->getResourceObject() : nullptr;
+    const int64_t played = source ? source->GetAudioLength() : 0;
+    if (played > 0)
+        return played;
+    if (sound.lengths.size() == 1)
+        return sound.lengths.begin()->second;
+    *unusable = headKnown;
+    return 0;
+}
+
+int CLVSlideshow::followMeasuredMusic()
+{
+    LOCKED;
+    if (!musicAwaitsMeasure())
+        return 0;
+    const int n = m_audioTrack->GetCount();
+    std::vector<LVClipSpan> spans(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
+        const COVAudioEditContext* c = s->getMusicContext();
+        LVClipSpan& span = spans[static_cast<size_t>(i)];
+        span = {s->getBeginTime().getTime(), s->getKeepTime().getTime(), c->getCutStart(), c->getCutEnd(),
+                s->lengthAwaitsMeasure(), s->placedCutEnd(), 0};
+        if (!span.waits)
+            continue;
+        bool unusable = false;
+        span.sound = measuredSoundLocked(s, &unusable);
+        if (unusable) {
+            // Its decoder fails from now on and says why; the clip stays as it is.
+            s->setLengthMeasured();
+            span.waits = false;
+        }
+    }
+    const int changed = LVBringClipsWithinSound(spans);
+    for (int i = 0; i < n; ++i) {
+        auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
+        const LVClipSpan& span = spans[static_cast<size_t>(i)];
+        COVAudioEditContext* c = s->getMusicContext();
+        s->setBeginTime(LVTime(span.beginMs));
+        s->setKeepTime(LVTime(span.keepMs));
+        if (c->getCutEnd() != span.cutEnd)
+            c->setCutEnd(span.cutEnd);
+        if (c->getCutStart() != span.cutStart)
+            c->setCutStart(span.cutStart);
+        if (!span.waits)
+            s->setLengthMeasured();
+    }
+    if (changed > 0)
+        resetAudioTrackLocked();
+    return changed;
+}
+
+bool CLVSlideshow::musicAwaitsMeasure() const
+{
+    LOCKED;
+    for (int i = 0; i < m_audioTrack->GetCount(); ++i)
+        if (static_cast<const CLVMusicSlide*>(m_audioTrack->GetObject(i))->lengthAwaitsMeasure())
+            return true;
+    return false;
+}
+
 bool CLVSlideshow::isUseResource(const CLVResource* resource) const
 {
     if (!resource || !resource->getID())
@@ -626,6 +721,8 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
     }
     resetVideoStartTimeLocked();
     resetAudioTrackLocked();
+    // A project saved before a song's measure came asks for it again.
+    askForMeasuresLocked();
     std::string v = lvxml::text(element, "thumbnail_id", &found);
     if (found)
         setThumbnailID(v.c_str());

@@ -71,6 +71,14 @@ public:
     bool isUseResource(const CLVResource* resource) const;
     bool updateSlide();
 
+    // Music clips placed before their song was measured (CLVMusicSlide):
+    // those whose song's sound is known now come within it and the clips
+    // joined to them end to end move with them (LVBringClipsWithinSound).
+    // How many clips changed. Main thread (it reads the songs' decoders).
+    int followMeasuredMusic();
+    // Whether a clip still waits for its song's measure.
+    bool musicAwaitsMeasure() const;
+
     void setThumbnailIsFixity(bool fixed) { m_thumbnailFixed = fixed; }
     bool getThumbnailIsFixity() const { return m_thumbnailFixed; }
     void setThumbnailID(const char* id);
@@ -153,6 +161,11 @@ private:
     COVList* track(int type) const;
     void resetVideoStartTimeLocked();
     void resetAudioTrackLocked();
+    // Asks for the measure of every waiting clip's song and has its landing told.
+    void askForMeasuresLocked();
+    // The song's measured sound as the clip plays it (ticks); 0 while not
+    // known. *unusable: nothing more will come (a file that cannot be used).
+    int64_t measuredSoundLocked(const CLVMusicSlide* slide, bool* unusable) const;
     // A copy of the music as loaded, at its own length, for a renderer that
     // plays its own sound.
     COVAudioMixer* copyOfMusic() const;

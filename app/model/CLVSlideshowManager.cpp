@@ -1,10 +1,12 @@
 #include "CLVSlideshowManager.h"
 
+#include "LVMeasureLandings.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 std::mutex g_folderMutex;
@@ -35,10 +37,12 @@ CLVSlideshowManager::CLVSlideshowManager()
     g_tempDir = temp;
     g_outDir = std::string(movies) + "/Vozuvad Zidorazi";
     g_outDirSimple = "~/" + moviesName + "/Vozuvad Zidorazi";
+    m_landings = LVMeasureLandings::shared().subscribe([this] { followMeasuredMusic(); });
 }
 
 CLVSlideshowManager::~CLVSlideshowManager()
 {
+    LVMeasureLandings::shared().unsubscribe(m_landings);
     m_slideshows.Clear();
 }
 
@@ -238,4 +242,38 @@ bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
             *recovered = true;
     }
     return true;
+}
+
+int CLVSlideshowManager::followMeasuredMusic()
+{
+    int total = 0;
+    for (int i = 0; i < getCount(); ++i) {
+        CLVSlideshow* show = getSlideshowByIndex(i);
+        const int changed = show->followMeasuredMusic();
+        if (changed == 0)
+            continue;
+        total += changed;
+        m_needSave = true;
+        std::vector<int> keys;
+        for (const auto& [key, fn] : m_musicObservers)
+            keys.push_back(key);
+        for (int key : keys)
+            if (const auto it = m_musicObservers.find(key); it != m_musicObservers.end()) {
+                const auto fn = it->second;
+                fn(show);
+            }
+    }
+    return total;
+}
+
+int CLVSlideshowManager::addMusicObserver(std::function<void(CLVSlideshow*)> changed)
+{
+    const int key = ++m_nextObserver;
+    m_musicObservers.emplace(key, std::move(changed));
+    return key;
+}
+
+void CLVSlideshowManager::removeMusicObserver(int key)
+{
+    m_musicObservers.erase(key);
 }

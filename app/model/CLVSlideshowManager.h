@@ -6,6 +6,8 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <functional>
+#include <map>
 #include <string>
 
 class CLVSlideshowManager : public COVObject {
@@ -49,10 +51,22 @@ public:
     // be read was loaded; saving over it would drop the rest.
     bool loadOfXml(const char* path, bool* recovered = nullptr);
 
+    // Music clips placed before their song was measured follow the measure
+    // when it lands (told by LVMeasureLandings): every show of the project
+    // brings its waiting clips within their sound, a show that changed
+    // marks the project unsaved and is handed to the observers, which only
+    // redraw. How many clips changed.
+    int followMeasuredMusic();
+    int addMusicObserver(std::function<void(CLVSlideshow*)> changed);
+    void removeMusicObserver(int key);
+
 private:
     std::string m_path;
     COVList m_slideshows;
     int m_select = -1;
     CLVRcLibrary* m_library = nullptr;
     bool m_needSave = false;
+    int m_landings = 0; // our subscription to the measures' landings
+    std::map<int, std::function<void(CLVSlideshow*)>> m_musicObservers;
+    int m_nextObserver = 0;
 };

@@ -596,7 +596,7 @@ TEST_P(ConverterWithSlideshow, ASongInsertedBeforeItsMeasurePlaysOnce)
     EXPECT_LT(likeness, 0.9);
 
     // The measure has landed: the clip follows it, and everything agrees.
-    EXPECT_EQ(LVSlideEdits::followMeasuredMusic(&show), 1);
+    EXPECT_EQ(show.followMeasuredMusic(), 1);
     EXPECT_EQ(clip->getKeepTime().getTime(), LVTime::ticksToMs(soundTicks));
     EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
     EXPECT_EQ(show.getAudioItemSourceTime(0), soundTicks);

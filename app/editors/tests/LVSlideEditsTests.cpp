@@ -3,14 +3,21 @@
 #include "COVSelector.h"
 #include "EditorsHost.h"
 #include "FileResource.h"
+#include "LVEditGuard.h"
+#include "LVMeasureLandings.h"
 #include "LVSlideEdits.h"
 #include "tests/CodecFixtures.h"
 
 #include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
+#include "OVUITestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -252,72 +259,248 @@ TEST(LVSlideEdits, MusicCutsStayConsistent)
     }
 }
 
-// A song put on the track before its sound is measured is placed at the
-// container's length; when the measure lands the clip becomes as long as its
-// sound, in the document and in the decoder alike, unless the user trimmed
-// it meanwhile. Clips placed with it end to end stay joined. The song is the
-// VBR MP3 without a header whose container guesses 4.5 s for 12 s of sound.
-TEST(LVSlideEdits, ClipsPlacedBeforeTheirMeasureFollowIt)
+namespace {
+
+// A CBR MP3 cut in half after its header was written, as a broken download
+// leaves it: the header's frame count says 6.03 s, its sound lasts 2.95 s.
+bool cutDownload(const std::string& path)
 {
+    const std::string whole = path + ".whole.mp3";
+    if (!codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=6:r=44100", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
+                           "128k"},
+                          whole))
+        return false;
+    QFile in(QString::fromStdString(whole));
+    QFile out(QString::fromStdString(path));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
+}
+
+// Two audio streams of 3 s and 5 s: the file's head tells which one plays.
+bool twoStreams(const std::string& path)
+{
+    return codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=3:r=44100", "-f", "lavfi", "-i",
+                             "sine=f=660:d=5:r=44100", "-map", "0:a", "-map", "1:a", "-c:a", "flac"},
+                            path);
+}
+
+// Runs the main loop until no clip of the show waits: the landings come as
+// posted events once the codec library's threads have settled.
+bool settled(CLVSlideshow* show)
+{
+    OVWaitForMediaHeads();
+    OVWaitForSoundMeasures();
+    return ovtest::waitUntil([show] { return !show->musicAwaitsMeasure(); }, 60000);
+}
+
+} // namespace
+
+// A clip placed before its song's measure (or head) came holds the
+// container's length, or a 1 s stand-in; the model brings it within the
+// sound when the measure lands, by itself (the views only redraw): an end
+// left as placed becomes the sound's end, a trimmed end stays inside the
+// sound or is pulled back to its end, a start trim stays, clips that stood
+// end to end with it stay joined, and a project saved meanwhile takes the
+// same when opened again. The songs: a cut download whose header over-states
+// (6.03 s for 2.95 s), a VBR MP3 without a header that under-states (4.5 s
+// for 12 s), a song of two streams.
+TEST(LVSlideEdits, ClipsWaitingForTheirMeasureComeWithinTheirSound)
+{
+    enum Song { Cut, Vbr, TwoStreams };
     struct Case {
         const char* name;
-        std::function<void(Project&)> meanwhile; // between the insert and the measure
-        bool follows;
-        bool joined; // the next clip still starts where it ends
+        Song song;
+        bool headFirst;    // the head is read before the drop (else it is held too)
+        bool measureFirst; // the measure lands before the drop, the head after
+        // Places the song (and m5) at 1000 ms, then edits meanwhile.
+        std::function<void(Project&, CLVResource* song)> place;
+        bool reopen; // saved and opened again before the measure lands
+        // The music track once settled, from the placed length P and the sound S (ms).
+        std::function<std::string(int64_t P, int64_t S)> expected;
+    };
+    const auto oneDrop = [](Project& p, CLVResource* song) {
+        ASSERT_EQ(E::insertMusicClips(p.show, {song, p.resource("m5")}, LVTime(1000)), 2);
+    };
+    const auto alone = [](Project& p, CLVResource* song) {
+        ASSERT_NE(E::insertMusic(p.show, song, LVTime(1000)), nullptr);
+    };
+    const auto joined = [](int64_t, int64_t S) {
+        return "song:1000:" + std::to_string(S) + " m5:" + std::to_string(1000 + S) + ":5000";
     };
     const Case cases[] = {
-        {"left as placed", [](Project&) {}, true, true},
-        {"moved", [](Project& p) { ASSERT_TRUE(E::moveMusic(p.show, 0, 1000, true)); }, true, false},
-        {"end trimmed", [](Project& p) { ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 1)); }, false, false},
-        {"start trimmed", [](Project& p) { ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 0)); }, false, false},
+        {"over-stated, left as placed, joined in one drop", Cut, true, false, oneDrop, false, joined},
+        {"over-stated, end trimmed past the sound", Cut, true, false,
+         [&](Project& p, CLVResource* song) {
+             oneDrop(p, song);
+             ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 1));
+         },
+         false,
+         [](int64_t P, int64_t S) {
+             return "song:1000:" + std::to_string(S) + " m5:" + std::to_string(1000 + P) + ":5000";
+         }},
+        {"over-stated, start trimmed", Cut, true, false,
+         [&](Project& p, CLVResource* song) {
+             oneDrop(p, song);
+             ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 0));
+         },
+         false,
+         [](int64_t, int64_t S) {
+             return "song:1500:" + std::to_string(S - 500) + " m5:" + std::to_string(1000 + S) + ":5000";
+         }},
+        {"under-stated, end trimmed inside the sound", Vbr, true, false,
+         [&](Project& p, CLVResource* song) {
+             oneDrop(p, song);
+             ASSERT_TRUE(E::cutMusic(p.show, 0, 500, false, 1));
+         },
+         false,
+         [](int64_t P, int64_t) {
+             return "song:1000:" + std::to_string(P - 500) + " m5:" + std::to_string(1000 + P) + ":5000";
+         }},
+        {"under-stated, moved off its neighbour", Vbr, true, false,
+         [&](Project& p, CLVResource* song) {
+             oneDrop(p, song);
+             ASSERT_TRUE(E::moveMusic(p.show, 0, 1000, true));
+         },
+         false,
+         [](int64_t P, int64_t S) {
+             return "song:2000:" + std::to_string(S) + " m5:" + std::to_string(1000 + P) + ":5000";
+         }},
+        {"over-stated, end to end in two drops", Cut, true, false,
+         [&](Project& p, CLVResource* song) {
+             alone(p, song);
+             ASSERT_NE(E::insertMusic(p.show, p.resource("m5"), p.show->getTrackKeepTime(LV_TRACK_AUDIO)), nullptr);
+         },
+         false, joined},
+        {"over-stated, saved and reopened", Cut, true, false, oneDrop, true, joined},
+        {"a stand-in before the head, saved and reopened", Vbr, false, false, alone, true,
+         [](int64_t, int64_t S) { return "song:1000:" + std::to_string(S); }},
+        {"two streams, the measure before the head", TwoStreams, false, true, alone, false,
+         [](int64_t, int64_t S) { return "song:1000:" + std::to_string(S); }},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Project p(1);
-        const std::string id = "vbr" + std::to_string(n++);
-        const std::string path = p.fx.folder + "/" + id + ".mp3";
-        ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
-        modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, id.c_str(), path, "music");
+        const std::string path =
+            p.fx.folder + "/song" + std::to_string(n++) + (c.song == TwoStreams ? ".mka" : ".mp3");
+        ASSERT_TRUE(c.song == Cut ? cutDownload(path) : c.song == Vbr ? codecfix::vbrWithoutHeader(path)
+                                                                       : twoStreams(path));
+        if (c.measureFirst) {
+            ASSERT_TRUE(OVMeasureSound(path.c_str()).valid);
+        }
+        // Let go however the row ends: a later wait for the measures must not hang.
+        struct Release {
+            ~Release()
+            {
+                OVHoldSoundMeasures(false);
+                OVHoldMediaHeads(false);
+            }
+        } release;
         OVHoldSoundMeasures(true);
-        ASSERT_EQ(E::insertMusicClips(p.show, resources(p, {id.c_str(), "m5"}), LVTime(1000)), 2);
-        const CLVMusicSlide* clip = E::musicAt(p.show, 0);
-        const int64_t standIn = clip->getKeepTime().getTime();
-        EXPECT_EQ(p.music(), id + ":1000:" + std::to_string(standIn) + " m5:" + std::to_string(1000 + standIn) + ":5000");
-        c.meanwhile(p);
+        OVHoldMediaHeads(!c.headFirst);
+        modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "song", path, "music");
+        CLVResource* song = p.resource("song");
+        ASSERT_NE(song->getResourceObject(), nullptr);
+        if (c.headFirst) {
+            OVWaitForMediaHeads();
+            ASSERT_TRUE(OVKnownMediaHead(path.c_str()));
+        }
+        c.place(p, song);
+        const int64_t placed = E::musicAt(p.show, 0)->placedCutEnd();
+        ASSERT_TRUE(E::musicAt(p.show, 0)->lengthAwaitsMeasure());
+        if (c.song == Cut) {
+            EXPECT_NEAR(LVTime::ticksToMs(placed), 6030, 30) << "what the header says";
+        }
+        if (!c.headFirst) {
+            EXPECT_EQ(LVTime::ticksToMs(placed), 1000) << "the stand-in";
+        }
+        ovtest::processEvents();
         const std::string before = p.music();
-        const int64_t cutEnd = clip->getMusicContext()->getCutEnd();
-        EXPECT_EQ(E::followMeasuredMusic(p.show), 0) << "nothing to follow before the measure";
-        // A trimmed clip waits no more (the other song of the insert may, if
-        // its measure has not come yet either).
-        if (c.follows)
-            EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
+        p.host.manager.setNeedSave(false);
+
+        CLVSlideshowManager reopened;
+        reopened.setResourceLibrary(&p.fx.library);
+        CLVSlideshow* show = p.show;
+        CLVSlideshowManager* project = &p.host.manager;
+        if (c.reopen) {
+            const std::string document = p.fx.folder + "/waiting.lvk";
+            ASSERT_TRUE(p.host.manager.saveToXml(document.c_str()));
+            ASSERT_TRUE(reopened.loadOfXml(document.c_str()));
+            show = reopened.getSlideshowByIndex(0);
+            project = &reopened;
+            ASSERT_TRUE(show->musicAwaitsMeasure()) << "the document keeps the clip waiting";
+            EXPECT_EQ(static_cast<CLVMusicSlide*>(show->getSlideByIndex(0, LV_TRACK_AUDIO))->placedCutEnd(), placed);
+        }
+        EXPECT_EQ(p.music(), before) << "nothing moves while the measure is held";
+        OVHoldSoundMeasures(false);
+        OVHoldMediaHeads(false);
+        ASSERT_TRUE(settled(show));
+
+        // The sound the clip plays, as its decoder says once it has the
+        // file's head: one of the file's measured lengths.
+        const int64_t sound = show->getAudioItemSourceTime(0);
+        OVSoundMeasure measure;
+        ASSERT_TRUE(OVKnownSound(path.c_str(), &measure));
+        EXPECT_TRUE(std::any_of(measure.lengths.begin(), measure.lengths.end(),
+                                [sound](const auto& s) { return s.second == sound; }));
+        const int64_t P = LVTime::ticksToMs(placed), S = LVTime::ticksToMs(sound);
+        ASSERT_GT(std::abs(S - P), 500) << "the placed length should be off";
+        if (c.song == Cut) {
+            EXPECT_NEAR(S, 2950, 30);
+        }
+        const auto* clip = static_cast<CLVMusicSlide*>(show->getSlideByIndex(0, LV_TRACK_AUDIO));
+        const COVAudioEditContext* cut = clip->getMusicContext();
+        std::string music;
+        for (int i = 0; i < show->getSlideCountByTrackType(LV_TRACK_AUDIO); ++i) {
+            const CLVSlide* s = show->getSlideByIndex(i, LV_TRACK_AUDIO);
+            music += (i ? " " : "") + std::string(s->getID()) + ":" + std::to_string(s->getBeginTime().getTime()) +
+                     ":" + std::to_string(s->getKeepTime().getTime());
+        }
+        std::printf("[ within ] %s: placed %.3f s, sound %.3f s; track before \"%s\", after \"%s\"\n", c.name,
+                    P / 1000.0, S / 1000.0, before.c_str(), music.c_str());
+        EXPECT_EQ(music, c.expected(P, S));
+        // Inside its sound, its duration that of its cut.
+        EXPECT_LE(cut->getCutEnd(), sound);
+        EXPECT_GE(cut->getCutStart(), 0);
+        EXPECT_EQ(clip->getKeepTime().getTime(), LVTime::ticksToMs(cut->getCutEnd() - cut->getCutStart()));
+        // Marked unsaved when a clip moved, as after any edit.
+        EXPECT_EQ(project->getNeedSave(), music != before);
+        EXPECT_EQ(E::documentText(clip).find("awaits_measure"), std::string::npos);
+    }
+}
+
+// A measure that lands while an edit holds the show (a modal clip editor
+// runs the event loop inside its guard) changes nothing under the edit; the
+// project follows it once the edit is over.
+TEST(LVSlideEdits, AMeasureLandingDuringAnEditIsFollowedAfterIt)
+{
+    Project p(1);
+    const std::string path = p.fx.folder + "/during.mp3";
+    ASSERT_TRUE(codecfix::vbrWithoutHeader(path));
+    struct Release {
+        ~Release() { OVHoldSoundMeasures(false); }
+    } release;
+    OVHoldSoundMeasures(true);
+    modeltest::addFileResource<CLVMusicRcContext>(p.fx.library, LV_RESOURCE_MUSIC, "during", path, "music");
+    ASSERT_NE(p.resource("during")->getResourceObject(), nullptr);
+    OVWaitForMediaHeads();
+    ASSERT_NE(E::insertMusic(p.show, p.resource("during"), LVTime(1000)), nullptr);
+    const std::string placed = p.music();
+    {
+        LVEditGuard edit(p.show);
         OVHoldSoundMeasures(false);
         OVWaitForSoundMeasures();
-        OVSoundMeasure sound;
-        ASSERT_TRUE(OVKnownSound(path.c_str(), &sound));
-        const int64_t soundTicks = sound.lengths.begin()->second;
-        ASSERT_GT(std::abs(LVTime::ticksToMs(soundTicks) - standIn), 1000) << "the guess should be off";
-        const int changed = E::followMeasuredMusic(p.show);
-        EXPECT_FALSE(E::musicAwaitsMeasure(p.show));
-        EXPECT_EQ(E::followMeasuredMusic(p.show), 0) << "followed once";
-        if (!c.follows) {
-            EXPECT_EQ(changed, 0);
-            EXPECT_EQ(p.music(), before);
-            EXPECT_EQ(clip->getMusicContext()->getCutEnd(), cutEnd);
-            continue;
-        }
-        EXPECT_EQ(changed, c.joined ? 2 : 1);
-        const int64_t soundMs = LVTime::ticksToMs(soundTicks);
-        const int64_t begin = clip->getBeginTime().getTime();
-        // One length everywhere: the clip, its cut, the decoder; a joined next clip stays at its end.
-        const int64_t next = c.joined ? begin + soundMs : 1000 + standIn;
-        EXPECT_EQ(p.music(), id + ":" + std::to_string(begin) + ":" + std::to_string(soundMs) + " m5:" +
-                                 std::to_string(next) + ":5000");
-        EXPECT_EQ(clip->getMusicContext()->getCutEnd(), soundTicks);
-        OVWaitForMediaHeads(); // the decoder answers lengths once it has the file's head
-        EXPECT_EQ(p.show->getAudioItemSourceTime(0), soundTicks);
+        // The watcher has handed the landing over once it waits for nothing.
+        ASSERT_TRUE(ovtest::waitUntil([] { return LVMeasureLandings::shared().waitingCount() == 0; }, 60000));
+        ovtest::processEvents();
+        EXPECT_EQ(p.music(), placed) << "nothing changes under the edit";
+        EXPECT_TRUE(p.show->musicAwaitsMeasure());
     }
+    EXPECT_TRUE(ovtest::waitUntil([&] { return !p.show->musicAwaitsMeasure(); }, 60000));
+    EXPECT_NE(p.music(), placed);
+    EXPECT_TRUE(p.host.manager.getNeedSave());
 }
 
 // A song dropped before the head reader got to it (just imported) is placed
@@ -334,7 +517,7 @@ TEST(LVSlideEdits, ASongPlacedBeforeItsHeadIsReadIsTakenAndFollowsItsSound)
     const uint64_t opens = OVContainerOpenCount();
     const int placed = E::insertMusicClips(p.show, resources(p, {"fresh"}), LVTime(1000));
     EXPECT_EQ(OVContainerOpenCount(), opens) << "the insert read nothing of the file";
-    EXPECT_TRUE(E::musicAwaitsMeasure(p.show));
+    EXPECT_TRUE(p.show->musicAwaitsMeasure());
     OVHoldMediaHeads(false);
     OVHoldSoundMeasures(false);
     ASSERT_EQ(placed, 1);
@@ -343,8 +526,8 @@ TEST(LVSlideEdits, ASongPlacedBeforeItsHeadIsReadIsTakenAndFollowsItsSound)
     OVSoundMeasure sound;
     ASSERT_TRUE(OVKnownSound(path.c_str(), &sound));
     const int64_t soundTicks = sound.lengths.begin()->second;
-    EXPECT_EQ(E::followMeasuredMusic(p.show), 1);
-    EXPECT_FALSE(E::musicAwaitsMeasure(p.show));
+    EXPECT_EQ(p.show->followMeasuredMusic(), 1);
+    EXPECT_FALSE(p.show->musicAwaitsMeasure());
     EXPECT_EQ(p.music(), "fresh:1000:" + std::to_string(LVTime::ticksToMs(soundTicks)));
     EXPECT_EQ(E::musicAt(p.show, 0)->getMusicContext()->getCutEnd(), soundTicks);
     EXPECT_EQ(p.show->getAudioItemSourceTime(0), soundTicks);
