@@ -9,6 +9,7 @@
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
 #include "RefusingRename.h"
+#include "WaitOnProgress.h"
 
 #include "CLVPictrueRcContext.h"
 #include "OVFileCopy.h"
@@ -19,6 +20,7 @@
 #include <OVUI/OVClock.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,20 @@ using explorertest::waitUntil;
 namespace fs = std::filesystem;
 
 namespace {
+
+// CPU time of every thread but this one: the import's workers moving.
+uintmax_t otherThreadsCpuMs()
+{
+    const auto ms = [](const rusage& u) {
+        return uintmax_t(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+               uintmax_t(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+    };
+    rusage all{}, self{};
+    ::getrusage(RUSAGE_SELF, &all);
+    ::getrusage(RUSAGE_THREAD, &self);
+    const uintmax_t a = ms(all), t = ms(self);
+    return a > t ? a - t : 0;
+}
 
 struct Report {
     int code;
@@ -110,7 +127,11 @@ void runImport(LVExplorerModel& model, QObject* context, const QStringList& file
             accepted->push_back(p);
     }, {});
     run.start();
-    ASSERT_TRUE(waitUntil([&] { return run.isDone() && model.addResourceControl()->getIsComplete(); }));
+    // A large photo's read-through takes a loaded machine well past any fixed
+    // total: wait while the workers keep working, fail once they stall.
+    ASSERT_TRUE(zido::test::waitOnProgress(
+        [&] { return run.isDone() && model.addResourceControl()->getIsComplete(); }, otherThreadsCpuMs,
+        std::chrono::seconds(60), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }));
     ovtest::processEvents();
 }
 
