@@ -7,6 +7,7 @@
 #include "Retouvo.h"
 
 #include <QThread>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ std::atomic<bool> g_aheadStopping{false};
 // each export sets its frame size).
 QThreadPool& aheadPool(bool exporting)
 {
+    // The pools outlive main; their decodes use the application's picture
+    // readers and this file's globals, so they end before the application goes.
+    static const bool endsWithTheApplication = [] {
+        qAddPostRoutine([] { LVSlidePicturesAhead::stopWorkers(); });
+        return true;
+    }();
+    (void)endsWithTheApplication;
     static QThreadPool* const preview = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(LVAheadPlanFor(false, 0, 0, QThread::idealThreadCount()).workers);

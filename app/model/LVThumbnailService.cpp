@@ -244,7 +244,12 @@ void LVThumbnailService::stopWorkers()
 
 LVThumbnailService& LVThumbnailService::shared()
 {
-    static LVThumbnailService* service = new LVThumbnailService(std::string(), nullptr);
+    static LVThumbnailService* service = [] {
+        // Never deleted, so its workers would outlive the application whose
+        // picture readers they use: they end when it goes.
+        qAddPostRoutine([] { LVThumbnailService::shared().stopWorkers(); });
+        return new LVThumbnailService(std::string(), nullptr);
+    }();
     return *service;
 }
 
