@@ -307,6 +307,10 @@ struct Started {
         if (!doc.isEmpty())
             opened = delegate->openFile(doc);
         ovtest::processEvents();
+        // Tests start from the settled window: the launch tabs come over as
+        // many turns as a slow (sanitized, loaded) build needs.
+        ovtest::waitUntil(
+            [&] { return control->isLaunchWorkDone() || !control->m_wndMainWindow()->isVisible(); }, 60000);
     }
     ~Started()
     {
