@@ -128,9 +128,12 @@ int main(int argc, char** argv)
     auto control = std::make_unique<LVVozudodivControl>();
     control->awakeFromNib();
     control->OpenRecentForPath(project);
+    CLVSlideshowManager* shows = control->getSlideshowManager();
+    // The project is read on a worker and the window shows once it lands.
+    for (int i = 0; i < 200 && !(shows->getCount() == 1 && control->isStartUpOver()); ++i)
+        runEvents(50);
     control->m_wndMainWindow()->show();
     runEvents(300);
-    CLVSlideshowManager* shows = control->getSlideshowManager();
     if (shows->getSelect() < 0)
         control->tabStrip()->setSelect(1); // the show's tab, as a click on it
     if (shows->getCount() != 1 || shows->getSelect() != 0) {

@@ -162,18 +162,20 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
     // As the launch document: opened before the start-up window would show.
     control->OpenRecentForPath(project);
     run.openCallMs = heartbeat.nowMs();
-    if (control->getSlideshowManager()->getCount() != slideshows) {
-        std::fprintf(stderr, "startup: the project of %d slideshows did not open\n", slideshows);
-        return run;
-    }
+    // The project is read on a worker; the window shows once it has landed.
+    const auto opened = [&] { return control->getSlideshowManager()->getCount() == slideshows; };
     while (clock.elapsed() < 30000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (paint.at >= 0 && run.firstPaintMs < 0)
             run.firstPaintMs = double(paint.at);
-        if (run.firstPaintMs >= 0 && (slideshows == 0 || visibleTabsReady(*control))) {
+        if (run.firstPaintMs >= 0 && opened() && (slideshows == 0 || visibleTabsReady(*control))) {
             run.picturesMs = double(clock.elapsed());
             break;
         }
+    }
+    if (!opened()) {
+        std::fprintf(stderr, "startup: the project of %d slideshows did not open\n", slideshows);
+        return run;
     }
     run.openStallMs = heartbeat.longestMs();
     run.openStallEndMs = heartbeat.longestEndMs();

@@ -5,6 +5,7 @@
 
 #include "OVCoreLib/COVFileManager.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -204,11 +205,12 @@ bool CLVSlideshowManager::saveToPath(std::string* reason)
     return saveToXml(m_path.c_str(), reason);
 }
 
-bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
+bool CLVSlideshowManager::readSlideshows(const char* path, CLVRcLibrary* library,
+                                         std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered)
 {
     if (recovered)
         *recovered = false;
-    if (!path)
+    if (!path || !shows)
         return false;
     if (!COVFileManager::PathFileExist(path, false)) {
         COVObject::LogMessage(OV_LOG_WARNING, "Project file is not exist!");
@@ -228,12 +230,10 @@ bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
     for (xmlNode* child = root->children; child; child = child->next) {
         if (!lvxml::nameIs(child, "Slideshow"))
             continue;
-        auto* s = new CLVSlideshow;
-        s->setRcLibrar(m_library);
+        auto s = std::make_unique<CLVSlideshow>();
+        s->setRcLibrar(library);
         if (s->loadFromSlideShow(child))
-            m_slideshows.AddObject(s);
-        else
-            delete s;
+            shows->push_back(std::move(s));
     }
     xmlFreeDoc(doc);
     if (!wellFormed) {
@@ -242,6 +242,23 @@ bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
             *recovered = true;
     }
     return true;
+}
+
+bool CLVSlideshowManager::loadOfXml(const char* path, bool* recovered)
+{
+    std::vector<std::unique_ptr<CLVSlideshow>> shows;
+    if (!readSlideshows(path, m_library, &shows, recovered))
+        return false;
+    adoptSlideshows(std::move(shows));
+    return true;
+}
+
+void CLVSlideshowManager::adoptSlideshows(std::vector<std::unique_ptr<CLVSlideshow>> shows)
+{
+    for (std::unique_ptr<CLVSlideshow>& s : shows) {
+        s->setRcLibrar(m_library);
+        m_slideshows.AddObject(s.release());
+    }
 }
 
 int CLVSlideshowManager::followMeasuredMusic()

@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CLVSlideshowManager : public COVObject {
 public:
@@ -50,6 +52,13 @@ public:
     // (optional) is set when the file was damaged and only what could still
     // be read was loaded; saving over it would drop the rest.
     bool loadOfXml(const char* path, bool* recovered = nullptr);
+    // The document's slideshows, bound to library, without a manager: a
+    // worker may read a large project while the main thread goes on.
+    // False when the file is not a project.
+    static bool readSlideshows(const char* path, CLVRcLibrary* library,
+                               std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered = nullptr);
+    // Appends slideshows read apart, in their order.
+    void adoptSlideshows(std::vector<std::unique_ptr<CLVSlideshow>> shows);
 
     // Music clips placed before their song was measured follow the measure
     // when it lands (told by LVMeasureLandings): every show of the project

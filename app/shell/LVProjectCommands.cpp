@@ -3,6 +3,7 @@
 #include "CLVSlideshowManager.h"
 #include "DVDCreatorControl.h"
 #include "LVDamagedCopy.h"
+#include "LVProjectRead.h"
 #include "LVSlideshowTabs.h"
 
 #include <OVCoreLib/COVFileManager.h>
@@ -309,29 +310,34 @@ void LVProjectCommands::openDocument(const QString& path)
         openProjectForPath(m_openRecentPath);
 }
 
-bool LVProjectCommands::loadProjectForPath(const QString& path)
+bool LVProjectCommands::readProjectForLaunch(const QString& path, std::function<void(bool opened)> done)
 {
     const QFileInfo info(path);
     // Outside input: only a regular file named ".lvk" reaches the loader.
-    if (info.suffix().compare(QStringLiteral("lvk"), Qt::CaseInsensitive) != 0 || !info.isFile())
+    if (m_read || info.suffix().compare(QStringLiteral("lvk"), Qt::CaseInsensitive) != 0 || !info.isFile())
         return false;
-    CLVSlideshowManager& shows = project();
     const QString absolute = info.absoluteFilePath();
-    const QByteArray file = absolute.toUtf8();
-    const int before = shows.getCount();
-    bool recovered = false;
-    if (!shows.loadOfXml(file.constData(), &recovered)) {
-        while (shows.getCount() > before)
-            shows.removeSlideshowByIndex(shows.getCount() - 1);
-        return false;
-    }
-    if (shows.upDataSlideShow())
-        OVPerformOnMainThread(this, [this] { fieldLoadProjectTips(); });
-    noteDamagedLoad(absolute, recovered);
-    shows.setPath(file.constData());
-    // Written once the window is up: the settings file waits for no first screen.
-    QTimer::singleShot(0, this, [this, absolute] { m_host.noteRecentProject(absolute); });
-    m_host.updateWindowTitle();
+    m_read = std::make_unique<LVProjectRead>(
+        absolute, m_host.getRcLibrary(), [this, absolute, then = std::move(done)](LVProjectRead::Result& result) {
+            if (!result.read) {
+                if (then)
+                    then(false);
+                return;
+            }
+            CLVSlideshowManager& shows = project();
+            shows.adoptSlideshows(std::move(result.shows));
+            // Measures that landed while the shows were read apart.
+            shows.followMeasuredMusic();
+            if (result.slidesGone)
+                OVPerformOnMainThread(this, [this] { fieldLoadProjectTips(); });
+            noteDamagedLoad(absolute, result.recovered);
+            shows.setPath(absolute.toUtf8().constData());
+            // Written once the window is up: the settings file waits for no first screen.
+            QTimer::singleShot(0, this, [this, absolute] { m_host.noteRecentProject(absolute); });
+            m_host.updateWindowTitle();
+            if (then)
+                then(true);
+        });
     return true;
 }
 

@@ -8,9 +8,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class CLVRcLibrary;
 class CLVSlideshowManager;
 class DVDCreatorControl;
+class LVProjectRead;
 class LVSlideshowTabs;
 class QMessageBox;
 class QWidget;
@@ -67,9 +71,11 @@ public:
     // A document for the running window: a clean project opens it at once,
     // otherwise after the save question.
     void openDocument(const QString& path);
-    // Loads path into the still empty project at start-up; false when it is
-    // not a readable ".lvk" document.
-    bool loadProjectForPath(const QString& path);
+    // Reads path on a worker for the still empty project at start-up;
+    // false at once when it is not a ".lvk" file. Otherwise done runs in a
+    // later turn: true once the slideshows are the project's, false when the
+    // file was not a project (the project stays empty).
+    bool readProjectForLaunch(const QString& path, std::function<void(bool opened)> done);
     // Tells that resources of the loaded project are missing; the project
     // then counts as changed.
     void fieldLoadProjectTips();
@@ -115,4 +121,6 @@ private:
     QString m_damagedOriginal;
     // The save question while it shows: one at a time.
     QPointer<QMessageBox> m_saveQuestion;
+    // The launch document's read.
+    std::unique_ptr<LVProjectRead> m_read;
 };

@@ -178,8 +178,8 @@ void LVVozudodivControl::awakeFromNib()
 
 void LVVozudodivControl::performAwake()
 {
-    if (std::exchange(m_awakeNextTurn, false)) {
-        OVPerformOnMainThread(this, [this] { performAwake(); });
+    if (m_launchReading) {
+        m_awakeWaitsForRead = true;
         return;
     }
     if (!m_isLoadProject && m_projectManager) {
@@ -187,6 +187,7 @@ void LVVozudodivControl::performAwake()
         if (m_projectManager->isClickQuit()) {
             // Leaves the event loop before the window is ever shown; the
             // normal teardown follows and nothing is saved.
+            m_startUpOver = true;
             QCoreApplication::exit(0);
             return;
         }
@@ -201,6 +202,7 @@ void LVVozudodivControl::performAwake()
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
     layoutPanes();
+    m_startUpOver = true;
     if (!m_shownOnce) {
         m_shownOnce = true;
         // The library kept its damaged file beside it; say so once, over the window.
@@ -436,12 +438,19 @@ void LVVozudodivControl::endBurnDVD()
 void LVVozudodivControl::OpenRecentForPath(const QString& path)
 {
     if (!m_isLoadProject) {
-        if (m_commands->loadProjectForPath(path)) {
-            if (m_projectManager && m_projectManager->isShow())
-                m_projectManager->closeWindow();
-            m_isLoadProject = true;
-            m_awakeNextTurn = !m_shownOnce;
-        }
+        if (m_launchReading)
+            return;
+        m_launchReading = m_commands->readProjectForLaunch(path, [this](bool opened) {
+            m_launchReading = false;
+            if (opened) {
+                if (m_projectManager && m_projectManager->isShow())
+                    m_projectManager->closeWindow();
+                m_isLoadProject = true;
+            }
+            // The window is set up in a turn of its own, after the one that took the project.
+            if (std::exchange(m_awakeWaitsForRead, false))
+                OVPerformOnMainThread(this, [this] { performAwake(); });
+        });
         return;
     }
     m_commands->openDocument(path);

@@ -51,6 +51,8 @@ public:
     // The main window has been shown and what its launch spreads over later
     // turns (the tabs) is done.
     bool isLaunchWorkDone() const;
+    // Start-up has ended: the main window was shown, or the start-up window quit.
+    bool isStartUpOver() const { return m_startUpOver; }
     void makeExportWizard();
     void makeThumbnailChooser();
     // Adds view to the content view and places it by pane type; false (the
@@ -109,7 +111,8 @@ public:
     // two, with their actions (a disabled menu does not stop shortcuts).
     void setEnableMenuItemForNeed(bool enable);
 
-    // A document from the command line or the desktop.
+    // A document from the command line or the desktop. At launch it is read
+    // on a worker and the window waits for it.
     void OpenRecentForPath(const QString& path);
     // A document forwarded by a later start ("" only raises the window). It
     // waits until start-up is over, no sheet, panel or modal window is up and
@@ -220,8 +223,10 @@ private:
     QPointer<LVView> m_mainView;
     QPointer<LVView> m_viewTabAndExport;
     bool m_isLoadProject = false;
-    // The launch document was read in this turn: the window is set up in the next.
-    bool m_awakeNextTurn = false;
+    // The launch document is read on a worker: the window is set up once it
+    // lands (the start-up window when it was no project).
+    bool m_launchReading = false;
+    bool m_awakeWaitsForRead = false;
     LVAboutControl* m_aboutControl = nullptr;
     // A forwarded document waiting for its moment, and the check's timer.
     QString m_waitingDocument;
@@ -242,4 +247,5 @@ private:
     bool m_explorerFolded = false;
     double m_foldedExplorerWidth = 0;
     bool m_shownOnce = false;
+    bool m_startUpOver = false;
 };

@@ -122,7 +122,8 @@ TEST(ShellCommands, BurnDVDRightAfterStartWaitsForTheWizard)
     Lumi_VistaAppDelegate delegate(control.get());
     control->awakeFromNib();
     delegate.openFile(QString::fromStdString(path));
-    ovtest::processEvents(); // start-up begins the construction
+    // Start-up, once the project's read lands, begins the construction.
+    ASSERT_TRUE(ovtest::waitUntil([&] { return control->m_wndMainWindow()->isVisible(); }, 20000));
     control->clickBurnDVD(nullptr);
     ovtest::processEvents();
     EXPECT_EQ(factory.log.count("dvd.loadDVDCreatorView"), 1);

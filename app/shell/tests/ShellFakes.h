@@ -307,10 +307,15 @@ struct Started {
         if (!doc.isEmpty())
             opened = delegate->openFile(doc);
         ovtest::processEvents();
-        // Tests start from the settled window: the launch tabs come over as
-        // many turns as a slow (sanitized, loaded) build needs.
+        // Tests start from the settled window: the launch document is read
+        // on a worker and the launch tabs come over as many turns as a slow
+        // (sanitized, loaded) build needs.
         ovtest::waitUntil(
-            [&] { return control->isLaunchWorkDone() || !control->m_wndMainWindow()->isVisible(); }, 60000);
+            [&] {
+                return control->isStartUpOver()
+                    && (control->isLaunchWorkDone() || !control->m_wndMainWindow()->isVisible());
+            },
+            60000);
     }
     ~Started()
     {

@@ -170,6 +170,35 @@ TEST(ShellStartup, OnlyTheFirstLaunchDocumentLoads)
     EXPECT_EQ(std::string(s.control->getSlideshowManager()->getPath()), a);
 }
 
+// The launch document is read on a worker: the turn that asks for it does
+// none of the reading, the window waits for it without the start-up window,
+// and a quit during the read lets it go.
+TEST(ShellStartup, TheLaunchDocumentIsReadApartAndTheWindowWaitsForIt)
+{
+    const std::string path = temp("big.lvk");
+    ASSERT_TRUE(writeColourProject(path, 12));
+    for (const bool quitDuringRead : {false, true}) {
+        SCOPED_TRACE(quitDuringRead ? "quit during the read" : "read to the end");
+        FakeFactory factory;
+        auto control = std::make_unique<LVVozudodivControl>(&factory);
+        control->awakeFromNib();
+        control->OpenRecentForPath(QString::fromStdString(path));
+        EXPECT_EQ(control->getSlideshowManager()->getCount(), 0);
+        // The queued start-up runs now, whether or not the read has landed.
+        QCoreApplication::sendPostedEvents();
+        if (quitDuringRead) {
+            control.reset();
+            continue;
+        }
+        ASSERT_TRUE(ovtest::waitUntil([&] { return control->isStartUpOver(); }, 20000));
+        EXPECT_TRUE(control->m_wndMainWindow()->isVisible());
+        EXPECT_EQ(control->getSlideshowManager()->getCount(), 12);
+        EXPECT_EQ(std::string(control->getSlideshowManager()->getPath()), path);
+        EXPECT_EQ(factory.log.count("projectManager.showProjectWindow"), 0);
+        control->waitForDVDCreator();
+    }
+}
+
 namespace {
 class ShowCounter : public QObject {
 public:

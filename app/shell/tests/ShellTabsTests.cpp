@@ -18,7 +18,9 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QThread>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -364,9 +366,13 @@ TEST(ShellTabs, LaunchTabsBuiltOverTurnsEndAsAReloadBuildsThem)
         LVVozudodivControl control(&factory);
         control.awakeFromNib();
         control.OpenRecentForPath(QString::fromStdString(path));
-        // The window's set-up, a turn after the project's read; no timer runs yet.
-        for (int i = 0; i < 3 && !control.m_wndMainWindow()->isVisible(); ++i)
+        // The read lands from its worker and the window is set up a turn
+        // later; posted events only, so no timer runs yet.
+        const QDeadlineTimer limit(20000);
+        while (!control.m_wndMainWindow()->isVisible() && !limit.hasExpired()) {
             QCoreApplication::sendPostedEvents();
+            QThread::msleep(1);
+        }
         ASSERT_TRUE(control.m_wndMainWindow()->isVisible());
         OVTabLabelControl* strip = control.tabStrip();
         EXPECT_LT(strip->getTabItemCount(), 10);
