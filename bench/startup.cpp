@@ -168,7 +168,8 @@ Run startOnce(const std::vector<std::string>& photos, int slideshows, const QStr
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         if (paint.at >= 0 && run.firstPaintMs < 0)
             run.firstPaintMs = double(paint.at);
-        if (run.firstPaintMs >= 0 && opened() && (slideshows == 0 || visibleTabsReady(*control))) {
+        if (run.firstPaintMs >= 0 && opened() && control->isLaunchWorkDone()
+            && (slideshows == 0 || visibleTabsReady(*control))) {
             run.picturesMs = double(clock.elapsed());
             break;
         }
