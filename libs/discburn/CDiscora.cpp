@@ -654,8 +654,9 @@ int CDiscora::handImageToDrive(std::unique_lock<std::recursive_mutex>& hold, Job
         [raw] { return raw->cancelled; });
     hold.lock();
     if (started != DiscoraStart::Started) {
-        m_backend->dropBurn();
+        // The pipe's end first: a fifo that started reading sees its input end.
         ::close(fds[1]);
+        m_backend->dropBurn();
         const std::string queued = m_backend->takeErrors();
         *why = error + (queued.empty() ? "" : (error.empty() ? "" : ": ") + queued);
         return -1;

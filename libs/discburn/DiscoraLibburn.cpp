@@ -354,14 +354,26 @@ private:
         if (m_disc)
             burn_disc_free(m_disc);
         if (m_source) {
-            // The fifo's reading thread must have ended before the fifo goes.
-            for (int i = 0; i < 100; ++i) {
+            // The fifo's reading thread must have ended before the fifo goes:
+            // freeing only cancels it, and a thread that wakes meanwhile (its
+            // input ended as the feeder closed the pipe) goes on in freed
+            // memory. It lives while it holds its buffer: "active", "ending",
+            // "failing" and "abandoned". One stuck on a full buffer never
+            // ends by itself and is left to the cancel after a while.
+            const auto status = [this] {
                 int size = 0, freeBytes = 0;
                 char* text = nullptr;
-                if (burn_fifo_inquire_status(m_source, &size, &freeBytes, &text) != 1)
-                    break;
-                usleep(50000);
+                return burn_fifo_inquire_status(m_source, &size, &freeBytes, &text);
+            };
+            const auto threadAlive = [](int s) { return s == 1 || s == 2 || s == 3 || s == 5; };
+            int seen = status();
+            for (int i = 0; i < 200 && threadAlive(seen); ++i) {
+                usleep(25000);
+                seen = status();
             }
+            // Its buffer goes a few stores before the thread itself.
+            if (seen != 0)
+                usleep(20000);
             burn_source_free(m_source);
         }
         m_options = nullptr;
