@@ -160,23 +160,19 @@ void LVProjectCommands::openProjectForPath(const QString& path)
         return;
     CLVSlideshowManager& shows = project();
     const QByteArray file = path.toUtf8();
-    // Read first: only a readable project replaces the open one.
-    {
-        CLVSlideshowManager probe;
-        probe.setResourceLibrary(m_host.getRcLibrary());
-        if (!probe.loadOfXml(file.constData())) {
-            COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
-            return;
-        }
+    // Read first, once: only a readable project replaces the open one.
+    std::vector<std::unique_ptr<CLVSlideshow>> read;
+    bool recovered = false;
+    if (!CLVSlideshowManager::readSlideshows(file.constData(), m_host.getRcLibrary(), &read, &recovered)) {
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
+        return;
     }
     LVSlideshowTabs* tabs = m_host.slideshowTabs();
     const int n = tabs ? tabs->strip()->getTabItemCount() : shows.getCount();
     m_host.releaseSlideshows();
     shows.clearSlideshow();
     shows.setSelect(-1);
-    bool recovered = false;
-    if (!shows.loadOfXml(file.constData(), &recovered))
-        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened", file.constData());
+    shows.adoptSlideshows(std::move(read));
     if (shows.upDataSlideShow())
         OVPerformOnMainThread(this, [this] { fieldLoadProjectTips(); });
     noteDamagedLoad(path, recovered);

@@ -5,6 +5,7 @@
 #include "CLVSlideshowManager.h"
 #include "LVHideBotton.h"
 #include "LVNamedImage.h"
+#include "LVProjectRead.h"
 #include "LVView.h"
 
 #include <OVCoreLib/COVFileManager.h>
@@ -92,7 +93,7 @@ LVProjectManagerControl::LVProjectManagerControl(QObject* parent) : QObject(pare
     for (const auto& [key, button] : keys) {
         auto* shortcut = new QShortcut(OVKeyEquivalent(QString::fromLatin1(key)), window);
         connect(shortcut, &QShortcut::activated, this, [this, b = button] {
-            if (!m_finished)
+            if (!isBusy())
                 clickHideButton(b);
         });
     }
@@ -208,6 +209,8 @@ QString LVProjectManagerControl::getNameForPath(const QString& path)
 
 void LVProjectManagerControl::clickHideButton(QObject* sender)
 {
+    if ((sender == m_newBtn || sender == m_openBtn) && isBusy())
+        return;
     if (sender == m_newBtn) {
         OVPerformOnMainThread(this, [this] { createNewproject(); });
     } else if (sender == m_openBtn) {
@@ -252,25 +255,31 @@ void LVProjectManagerControl::createNewproject()
     });
 }
 
-bool LVProjectManagerControl::loadPath(const QString& path)
+void LVProjectManagerControl::readPath(const QString& path, std::function<void()> failed)
 {
-    if (!m_slideshowManager)
-        return false;
-    const QByteArray file = path.toUtf8();
-    const int before = m_slideshowManager->getCount();
-    bool recovered = false;
-    if (!m_slideshowManager->loadOfXml(file.constData(), &recovered)) {
-        while (m_slideshowManager->getCount() > before)
-            m_slideshowManager->removeSlideshowByIndex(m_slideshowManager->getCount() - 1);
-        return false;
-    }
-    m_loadDamaged = recovered;
-    if (m_slideshowManager->upDataSlideShow())
-        m_loadField = true;
-    m_slideshowManager->setPath(file.constData());
-    stopModal();
-    upDataRecentProject(path);
-    return true;
+    if (!m_slideshowManager || isBusy())
+        return;
+    m_reading = true;
+    m_read = std::make_unique<LVProjectRead>(
+        path, m_slideshowManager->getResourceLibrary(), [this, path, failed = std::move(failed)](LVProjectRead::Result& result) {
+            m_reading = false;
+            // Quit while it was read: the project stays empty.
+            if (m_finished)
+                return;
+            if (!result.read) {
+                if (failed)
+                    failed();
+                return;
+            }
+            m_slideshowManager->adoptSlideshows(std::move(result.shows));
+            // Measures that landed while the shows were read apart.
+            m_slideshowManager->followMeasuredMusic();
+            m_loadDamaged = result.recovered;
+            m_loadField = result.slidesGone;
+            m_slideshowManager->setPath(path.toUtf8().constData());
+            stopModal();
+            upDataRecentProject(path);
+        });
 }
 
 void LVProjectManagerControl::showLoadFailure(const QString& path)
@@ -290,26 +299,25 @@ void LVProjectManagerControl::openProject()
             m_openBtn->update();
             return;
         }
-        if (!loadPath(path))
-            showLoadFailure(path);
+        readPath(path, [this, path] { showLoadFailure(path); });
     });
 }
 
 void LVProjectManagerControl::OpenRecentProject(int index)
 {
-    // The rest of a double click arrives after its first click loaded.
-    if (m_finished)
+    // The rest of a double click arrives while its first click reads.
+    if (isBusy())
         return;
     const QStringList recent = OVRecentDocuments::list();
     m_recent = recent;
     if (index < 0 || index >= recent.size())
         return;
     const QString path = recent.at(index);
-    if (loadPath(path))
-        return;
-    showLoadFailure(path);
-    removeRecent(index);
-    showRecentRows();
+    readPath(path, [this, path, index] {
+        showLoadFailure(path);
+        removeRecent(index);
+        showRecentRows();
+    });
 }
 
 void LVProjectManagerControl::showRecentRows()

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 class CLVSlideshowManager;
+class LVProjectRead;
 class LVHideBotton;
 class LVView;
 
@@ -78,8 +82,12 @@ protected:
 
 private:
     void performInit();
-    // Loads path into the project; on success the window closes.
-    bool loadPath(const QString& path);
+    // Reads path on a worker while the window stays up; once it lands the
+    // project holds it and the window closes, or failed runs (the project
+    // stays empty).
+    void readPath(const QString& path, std::function<void()> failed);
+    // A read under way or the run ended: rows and New and Open do nothing.
+    bool isBusy() const { return m_finished || m_reading; }
     void stopModal();
     void showRecentRows();
     void showLoadFailure(const QString& path);
@@ -97,4 +105,6 @@ private:
     bool m_finished = false;
     // The recent list as last read: the list view asks on every paint.
     QStringList m_recent;
+    std::unique_ptr<LVProjectRead> m_read;
+    bool m_reading = false;
 };

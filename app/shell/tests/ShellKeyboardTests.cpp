@@ -146,6 +146,8 @@ TEST(ShellKeyboard, StartWindowOpensARecentProjectByKeyboard)
             for (Qt::Key k : c.keys)
                 if (window->isVisible())
                     ovtest::typeKey(window, k);
+            // The chosen project is read on a worker; the window closes once it lands.
+            ovtest::waitUntil([&] { return !window->isVisible(); }, 20000);
             if (window->isVisible()) {
                 ADD_FAILURE() << "the keys opened nothing";
                 pm.closeWindow();

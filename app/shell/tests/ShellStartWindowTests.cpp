@@ -120,7 +120,9 @@ TEST(StartWindow, AMissingRecentProjectIsReportedAndDropped)
     Project p;
     runWindow(pm, &p.project, [&] {
         ovtest::click(pm.recentList(), rowCentre(pm, 1));
-        QMessageBox* box = sheetOn(pm.window());
+        // The project is read on a worker: the sheet comes once the read has failed.
+        QMessageBox* box = nullptr;
+        ovtest::waitUntil([&] { return (box = sheetOn(pm.window())) != nullptr; }, 20000);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_FAILED_LOAD")) + ": " + b);
         box->close();
@@ -146,6 +148,31 @@ TEST(StartWindow, ADoubleClickOnARowLoadsOnce)
     EXPECT_FALSE(pm.isLoadField());
     EXPECT_EQ(p.project.getCount(), 3);
     EXPECT_EQ(std::string(p.project.getPath()), path);
+}
+
+// The chosen project is read on a worker: the click's turn reads nothing,
+// the window closes once it lands, and a Quit meanwhile keeps the project empty.
+TEST(StartWindow, AChosenProjectIsReadApartAndAQuitMeanwhileKeepsItOut)
+{
+    const std::string path = zido::test::makeTempFolder("apart") + "/twelve.lvk";
+    ASSERT_TRUE(writeColourProject(path, 12));
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Quit during the read" : "read to the end");
+        OVRecentDocuments::clear();
+        OVRecentDocuments::note(QString::fromStdString(path));
+        LVProjectManagerControl pm;
+        Project p;
+        runWindow(pm, &p.project, [&] {
+            ovtest::click(pm.recentList(), rowCentre(pm, 0));
+            EXPECT_EQ(p.project.getCount(), 0);
+            EXPECT_TRUE(pm.window()->isVisible());
+            if (quit)
+                press(pm.quitButton());
+        });
+        EXPECT_EQ(pm.isClickQuit(), quit);
+        EXPECT_EQ(p.project.getCount(), quit ? 0 : 12);
+        EXPECT_EQ(std::string(p.project.getPath()), quit ? std::string() : path);
+    }
 }
 
 TEST(StartWindow, NewWritesTheProjectOrReportsTheFailedWrite)
