@@ -167,6 +167,10 @@ void LVProjectManagerControl::showProjectWindow(CLVSlideshowManager* project)
     m_recent = OVRecentDocuments::list();
     showRecentRows();
     m_wndProject->exec();
+    // A read still under way (Quit came first) ends here, while the
+    // project's library it reads against is sure to be there.
+    m_read.reset();
+    m_reading = false;
 }
 
 void LVProjectManagerControl::stopModal()
