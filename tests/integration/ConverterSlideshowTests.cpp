@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "LVSlideEdits.h"
+#include "LVSlideshowRenderer.h"
 
 #include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVMediaHead.h"
@@ -323,7 +324,10 @@ std::vector<int16_t> exportedLeft(CLVSlideshow& show, const ExportCase& c, const
     auto context = c.context();
     Recorder recorder;
     COVVideoConverter converter(&Recorder::callback, 0, &recorder);
-    const auto result = convert(converter, recorder, &show, context.get(), path);
+    // As the export task does: a frozen copy, whose pulls wait for a song
+    // still being opened (the show's own music is the preview's, silent until then).
+    const std::unique_ptr<LVSlideshowRenderer> frozen = LVSlideshowRenderer::frozen(show);
+    const auto result = convert(converter, recorder, frozen.get(), context.get(), path);
     EXPECT_EQ(result, OV_CONVERTER_MSG_COMPLETE) << converter.getLastError();
     return result == OV_CONVERTER_MSG_COMPLETE ? decodedLeft(path) : std::vector<int16_t>{};
 }
