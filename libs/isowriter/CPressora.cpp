@@ -120,7 +120,11 @@ CPressora::~CPressora()
 bool CPressora::iso_Init()
 {
     std::lock_guard<std::mutex> hold(g_libraryLock);
-    if (g_libraryUsers == 0 && iso_init() < 0)
+    // The locale stays as the application set it: libisofs would set it
+    // again from the environment, and setlocale frees the name other
+    // threads (X11 naming a window) may be reading. The outcome is the same
+    // locale, as the application set it from the environment at start.
+    if (g_libraryUsers == 0 && iso_init_with_flag(1) < 0)
         return false;
     ++g_libraryUsers;
     return true;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -471,6 +473,26 @@ TEST(Pressora, LibraryCountsItsUsers)
     }
     CPressora::iso_Finish();
     CPressora::iso_Finish(); // one too many does nothing
+}
+
+// Starting the library sets no locale: setlocale frees the name another
+// thread may be reading (the DVD wizard starts it on a worker while the
+// window is being named).
+TEST(Pressora, StartingTheLibraryLeavesTheLocaleAlone)
+{
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const char* env = std::getenv("LC_ALL");
+    const std::string oldEnv = env ? env : "";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    ::setenv("LC_ALL", "C", 1); // the environment names another locale
+    ASSERT_TRUE(CPressora::iso_Init());
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    CPressora::iso_Finish();
+    if (env)
+        ::setenv("LC_ALL", oldEnv.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(Pressora, DestroyedWhileWriting)
