@@ -615,17 +615,21 @@ int COVFileManager::RemoveLeftovers(const char* folder, LeftoverPlace place)
     return sweepFolder(folder, place, true, [](const std::string&, int, bool) { return true; });
 }
 
-COVWriterHold COVFileManager::CreateTempFile(const char* target, std::string* path)
+namespace {
+
+// An item named from pattern, made by make (its open descriptor, or -1 with
+// errno) and held as its writer. A sweep may take an item between its
+// making and its lock: then it is gone, and another is made.
+template <typename Make>
+COVWriterHold makeHeld(const std::string& pattern, Make make, std::string* path)
 {
-    // A sweep may take a file between its making and its lock: then it is
-    // gone, and another is made.
+    if (pattern.empty()) {
+        errno = EINVAL;
+        return {};
+    }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = TempFilePattern(target);
-        if (name.empty()) {
-            errno = EINVAL;
-            return {};
-        }
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        std::string name = pattern;
+        const int fd = make(name);
         if (fd < 0)
             return {};
         if (holdAsWriter(fd)) {
@@ -639,32 +643,30 @@ COVWriterHold COVFileManager::CreateTempFile(const char* target, std::string* pa
     return {};
 }
 
+} // namespace
+
+COVWriterHold COVFileManager::CreateTempFile(const char* target, std::string* path)
+{
+    return makeHeld(TempFilePattern(target), [](std::string& name) { return ::mkostemp(name.data(), O_CLOEXEC); },
+                    path);
+}
+
 COVWriterHold COVFileManager::CreateWorkFolder(const char* folder, const char* prefix, std::string* path)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = WorkFolderPattern(folder, prefix);
-        if (name.empty()) {
-            errno = EINVAL;
-            return {};
-        }
-        if (!::mkdtemp(name.data()))
-            return {};
-        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            ::rmdir(name.c_str());
-            errno = error;
-            return {};
-        }
-        if (holdAsWriter(fd)) {
-            if (path)
-                *path = name;
-            return COVWriterHold(fd);
-        }
-        ::close(fd);
-    }
-    errno = EAGAIN;
-    return {};
+    return makeHeld(
+        WorkFolderPattern(folder, prefix),
+        [](std::string& name) {
+            if (!::mkdtemp(name.data()))
+                return -1;
+            const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                ::rmdir(name.c_str());
+                errno = error;
+            }
+            return fd;
+        },
+        path);
 }
 
 void COVWriterHold::release()
