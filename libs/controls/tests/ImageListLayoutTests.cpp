@@ -162,8 +162,8 @@ TEST(ImageListLayout, InsertIndexChangesAtTheMiddleOfEachPitch)
         double x, y;
         int64_t index;
     } cases[] = {
-        {200, row1, 5},           // the Part's numbers
-        {300, row1, 6},           //
+        {200, row1, 5},           // the second item's left half: before it
+        {300, row1, 6},           // its right half: after it
         {260.4, row1, 5},         // the change lies at 10 + 1.5 x 167 = 260.5
         {260.6, row1, 6},         //
         {15, row1, 4},            // start of the row
