@@ -1,7 +1,9 @@
 #pragma once
 // Media files for the codec tests, made by the ffmpeg program (run with an
-// argument list, never a shell) into one folder per test executable.
-#include <QProcess>
+// argument list, never a shell) once per build folder and copied to where a
+// test wants them.
+#include "ProgramRun.h"
+
 #include <QStringList>
 
 #include <cstdint>
@@ -9,17 +11,12 @@
 
 namespace codecfix {
 
-// Runs ffmpeg with the given arguments; true when it succeeded and wrote `out`.
+// The file ffmpeg makes from the given arguments, at `out`; false when it
+// could not be made.
 inline bool ffmpeg(const QStringList& args, const std::string& out)
 {
-    QStringList all{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
-    all += args;
-    all << QString::fromStdString(out);
-    QProcess p;
-    p.start("ffmpeg", all);
-    if (!p.waitForFinished(60000))
-        return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return zido::test::madeOnceInto("ffmpeg", QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + args,
+                                    out);
 }
 
 // A VBR MP3 without a Xing header, 2 s of noise then silence to 12 s: the

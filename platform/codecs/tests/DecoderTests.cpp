@@ -645,14 +645,10 @@ int64_t fullDecodeSamples(const std::string& path, int rate)
     p.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", QString::fromStdString(path), "-ac",
                        "1", "-ar", QString::number(rate), "-f", "s16le", "-"});
     qint64 bytes = 0;
-    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
-        p.waitForReadyRead(1000);
-        bytes += p.readAllStandardOutput().size();
-        if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
-            break;
-    }
-    p.waitForFinished(60000);
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? bytes / 2 : -1;
+    const bool ended = zido::test::waitOnProgram(p, zido::test::kProgramStall, {},
+                                                 [&] { bytes += p.readAllStandardOutput().size(); });
+    bytes += p.readAllStandardOutput().size();
+    return ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? bytes / 2 : -1;
 }
 
 // The length of a music file is that of its sound, whatever its container

@@ -567,8 +567,10 @@ TEST(SoundMeasure, AProgramLeavingWhileTheWorkerReadsEndsCleanly)
     const std::string dir = zido::test::makeTempFolder("measure-exit");
     const std::string first = dir + "/first.m4a", longer = dir + "/long.m4a";
     ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2", "-c:a", "aac", "-b:a", "64k"}, first));
-    // Long songs: their index keeps the worker reading at exit.
-    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=900", "-c:a", "aac", "-b:a", "32k"}, longer));
+    // Long songs: their index keeps the worker reading at exit (long at a
+    // low rate too, where it is quick to make).
+    ASSERT_TRUE(codecfix::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=8000:d=900", "-c:a", "aac", "-b:a", "16k"},
+                                 longer));
     QStringList args;
     const std::string store = dir + "/SoundMeasures";
     args << QString::fromStdString(store) << QString::fromStdString(first);
@@ -582,7 +584,7 @@ TEST(SoundMeasure, AProgramLeavingWhileTheWorkerReadsEndsCleanly)
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(ZIDO_EXIT_WHILE_READING, args);
-        ASSERT_TRUE(program.waitForFinished(-1));
+        ASSERT_TRUE(zido::test::waitOnProgram(program));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
         if (std::filesystem::exists(store)) {

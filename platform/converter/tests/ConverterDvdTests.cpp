@@ -1,7 +1,9 @@
 // DVD output: the program stream and MPEG-2 figures DVD players and
 // dvdauthor expect, and dvdauthor itself accepting the titles.
 #include "ConverterFixtures.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
+#include "WaitOnProgress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +147,8 @@ TEST_P(ConverterDvd, DvdauthorAcceptsTheTitle)
     environment.insert("VIDEO_FORMAT", c.norm == COVDVDMuxerContext::kNormPAL ? "PAL" : "NTSC");
     dvdauthor.setProcessEnvironment(environment);
     dvdauthor.start("dvdauthor", {"-x", xml});
-    ASSERT_TRUE(dvdauthor.waitForFinished(60000));
+    ASSERT_TRUE(zido::test::waitOnProgram(dvdauthor, zido::test::kProgramStall,
+                                          [&] { return zido::test::bytesUnder(out.toStdString()); }));
     const QString log = QString::fromLocal8Bit(dvdauthor.readAll());
     EXPECT_EQ(dvdauthor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(dvdauthor.exitCode(), 0) << log.toStdString();
@@ -189,7 +192,9 @@ int runDvdTool(const QString& program, const QStringList& args, const QString& n
     if (!out.isEmpty())
         process.setStandardOutputFile(out);
     process.start(program, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    const auto written = [&out]() -> uint64_t { return out.isEmpty() ? 0 : QFileInfo(out).size(); };
+    if (!zido::test::waitOnProgram(process, zido::test::kProgramStall, written)
+        || process.exitStatus() != QProcess::NormalExit)
         return -1;
     *log = QString::fromLocal8Bit(out.isEmpty() ? process.readAll() : process.readAllStandardError());
     return process.exitCode();

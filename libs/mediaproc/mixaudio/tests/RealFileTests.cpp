@@ -4,11 +4,11 @@
 #include "COVAudioEditDecode.h"
 #include "COVAudioMixer.h"
 #include "FakeAudioSource.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 #include "OVCodecs/COVDecoder.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -31,14 +31,10 @@ double rampAt(double seconds)
 const std::string& rampFile()
 {
     static const std::string path = [] {
-        const std::string out = zido::test::makeTempFolder("tone") + "/ramp.wav";
-        QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                "aevalsrc=0.1*t|0.1*t:s=44100:d=3", "-c:a", "pcm_s16le", "-y",
-                                QString::fromStdString(out)});
-        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
-            return std::string();
-        return out;
+        return zido::test::madeOnce("ffmpeg",
+                                    {"-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                     "aevalsrc=0.1*t|0.1*t:s=44100:d=3", "-c:a", "pcm_s16le", "-y"},
+                                    ".wav");
     }();
     return path;
 }
