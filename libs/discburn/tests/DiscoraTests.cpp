@@ -8,6 +8,7 @@
 #include "OVCoreLib/COVProcessRunner.h"
 #include "OVCoreLib/OVClock.h"
 #include "OVCoreLib/OVMainThread.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -46,16 +47,14 @@ struct Calls {
     bool finished() const { return !list.empty() && list.back().code == DISCORA_FINISHED; }
 };
 
-// Runs the main loop and the manual clock until done() or the time is up.
-bool pump(const std::function<bool()>& done, std::chrono::seconds limit = 60s)
+// Runs the main loop and the manual clock until done(), as long as the
+// burner's threads and the programs they started keep working.
+bool pump(const std::function<bool()>& done)
 {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < until) {
+    return zido::test::waitOnWorkers(done, zido::test::kProgramStall, [] {
         QCoreApplication::processEvents();
         OVClock::advanceMs(200);
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
+    });
 }
 
 struct ManualClock {
@@ -115,7 +114,7 @@ TEST(Discora, PseudoDrivesNamesAndSelection)
     // The drive procedure hears of the medium once, not at every poll.
     Calls status;
     burner.setListeningDeviceCallback(&Calls::callback, &status);
-    pump([&] { return !status.list.empty(); }, 5s);
+    pump([&] { return !status.list.empty(); });
     for (int i = 0; i < 30; ++i) {
         QCoreApplication::processEvents();
         OVClock::advanceMs(2000);
@@ -364,20 +363,15 @@ TEST(Discora, StopBurnMidwayEndsTheImageProgram)
     ASSERT_FALSE(calls.finished()) << "ended before any progress: "
                                    << (burner.getErroInf() ? burner.getErroInf() : "no cause");
     burner.stopBurn();
-    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    ASSERT_TRUE(pump([&] { return calls.finished(); }));
     ::unsetenv("ZIDORAZI_GENISOIMAGE");
     EXPECT_EQ(calls.list.back().a, 0);
     EXPECT_FALSE(burner.isBusy());
     // The image program's whole group ended with it, throttle included.
     const pid_t group = std::atoi(zido::test::readFile(folder + "/pid").c_str());
     ASSERT_GT(group, 0);
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-        gone = ::kill(-group, 0) != 0; // killed members are reaped by init a moment later
-        if (!gone)
-            std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(gone);
+    // Killed members are reaped by init a moment later.
+    EXPECT_TRUE(zido::test::waitOnWorkers([&] { return ::kill(-group, 0) != 0; }));
 }
 
 // A stop or the end of the burner that comes before the image program has
@@ -405,7 +399,7 @@ TEST(Discora, StopOrEndRightAfterTheStartLetsTheDriveGo)
         if (i % 2 == 1)
             continue; // the destructor stops it
         burner.stopBurn();
-        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
         EXPECT_EQ(calls.list.back().a, 0);
         EXPECT_FALSE(burner.isBusy());
     }
@@ -576,7 +570,7 @@ TEST(Discora, ScriptedProgressAndEnds)
         burner.setBurnCallback(&Calls::callback, &calls);
         burner.addBurnFile((folder + "/a.txt").c_str(), 0);
         ASSERT_EQ(burner.startBurn(5), 0) << c.name;
-        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s)) << c.name;
+        ASSERT_TRUE(pump([&] { return calls.finished(); })) << c.name;
         std::vector<std::pair<unsigned, int64_t>> got;
         for (const Call& call : calls.list)
             got.emplace_back(call.code, call.a);
@@ -607,7 +601,7 @@ TEST(Discora, ScriptedQuickErase)
     Calls calls;
     burner.setEraseCallback(&Calls::callback, &calls);
     ASSERT_EQ(burner.startErase(), 0);
-    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    ASSERT_TRUE(pump([&] { return calls.finished(); }));
     std::vector<std::pair<unsigned, int64_t>> got;
     for (const Call& call : calls.list)
         got.emplace_back(call.code, call.a);
@@ -664,7 +658,7 @@ TEST(Discora, BusyScansAndStartsAreTriedAgainForABoundedTime)
         start = std::chrono::steady_clock::now();
         ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660), 0);
         const auto startTook = std::chrono::steady_clock::now() - start;
-        ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
         EXPECT_EQ(calls.list.back().a, c.outcome);
         if (c.busyStarts < 0) {
             EXPECT_GE(startTook, 2s);
@@ -713,7 +707,7 @@ TEST(Discora, ABusyDriveIsAskedAgainForAnEraseWithoutTheCallerWaiting)
         EXPECT_TRUE(burner.isBusy());
         const int askedBeforeTheLock = backend->erases;
         EXPECT_EQ(burner.startErase(), -1); // one at a time
-        ASSERT_TRUE(pump([&] { return calls.finished(); }, 30s));
+        ASSERT_TRUE(pump([&] { return calls.finished(); }));
         EXPECT_EQ(calls.list.back().a, c.outcome);
         for (const Call& call : calls.list)
             EXPECT_TRUE(call.mainThread);
@@ -753,7 +747,7 @@ TEST(Discora, ARefusedDiscLeavesTheImageDescriptorToTheBackend)
     burner.setBurnCallback(&Calls::callback, &calls);
     burner.addBurnFile((folder + "/a.txt").c_str(), 0);
     ASSERT_EQ(burner.startBurn(OV_BURN_FS_ISO9660), 0);
-    ASSERT_TRUE(pump([&] { return calls.finished(); }, 20s));
+    ASSERT_TRUE(pump([&] { return calls.finished(); }));
     EXPECT_EQ(calls.list.back().a, 0);
     ASSERT_NE(burner.getErroInf(), nullptr);
     EXPECT_NE(std::string(burner.getErroInf()).find("the medium cannot be written"), std::string::npos);

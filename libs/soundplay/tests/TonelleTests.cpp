@@ -1,4 +1,5 @@
 #include "Tonelle.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,7 @@ public:
     }
     bool waitForPulls(size_t n) const
     {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (pulls() < n && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(2ms);
-        return pulls() >= n;
+        return zido::test::waitOnWorkers([&] { return pulls() >= n; });
     }
 
     mutable std::mutex m_mutex;
@@ -105,8 +103,7 @@ TEST_F(TonelleTest, ToneThatEndsStopsThePulls)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.startPlay());
     // Once the player has played the last buffer, it refuses to start again.
-    while (player.startPlay() && std::chrono::steady_clock::now() - start < 5s)
-        std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(zido::test::waitOnWorkers([&] { return !player.startPlay(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
     EXPECT_EQ(tone.pulls(), 4u);
     EXPECT_TRUE(player.endPlay());

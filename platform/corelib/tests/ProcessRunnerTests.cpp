@@ -2,6 +2,7 @@
 // files, standard error as lines, exit codes, crashes, cancel from another
 // thread, and runs on threads Qt did not start.
 #include "OVCoreLib/COVFileManager.h"
+#include "ProgramRun.h"
 #include "OVCoreLib/COVProcessRunner.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -41,12 +42,7 @@ bool processExists(pid_t pid)
 // init a moment after their end).
 bool groupGone(pid_t group)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (::kill(-group, 0) != 0)
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return zido::test::waitOnWorkers([group] { return ::kill(-group, 0) != 0; });
 }
 
 } // namespace
@@ -181,10 +177,8 @@ TEST(ProcessRunner, CancelFromAnotherThreadEndsTheChild)
         OVProcessResult result;
         std::thread worker([&] { result = runner.run(); });
         pid_t pid = 0;
-        for (int i = 0; i < 200 && pid == 0; ++i) {
-            std::this_thread::sleep_for(10ms);
-            pid = std::atoi(zido::test::readFile(folder + "/pid").c_str());
-        }
+        zido::test::waitOnWorkers(
+            [&] { return (pid = std::atoi(zido::test::readFile(folder + "/pid").c_str())) > 0; });
         ASSERT_GT(pid, 0) << c.name;
         // The program leads a group of its own.
         EXPECT_EQ(::getpgid(pid), pid) << c.name;

@@ -1,6 +1,7 @@
 // DVD authoring over dvdauthor: the control file, the checks before it runs,
 // its progress, failures and cancel, and a real DVD read back with libdvdread.
 #include "DvdFixture.h"
+#include "ProgramRun.h"
 #include "ConverterFixtures.h"
 #include "LogCapture.h"
 #include "OVDVDAuthor/OVDVDAuthor.h"
@@ -300,8 +301,7 @@ TEST(DVDAuthor, CancelEndsTheProgramWithoutWaitingForIt)
     COVDVDAuthorParam param(out.c_str(), &Reports::callback, &reports);
     bool result = true;
     std::thread worker([&] { result = COVDVDAuthor::GetInstance()->doDVDAuthor(&param); });
-    for (int i = 0; i < 500 && zido::test::readFile(folder + "/pid").empty(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(zido::test::waitOnWorkers([&] { return !zido::test::readFile(folder + "/pid").empty(); }));
     const auto start = std::chrono::steady_clock::now();
     COVDVDAuthor::GetInstance()->cancelAuthor();
     worker.join();

@@ -1,6 +1,7 @@
 // The outside player: source contract, pacing by a hand-stepped clock,
 // reports, pictures, and the hand-over guarantees of UnLoad/Pause/Stop.
 #include "OVPlayerGeometry.h"
+#include "ProgramRun.h"
 #include "PlayerTestSource.h"
 #include "OVCodecs/IOVFrameAhead.h"
 #include "OVCodecs/OVWaitCancel.h"
@@ -92,15 +93,10 @@ struct LogCapture {
     }
 };
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Waits while the player's threads keep working.
+bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return zido::test::waitOnWorkers(condition);
 }
 
 // A source whose pictures are made on other threads, as a slideshow's are:
@@ -626,7 +622,7 @@ TEST_F(PlayerTest, SourceWhosePullsBlockStillPlaysToItsEnd)
     auto player = MakePlayer(false);
     player->SetPlaySource(&source, nullptr);
     player->Play();
-    ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return reports.Count(OV_PLAYER_MSG_END) == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(reports.Count(OV_PLAYER_MSG_END), 1);
     EXPECT_EQ(player->GetPlayerState(), OV_PLAYER_STATE_STOPPED);

@@ -1,4 +1,5 @@
 #include "OVSoundCapture/COVSoundCapture.h"
+#include "ProgramRun.h"
 
 #include "LogCapture.h"
 
@@ -14,13 +15,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits while the capture's threads keep working.
 template <class Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = 10000ms)
+bool waitUntil(Pred pred)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    return pred();
+    return zido::test::waitOnWorkers(pred);
 }
 
 struct Sink {

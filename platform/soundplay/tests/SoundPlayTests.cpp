@@ -1,4 +1,5 @@
 #include "OVSoundPlay/COVSoundPlayImp.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -47,23 +48,17 @@ struct Source {
     }
 };
 
-// Waits for a condition instead of sleeping a fixed time, so a loaded machine
-// that starts the output thread late does not fail the test.
+// Waits for a condition while the output thread keeps working, so a loaded
+// machine that starts it late does not fail the test.
 template <class Pred>
-bool waitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+bool waitUntil(Pred pred)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return pred();
+    return zido::test::waitOnWorkers(pred);
 }
 
-bool waitFor(const COVSoundPlayImp& player, std::chrono::milliseconds limit)
+bool waitFor(const COVSoundPlayImp& player)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!player.IsFinished() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    return player.IsFinished();
+    return waitUntil([&] { return player.IsFinished(); });
 }
 
 class SoundPlayTest : public ::testing::Test {
@@ -141,7 +136,7 @@ TEST_F(SoundPlayTest, SilentOutputPlaysEveryFrameAtTheClocksPaceAcrossPauses)
     EXPECT_EQ(player.GetPlayedFrames(), position);
 
     ASSERT_EQ(player.startPlay(), OV_SOUNDPLAY_OK);
-    ASSERT_TRUE(waitFor(player, 5s));
+    ASSERT_TRUE(waitFor(player));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // Nothing lost at the pause, nothing pulled after the last buffer.
     EXPECT_EQ(player.GetPlayedFrames(), 1600);
@@ -171,7 +166,7 @@ TEST_F(SoundPlayTest, EveryPullStartsFromSilenceOfItsFormat)
         COVSoundPlayImp player(Source::pull, &source);
         ASSERT_EQ(player.readyToPlay(16000, 2, c.format), OV_SOUNDPLAY_OK);
         ASSERT_EQ(player.startPlay(), OV_SOUNDPLAY_OK);
-        ASSERT_TRUE(waitFor(player, 5s));
+        ASSERT_TRUE(waitFor(player));
         EXPECT_EQ(source.pulls, 3);
         EXPECT_EQ(source.dirtyBuffers, 0);
     }
@@ -197,10 +192,8 @@ TEST_F(SoundPlayTest, NoPullAfterEndOrDeletion)
     inner.deleteOnPull = player;
     ASSERT_EQ(player->readyToPlay(8000, 1, OV_PLAY_SAMPLE_S16), OV_SOUNDPLAY_OK);
     ASSERT_EQ(player->startPlay(), OV_SOUNDPLAY_OK);
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (inner.pulls < 3 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(2ms);
-    std::this_thread::sleep_for(100ms);
+    waitUntil([&] { return inner.pulls >= 3; });
+    std::this_thread::sleep_for(100ms); // and nothing follows
     EXPECT_EQ(inner.pulls, 3);
 }
 
