@@ -206,7 +206,8 @@ bool CLVSlideshowManager::saveToPath(std::string* reason)
 }
 
 bool CLVSlideshowManager::readSlideshows(const char* path, CLVRcLibrary* library,
-                                         std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered)
+                                         std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered,
+                                         const std::atomic<bool>* stop)
 {
     if (recovered)
         *recovered = false;
@@ -230,6 +231,11 @@ bool CLVSlideshowManager::readSlideshows(const char* path, CLVRcLibrary* library
     for (xmlNode* child = root->children; child; child = child->next) {
         if (!lvxml::nameIs(child, "Slideshow"))
             continue;
+        if (stop && stop->load()) {
+            xmlFreeDoc(doc);
+            shows->clear();
+            return false;
+        }
         auto s = std::make_unique<CLVSlideshow>();
         s->setRcLibrar(library);
         if (s->loadFromSlideShow(child))

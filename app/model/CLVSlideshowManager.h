@@ -6,6 +6,7 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,9 +55,11 @@ public:
     bool loadOfXml(const char* path, bool* recovered = nullptr);
     // The document's slideshows, bound to library, without a manager: a
     // worker may read a large project while the main thread goes on.
-    // False when the file is not a project.
+    // False when the file is not a project, or when stop was raised: it is
+    // looked at between slideshows, and what was read then is dropped.
     static bool readSlideshows(const char* path, CLVRcLibrary* library,
-                               std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered = nullptr);
+                               std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered = nullptr,
+                               const std::atomic<bool>* stop = nullptr);
     // Appends slideshows read apart, in their order.
     void adoptSlideshows(std::vector<std::unique_ptr<CLVSlideshow>> shows);
 

@@ -3,7 +3,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include <jpeglib.h>
 
@@ -21,8 +20,6 @@ struct Errors {
 
 void quiet(j_common_ptr, int) {}
 void quietOutput(j_common_ptr) {}
-
-std::mutex g_turn;
 
 // Reads the header from whatever source setSource gives libjpeg.
 template <typename SetSource>
@@ -85,18 +82,4 @@ LVJpegHold LVJpegFileHold(const char* path)
     const LVJpegHold hold = holdOf([&](j_decompress_ptr cinfo) { jpeg_stdio_src(cinfo, file); });
     std::fclose(file);
     return hold;
-}
-
-LVJpegDecodeTurn::LVJpegDecodeTurn(long long coefficientBytes)
-{
-    if (coefficientBytes > kLVJpegTurnBytes) {
-        g_turn.lock();
-        m_held = true;
-    }
-}
-
-LVJpegDecodeTurn::~LVJpegDecodeTurn()
-{
-    if (m_held)
-        g_turn.unlock();
 }

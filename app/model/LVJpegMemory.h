@@ -5,14 +5,12 @@
 // ask for gigabytes. A real photo's file is large in proportion (its scans
 // code every block in at least a bit), so a small file declaring a huge
 // picture is refused by what it could hold, and a real 200 MP photo is
-// decoded, large decodes taking turns.
+// decoded within the process's decode budget (LVDecodeBudget).
 #include <QByteArray>
 
 // The most coefficients one decode may hold: a 200-megapixel photo of three
 // full-size components (4:4:4), 1.2 GB, with room for its block rounding.
 constexpr long long kLVMaxJpegCoefficientBytes = 1200LL * 1024 * 1024;
-// Decodes holding more than this take turns, one at a time in the process.
-constexpr long long kLVJpegTurnBytes = 256LL * 1024 * 1024;
 
 struct LVJpegHold {
     // Bytes of coefficients held; 0 for a single-scan JPEG, which holds a
@@ -27,17 +25,3 @@ struct LVJpegHold {
 LVJpegHold LVJpegHoldOf(const QByteArray& head);
 // The same for the file at path, read only up to its first scan.
 LVJpegHold LVJpegFileHold(const char* path);
-
-// The coefficient memory of one decode, held while it lives: a decode of
-// more than kLVJpegTurnBytes waits for the one before it to end. Any thread;
-// never held across another turn.
-class LVJpegDecodeTurn {
-public:
-    explicit LVJpegDecodeTurn(long long coefficientBytes);
-    ~LVJpegDecodeTurn();
-    LVJpegDecodeTurn(const LVJpegDecodeTurn&) = delete;
-    LVJpegDecodeTurn& operator=(const LVJpegDecodeTurn&) = delete;
-
-private:
-    bool m_held = false;
-};

@@ -67,11 +67,11 @@ LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>*
     return out;
 }
 
-LVPictureFileCheck LVCheckPictureFileOnce(const char* path)
+LVPictureFileCheck LVCheckPictureFileOnce(const char* path, const std::atomic<bool>* stop)
 {
     struct stat st;
     if (!path || ::stat(path, &st) != 0)
-        return LVCheckPictureFile(path);
+        return LVCheckPictureFile(path, stop);
     const long long size = st.st_size;
     const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     {
@@ -80,7 +80,7 @@ LVPictureFileCheck LVCheckPictureFileOnce(const char* path)
         if (it != g_once->end() && it->second.size == size && it->second.mtimeNs == mtime)
             return it->second.check;
     }
-    const LVPictureFileCheck check = LVCheckPictureFile(path);
+    const LVPictureFileCheck check = LVCheckPictureFile(path, stop);
     // An I/O error may pass; only what the structure says is kept.
     if (check.state != W::Unreadable && check.state != W::Stopped) {
         std::lock_guard<std::mutex> lock(g_onceMutex);

@@ -56,7 +56,8 @@ LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>*
 
 // The same, remembered for the file as it is now (its size and modification
 // time): the pictures of one file decoded again and again are walked once.
-LVPictureFileCheck LVCheckPictureFileOnce(const char* path);
+// A stopped check is not remembered.
+LVPictureFileCheck LVCheckPictureFileOnce(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // "cut off", "damaged", "unreadable" ... for log lines.
 const char* LVPictureWholenessText(LVPictureWholeness state);

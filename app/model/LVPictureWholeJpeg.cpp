@@ -2,6 +2,7 @@
 // scans counted against its components, and its coded data read through by
 // libjpeg at an eighth of the picture's size (only that shows data that ends
 // early at an end marker).
+#include "LVDecodeBudget.h"
 #include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
@@ -272,7 +273,10 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         return W::Damaged;
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;
-    const LVJpegDecodeTurn turn(hold.coefficientBytes);
+    // The coefficients come from the process's decode budget.
+    const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });
+    if (!memory)
+        return W::Stopped;
     return jpegDecodes(r, at, end, warnAtEnd, hold.coefficientBytes);
 }
 

@@ -1,5 +1,6 @@
 #include "LVResourceSupport.h"
 
+#include "LVDecodeBudget.h"
 #include "LVExifBlock.h"
 #include "LVJpegMemory.h"
 #include "LVPictureColour.h"
@@ -48,6 +49,38 @@ extern "C" {
 #include <sys/stat.h>
 
 namespace {
+
+bool raised(const std::atomic<bool>* stop)
+{
+    return stop && stop->load();
+}
+
+// A picture file whose reads end once the stop is raised: its decoder then
+// meets the end of the data and finishes at once (a progressive JPEG's
+// remaining scans are never decoded), and what it made is thrown away.
+class StoppableFile : public QFile {
+public:
+    StoppableFile(const char* path, const std::atomic<bool>* stop) : QFile(QString::fromUtf8(path)), m_stop(stop) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return raised(m_stop) ? 0 : QFile::readData(data, maxSize); }
+
+private:
+    const std::atomic<bool>* m_stop;
+};
+
+// What a decode holds, from the decode budget: a progressive JPEG's
+// coefficients, the pixels decoded (a JPEG reduced, other types whole and
+// then scaled) and the picture given.
+long long decodeBytes(QSize stored, const QByteArray& format, int reduction, const LVJpegHold& hold)
+{
+    if (!stored.isValid())
+        return 0;
+    const long long given = static_cast<long long>(std::max(1, stored.width() / reduction))
+                            * std::max(1, stored.height() / reduction) * 4;
+    const long long decoded = format == "jpeg" ? given : static_cast<long long>(stored.width()) * stored.height() * 4;
+    return std::max(0LL, hold.coefficientBytes) + decoded + (decoded != given ? given : 0);
+}
 
 // Pictures Qt cannot read (or reads wrongly) go through FFmpeg's image
 // decoders, converted straight to a 1/reduction size; *decoded gets the size
@@ -368,19 +401,19 @@ namespace {
 // Decoders show a cut or damaged file with a grey or missing part, or with
 // leftover memory: such a picture is not loaded at all (a slide then shows
 // black and is named as unreadable). A missing file is left to the caller.
-bool pictureIsWhole(const char* path)
+bool pictureIsWhole(const char* path, const std::atomic<bool>* stop)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return true;
-    const LVPictureFileCheck check = LVCheckPictureFileOnce(path);
+    const LVPictureFileCheck check = LVCheckPictureFileOnce(path, stop);
     if (!check.broken())
         return true;
     COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is %s; not loaded.", path, LVPictureWholenessText(check.state));
     return false;
 }
 
-QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
+QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, const std::atomic<bool>* stop)
 {
     if (fullSize)
         *fullSize = QSize();
@@ -388,14 +421,16 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
         return QImage();
     if (reduction != 2 && reduction != 4 && reduction != 8)
         reduction = 1;
-    if (!pictureIsWhole(path))
+    if (!pictureIsWhole(path, stop) || raised(stop))
         return QImage();
     std::error_code missing;
     if (std::filesystem::is_regular_file(path, missing) && !LVPictureFileChunksFit(path)) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is damaged (a part runs past its end); not loaded.", path);
         return QImage();
     }
-    QImageReader reader(QString::fromUtf8(path));
+    StoppableFile file(path, stop);
+    file.open(QIODevice::ReadOnly);
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     const QSize stored = reader.size();
@@ -415,11 +450,12 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize)
     // (orientation is applied after scaling, so the stored size is scaled).
     if (reduction > 1 && stored.isValid())
         reader.setScaledSize(QSize(std::max(1, stored.width() / reduction), std::max(1, stored.height() / reduction)));
-    QImage img;
-    {
-        const LVJpegDecodeTurn turn(hold.coefficientBytes);
-        img = reader.read();
-    }
+    const LVDecodeBudget::Hold memory(decodeBytes(stored, reader.format(), reduction, hold), stop);
+    if (!memory)
+        return QImage();
+    QImage img = reader.read();
+    if (raised(stop))
+        return QImage();
     if (img.isNull()) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) {
@@ -454,7 +490,7 @@ bool LVPictureFileMayDecode(const char* path)
     return !knownUndecodable(path, identity);
 }
 
-QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
+QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize, const std::atomic<bool>* stop)
 {
     if (fullSize)
         *fullSize = QSize();
@@ -463,8 +499,9 @@ QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize)
     const FileIdentity identity = identityOf(path);
     if (identity.size >= 0 && knownUndecodable(path, identity))
         return QImage();
-    QImage img = loadReducedUncached(path, reduction, fullSize);
-    if (identity.size >= 0)
+    QImage img = loadReducedUncached(path, reduction, fullSize, stop);
+    // A stopped decode says nothing of the file.
+    if (identity.size >= 0 && !raised(stop))
         rememberDecode(path, identity, img.isNull());
     return img;
 }
@@ -549,11 +586,14 @@ QRect leadingCrop(const CRetouvoContext* edits, QSize full, int* index)
 
 // Only `region` of a picture stored upright (no EXIF turn), at full size:
 // readers that can (JPEG) never hold the rest. Null when not possible.
-QImage loadRegion(const char* path, QRect region)
+QImage loadRegion(const char* path, QRect region, const std::atomic<bool>* stop)
 {
-    if (!LVPictureFileChunksFit(path) || !pictureIsWhole(path))
+    if (!LVPictureFileChunksFit(path) || !pictureIsWhole(path, stop) || raised(stop))
         return QImage();
-    QImageReader reader(QString::fromUtf8(path));
+    StoppableFile file(path, stop);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     LVJpegHold hold;
@@ -562,12 +602,13 @@ QImage loadRegion(const char* path, QRect region)
         || !LVPictureFileSizeRefusal(path, reader.size(), reader.format(), &hold).empty())
         return QImage();
     reader.setClipRect(region);
-    QImage img;
-    {
-        const LVJpegDecodeTurn turn(hold.coefficientBytes);
-        img = reader.read();
-    }
-    if (img.size() != region.size())
+    const LVDecodeBudget::Hold memory(std::max(0LL, hold.coefficientBytes)
+                                          + static_cast<long long>(region.width()) * region.height() * 4,
+                                      stop);
+    if (!memory)
+        return QImage();
+    QImage img = reader.read();
+    if (raised(stop) || img.size() != region.size())
         return QImage();
     LVMakePictureSRGB(img, path);
     return img;
@@ -593,7 +634,7 @@ QImage LVFitPictureToFrame(const QImage& picture, QSize fitTo, double pixelAspec
 }
 
 QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo,
-                             double pixelAspect)
+                             double pixelAspect, const std::atomic<bool>* stop)
 {
     if (!(pixelAspect > 0) || !std::isfinite(pixelAspect))
         pixelAspect = 1.0;
@@ -610,7 +651,7 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
     if (!region.isEmpty()) {
         // A crop at full size: the cropped part alone is decoded, and the
         // orders after the crop are replayed on it.
-        const QImage part = loadRegion(path.c_str(), region);
+        const QImage part = loadRegion(path.c_str(), region, stop);
         if (!part.isNull()) {
             const std::unique_ptr<CRetouvoContext> rest = edits->clone();
             rest->deleteOrderByIndex(cropIndex);
@@ -618,7 +659,7 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
         }
     }
     QSize decodedFrom;
-    const QImage picture = LVLoadCGImageReduced(path.c_str(), reduction, &decodedFrom);
+    const QImage picture = LVLoadCGImageReduced(path.c_str(), reduction, &decodedFrom, stop);
     if (picture.isNull())
         return QImage();
     const double scale = decodedFrom.width() > 0 ? double(picture.width()) / decodedFrom.width() : 1.0;

@@ -9,6 +9,7 @@
 
 class QIODevice;
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -77,8 +78,12 @@ bool LVPictureFileMayDecode(const char* path);
 // Decodes a picture at 1/reduction of its size (1, 2, 4 or 8; JPEG decodes
 // those directly, other types are scaled after decoding), EXIF orientation
 // applied; a null image, logged, as LVLoadCGImage. *fullSize, when given,
-// receives the upright size at file resolution.
-QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize = nullptr);
+// receives the upright size at file resolution. The decode holds its memory
+// from the process's decode budget (LVDecodeBudget); a raised stop ends its
+// wait for it, the file's check and the decode itself, with a null image
+// that says nothing of the file.
+QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize = nullptr,
+                            const std::atomic<bool>* stop = nullptr);
 // The largest of 1, 2, 4, 8 at which a picture of this size still has its
 // longer side at least `side` pixels (1 when it is already smaller).
 int LVReductionForSide(QSize size, int side);
@@ -96,9 +101,10 @@ bool LVEditHistoryFromXml(const std::string& xml, CRetouvoContext* edits);
 // file cannot be read. Any thread; reads only the file and `edits`.
 // pixelAspect: the width of one frame pixel over its height as the frame is
 // shown (a DVD's 720 x 576 shown at 16:9: 64/45); the picture then comes in
-// the frame's pixels, so it keeps its shape on the screen.
+// the frame's pixels, so it keeps its shape on the screen. stop: as
+// LVLoadCGImageReduced's.
 QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edits, QSize frame, QSize fitTo,
-                             double pixelAspect = 1.0);
+                             double pixelAspect = 1.0, const std::atomic<bool>* stop = nullptr);
 // A picture of square pixels as it is drawn in a frame of that pixel aspect:
 // with square pixels made smaller to fit within fitTo when larger, otherwise
 // at the size it is drawn at, its shape on the screen kept.

@@ -2,6 +2,7 @@
 
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
+#include "LVDecodeBudget.h"
 #include "LVPicturesAhead.h"
 #include "LVResourceSupport.h"
 #include "Retouvo.h"
@@ -64,7 +65,9 @@ void LVSlidePicturesAhead::sizeExportWorkers(int frameWidth, int frameHeight)
 
 void LVSlidePicturesAhead::stopWorkers()
 {
+    // Running decodes end too, with no picture.
     g_aheadStopping = true;
+    LVDecodeBudget::shared().wakeWaiters();
     aheadPool(false).waitForDone();
     aheadPool(true).waitForDone();
     g_aheadStopping = false;
@@ -121,7 +124,7 @@ std::shared_future<QImage> LVSlidePicturesAhead::request(const COVList& track, C
             }
             if (hook)
                 hook(path);
-            return LVRenderEditedPicture(path, history.get(), frame, output, pixelAspect);
+            return LVRenderEditedPicture(path, history.get(), frame, output, pixelAspect, &g_aheadStopping);
         });
         picture = task->get_future().share();
         aheadPool(sizes.exporting).start([task] { (*task)(); });

@@ -47,8 +47,8 @@ public:
     // The export's pool takes the number of workers the plan gives for
     // frames of this size.
     static void sizeExportWorkers(int frameWidth, int frameHeight);
-    // Quitting: queued decodes end at once with no picture, running ones are
-    // waited for.
+    // Quitting: queued and running decodes end at once with no picture (a
+    // running one at its next read) and are waited for.
     static void stopWorkers();
     // Test hook: runs on the worker before each picture file is decoded.
     static void setDecodeHook(std::function<void(const std::string& path)> hook);

@@ -4,6 +4,7 @@
 #include "CLVPictrueSlide.h"
 #include "CLVRcLibrary.h"
 #include "CSegueloDecode.h"
+#include "LVDecodeBudget.h"
 #include "LVResourceSupport.h"
 #include "Retouvo.h"
 
@@ -71,7 +72,8 @@ QImage drawTransition(int index, int size)
     return fitWithin(img, size);
 }
 
-QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbnailDiskCache& disk, bool* failed)
+QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbnailDiskCache& disk, bool* failed,
+                       const std::atomic<bool>* stop)
 {
     const std::string& path = what.path();
     if (disk.isMarkedFailed(path, what.mtime())) {
@@ -99,7 +101,11 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
     }
     // Too large or damaged files are refused there, from the header, with a log line.
     if (picture.isNull())
-        picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForSide(full, target) : 1);
+        picture = LVLoadCGImageReduced(path.c_str(), full.isValid() ? LVReductionForSide(full, target) : 1, nullptr,
+                                       stop);
+    // Stopped: nothing is known of the file.
+    if (stop->load())
+        return QImage();
     if (picture.isNull()) {
         *failed = true;
         disk.markFailed(path, what.mtime());
@@ -111,7 +117,7 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
     return fitWithin(thumb, size);
 }
 
-QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* failed)
+QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* failed, const std::atomic<bool>* stop)
 {
     observeDecode(what.path());
     if (!what.history()) {
@@ -119,7 +125,8 @@ QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* fai
         return QImage();
     }
     // Decoded for a frame of the size asked, so small thumbnails stay cheap.
-    const QImage edited = LVRenderEditedPicture(what.path(), what.history().get(), QSize(size, size), QSize(size, size));
+    const QImage edited =
+        LVRenderEditedPicture(what.path(), what.history().get(), QSize(size, size), QSize(size, size), 1.0, stop);
     if (edited.isNull())
         *failed = true;
     return edited;
@@ -235,7 +242,10 @@ LVThumbnailService::~LVThumbnailService()
 
 void LVThumbnailService::stopWorkers()
 {
+    // Running decodes end too: their waits for memory, their checks and
+    // their reads.
     m_stopping = true;
+    LVDecodeBudget::shared().wakeWaiters();
     m_pool->clear();
     m_pool->waitForDone();
     m_pending.clear();
@@ -366,11 +376,14 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
             bool failed = false;
             QImage picture;
             switch (what.kind()) {
-            case LVThumbnailSubject::File: picture = thumbnailOfFile(what, size, disk, &failed); break;
-            case LVThumbnailSubject::EditedFile: picture = thumbnailOfEditedFile(what, size, &failed); break;
+            case LVThumbnailSubject::File: picture = thumbnailOfFile(what, size, disk, &failed, &m_stopping); break;
+            case LVThumbnailSubject::EditedFile: picture = thumbnailOfEditedFile(what, size, &failed, &m_stopping); break;
             case LVThumbnailSubject::Transition: picture = drawTransition(what.transitionIndex(), size); break;
             default: break;
             }
+            // Stopped: its waiters are gone, and the subject did not fail.
+            if (m_stopping.load())
+                return;
             if (picture.isNull())
                 failed = true;
             // The service outlives its workers (its destructor waits), so it

@@ -119,7 +119,8 @@ public:
     // No request is waiting for its picture: every callback asked for has run.
     bool isIdle() const { return m_pending.empty(); }
     // Quitting: queued work is dropped (its callbacks never come), running
-    // work is waited for. Later requests start work again.
+    // decodes are stopped at their next read and waited for; what they were
+    // making is not marked failed. Later requests start work again.
     void stopWorkers();
     const LVThumbnailDiskCache& diskCache() const { return m_disk; }
 

@@ -25,6 +25,14 @@
 
 #include <cstdio>
 
+namespace {
+
+// An ending instance is gone within two seconds of its quit; more on a
+// loaded machine.
+constexpr int kEndingInstanceWaitMs = 10000;
+
+} // namespace
+
 int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSingleInstance* instance)
 {
     // Closing a sheet or the start-up window never ends the run: the main
@@ -77,12 +85,16 @@ int LVApplicationRun(const QStringList& arguments)
     QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
 
     // One instance per user: a later start hands its document over and ends.
+    // One that is ending answers no more and ends within seconds: the start
+    // waits for it and runs.
     LVSingleInstance instance;
     if (!instance.elect()) {
         if (instance.forward(LVSingleInstance::messageForArguments(arguments)))
             return 0;
-        std::fprintf(stderr, "Zidorazi is already running but does not answer.\n");
-        return 1;
+        if (!instance.elect(kEndingInstanceWaitMs)) {
+            std::fprintf(stderr, "Zidorazi is already running but does not answer.\n");
+            return 1;
+        }
     }
 
     char support[1024] = {};

@@ -3,12 +3,14 @@
 // building its slideshows (and finding the slides whose photos went) takes
 // the main thread tens of milliseconds, more on a loaded machine. The result
 // is handed to the main thread in a turn of its own. A read let go before it
-// lands is waited for and what it built is deleted.
+// lands is stopped at its next slideshow, waited for, and what it built is
+// deleted.
 #include "CLVSlideshow.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -32,5 +34,6 @@ public:
 private:
     Result m_result;
     std::function<void(Result&)> m_then;
+    std::atomic<bool> m_stop{false};
     std::thread m_worker;
 };

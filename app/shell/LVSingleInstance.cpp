@@ -4,6 +4,7 @@
 
 #include <OVCoreLib/COVObject.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -11,6 +12,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,11 +48,11 @@ QString LVSingleInstance::socketPath() const
     return m_folder + QStringLiteral("/zidorazi.socket");
 }
 
-bool LVSingleInstance::elect()
+bool LVSingleInstance::elect(int waitMs)
 {
     m_lock = std::make_unique<QLockFile>(lockPath());
     // A lock whose process is gone is stale and taken over.
-    if (!m_lock->tryLock(0)) {
+    if (!m_lock->tryLock(std::max(0, waitMs))) {
         m_lock.reset();
         return false;
     }
@@ -60,6 +63,10 @@ bool LVSingleInstance::elect()
     if (!m_server->listen(socketPath()))
         COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:documents from later starts cannot be received: %s",
                               m_server->errorString().toUtf8().constData());
+    // A request that came while the run ends would be lost: from the quit
+    // on, later starts find no one answering and wait for the lock.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

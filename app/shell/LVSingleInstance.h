@@ -3,7 +3,9 @@
 // runtime folder and listens on a local socket there (user-only access); a
 // later start sends it one line, the absolute path of its first ".lvk"
 // argument or "activate", and ends. A lock left by a killed instance is
-// taken over. Messages are outside input: only a line of valid UTF-8 of at
+// taken over. An instance that is quitting takes no more messages but keeps
+// the lock until its process ends; a start meanwhile waits for the lock.
+// Messages are outside input: only a line of valid UTF-8 of at
 // most 4 096 bytes naming an existing regular ".lvk" file by its absolute
 // path, or "activate", is taken; anything else is dropped with a log line.
 // Main thread only.
@@ -26,8 +28,9 @@ public:
     explicit LVSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
     ~LVSingleInstance() override;
 
-    // Takes the lock and listens; false when another instance holds it.
-    bool elect();
+    // Takes the lock and listens; false when another instance holds it for
+    // longer than waitMs.
+    bool elect(int waitMs = 0);
     // Sends message to the running instance; false when none answered.
     bool forward(const QString& message) const;
 

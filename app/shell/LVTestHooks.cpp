@@ -11,11 +11,13 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -238,6 +240,19 @@ void LVInstallTestHooks(LVVozudodivControl* control, Lumi_VistaAppDelegate* dele
             });
         });
     }
+    // When the run was asked to end, on the system's steady clock (in
+    // milliseconds), for a test that times the end of the process.
+    const QString quitStamp = qEnvironmentVariable("ZIDORAZI_TEST_QUIT_STAMP");
+    if (!quitStamp.isEmpty())
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [quitStamp] {
+            QSaveFile file(quitStamp);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QByteArray::number(
+                    static_cast<qlonglong>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count())));
+                file.commit();
+            }
+        });
     bool ok = false;
     const int quitAfter = qEnvironmentVariableIntValue("ZIDORAZI_TEST_QUIT_AFTER_MS", &ok);
     if (ok && quitAfter >= 0) {

@@ -1,5 +1,6 @@
 #include "LargePhotos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -36,9 +37,10 @@ bool writeLargeJpeg(const std::string& path, int width, int height, const LargeJ
     // Eight bands across, one colour each; the lower half lighter (shaded
     // across each band and chequered in 16-pixel squares when asked).
     std::vector<unsigned char> row(size_t(width) * 3);
+    unsigned grain = 12345;
     for (int y = 0; y < height; ++y) {
         const bool lower = y >= height / 2;
-        if (y == 0 || y == height / 2 || (lower && coding.shaded)) {
+        if (y == 0 || y == height / 2 || (lower && (coding.shaded || coding.grain))) {
             for (int x = 0; x < width; ++x) {
                 const int band = x * 8 / width;
                 const int shade = lower && coding.shaded
@@ -49,6 +51,11 @@ bool writeLargeJpeg(const std::string& path, int width, int height, const LargeJ
                 p[0] = static_cast<unsigned char>(40 + band * 25 + (lower ? 20 : 0));
                 p[1] = static_cast<unsigned char>(200 - band * 20 - shade);
                 p[2] = static_cast<unsigned char>(lower ? 180 : 90);
+                if (lower && coding.grain)
+                    for (int c = 0; c < 3; ++c) {
+                        grain = grain * 1103515245u + 12345u;
+                        p[c] = static_cast<unsigned char>(std::clamp(int(p[c]) + int((grain >> 16) & 31) - 16, 0, 255));
+                    }
             }
         }
         JSAMPROW rows[1] = {row.data()};

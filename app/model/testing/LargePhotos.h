@@ -14,6 +14,9 @@ struct LargeJpegCoding {
     // The lower half shaded and chequered, so the file is about as large as
     // a smooth photo's rather than the least its blocks can take.
     bool shaded = false;
+    // Grain on every pixel of the lower half, as a sensor leaves it: the
+    // coded data is then as long, and as slow to decode, as a real photo's.
+    bool grain = false;
 };
 
 // A width x height JPEG (baseline 4:2:0 unless coding says otherwise) of

@@ -142,7 +142,7 @@ TEST(LVLoadCGImage, LargeJpegsAreDecodedReducedWithinTheBound)
     modeltest::LargeJpegCoding coding;
     coding.progressive = coding.fullChroma = coding.shaded = true;
     ASSERT_TRUE(modeltest::writeLargeJpeg(dir + "/progressive-444-45mp.jpg", 8256, 5504, coding));
-    EXPECT_GT(LVJpegFileHold((dir + "/progressive-444-45mp.jpg").c_str()).coefficientBytes, kLVJpegTurnBytes);
+    EXPECT_GT(LVJpegFileHold((dir + "/progressive-444-45mp.jpg").c_str()).coefficientBytes, 256LL << 20);
 
     struct Case {
         const char* name;

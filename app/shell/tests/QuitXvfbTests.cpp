@@ -1,0 +1,132 @@
+// The real application's quit under a real X server: with a photo in the
+// open project whose every decode takes seconds (45 megapixels, progressive,
+// colour at full size), the process ends at once, and a start right after
+// the quit opens its window.
+#include "LargePhotos.h"
+#include "TestSupport.h"
+
+#include "CLVPictrueRcContext.h"
+#include "CLVPictrueSlide.h"
+#include "CLVRcLibrary.h"
+#include "CLVSlideshowManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+QString outputFolder(const QString& name)
+{
+    const char* out = std::getenv("ZIDO_TEST_OUTPUT");
+    return QDir(out ? QString::fromLocal8Bit(out) : QStringLiteral("test-output")).filePath(name);
+}
+
+// A project of one slideshow showing the library's picture "big".
+bool writePhotoProject(const std::string& path, const std::string& photo)
+{
+    CLVRcLibrary library;
+    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    resource->setID("big");
+    auto* context = new CLVPictrueRcContext;
+    context->setPath(photo.c_str());
+    resource->setContext(context);
+    library.addResource(resource);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    auto* show = new CLVSlideshow;
+    show->setRcLibrar(&library);
+    show->setName("Large photo");
+    auto* slide = new CLVPictrueSlide;
+    slide->setID("big");
+    slide->setKeepTime(LVTime(4000));
+    show->addSlide(slide, LV_TRACK_VIDEO);
+    project.addSlideshow(show);
+    return project.saveToXml(path.c_str());
+}
+
+QProcessEnvironment applicationEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("ZIDORAZI_RESOURCES");
+    return env;
+}
+
+} // namespace
+
+TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
+{
+    const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
+    ASSERT_NE(exe, nullptr);
+    // The photo in the library, in the category it was imported into, and
+    // on the project's one slide.
+    const std::string resources = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Vozuvad Zidorazi/Resource";
+    std::filesystem::create_directories(resources);
+    // The other starts of this program find the library as they left it.
+    struct Clear {
+        std::string folder;
+        ~Clear() { std::filesystem::remove_all(folder); }
+    } clear{resources};
+    const std::string photo = resources + "/big.jpg";
+    modeltest::LargeJpegCoding coding;
+    coding.progressive = coding.fullChroma = coding.grain = true;
+    ASSERT_TRUE(modeltest::writeLargeJpeg(photo, 8256, 5504, coding));
+    ASSERT_TRUE(zido::test::writeFile(
+        resources + "/lvResourceConfig.xml",
+        "<?xml version=\"1.0\"?>\n<VozudodivResource version=\"2.0\"><Resource id=\"big\" c_id=\"9\" type=\"pic\">"
+        "<ResourceContext name=\"big\" path=\"big.jpg\"/></Resource><Category id=\"9\" name=\"Trip\" "
+        "group_index=\"3\"/></VozudodivResource>\n"));
+    const std::string project = zido::test::makeTempFolder("quit-project") + "/Large Photo.lvk";
+    ASSERT_TRUE(writePhotoProject(project, photo));
+    const QString stamp = QString::fromStdString(zido::test::makeTempFolder("quit-stamp") + "/quit");
+
+    // Quit three seconds after the main window shows, while its pictures
+    // are still being checked and decoded.
+    QProcess first;
+    QProcessEnvironment env = applicationEnvironment();
+    env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "3000");
+    env.insert("ZIDORAZI_TEST_QUIT_STAMP", stamp);
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QString::fromLocal8Bit(exe), {QString::fromStdString(project)});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    while (!QFile::exists(stamp) && first.state() != QProcess::NotRunning)
+        first.waitForFinished(10);
+    ASSERT_TRUE(QFile::exists(stamp)) << "the application ended before its quit";
+
+    // The user starts it again at once.
+    const QString shots = outputFolder(QStringLiteral("QuitXvfb-second-start"));
+    QDir(shots).removeRecursively();
+    QProcess second;
+    QProcessEnvironment secondEnv = applicationEnvironment();
+    secondEnv.insert("ZIDORAZI_TEST_SNAPSHOT_DIR", shots);
+    secondEnv.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "500");
+    second.setProcessEnvironment(secondEnv);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QString::fromLocal8Bit(exe), {});
+
+    ASSERT_TRUE(first.waitForFinished(600000));
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    QFile stampFile(stamp);
+    ASSERT_TRUE(stampFile.open(QIODevice::ReadOnly));
+    const long long quitMs = stampFile.readAll().trimmed().toLongLong();
+    const long long endMs = std::chrono::duration_cast<std::chrono::milliseconds>(ended).count();
+    std::printf("the process ended %lld ms after its quit\n", endMs - quitMs);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_LT(endMs - quitMs, 2000);
+
+    ASSERT_TRUE(second.waitForFinished(600000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(shots).filePath("LVProjectManagerWindow.png")))
+        << "the second start opened no window";
+}
