@@ -109,9 +109,13 @@ void LVExplorerControl::EXplorerModeDelete_LibrarySaveFailed(const std::string&)
         return;
     m_warnedSaveFailure = true;
     QPointer<LVExplorerControl> self(this);
+    QString message = tr8("LV_E_TP_LIBRARY_NOT_SAVED");
+    if (QString why = QString::fromStdString(m_exploreModel ? m_exploreModel->getRcLibrary()->lastSaveFailure() : "");
+        !why.isEmpty())
+        message += QStringLiteral("\n\n") + why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
     // Not inside the change that failed: on a later pass of the loop.
-    OVPerformOnMainThread(this, [self] {
+    OVPerformOnMainThread(this, [self, message] {
         if (self)
-            self->alert(tr8("LV_E_TP_LIBRARY_NOT_SAVED"), false, {});
+            self->alert(message, false, {});
     });
 }

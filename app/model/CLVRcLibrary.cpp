@@ -476,10 +476,12 @@ bool CLVRcLibrary::saveXml(const char* folder)
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
-    const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath);
+    std::string reason;
+    const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath, &reason);
     xmlFreeDoc(doc);
     if (!ok) {
-        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file");
+        m_saveFailure = reason;
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file: %s", reason.c_str());
         if (m_saveFailed)
             m_saveFailed(m_filePath);
         return false;

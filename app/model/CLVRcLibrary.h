@@ -68,6 +68,9 @@ public:
     {
         m_saveFailed = std::move(callback);
     }
+    // Why the last failed write failed, in the system's words ("File too
+    // large"); empty when it is not known. Read it in the callback.
+    const std::string& lastSaveFailure() const { return m_saveFailure; }
 
     // Changes made while one lives write the file once, when the last one
     // ends: filing hundreds of imported photos is one write, not one each.
@@ -103,5 +106,6 @@ private:
     bool m_wasDamaged = false;
     std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;
+    std::string m_saveFailure;
     mutable std::recursive_mutex m_mutex;
 };

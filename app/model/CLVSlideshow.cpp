@@ -290,19 +290,24 @@ void CLVSlideshow::loadAudioTrack()
 {
     LOCKED;
     m_mixer.clearAudioItem();
+    m_mixerSongs.clear();
+    m_silentSongs.clear();
     m_musicLength = 0;
     for (int i = 0; m_library && i < m_audioTrack->GetCount(); ++i) {
         auto* s = static_cast<CLVMusicSlide*>(m_audioTrack->GetObject(i));
         CLVResource* r = m_library->getResourceByID(s->getID());
         if (!r)
             continue;
+        const char* name = r->getContext() && r->getContext()->getName() ? r->getContext()->getName() : s->getID();
         IOVDecoderInterface* source = r->getResourceObject();
         if (!source) {
             COVObject::LogMessage(OV_LOG_WARNING, "ZOR: music \"%s\" cannot be opened; the clip stays silent.", s->getID());
+            m_silentSongs.emplace_back(name ? name : "");
             continue;
         }
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
                                     ticksOf(s->getKeepTime()));
+        m_mixerSongs.emplace_back(name ? name : "");
     }
     // Music placed at the bound of a time plays no further than it: a show is
     // never longer than the longest time a document holds.

@@ -767,6 +767,12 @@ bool LVUserDefaultSetValue(const char* key, const char* value, const char* domai
         return OVSetAppPreference(domain, key, value);
     QSettings settings;
     settings.setValue(QString::fromUtf8(key), QString::fromUtf8(value));
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        COVObject::LogMessage(OV_LOG_WARNING, "The setting %s could not be written to %s", key,
+                              settings.fileName().toUtf8().constData());
+        return false;
+    }
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "CLVColorSlide.h"
 #include "CLVPictrueSlide.h"
 #include "CLVSlideshow.h"
+#include "COVAudioEditDecode.h"
 #include "COVAudioMixer.h"
+#include "COVAudioMixerItem.h"
 #include "COVImageDecode.h"
 #include "CSeguelo.h"
 #include "CSegueloDecode.h"
@@ -376,6 +378,29 @@ std::vector<std::string> LVSlideshowRenderer::unreadablePictures() const
 {
     LOCKED;
     return m_unreadable;
+}
+
+std::vector<std::string> LVSlideshowRenderer::unreadableSongs() const
+{
+    LOCKED;
+    std::vector<std::string> names;
+    if (!m_show)
+        return names;
+    auto add = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    for (const std::string& name : m_show->m_silentSongs)
+        add(name);
+    // Own sound is a clone of the show's mixer: the same items in the same places.
+    const int count = m_sound ? m_sound->getItemCount() : 0;
+    for (int i = 0; i < count && i < static_cast<int>(m_show->m_mixerSongs.size()); ++i) {
+        COVAudioMixerItem* item = m_sound->getItem(i);
+        const auto* clip = item ? dynamic_cast<const COVAudioEditDecode*>(item->getDecode()) : nullptr;
+        if (clip && clip->isUnreadable())
+            add(m_show->m_mixerSongs[static_cast<size_t>(i)]);
+    }
+    return names;
 }
 
 LVPictureSizes LVSlideshowRenderer::pictureSizes() const

@@ -99,6 +99,9 @@ public:
     // The names of the pictures that could not be read for the slides made
     // so far (they showed black), each once, in the order met.
     std::vector<std::string> unreadablePictures() const;
+    // The names of the songs of the sound this renderer plays that could not
+    // be read (they played as silence), each once, in the track's order.
+    std::vector<std::string> unreadableSongs() const;
 
     // From the slideshow, under its lock: the picture track changed (the
     // coming pictures may differ); `slide` is about to leave it; the music

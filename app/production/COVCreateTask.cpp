@@ -337,6 +337,17 @@ std::vector<std::string> COVCreateTask::unreadablePictures() const
     return names;
 }
 
+std::vector<std::string> COVCreateTask::unreadableSongs() const
+{
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& renderer : m_exportRenderers)
+        for (const std::string& name : renderer->unreadableSongs())
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    return names;
+}
+
 // ---- control ---------------------------------------------------------------
 
 COVCreateTask::Converters COVCreateTask::snapshot(bool menus) const

@@ -125,6 +125,9 @@ public:
     // The pictures of the run's slideshows that could not be read (their
     // slides came out black), each once.
     std::vector<std::string> unreadablePictures() const;
+    // The songs of the run's slideshows that could not be read (they played
+    // as silence), each once.
+    std::vector<std::string> unreadableSongs() const;
 
 protected:
     // Ends a blocking later step (authoring) so that StopTask can join.

@@ -115,6 +115,11 @@ bool COVCreateTaskImp::setIsoDVDName(const char* name)
     return true;
 }
 
+std::string COVCreateTaskImp::isoFailureReason() const
+{
+    return m_isoCreator ? m_isoCreator->failureReason() : std::string();
+}
+
 void COVCreateTaskImp::setDiskName(const char* name)
 {
     m_discName = name ? name : "";

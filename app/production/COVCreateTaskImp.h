@@ -93,6 +93,8 @@ public:
     // (aspect, norm, audio encoder 0).
     void setUsedAspect();
     CDiscora* getBurnerInstance() { return m_burner; }
+    // Why the image was not written, in the system's words; empty when unknown.
+    std::string isoFailureReason() const;
     COVDVDMuxerContext* getDVDMuxerContext() { return m_dvdMuxerContext; }
 
     // ---- the steps ----

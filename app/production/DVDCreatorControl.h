@@ -200,10 +200,12 @@ private:
     // The end of a burn or an image: closed, stopped, back at page 1.
     void endRun();
     void closeSuccessSheet(int context);
-    // A run's success alert; a warning that names them when some pictures
-    // could not be read (taken from the task before it stops).
-    void announceSuccess(const QString& message, const QStringList& unreadable, OVSheetCompletion done = {});
-    QStringList unreadablePictures() const;
+    // A run's success alert; a warning that names them when some pictures or
+    // songs could not be read (taken from the task before it stops).
+    void announceSuccess(const QString& message, const QString& unreadable, OVSheetCompletion done = {});
+    // What the run could not read (pictures, songs), as paragraphs for its
+    // end's sheet; empty when everything was read.
+    QString unreadableNotice() const;
     QWidget* parentWindow() const;
     QString folderOf(const QPushButton* button) const;
 

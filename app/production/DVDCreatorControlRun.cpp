@@ -11,6 +11,7 @@
 #include "COVCreateTaskImp.h"
 #include "COVMenuControl.h"
 #include "DVDMenuZORInfo.h"
+#include "LVExportVideoRules.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailSetControl.h"
 #include "ZKLevelIndicator.h"
@@ -261,7 +262,7 @@ void DVDCreatorControl::authorDVDControl(int code, double percent)
         m_bRuning = false;
         m_prgDVDCreator->setValue(100);
         if (!m_needBurnDVD && !m_needCreateISO) {
-            const QStringList unreadable = unreadablePictures();
+            const QString unreadable = unreadableNotice();
             closeWindow();
             stopTask();
             m_completeBtn->show();
@@ -296,7 +297,7 @@ void DVDCreatorControl::burnDVDControl(int code, double percent)
     if (code != DISCORA_FINISHED)
         return;
     COVObject::LogMessage(OV_LOG_INFO, "LV:DVD Burn Complete.\n");
-    const QStringList unreadable = unreadablePictures();
+    const QString unreadable = unreadableNotice();
     endRun();
     if (static_cast<int>(percent) == 0) {
         const char* error = m_Discora ? m_Discora->getErroInf() : nullptr;
@@ -328,35 +329,31 @@ void DVDCreatorControl::isoCreatorControl(int code, double value)
     }
     if (code != PRESSORA_ACTION_FINISHED)
         return;
-    const QStringList unreadable = unreadablePictures();
+    const QString unreadable = unreadableNotice();
     endRun();
     m_prgSlideShow->setValue(0);
     const int result = static_cast<int>(value);
     if (result == PRESSORA_SUCCESS)
         announceSuccess(text("LV_D_TP_ISO_CREATE_SUCCESS"), unreadable, [this](int) { closeSuccessSheet(1); });
     else if (result == PRESSORA_FAILURE)
-        warn(parentWindow(), text("LV_C_ERROR"), text("LV_D_TP_ISO_CREATE_FAILED"));
+        warn(parentWindow(), text("LV_C_ERROR"), withReason(text("LV_D_TP_ISO_CREATE_FAILED"), m_createTaskImp->isoFailureReason()));
 }
 
-QStringList DVDCreatorControl::unreadablePictures() const
+QString DVDCreatorControl::unreadableNotice() const
 {
-    QStringList names;
-    if (m_createTaskImp)
-        for (const std::string& name : m_createTaskImp->unreadablePictures())
-            names << QString::fromStdString(name);
-    return names;
+    if (!m_createTaskImp)
+        return QString();
+    return lvexport::unreadableNotice(m_createTaskImp->unreadablePictures(), m_createTaskImp->unreadableSongs());
 }
 
-void DVDCreatorControl::announceSuccess(const QString& message, const QStringList& unreadable, OVSheetCompletion done)
+void DVDCreatorControl::announceSuccess(const QString& message, const QString& unreadable, OVSheetCompletion done)
 {
     if (unreadable.isEmpty()) {
         OVBeginAlertSheet(parentWindow(), text("LV_C_SUCCESS"), message, {text("LV_C_OK")}, std::move(done))
             ->setIcon(QMessageBox::Information);
         return;
     }
-    OVBeginAlertSheet(parentWindow(), text("LV_C_WARNING"),
-                      message + QStringLiteral("\n\n") + text("LV_E_TP_EXPORT_UNREADABLE").arg(unreadable.join(QStringLiteral(", "))),
-                      {text("LV_C_OK")}, std::move(done));
+    OVBeginAlertSheet(parentWindow(), text("LV_C_WARNING"), message + unreadable, {text("LV_C_OK")}, std::move(done));
 }
 
 void DVDCreatorControl::closeSuccessSheet(int context)

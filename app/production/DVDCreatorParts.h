@@ -45,6 +45,18 @@ constexpr int kMaxTitles = 99;
 inline const QSize kPageSize[3] = {{1023, 568}, {634, 429}, {511, 311}};
 constexpr int kCompleteWidth = 96, kCompleteGap = 7;
 
+// A failure's message with its reason below, as the system gives it
+// ("File too large" becomes "File too large.").
+inline QString withReason(const QString& message, const std::string& reason)
+{
+    QString why = QString::fromStdString(reason).trimmed();
+    if (why.isEmpty())
+        return message;
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    return message + QStringLiteral("\n\n") + why;
+}
+
 inline QString defaultFolder(const char* key)
 {
     if (std::optional<std::string> v = LVUserDefaultCopyValue(key, nullptr); v && !v->empty())

@@ -904,19 +904,15 @@ void LVExportVideoCtrl::finishRun()
             why[0] = why[0].toUpper();
         failedNames << (why.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, why));
     }
-    // Slides whose picture could not be read came out black: said, not
-    // passed off as a plain success.
-    QStringList unreadable;
-    for (const std::string& name : m_createTask->unreadablePictures())
-        unreadable << QString::fromStdString(name);
+    // Slides whose picture could not be read came out black, songs that could
+    // not be read silent: said, not passed off as a plain success.
     const QString unreadableText =
-        unreadable.isEmpty() ? QString()
-                             : QStringLiteral("\n\n") + text("LV_E_TP_EXPORT_UNREADABLE").arg(unreadable.join(QStringLiteral(", ")));
+        lvexport::unreadableNotice(m_createTask->unreadablePictures(), m_createTask->unreadableSongs());
     const QString folder = currentFolder();
     endSheet();
     destroyTask();
     performAction();
-    if (failedNames.isEmpty() && unreadable.isEmpty()) {
+    if (failedNames.isEmpty() && unreadableText.isEmpty()) {
         OVBeginAlertSheet(m_mainWindow, text("LV_C_SUCCESS"), text("LV_E_TP_EXPROT_SUCCESS").arg(folder),
                           {text("LV_C_OK")}, [this, folder](int) { closeSuccessSheet(folder); })
             ->setIcon(QMessageBox::Information);

@@ -1,5 +1,9 @@
 #include "LVExportVideoRules.h"
 
+#include <OVCoreLib/COVLocalizedStrings.h>
+
+#include <QStringList>
+
 namespace lvexport {
 
 bool isSafeOutputName(const QString& name)
@@ -24,6 +28,22 @@ QString outputPath(const QString& folder, const QString& name, const QString& ex
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path + name + extension;
+}
+
+QString unreadableNotice(const std::vector<std::string>& pictures, const std::vector<std::string>& songs)
+{
+    QString notice;
+    const std::pair<const char*, const std::vector<std::string>*> parts[] = {
+        {"LV_E_TP_EXPORT_UNREADABLE", &pictures}, {"LV_E_TP_EXPORT_UNREADABLE_MUSIC", &songs}};
+    for (const auto& [key, names] : parts) {
+        if (names->empty())
+            continue;
+        QStringList said;
+        for (const std::string& name : *names)
+            said << QString::fromStdString(name);
+        notice += QStringLiteral("\n\n") + QString::fromUtf8(OVLocalizedString(key)).arg(said.join(QStringLiteral(", ")));
+    }
+    return notice;
 }
 
 } // namespace lvexport

@@ -3,6 +3,9 @@
 // name in the chosen folder, and the output path of an item.
 #include <QString>
 
+#include <string>
+#include <vector>
+
 namespace lvexport {
 
 // An output name becomes one path component: refused when empty, "." or
@@ -15,5 +18,10 @@ QString outputFolder(const QString& shownFolder, const QString& defaultSimple, c
 
 // folder + "/" + name + extension (the extension carries its dot).
 QString outputPath(const QString& folder, const QString& name, const QString& extension);
+
+// What a run's end says of what it could not read, each list as a paragraph
+// of its own: the pictures (shown as black slides), then the songs (played
+// as silence). Empty when everything was read.
+QString unreadableNotice(const std::vector<std::string>& pictures, const std::vector<std::string>& songs);
 
 } // namespace lvexport

@@ -23,6 +23,7 @@
 #include <QPalette>
 #include <QSessionManager>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -73,14 +74,28 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
     return result;
 }
 
+namespace {
+
+// A limit on file size (ulimit -f) would end the program at the first write
+// past it; ignored, that write fails with EFBIG and its writer says so, as
+// for a full disk. Programs started from here inherit the same.
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace
+
 int LVApplicationMain(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     return LVApplicationRun(QCoreApplication::arguments());
 }
 
 int LVApplicationRun(const QStringList& arguments)
 {
+    ignoreFileSizeSignal();
     QCoreApplication::setOrganizationName(QStringLiteral("Vozuvad Zidorazi"));
     QCoreApplication::setApplicationName(QStringLiteral("Zidorazi"));
 

@@ -489,6 +489,19 @@ void CPressora::cancelCreateISO()
         static_cast<COVProcessRunner*>(m_runner)->cancel();
 }
 
+std::string CPressora::failureReason() const
+{
+    std::lock_guard<std::mutex> hold(m_reasonLock);
+    return m_failureReason;
+}
+
+void CPressora::noteFailure(int error)
+{
+    std::lock_guard<std::mutex> hold(m_reasonLock);
+    if (m_failureReason.empty() && error != 0)
+        m_failureReason = std::strerror(error);
+}
+
 void CPressora::notifyMessage(PressoraAction action, int value, int64_t bytes)
 {
     if (m_callback)
@@ -515,6 +528,10 @@ bool putInPlace(const std::string& temp, const std::string& path, bool replace)
 
 void CPressora::Execute(void*)
 {
+    {
+        std::lock_guard<std::mutex> hold(m_reasonLock);
+        m_failureReason.clear();
+    }
     notifyMessage(PRESSORA_ACTION_STARTED, 0, 0);
     int result = PRESSORA_SUCCESS;
     std::string temp;
@@ -532,6 +549,7 @@ void CPressora::Execute(void*)
         temp = COVFileManager::TempFilePattern(m_outPath.c_str());
         fd = temp.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
+            noteFailure(errno);
             COVObject::LogMessage(OV_LOG_ERROR, " Create file  failed\n");
             COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot make a file in %s: %s", folder.c_str(), std::strerror(errno));
             result = PRESSORA_FAILURE;
@@ -540,15 +558,18 @@ void CPressora::Execute(void*)
             result = m_fileSystem == OV_ISO_FS_DVD_VIDEO ? writeWithGenisoimage(fd) : writeWithLibisofs(fd, temp);
             if (result == PRESSORA_SUCCESS) {
                 if (::fsync(fd) != 0) {
+                    noteFailure(errno);
                     COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
                     result = PRESSORA_FAILURE;
                 }
             }
             if (::close(fd) != 0 && result == PRESSORA_SUCCESS) {
+                noteFailure(errno);
                 COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
                 result = PRESSORA_FAILURE;
             }
             if (result == PRESSORA_SUCCESS && !putInPlace(temp, m_outPath, m_replaceExisting.load())) {
+                noteFailure(errno);
                 COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot put the image at %s: %s", m_outPath.c_str(),
                                       std::strerror(errno));
                 result = PRESSORA_FAILURE;
@@ -598,6 +619,7 @@ int CPressora::writeWithLibisofs(int fd, const std::string&)
         }
         readBytes += n;
         if (!COVFileManager::WriteAll(fd, chunk.data(), static_cast<size_t>(n))) {
+            noteFailure(errno);
             COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
             result = PRESSORA_FAILURE;
             break;
@@ -742,6 +764,7 @@ int CPressora::writeWithGenisoimage(int fd)
     bool writeFailed = false;
     auto writeBlocks = [&](const unsigned char* data, size_t size) {
         if (!COVFileManager::WriteAll(fd, data, size)) {
+            noteFailure(errno);
             writeFailed = true;
             return false;
         }

@@ -107,6 +107,9 @@ public:
     void notifyMessage(PressoraAction action, int value, int64_t bytes);
 
     bool isWriting() const { return m_state.load() != kIdle; }
+    // Why the last write failed, in the system's words ("File too large");
+    // empty when it did not fail on a file operation.
+    std::string failureReason() const;
 
 protected:
     // Reads the next block of the libisofs image (a seam for tests): bytes
@@ -140,4 +143,8 @@ private:
     std::vector<OVVirtualFileData> m_virtualFiles;
     std::mutex m_runnerLock;
     void* m_runner = nullptr; // the genisoimage run of the worker
+    // Kept until the next write: the end's handler reads it on its own thread.
+    void noteFailure(int error);
+    mutable std::mutex m_reasonLock;
+    std::string m_failureReason;
 };

@@ -1,10 +1,21 @@
 #include "OVUI/OVRecentDocuments.h"
 
+#include "OVCoreLib/COVObject.h"
+
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
 const char* const kKey = "RecentDocuments";
+
+// A list not written (a full disk, a limit on file size) keeps the one
+// before; said in the log, as nothing else waits on it.
+void logIfNotWritten(const QSettings& settings)
+{
+    if (settings.status() != QSettings::NoError)
+        COVObject::LogMessage(OV_LOG_WARNING, "The recent documents could not be written to %s",
+                              settings.fileName().toUtf8().constData());
+}
 }
 
 QStringList OVRecentDocuments::list()
@@ -25,6 +36,7 @@ void OVRecentDocuments::note(const QString& path)
     QSettings settings;
     settings.setValue(kKey, paths);
     settings.sync();
+    logIfNotWritten(settings);
 }
 
 void OVRecentDocuments::clear()
@@ -32,4 +44,5 @@ void OVRecentDocuments::clear()
     QSettings settings;
     settings.remove(kKey);
     settings.sync();
+    logIfNotWritten(settings);
 }

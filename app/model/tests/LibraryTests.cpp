@@ -291,7 +291,9 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
         saved = s.lib.saveXml(s.dir.c_str());
     }
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(s.log.contains("ZOR:Failed Save resource config file"));
+    EXPECT_TRUE(s.log.contains("ZOR:Failed Save resource config file: File too large"));
+    // The reason, in the system's words, for the alert.
+    EXPECT_EQ(s.lib.lastSaveFailure(), "File too large");
     EXPECT_EQ(zido::test::readFile(s.file()), before);
     // Each automatic write after a change and the explicit one are reported.
     EXPECT_EQ(s.failures, std::vector<std::string>(6, s.file()));

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <ctime>
@@ -52,7 +53,10 @@ QStringList logLines()
 // -1 when it did not end normally. The quit comes once the application has
 // settled and its windows are grabbed in that state, however long a loaded
 // machine takes to get there.
-int runApplication(const QString& shots, const QStringList& arguments, const QString& open = QString())
+// fileSizeLimit: the limit on the size of any file the program writes
+// (ulimit -f), set on the program's process only; 0 leaves it as it is.
+int runApplication(const QString& shots, const QStringList& arguments, const QString& open = QString(),
+                   rlim_t fileSizeLimit = 0)
 {
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
     if (!exe)
@@ -68,6 +72,14 @@ int runApplication(const QString& shots, const QStringList& arguments, const QSt
         env.insert("ZIDORAZI_TEST_OPEN", open);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (fileSizeLimit > 0)
+        app.setChildProcessModifier([fileSizeLimit] {
+            struct rlimit limit {};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                limit.rlim_cur = fileSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+        });
     app.start(QString::fromLocal8Bit(exe), arguments);
     if (!app.waitForStarted(10000) || !app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit)
         return -1;
@@ -139,6 +151,25 @@ TEST(MainWindowXvfb, StartWindowQuitEndsTheRun)
     EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
     for (const QString& line : logLines())
         EXPECT_FALSE(isUnexpectedError(line)) << line.toStdString();
+}
+
+// Under a limit on file size far below what the program writes at start
+// (its log, its settings, its library), it starts all the same: the writes
+// fail, the project opens, the window shows and the run ends cleanly.
+TEST(MainWindowXvfb, StartsUnderATwoKilobyteFileSizeLimit)
+{
+    const std::string project = zido::test::makeTempFolder("limited") + "/Eight Shows.lvk";
+    ASSERT_TRUE(shelltest::writeColourProject(project, 8));
+    const std::string bytes = zido::test::readFile(project);
+    ASSERT_GT(bytes.size(), 2048u);
+    const QString shots = outputFolder(QStringLiteral("MainWindowXvfb-file-size-limit"));
+    ASSERT_EQ(runApplication(shots, {QString::fromStdString(project)}, QString(), 2048), 0)
+        << "the program did not start and end cleanly under the limit";
+    // The pictures are written under the same limit, cut short: that one
+    // was begun tells which window came up.
+    EXPECT_TRUE(QFile::exists(QDir(shots).filePath("LVMainWindow.png"))) << "the main window did not show";
+    EXPECT_FALSE(QFile::exists(QDir(shots).filePath("LVProjectManagerWindow.png"))) << "the project did not open";
+    EXPECT_EQ(zido::test::readFile(project), bytes) << "the project was changed";
 }
 
 // The About window and the thumbnail chooser, opened in the running

@@ -425,6 +425,7 @@ TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
         ASSERT_TRUE(writer.createISO());
         EXPECT_EQ(recorder.waitFinished(), PRESSORA_FAILURE);
         EXPECT_FALSE(recorder.progress().empty()); // it failed part-way
+        EXPECT_EQ(writer.failureReason(), ""); // no file operation failed
     }
     EXPECT_EQ(entries(root + "/out"), std::vector<std::string>{"f.iso"});
     EXPECT_EQ(zido::test::readFile(image), "old");
@@ -442,6 +443,7 @@ TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
             result = recorder.waitFinished();
         }
         EXPECT_EQ(result, PRESSORA_FAILURE);
+        EXPECT_EQ(writer.failureReason(), "File too large");
     }
     EXPECT_EQ(entries(root + "/out"), std::vector<std::string>{"f.iso"});
     EXPECT_EQ(zido::test::readFile(image), "old");
@@ -453,6 +455,7 @@ TEST(Pressora, ReadAndWriteFailuresEndInFailureWithNoFile)
         writer.setMessageCallbackFn(&Recorder::callback, &recorder);
         ASSERT_TRUE(writer.createISO());
         EXPECT_EQ(recorder.waitFinished(), PRESSORA_FAILURE);
+        EXPECT_EQ(writer.failureReason(), "No such file or directory");
     }
 }
 

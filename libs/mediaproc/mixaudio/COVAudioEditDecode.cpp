@@ -110,8 +110,8 @@ bool COVAudioEditDecode::AudioStreamValidate()
 {
     // Opens the wrapped source (its container, its decoder) on the calling
     // thread; a clip answers as one that can play whatever it finds.
-    if (m_source)
-        m_source->AudioStreamValidate();
+    if (m_source && !m_source->AudioStreamValidate())
+        m_unreadable = true;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "COVAudioEditContext.h"
 #include "OVCodecs/COVOwnSource.h"
 
+#include <atomic>
+
 namespace blendavo::detail {
 struct FadeConverters;
 }
@@ -51,6 +53,9 @@ public:
     // Opens the wrapped source now (its first pull then reads no head);
     // always true.
     bool AudioStreamValidate() override;
+    // The wrapped source could not be opened (its file gone, unreadable, or
+    // without sound): the clip plays as silence. Read from any thread.
+    bool isUnreadable() const { return m_unreadable.load(); }
 
 private:
     IOVDecoderInterface* m_source = nullptr;
@@ -62,6 +67,7 @@ private:
     // Kept across frames: to 16-bit for the fades, and back again.
     blendavo::detail::FadeConverters* m_converters = nullptr;
     bool m_pastSpan = false; // sought past the span: the next pull is its end
+    std::atomic<bool> m_unreadable{false};
 };
 
 // A new edit source as by the constructor; the caller owns it.
