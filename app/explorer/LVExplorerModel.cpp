@@ -671,6 +671,13 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         noteRefusal(path, tr("Not a file"), tr("Only files can be imported, not folders or devices."));
         return 0;
     }
+    // The library keeps the name; one it cannot write would damage it.
+    if (!lvxml::canHold(getNameForPath(path).toStdString())) {
+        noteRefusal(path, tr("Name cannot be kept"),
+                    tr("The file name holds a control character, which the library cannot keep. Rename the file "
+                       "to import it."));
+        return 0;
+    }
     switch (getResourceType(path)) {
     case LV_RESOURCE_MUSIC: {
         if (target.kind == LVImportTarget::MyPictures) {
@@ -866,7 +873,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
     resource->setID(id.c_str());
     resource->setCategoryID(categoryID.c_str());
     auto* context = new CLVMusicRcContext;
-    context->setPath(getFixNameForPath(destination).toUtf8().constData());
+    context->setPath(LVStoredResourcePath(getFixNameForPath(destination).toStdString()).c_str());
     context->setName(id.c_str());
     resource->setContext(context);
     resource->setResourceObject(decoder.release());
@@ -892,7 +899,7 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
     CLVRcContext* context = LVCreateRcContext(LVResourceType(type));
-    context->setPath(getFixNameForPath(path).toUtf8().constData());
+    context->setPath(LVStoredResourcePath(getFixNameForPath(path).toStdString()).c_str());
     context->setName(name.toUtf8().constData());
     resource->setContext(context);
     if (type == LV_RESOURCE_MUSIC) {

@@ -12,6 +12,7 @@
 #include "WaitOnProgress.h"
 
 #include "CLVPictrueRcContext.h"
+#include "LVResourceSupport.h"
 #include "OVFileCopy.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVCoreLib/COVFileManager.h"
@@ -564,6 +565,74 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
     EXPECT_EQ(successfulRows(sheet), 3);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
+}
+
+// Every name the import takes comes back from the library as it was, with
+// its picture, in the run that imported it and in a library read anew from
+// its file; a name XML cannot hold is refused with a row that says so.
+TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
+{
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string in = world.scratch() + "/names";
+    fs::create_directories(in);
+    struct Case {
+        std::string name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"plain.jpg", true},
+        {"~x.jpg", true},
+        {"file:x.jpg", true},
+        {"file:~ both.jpg", true},
+        {"a&<>\"'.jpg", true},
+        {"ünï 写真 ✓.jpg", true},
+        {"tab\there.jpg", true},
+        {"bell\x07.jpg", false},
+        {"escape\x1b[1m.jpg", false},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        explorertest::writePicture(in, c.name, 16, 12, 0x336699);
+        files << QString::fromStdString(in + "/" + c.name);
+    }
+    QObject context;
+    runImport(model, &context, files, 0);
+    std::vector<std::string> taken;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(cases[i].name));
+        if (cases[i].taken) {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+            taken.push_back(cases[i].name);
+        } else {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(int(i)), "Name cannot be kept");
+            EXPECT_TRUE(sheet->table()->item(int(i), 1)->toolTip().contains("control character"));
+        }
+    }
+    sheet->closeButton()->click();
+    ASSERT_FALSE(sheet->isShow());
+
+    // The file a resource names, with the source's bytes and a picture.
+    auto checkLibrary = [&](CLVRcLibrary* library, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(names(library, "9"), taken);
+        for (int i = 0; i < library->getResourceCountByCategoryID("9"); ++i) {
+            const CLVRcContext* context = library->getResourceByIndexForCategory(i, "9")->getContext();
+            SCOPED_TRACE(::testing::PrintToString(taken[size_t(i)]));
+            const std::string full = context->fullPath();
+            EXPECT_EQ(full, world.resourceDir() + "/" + taken[size_t(i)]);
+            EXPECT_TRUE(zido::test::readFile(full) == zido::test::readFile(in + "/" + taken[size_t(i)]));
+            EXPECT_FALSE(LVLoadCGImage(full.c_str()).isNull());
+        }
+    };
+    checkLibrary(model.getRcLibrary(), "in the run that imported them");
+    LVExplorerModel second;
+    EXPECT_FALSE(second.getRcLibrary()->wasDamaged());
+    checkLibrary(second.getRcLibrary(), "read anew from the library file");
+    // Ordinary names are stored as they always were.
+    const std::string file = zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml");
+    EXPECT_NE(file.find("path=\"plain.jpg\""), std::string::npos);
+    EXPECT_EQ(file.find("\x07"), std::string::npos);
 }
 
 TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
