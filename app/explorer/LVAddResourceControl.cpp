@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 QColor grey(int level)
@@ -408,14 +409,17 @@ void LVAddResourceControl::closeWindow()
     // Filed before the sheet goes: a copy that cannot be filed fails its
     // row, and the sheet stays to say so.
     if (m_delegate) {
-        bool failed = false;
-        for (const LVUnfiledCopy& copy : m_delegate->LVAddResourceDelegate_fileCopies(this))
+        const std::vector<LVUnfiledCopy> unfiled = m_delegate->LVAddResourceDelegate_fileCopies(this);
+        std::unordered_map<std::string, int> rowOf;
+        if (!unfiled.empty())
             for (size_t i = 0; i < m_rows.size(); ++i)
-                if (m_rows[i].toPath == copy.destination) {
-                    failRow(int(i), copy.words, copy.sentence);
-                    failed = true;
-                    break;
-                }
+                rowOf.emplace(m_rows[i].toPath, int(i));
+        bool failed = false;
+        for (const LVUnfiledCopy& copy : unfiled)
+            if (const auto row = rowOf.find(copy.destination); row != rowOf.end()) {
+                failRow(row->second, copy.words, copy.sentence);
+                failed = true;
+            }
         if (failed) {
             showCloseButton(true);
             return;
