@@ -1,1 +1,2 @@
-zido_add_bench(NAME bench_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/import.cpp LIBS ZidoExplorer Qt6::Widgets)
+zido_add_bench(NAME bench_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/import.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/import_small.cpp LIBS ZidoExplorer Qt6::Widgets)

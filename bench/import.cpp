@@ -18,6 +18,7 @@
 // processor time in it. The photos are made once into
 // $TMPDIR/zido-bench-camera-photos and reused.
 // Usage: bench_import [count]   (300 by default)
+//        bench_import --small [count...]   (per-file cost of small files; see import_small.cpp)
 #include "BenchApp.h"
 #include "BenchPhotoShow.h"
 #include "LVExplorerModel.h"
@@ -212,8 +213,12 @@ Figure childFigure(const QString& kind, const QString& photos, int count, bool w
 
 } // namespace
 
+int benchSmallFiles(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--small")
+        return benchSmallFiles(argc, argv);
     if (argc >= 5 && std::string(argv[1]) == "--figure")
         return runFigure(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
 

@@ -18,12 +18,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionProgressBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 QColor grey(int level)
@@ -33,6 +37,48 @@ QColor grey(int level)
 
 constexpr int kRowHeight = 24;
 constexpr int kRowsShown = 8;
+
+// A row's progress drawn as the bar it stands for: over the cell's own
+// background (the mark of the current row), in the place and look a bar
+// widget in the cell would have, with a failed row's words in it.
+class ProgressColumn : public QStyledItemDelegate {
+public:
+    ProgressColumn(QProgressBar* look, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_look(look)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* viewStyle = view ? view->style() : QApplication::style();
+        const QString why = index.data(LVAddResourceControl::kWhyRole).toString();
+        QStyleOptionProgressBar bar;
+        bar.initFrom(m_look);
+        // The colours of the view's state (a hidden widget's are always the active ones).
+        bar.palette.setCurrentColorGroup(option.palette.currentColorGroup());
+        bar.state = (bar.state & ~QStyle::State_Active) | (option.state & QStyle::State_Active) |
+                    QStyle::State_Horizontal;
+        bar.rect = viewStyle->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = index.data(LVAddResourceControl::kProgressRole).toInt();
+        // Words longer than the bar end in an ellipsis; the tooltip has them all.
+        bar.text = QFontMetrics(m_look->font()).elidedText(why, Qt::ElideRight, bar.rect.width() - 8);
+        bar.textVisible = !why.isEmpty();
+        bar.textAlignment = why.isEmpty() ? Qt::AlignLeft : Qt::AlignCenter;
+        painter->save();
+        painter->setFont(m_look->font());
+        m_look->style()->drawControl(QStyle::CE_ProgressBar, &bar, painter, m_look);
+        painter->restore();
+    }
+
+private:
+    QProgressBar* m_look;
+};
 
 // Escape and the window's close answer as Close does, once Close is offered;
 // while copies run the sheet stays (its copies are filed when it closes).
@@ -74,6 +120,9 @@ void LVAddResourceControl::awakeFromNib()
     m_successImage = LVNamedImage(QStringLiteral("success"));
     m_failedImage = LVNamedImage(QStringLiteral("Failed"));
     m_proImage = LVNamedImage(QStringLiteral("progress"));
+    m_successIcon = QIcon(QPixmap::fromImage(m_successImage));
+    m_failedIcon = QIcon(QPixmap::fromImage(m_failedImage));
+    m_proIcon = QIcon(QPixmap::fromImage(m_proImage));
 
     m_window = new ImportSheetWindow([this] {
         if (m_closeButton->isVisible())
@@ -121,6 +170,11 @@ void LVAddResourceControl::awakeFromNib()
     m_tableView->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_tableView->verticalHeader()->setMinimumSectionSize(kRowHeight);
     m_tableView->setIconSize(QSize(16, 16));
+    // Never shown: it lends the drawn bars the look a bar in the cell has.
+    m_barLook = new QProgressBar(m_tableView->viewport());
+    m_barLook->setRange(0, 100);
+    m_barLook->hide();
+    m_tableView->setItemDelegateForColumn(1, new ProgressColumn(m_barLook, m_tableView));
     const QColor rowBack = grey(40), rowText = readableOn(grey(220), rowBack, kItemTextContrast);
     // The current row stands out from the others (over 3:1) in a light blue.
     const QColor markBack(120, 160, 220), markText = readableOn(grey(20), markBack, kItemTextContrast);
@@ -178,10 +232,10 @@ void LVAddResourceControl::showWindow(QWidget* window)
 
 LVAddResourceControl::Row* LVAddResourceControl::rowByID(intptr_t id)
 {
-    for (Row& row : m_rows)
-        if (row.id == id)
-            return &row;
-    return nullptr;
+    const intptr_t index = id - m_firstRowID;
+    if (index < 0 || index >= intptr_t(m_rows.size()))
+        return nullptr;
+    return &m_rows[size_t(index)];
 }
 
 void LVAddResourceControl::addItem(const QString& name, const std::string& source, const std::string& destination,
@@ -197,38 +251,42 @@ void LVAddResourceControl::addItem(const QString& name, const std::string& sourc
         std::lock_guard<std::mutex> lock(m_gateMutex);
         ++m_slotsTaken;
     }
+    if (m_rows.empty())
+        m_firstRowID = m_nextRowID;
     Row row;
     row.name = name;
-    row.process = new QProgressBar;
-    row.process->setRange(0, 100);
-    row.process->setValue(0);
-    row.process->setTextVisible(false);
     row.obj = position;
     row.toPath = destination;
     row.holdsSlot = true;
     row.id = m_nextRowID++;
-    row.state = ok ? RowState::Copying : RowState::Failed;
-    if (!ok && !why.isEmpty())
-        showWhy(row, why, whySentence);
     const int index = int(m_rows.size());
     m_rows.push_back(row);
     m_tableView->insertRow(index);
     auto* title = new QTableWidgetItem(name);
-    title->setToolTip(row.why.isEmpty() ? name : name + QStringLiteral(": ") + row.process->toolTip());
+    title->setToolTip(name);
     m_tableView->setItem(index, 0, title);
-    m_tableView->setCellWidget(index, 1, row.process);
+    m_tableView->setItem(index, 1, new QTableWidgetItem);
     m_tableView->setItem(index, 2, new QTableWidgetItem);
-    setRowState(index, row.state);
-    if (ok) {
-        m_fileCopy->copyFile(source, destination, row.id);
-    } else {
-        releaseSlotOf(m_rows.back());
-        ++m_errCount;
-        showWaraing(true);
-    }
-    // The newest row comes into sight, unless the keys are on a row.
-    if (!m_tableView->hasFocus() || !m_tableView->currentIndex().isValid())
-        m_tableView->scrollToBottom();
+    ++m_copying;
+    setRowState(index, RowState::Copying);
+    if (ok)
+        m_fileCopy->copyFile(source, destination, m_rows.back().id);
+    else
+        failRow(index, why.isEmpty() ? tr("Not imported") : why, whySentence);
+    scrollToNewestLater();
+}
+
+void LVAddResourceControl::scrollToNewestLater()
+{
+    if (m_scrollPending)
+        return;
+    m_scrollPending = true;
+    OVPerformOnMainThread(this, [this] {
+        m_scrollPending = false;
+        // The newest row comes into sight, unless the keys are on a row.
+        if (m_isShow && (!m_tableView->hasFocus() || !m_tableView->currentIndex().isValid()))
+            m_tableView->scrollToBottom();
+    });
 }
 
 void LVAddResourceControl::copyBytes_completePer_paragram(int code, float fraction, intptr_t param)
@@ -253,49 +311,73 @@ void LVAddResourceControl::copyFileProcess(int code, float fraction, intptr_t id
         }
         const int index = int(row - m_rows.data());
         if (fraction != -1.0f && refused.first.isEmpty()) {
-            row->process->setValue(100);
+            setRowProgress(index, 100);
             setRowState(index, RowState::Success);
+        } else if (!refused.first.isEmpty()) {
+            failRow(index, refused.first, refused.second);
         } else {
-            row->process->setValue(0);
-            if (!refused.first.isEmpty()) {
-                showWhy(*row, refused.first, refused.second);
-                if (QTableWidgetItem* title = m_tableView->item(index, 0))
-                    title->setToolTip(row->name + QStringLiteral(": ") + row->process->toolTip());
-            }
-            setRowState(index, RowState::Failed);
-            ++m_errCount;
-            showWaraing(true);
+            // The copy's own failure, in the system's words.
+            const QString reason = QString::fromLocal8Bit(m_fileCopy ? m_fileCopy->takeFailure(id).c_str() : "");
+            failRow(index, reason.isEmpty() ? tr("Not copied") : reason,
+                    tr("The file cannot be copied into the resource folder (%1).")
+                        .arg(reason.isEmpty() ? tr("the copy did not end") : reason));
         }
         if (getIsComplete())
             OVPerformOnMainThread(this, [this] { needClose(); });
     } else if (code == OVFileCopy::kRunning && row->state == RowState::Copying) {
-        row->process->setValue(int(fraction * 100));
+        setRowProgress(int(row - m_rows.data()), int(fraction * 100));
     }
 }
 
 void LVAddResourceControl::setRowState(int index, RowState state)
 {
-    m_rows[size_t(index)].state = state;
-    const QImage& icon = state == RowState::Copying ? m_proImage
-                         : state == RowState::Success ? m_successImage
-                                                      : m_failedImage;
+    Row& row = m_rows[size_t(index)];
+    if (row.state == RowState::Copying && state != RowState::Copying)
+        --m_copying;
+    else if (row.state != RowState::Copying && state == RowState::Copying)
+        ++m_copying;
+    row.state = state;
+    const QIcon& icon = state == RowState::Copying ? m_proIcon
+                        : state == RowState::Success ? m_successIcon
+                                                     : m_failedIcon;
     if (QTableWidgetItem* item = m_tableView->item(index, 2))
-        item->setIcon(QIcon(QPixmap::fromImage(icon)));
+        item->setIcon(icon);
 }
 
-void LVAddResourceControl::showWhy(Row& row, const QString& why, const QString& sentence)
+void LVAddResourceControl::setRowProgress(int index, int progress)
 {
+    Row& row = m_rows[size_t(index)];
+    if (row.progress == progress)
+        return;
+    row.progress = progress;
+    if (QTableWidgetItem* item = m_tableView->item(index, 1))
+        item->setData(kProgressRole, progress);
+}
+
+void LVAddResourceControl::failRow(int index, const QString& why, const QString& sentence)
+{
+    Row& row = m_rows[size_t(index)];
+    releaseSlotOf(row);
     row.why = why;
-    row.process->setValue(0);
-    row.process->setFormat(why);
-    row.process->setTextVisible(true);
-    row.process->setAlignment(Qt::AlignCenter);
-    row.process->setToolTip(sentence.isEmpty() ? why : sentence);
+    setRowProgress(index, 0);
+    const QString tip = sentence.isEmpty() ? why : sentence;
+    if (QTableWidgetItem* bar = m_tableView->item(index, 1)) {
+        bar->setData(kWhyRole, why);
+        bar->setToolTip(tip);
+        bar->setData(Qt::AccessibleTextRole, why);
+    }
+    if (QTableWidgetItem* title = m_tableView->item(index, 0))
+        title->setToolTip(row.name + QStringLiteral(": ") + tip);
+    if (row.state != RowState::Failed) {
+        setRowState(index, RowState::Failed);
+        ++m_errCount;
+    }
+    showWaraing(true);
 }
 
 int LVAddResourceControl::rowProgress(int row) const
 {
-    return m_rows.at(size_t(row)).process->value();
+    return m_rows.at(size_t(row)).progress;
 }
 
 QString LVAddResourceControl::rowWhy(int row) const
@@ -324,6 +406,25 @@ void LVAddResourceControl::closeWindow()
     if (!m_isShow)
         return;
     m_closeTimer->stop();
+    // Filed before the sheet goes: a copy that cannot be filed fails its
+    // row, and the sheet stays to say so.
+    if (m_delegate) {
+        const std::vector<LVUnfiledCopy> unfiled = m_delegate->LVAddResourceDelegate_fileCopies(this);
+        std::unordered_map<std::string, int> rowOf;
+        if (!unfiled.empty())
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                rowOf.emplace(m_rows[i].toPath, int(i));
+        bool failed = false;
+        for (const LVUnfiledCopy& copy : unfiled)
+            if (const auto row = rowOf.find(copy.destination); row != rowOf.end()) {
+                failRow(row->second, copy.words, copy.sentence);
+                failed = true;
+            }
+        if (failed) {
+            showCloseButton(true);
+            return;
+        }
+    }
     clearItem();
     if (m_window) {
         m_window->done(QDialog::Accepted);
@@ -341,11 +442,7 @@ bool LVAddResourceControl::getIsComplete() const
 
 int LVAddResourceControl::getcopingCount() const
 {
-    int n = 0;
-    for (const Row& row : m_rows)
-        if (row.state == RowState::Copying)
-            ++n;
-    return n;
+    return m_copying;
 }
 
 void LVAddResourceControl::clearItem()
@@ -353,7 +450,8 @@ void LVAddResourceControl::clearItem()
     for (Row& row : m_rows)
         releaseSlotOf(row);
     m_rows.clear();
-    m_tableView->setRowCount(0); // deletes the progress bars with their cells
+    m_copying = 0;
+    m_tableView->setRowCount(0);
 }
 
 void LVAddResourceControl::showWaraing(bool show)

@@ -3,8 +3,13 @@
 // a failure line, and a close button shown only when something failed. It
 // runs the copies through its copier, tells its delegate (the explorer
 // model) of every finished copy, and closes by itself 50 ms after the last
-// copy when nothing failed; on closing it tells the delegate, which files the
-// copies into the library.
+// copy when nothing failed. Before it closes the delegate files the copies
+// into the library; a copy that cannot be filed turns its row into a failed
+// one and the sheet stays for Close. Every failed row says why.
+//
+// The progress column is drawn, not a widget per row, and the newest row is
+// scrolled to at most once a turn of the event loop: adding a row costs the
+// same with ten thousand rows as with ten.
 //
 // The gate: import workers take a copy slot before handing a file over and
 // wait while kMaxCopies are taken; the main thread takes one without ever
@@ -15,6 +20,7 @@
 #include "OVFileCopy.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -38,6 +44,13 @@ class QPushButton;
 class QTableWidget;
 class QWidget;
 
+// A copy whose filing failed: the destination its row copied to, and why in
+// a few words and in a sentence.
+struct LVUnfiledCopy {
+    std::string destination;
+    QString words, sentence;
+};
+
 class LVAddResourceDelegate {
 public:
     virtual ~LVAddResourceDelegate() = default;
@@ -49,6 +62,9 @@ public:
                                                                                const QString& name,
                                                                                std::optional<int64_t> position,
                                                                                LVAddResourceControl* control) = 0;
+    // The sheet is about to close: the recorded copies are filed now. Those
+    // that cannot be come back; their rows fail and the sheet stays for Close.
+    virtual std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl*) { return {}; }
     virtual void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) = 0;
 };
 
@@ -95,6 +111,11 @@ public:
     // OVFileCopyDelegate: applied on a later pass of the main loop.
     void copyBytes_completePer_paragram(int code, float fraction, intptr_t param) override;
 
+    // The progress column's data: its progress (0..100) and a failed row's
+    // words, drawn in its bar.
+    static constexpr int kProgressRole = Qt::UserRole + 1;
+    static constexpr int kWhyRole = Qt::UserRole + 2;
+
     // For tests and the look.
     QDialog* window() const { return m_window; }
     QTableWidget* table() const { return m_tableView; }
@@ -111,11 +132,11 @@ public:
 private:
     struct Row {
         QString name;
-        QProgressBar* process = nullptr;
+        int progress = 0;
         RowState state = RowState::Copying;
         std::optional<int64_t> obj;
         std::string toPath;
-        QString why; // a refused row's reason
+        QString why; // a failed row's reason
         bool holdsSlot = false;
         intptr_t id = 0; // unique across runs, so a late report finds no row
     };
@@ -123,9 +144,12 @@ private:
     void copyFileProcess(int code, float fraction, intptr_t row);
     void showWaraingForNumber(bool show);
     void setRowState(int row, RowState state);
+    void setRowProgress(int row, int progress);
+    // Turns a row into a failed one that says why (the sentence as its
+    // tooltip) and counts it in the failure line.
+    void failRow(int row, const QString& why, const QString& sentence);
     void releaseSlotOf(Row& row);
-    static void showWhy(Row& row, const QString& why, const QString& sentence);
-    void reloadTable();
+    void scrollToNewestLater();
 
     LVAddResourceDelegate* m_delegate = nullptr;
     std::unique_ptr<OVFileCopy> m_fileCopy;
@@ -137,7 +161,13 @@ private:
     QPushButton* m_closeButton = nullptr;
     OVTimer* m_closeTimer = nullptr;
     QImage m_successImage, m_failedImage, m_proImage;
-    std::vector<Row> m_rows;
+    QIcon m_successIcon, m_failedIcon, m_proIcon;
+    // Lends the progress column its look (its style, palette and font).
+    QProgressBar* m_barLook = nullptr;
+    std::vector<Row> m_rows; // row i has the ID m_firstRowID + i
+    intptr_t m_firstRowID = 1;
+    int m_copying = 0;
+    bool m_scrollPending = false;
     bool m_isShow = false;
     bool m_canClose = false;
     long long m_errCount = 0;

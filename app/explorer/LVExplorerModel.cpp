@@ -56,6 +56,13 @@ const char* utf8Of(const QString& text)
     return bytes.constData();
 }
 
+// A copy the resource folder would not name, in a sentence for its row.
+QString unfiledSentence(const QString& reason)
+{
+    return LVExplorerModel::tr("The resource folder cannot give the copy its name (%1); it is not in the library.")
+        .arg(reason);
+}
+
 const char* kPictureIconKey = "MyPictrue category";
 const char* kMusicIconKey = "MyMusic category";
 
@@ -664,6 +671,13 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
         noteRefusal(path, tr("Not a file"), tr("Only files can be imported, not folders or devices."));
         return 0;
     }
+    // The library keeps the name; one it cannot write would damage it.
+    if (!lvxml::canHold(getNameForPath(path).toStdString())) {
+        noteRefusal(path, tr("Name cannot be kept"),
+                    tr("The file name holds a control character, which the library cannot keep. Rename the file "
+                       "to import it."));
+        return 0;
+    }
     switch (getResourceType(path)) {
     case LV_RESOURCE_MUSIC: {
         if (target.kind == LVImportTarget::MyPictures) {
@@ -859,7 +873,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
     resource->setID(id.c_str());
     resource->setCategoryID(categoryID.c_str());
     auto* context = new CLVMusicRcContext;
-    context->setPath(getFixNameForPath(destination).toUtf8().constData());
+    context->setPath(LVStoredResourcePath(getFixNameForPath(destination).toStdString()).c_str());
     context->setName(id.c_str());
     resource->setContext(context);
     resource->setResourceObject(decoder.release());
@@ -885,7 +899,7 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
     CLVRcContext* context = LVCreateRcContext(LVResourceType(type));
-    context->setPath(getFixNameForPath(path).toUtf8().constData());
+    context->setPath(LVStoredResourcePath(getFixNameForPath(path).toStdString()).c_str());
     context->setName(name.toUtf8().constData());
     resource->setContext(context);
     if (type == LV_RESOURCE_MUSIC) {
@@ -935,45 +949,69 @@ std::pair<QString, QString> LVExplorerModel::LVAddResourceDelegate_copySuccece_p
             ::unlink(destination.c_str());
             m_unfiledCopies.erase(unfiled);
             m_reservedDestinations.erase(filed);
-            return {tr("Cannot be filed"),
-                    tr("The resource folder cannot give the copy its name (%1); it is not in the library.").arg(reason)};
+            return {tr("Cannot be filed"), unfiledSentence(reason)};
         }
         m_unfiledCopies.erase(unfiled);
         m_unfiledCopies[moved] = filed;
         copy = moved;
     }
     m_addResourceDic[copy] = {position.value_or(-1), name};
+    m_rowOfCopy[copy] = destination;
     return {};
 }
 
-void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
+std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVAddResourceControl*)
+{
+    return fileRecordedCopies();
+}
+
+std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
 {
     std::vector<std::pair<std::string, std::pair<int64_t, QString>>> copies(m_addResourceDic.begin(),
                                                                             m_addResourceDic.end());
     std::stable_sort(copies.begin(), copies.end(),
                      [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
     m_addResourceDic.clear();
-    m_reservedDestinations.clear();
-    std::map<std::string, std::string> unfiled = std::exchange(m_unfiledCopies, {});
-    {
-        CLVRcLibrary::Batch batch(m_library);
-        for (const auto& [copy, entry] : copies) {
-            const auto temp = unfiled.find(copy);
-            const bool ours = temp != unfiled.end();
-            std::string destination = copy;
-            if (ours) {
-                destination = fileCopyName(copy, temp->second);
-                unfiled.erase(temp);
-            }
-            if (destination.empty() || addResourceForCopyEnd(destination, entry.first, entry.second))
+    const std::map<std::string, std::string> rows = std::exchange(m_rowOfCopy, {});
+    std::vector<LVUnfiledCopy> failed;
+    if (copies.empty())
+        return failed;
+    auto fail = [&](const std::string& copy, const QString& sentence) {
+        const auto row = rows.find(copy);
+        failed.push_back({row != rows.end() ? row->second : copy, tr("Cannot be filed"), sentence});
+    };
+    CLVRcLibrary::Batch batch(m_library);
+    for (const auto& [copy, entry] : copies) {
+        const auto temp = m_unfiledCopies.find(copy);
+        const bool ours = temp != m_unfiledCopies.end();
+        std::string destination = copy;
+        if (ours) {
+            int error = 0;
+            destination = fileCopyName(copy, temp->second, &error);
+            m_unfiledCopies.erase(temp);
+            if (destination.empty()) {
+                fail(copy, unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
                 continue;
-            // Ours, and named by no entry: it would only wait for the next start.
-            if (ours && ::unlink(destination.c_str()) == 0)
-                COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed",
-                                      destination.c_str());
+            }
         }
+        if (addResourceForCopyEnd(destination, entry.first, entry.second))
+            continue;
+        // Ours, and named by no entry: it would only wait for the next start.
+        if (ours && ::unlink(destination.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed",
+                                  destination.c_str());
+        fail(copy, tr("The library cannot take this copy here; it is not in the library."));
     }
+    return failed;
+}
+
+void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
+{
+    // What the sheet did not file before it closed (it always asks first).
+    fileRecordedCopies();
+    m_reservedDestinations.clear();
     // Copies whose rows a later run's sheet dropped: never to be filed.
+    const std::map<std::string, std::string> unfiled = std::exchange(m_unfiledCopies, {});
     for (const auto& [temp, destination] : unfiled)
         if (::unlink(temp.c_str()) == 0)
             COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", destination.c_str());
@@ -994,7 +1032,7 @@ void LVExplorerModel::releaseCopiesHold()
         m_copiesHold.reset();
 }
 
-std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::string& destination)
+std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::string& destination, int* error)
 {
     // The destination was free when it was picked; another copy, or the
     // user, may have taken it since. Never over an existing file.
@@ -1009,9 +1047,12 @@ std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::st
             break;
         name = QStringLiteral("(%1)").arg(n) + wanted.fileName();
     }
+    const int why = errno;
     COVObject::LogMessage(OV_LOG_ERROR, "Import: the copy %s cannot be named %s: %s", temp.c_str(), destination.c_str(),
-                          std::strerror(errno));
+                          std::strerror(why));
     ::unlink(temp.c_str());
+    if (error)
+        *error = why;
     return {};
 }
 

@@ -158,6 +158,7 @@ public:
                                                                        const QString& name,
                                                                        std::optional<int64_t> position,
                                                                        LVAddResourceControl* control) override;
+    std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl* control) override;
     void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) override;
 
     // OVTLC_DataSource
@@ -182,7 +183,11 @@ public:
 private:
     // Gives a finished copy its destination's name, or the next free one
     // when that was taken meanwhile; the name, or empty (the copy removed).
-    std::string fileCopyName(const std::string& temp, const std::string& destination);
+    // error (optional): the errno of the naming that failed.
+    std::string fileCopyName(const std::string& temp, const std::string& destination, int* error = nullptr);
+    // Files every recorded copy (in position order, in one write of the
+    // library); the copies that could not be filed.
+    std::vector<LVUnfiledCopy> fileRecordedCopies();
     void setDefaultData();
     void initCategory();
     void initDefaultImage();
@@ -223,6 +228,8 @@ private:
     // Finished copies waiting for the sheet to close: destination ->
     // (position, -1 appends; display name).
     std::map<std::string, std::pair<int64_t, QString>> m_addResourceDic;
+    // The destination each recorded copy's row copied to (its key there).
+    std::map<std::string, std::string> m_rowOfCopy;
     // Destinations handed to the sheet in this run, so two sources of one
     // name never get the same one.
     std::unordered_set<std::string> m_reservedDestinations;

@@ -78,19 +78,43 @@ void OVFileCopy::report(int code, float fraction, intptr_t param)
     });
 }
 
+void OVFileCopy::noteFailure(intptr_t param, int error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failures[param] = error ? error : EIO;
+}
+
+std::string OVFileCopy::takeFailure(intptr_t param)
+{
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_failures.find(param);
+        if (it == m_failures.end())
+            return {};
+        error = it->second;
+        m_failures.erase(it);
+    }
+    return std::strerror(error);
+}
+
 bool OVFileCopy::copyFile(const std::string& source, const std::string& destination, intptr_t param)
 {
     m_param = param;
     if (source.empty() || destination.empty())
         return false;
     m_itemPath = source;
+    int error = 0;
     auto failStart = [&] {
+        noteFailure(param, error);
         if (m_delegate)
             m_delegate->copyBytes_completePer_paragram(kEnded, -1.0f, param);
         return false;
     };
     struct stat st;
-    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool found = ::stat(source.c_str(), &st) == 0;
+    if (!found || !S_ISREG(st.st_mode)) {
+        error = found ? EINVAL : errno;
         logText(QStringLiteral("Unable to obtain size of file being copied.\n"));
         return failStart();
     }
@@ -102,6 +126,7 @@ bool OVFileCopy::copyFile(const std::string& source, const std::string& destinat
     job.param = param;
     job.fd = ::open(job.destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (job.fd < 0) {
+        error = errno;
         logText(QStringLiteral("Failed to begin asynchronous object copy: %1 (%2) \n.")
                     .arg(QString::fromUtf8(job.destination.c_str()), QString::fromUtf8(std::strerror(errno))));
         return failStart();
@@ -136,6 +161,8 @@ void OVFileCopy::run()
         if (m_stop)
             return; // the destructor drops reports not delivered
         lock.unlock();
+        if (!ok)
+            noteFailure(job.param, job.error);
         report(kEnded, ok ? 1.0f : -1.0f, job.param);
         lock.lock();
     }
@@ -146,6 +173,7 @@ bool OVFileCopy::copyOne(Job& job)
     report(kStarted, 0.0f, job.param);
     const int in = ::open(job.source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
+        job.error = errno;
         logText(QStringLiteral("Failed to Copy File(%1) With Err:%2. \n.")
                     .arg(QString::fromUtf8(job.source.c_str()), QString::fromUtf8(std::strerror(errno))));
         return false;
@@ -166,6 +194,7 @@ bool OVFileCopy::copyOne(Job& job)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || !writeAll(job.fd, buffer.data(), n)) {
+            job.error = errno;
             logText(QStringLiteral("Failed to Copy File(%1) With Err:%2. \n.")
                         .arg(QString::fromUtf8(job.source.c_str()), QString::fromUtf8(std::strerror(errno))));
             ok = false;
@@ -181,8 +210,10 @@ bool OVFileCopy::copyOne(Job& job)
         }
     }
     ::close(in);
-    if (ok && ::fsync(job.fd) != 0 && errno != EINVAL)
+    if (ok && ::fsync(job.fd) != 0 && errno != EINVAL) {
+        job.error = errno;
         ok = false;
+    }
     return ok;
 }
 

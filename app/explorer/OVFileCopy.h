@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,10 @@ public:
     // cannot start. Main thread.
     virtual bool copyFile(const std::string& source, const std::string& destination, intptr_t param);
 
+    // Why the copy with this param failed, in the system's words ("No space
+    // left on device"); empty when it did not fail. Taken once. Main thread.
+    std::string takeFailure(intptr_t param);
+
     // The last copy asked for (kept for callers that show it).
     const std::string& itemPath() const { return m_itemPath; }
     long long copySize() const { return m_copySize; }
@@ -66,7 +71,9 @@ private:
         long long size = 0;
         intptr_t param = 0;
         int fd = -1; // the destination, created exclusively
+        int error = 0; // the errno a failed copy ended with
     };
+    void noteFailure(intptr_t param, int error);
     void run();
     bool copyOne(Job& job);
 
@@ -81,4 +88,5 @@ private:
     std::vector<std::thread> m_threads;
     int m_idle = 0;
     bool m_stop = false;
+    std::map<intptr_t, int> m_failures; // param -> errno
 };

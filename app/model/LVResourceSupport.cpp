@@ -704,7 +704,17 @@ std::string LVResolveResourcePath(const char* storedPath, LVState state)
     const std::string dir = LVGetResourceDir();
     if (dir.empty())
         return {};
-    return dir + "/" + storedPath;
+    // "./" only keeps a name from reading as a home path or a URL.
+    const char* name = std::strncmp(storedPath, "./", 2) == 0 ? storedPath + 2 : storedPath;
+    return dir + "/" + name;
+}
+
+std::string LVStoredResourcePath(const std::string& fileName)
+{
+    if (!fileName.empty() && !safeRelative(fileName) && fileName.find('/') == std::string::npos &&
+        safeRelative("./" + fileName))
+        return "./" + fileName;
+    return fileName;
 }
 
 CLVRcContext* LVCreateRcContext(LVResourceType type)

@@ -117,6 +117,10 @@ const char* LVGetResourceDir();
 // resource folder and must stay inside it: an absolute path or one with ".."
 // gives an empty result. Other states keep the path as stored.
 std::string LVResolveResourcePath(const char* storedPath, LVState state);
+// How a user resource's file name inside the resource folder is stored so
+// that it resolves to that file: as it is, or behind "./" when it would read
+// as a home-relative path or a URL ("~x.jpg", "file:x.jpg").
+std::string LVStoredResourcePath(const std::string& fileName);
 CLVRcContext* LVCreateRcContext(LVResourceType type);
 // A new 18-digit ID (date, time, sequence); never one given before in this run.
 const char* LVCreateID();

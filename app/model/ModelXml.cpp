@@ -6,9 +6,12 @@
 #include "OVCoreLib/OVXmlRead.h"
 #include "OVCoreLib/COVObject.h"
 
+#include <libxml/chvalid.h>
 #include <libxml/parser.h>
+#include <libxml/xmlstring.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -101,6 +104,20 @@ std::string systemReason(int error)
     char buffer[256] = {};
     // The GNU form: the text may live in the buffer or be a static string.
     return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+bool canHold(const std::string& utf8)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t left = utf8.size(); left > 0;) {
+        int length = int(std::min<size_t>(left, 4));
+        const int c = xmlGetUTF8Char(at, &length);
+        if (c < 0 || length <= 0 || !xmlIsCharQ(c))
+            return false;
+        at += length;
+        left -= size_t(length);
+    }
+    return true;
 }
 
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)

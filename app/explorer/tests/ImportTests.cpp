@@ -12,6 +12,7 @@
 #include "WaitOnProgress.h"
 
 #include "CLVPictrueRcContext.h"
+#include "LVResourceSupport.h"
 #include "OVFileCopy.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVCoreLib/COVFileManager.h"
@@ -34,8 +35,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -461,6 +464,177 @@ TEST_F(AddResourceSheet, CopiesThatCannotBeFiledAreFailedRowsThatSaySo)
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 8);
 }
 
+// Rows that fail say why in the system's words, and no row keeps ✓ for a
+// copy that never reached the library: the copies fail under a file-size
+// limit or into a file standing where the resource folder should be, or
+// copy fine and then the folder refuses their final names as the sheet
+// closes (a folder made immutable meanwhile). Then the sheet stays with its
+// rows failed and Close, nothing is filed and no copy is left behind.
+TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
+{
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string in = world.scratch() + "/in";
+    fs::create_directories(in);
+    // Noise: each file is far larger than the size limit below.
+    QImage noise(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 73 + y * 151) % 256, (x * y * 7) % 256, (x * 31 ^ y * 17) % 256));
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QString::fromStdString(in + "/noise" + std::to_string(i) + ".png");
+        ASSERT_TRUE(noise.save(path));
+        photos << path;
+    }
+    const std::string folder = world.resourceDir();
+    const std::string aside = folder + ".aside";
+
+    enum class Fault { SizeLimit, FileForFolder, RefusedNaming };
+    struct Case {
+        const char* what;
+        Fault fault;
+        QString words;    // the row's few words
+        QString sentence; // in its tooltip
+    };
+    const Case cases[] = {
+        {"a file-size limit during the copies", Fault::SizeLimit, QString::fromLocal8Bit(std::strerror(EFBIG)),
+         QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {"a file where the resource folder is", Fault::FileForFolder, QString::fromLocal8Bit(std::strerror(ENOTDIR)),
+         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {"the folder refuses the final names after the copies", Fault::RefusedNaming, "Cannot be filed",
+         QString::fromLocal8Bit(std::strerror(EPERM))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(folder);
+        const FolderNames before = folderNames(folder);
+        if (c.fault == Fault::FileForFolder) {
+            fs::rename(folder, aside);
+            ASSERT_TRUE(zido::test::writeFile(folder, "not a folder"));
+        }
+        model.showAddResourceWindow(nullptr);
+        {
+            std::optional<FullDisk> limit;
+            if (c.fault == Fault::SizeLimit)
+                limit.emplace(4096);
+            for (int i = 0; i < photos.size(); ++i)
+                model.InsertResource(photos[i], i);
+            ASSERT_TRUE(waitUntil([&] { return sheet->getIsComplete(); }));
+        }
+        ASSERT_EQ(sheet->rowCount(), 3);
+        std::optional<zido::test::RefusingRename> refusing;
+        if (c.fault == Fault::RefusedNaming) {
+            // Every copy arrived and its row says so, until the sheet closes.
+            EXPECT_EQ(successfulRows(sheet), 3);
+            refusing.emplace(folder);
+        }
+        model.setCanClose(true);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
+        ASSERT_TRUE(sheet->isShow()) << "the sheet closed as if every copy were filed";
+        EXPECT_EQ(successfulRows(sheet), 0);
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(row), c.words);
+            EXPECT_NE(sheet->rowProgress(row), 100);
+            const QTableWidgetItem* bar = sheet->table()->item(row, 1);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->data(LVAddResourceControl::kWhyRole).toString(), c.words);
+            EXPECT_TRUE(bar->toolTip().contains(c.sentence)) << bar->toolTip().toStdString();
+            EXPECT_TRUE(sheet->table()->item(row, 0)->toolTip().contains(c.sentence));
+        }
+        EXPECT_EQ(sheet->errorInfoText()->text(), " 3 items failed to be imported!");
+        if (c.fault == Fault::RefusedNaming)
+            ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-filing-refused");
+        sheet->closeButton()->click();
+        EXPECT_FALSE(sheet->isShow());
+        refusing.reset();
+        EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
+        if (c.fault == Fault::FileForFolder) {
+            fs::remove(folder);
+            fs::rename(aside, folder);
+        }
+        const FolderNames after = folderNames(folder);
+        EXPECT_EQ(after.shown, before.shown);
+        EXPECT_EQ(after.hidden, before.hidden);
+    }
+
+    // The same photos, nothing in the way: filed whole.
+    QObject context;
+    runImport(model, &context, photos, 0);
+    EXPECT_EQ(successfulRows(sheet), 3);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
+}
+
+// Every name the import takes comes back from the library as it was, with
+// its picture, in the run that imported it and in a library read anew from
+// its file; a name XML cannot hold is refused with a row that says so.
+TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
+{
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::string in = world.scratch() + "/names";
+    fs::create_directories(in);
+    struct Case {
+        std::string name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"plain.jpg", true},
+        {"~x.jpg", true},
+        {"file:x.jpg", true},
+        {"file:~ both.jpg", true},
+        {"a&<>\"'.jpg", true},
+        {"ünï 写真 ✓.jpg", true},
+        {"tab\there.jpg", true},
+        {"bell\x07.jpg", false},
+        {"escape\x1b[1m.jpg", false},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        explorertest::writePicture(in, c.name, 16, 12, 0x336699);
+        files << QString::fromStdString(in + "/" + c.name);
+    }
+    QObject context;
+    runImport(model, &context, files, 0);
+    std::vector<std::string> taken;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(cases[i].name));
+        if (cases[i].taken) {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+            taken.push_back(cases[i].name);
+        } else {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(int(i)), "Name cannot be kept");
+            EXPECT_TRUE(sheet->table()->item(int(i), 1)->toolTip().contains("control character"));
+        }
+    }
+    sheet->closeButton()->click();
+    ASSERT_FALSE(sheet->isShow());
+
+    // The file a resource names, with the source's bytes and a picture.
+    auto checkLibrary = [&](CLVRcLibrary* library, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(names(library, "9"), taken);
+        for (int i = 0; i < library->getResourceCountByCategoryID("9"); ++i) {
+            const CLVRcContext* context = library->getResourceByIndexForCategory(i, "9")->getContext();
+            SCOPED_TRACE(::testing::PrintToString(taken[size_t(i)]));
+            const std::string full = context->fullPath();
+            EXPECT_EQ(full, world.resourceDir() + "/" + taken[size_t(i)]);
+            EXPECT_TRUE(zido::test::readFile(full) == zido::test::readFile(in + "/" + taken[size_t(i)]));
+            EXPECT_FALSE(LVLoadCGImage(full.c_str()).isNull());
+        }
+    };
+    checkLibrary(model.getRcLibrary(), "in the run that imported them");
+    LVExplorerModel second;
+    EXPECT_FALSE(second.getRcLibrary()->wasDamaged());
+    checkLibrary(second.getRcLibrary(), "read anew from the library file");
+    // Ordinary names are stored as they always were.
+    const std::string file = zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml");
+    EXPECT_NE(file.find("path=\"plain.jpg\""), std::string::npos);
+    EXPECT_EQ(file.find("\x07"), std::string::npos);
+}
+
 TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
 {
     QObject context;
@@ -522,20 +696,20 @@ TEST_F(AddResourceSheet, LargePhotosAreTakenAndTooLargePicturesSayWhy)
         SCOPED_TRACE(row);
         EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
         EXPECT_EQ(sheet->rowWhy(row), "Too large");
-        const auto* bar = qobject_cast<QProgressBar*>(sheet->table()->cellWidget(row, 1));
+        const QTableWidgetItem* bar = sheet->table()->item(row, 1);
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->text(), "Too large");
-        EXPECT_TRUE(bar->isTextVisible());
+        EXPECT_EQ(bar->data(LVAddResourceControl::kWhyRole).toString(), "Too large");
         EXPECT_NE(bar->toolTip().indexOf("megapixels"), -1) << bar->toolTip().toStdString();
     }
     EXPECT_NE(sheet->table()->item(2, 0)->toolTip().indexOf("18000 x 12000"), -1);
-    // The words are drawn: the refused row's cell differs from an empty bar's.
-    const auto* refused = sheet->table()->cellWidget(2, 1);
-    QProgressBar empty;
-    empty.setRange(0, 100);
-    empty.setTextVisible(false);
-    empty.resize(refused->size());
-    EXPECT_NE(ovtest::renderWidget(const_cast<QWidget*>(refused)), ovtest::renderWidget(&empty));
+    // The words are drawn: the refused row's bar differs from an empty one
+    // drawn in its place.
+    QTableWidget* table = sheet->table();
+    const QRect cell = table->visualItemRect(table->item(2, 1)).translated(table->viewport()->pos());
+    const QImage drawn = ovtest::renderWidget(table).copy(cell);
+    table->item(2, 1)->setData(LVAddResourceControl::kWhyRole, QString());
+    EXPECT_NE(drawn, ovtest::renderWidget(table).copy(cell));
+    table->item(2, 1)->setData(LVAddResourceControl::kWhyRole, QStringLiteral("Too large"));
     ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-too-large-pictures");
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"phone-108mp.jpg", "phone-200mp.jpg"}));

@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -249,12 +248,12 @@ TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
                         name, otherName, contrastRatio(marked, plain));
         QString line = table->item(row, 0)->text();
         if (sheet->rowState(row) == LVAddResourceControl::RowState::Failed) {
-            auto* bar = qobject_cast<QProgressBar*>(table->cellWidget(row, 1));
+            const QTableWidgetItem* bar = table->item(row, 1);
             ASSERT_NE(bar, nullptr);
             EXPECT_FALSE(sheet->rowWhy(row).isEmpty()) << "a refused row without a reason";
-            EXPECT_TRUE(bar->isTextVisible());
             EXPECT_FALSE(bar->toolTip().isEmpty());
-            const double why = textContrast(screen, onScreen(bar, bar->rect().adjusted(3, 3, -3, -3)));
+            const double why = textContrast(
+                screen, onScreen(table->viewport(), table->visualItemRect(bar).adjusted(3, 3, -3, -3)));
             EXPECT_GE(why, 4.5) << "the reason of row " << row;
             line += QStringLiteral(": ") + sheet->rowWhy(row);
         }
