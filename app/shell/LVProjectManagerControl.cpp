@@ -20,6 +20,8 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -88,6 +90,7 @@ LVProjectManagerControl::LVProjectManagerControl(QObject* parent) : QObject(pare
     QWidget::setTabOrder(m_newBtn, m_openBtn);
     QWidget::setTabOrder(m_openBtn, m_recentProjectListView);
     QWidget::setTabOrder(m_recentProjectListView, m_quitBtn);
+    m_recentProjectListView->installEventFilter(this);
     // The main window's keys for New and Open work here too.
     const std::pair<const char*, LVHideBotton*> keys[] = {{"n", m_newBtn}, {"o", m_openBtn}};
     for (const auto& [key, button] : keys) {
@@ -170,7 +173,61 @@ void LVProjectManagerControl::showProjectWindow(CLVSlideshowManager* project)
     // A read still under way (Quit came first) ends here, while the
     // project's library it reads against is sure to be there.
     m_read.reset();
-    m_reading = false;
+    setReading(false);
+}
+
+bool LVProjectManagerControl::isWindowUp() const
+{
+    return m_isShow && !m_finished && m_wndProject && m_wndProject->isVisible();
+}
+
+bool LVProjectManagerControl::canTakeDocument() const
+{
+    return isWindowUp() && !m_reading && !m_panelUp && !OVAlertPending(m_alert);
+}
+
+void LVProjectManagerControl::takeDocument(const QString& path)
+{
+    if (!canTakeDocument())
+        return;
+    readPath(path, [this, path] {
+        COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:the project %s could not be opened",
+                              path.toUtf8().constData());
+        showLoadFailure(path);
+    });
+}
+
+void LVProjectManagerControl::setReading(bool reading)
+{
+    m_reading = reading;
+    if (!m_wndProject)
+        return;
+    // Rows, New and Open wait for the read: the pointer says so.
+    if (reading)
+        m_wndProject->setCursor(Qt::BusyCursor);
+    else
+        m_wndProject->unsetCursor();
+}
+
+bool LVProjectManagerControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a project is read the rows stay as they are: a moving highlight
+    // would promise a choice the window cannot take. Tab still leads to Quit.
+    if (m_reading && watched == m_recentProjectListView) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LVProjectManagerControl::stopModal()
@@ -233,7 +290,9 @@ void LVProjectManagerControl::createNewproject()
     COVFileManager::GetUserDocumentsPath(documents, sizeof documents);
     options.directory = QString::fromUtf8(documents);
     options.fileName = QStringLiteral("MySlideshow1.lvk");
+    m_panelUp = true;
     OVBeginFilePanel(m_wndProject, options, [this](const QString& path) {
+        m_panelUp = false;
         if (path.isEmpty() || !m_slideshowManager) {
             m_newBtn->update();
             return;
@@ -251,7 +310,7 @@ void LVProjectManagerControl::createNewproject()
         } else {
             m_slideshowManager->removeSlideshowByIndex(0);
             // A failed write is reported; the window stays for another try.
-            OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
+            m_alert = OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
                               LVProjectCommands::messageWithPath("LV_M_TP_SAVE_FAILED", path,
                                                                  QString::fromStdString(why)),
                               {text("LV_C_OK")});
@@ -263,10 +322,10 @@ void LVProjectManagerControl::readPath(const QString& path, std::function<void()
 {
     if (!m_slideshowManager || isBusy())
         return;
-    m_reading = true;
+    setReading(true);
     m_read = std::make_unique<LVProjectRead>(
         path, m_slideshowManager->getResourceLibrary(), [this, path, failed = std::move(failed)](LVProjectRead::Result& result) {
-            m_reading = false;
+            setReading(false);
             // Quit while it was read: the project stays empty.
             if (m_finished)
                 return;
@@ -288,8 +347,9 @@ void LVProjectManagerControl::readPath(const QString& path, std::function<void()
 
 void LVProjectManagerControl::showLoadFailure(const QString& path)
 {
-    OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
-                      LVProjectCommands::messageWithPath("LV_M_TP_PROJECT_FAILED_LOAD", path), {text("LV_C_OK")});
+    m_alert = OVBeginAlertSheet(m_wndProject, text("LV_C_WARNING"),
+                                LVProjectCommands::messageWithPath("LV_M_TP_PROJECT_FAILED_LOAD", path),
+                                {text("LV_C_OK")});
 }
 
 void LVProjectManagerControl::openProject()
@@ -298,7 +358,9 @@ void LVProjectManagerControl::openProject()
     char documents[1024] = {};
     COVFileManager::GetUserDocumentsPath(documents, sizeof documents);
     options.directory = QString::fromUtf8(documents);
+    m_panelUp = true;
     OVBeginFilePanel(m_wndProject, options, [this](const QString& path) {
+        m_panelUp = false;
         if (path.isEmpty()) {
             m_openBtn->update();
             return;

@@ -19,6 +19,7 @@ class CLVSlideshowManager;
 class LVProjectRead;
 class LVHideBotton;
 class LVView;
+class QMessageBox;
 
 
 class LVProjectManagerControl : public QObject,
@@ -40,6 +41,14 @@ public:
     virtual bool isShow() const { return m_isShow; }
     // Closes the window and ends its modal run, without Quit.
     virtual void closeWindow();
+    // The window is up and its run has not ended.
+    bool isWindowUp() const;
+    // The window is up with nothing of the user's under way: no read of a
+    // chosen project, no panel and no alert.
+    bool canTakeDocument() const;
+    // A document from the desktop or a later start: read as a chosen one (the
+    // window closes once it has loaded; a failure is reported here).
+    void takeDocument(const QString& path);
     // Notes path at the front of the recent-documents list.
     virtual void upDataRecentProject(const QString& path);
 
@@ -69,6 +78,8 @@ public:
     std::optional<QString> LVInforListView_DataSource_getItemTitleByIndex(int64_t index, LVInforListView*) override;
     QImage LVInforListView_DataSource_getItemImageByIndex(int64_t index, LVInforListView*) override;
     int64_t LVInforListView_DataSource_getCount(LVInforListView*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // LVInforListView_Delegate
     std::optional<bool> LVInforListView_Delegate_clickItem(int64_t index, LVInforListView*) override;
     std::optional<bool> LVInforListView_Delegate_enterKeyDownItem(int64_t index, LVInforListView*) override;
@@ -91,6 +102,7 @@ private:
     void stopModal();
     void showRecentRows();
     void showLoadFailure(const QString& path);
+    void setReading(bool reading);
 
     QPointer<QDialog> m_wndProject;
     LVHideBotton* m_newBtn = nullptr;
@@ -107,4 +119,7 @@ private:
     QStringList m_recent;
     std::unique_ptr<LVProjectRead> m_read;
     bool m_reading = false;
+    // A file panel or an alert of the window is up: the user's answer comes first.
+    bool m_panelUp = false;
+    QPointer<QMessageBox> m_alert;
 };

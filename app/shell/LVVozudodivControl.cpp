@@ -210,6 +210,12 @@ void LVVozudodivControl::performAwake()
             const QString path = QString::fromStdString(library->getFilePath());
             OVPerformOnMainThread(this, [this, path] { m_commands->warnWithPath("LV_E_TP_LIBRARY_DAMAGED", path); });
         }
+        // Queued after the launch project's warnings, which are begun by now:
+        // a document handed over meanwhile waits until they are answered.
+        OVPerformOnMainThread(this, [this] {
+            m_launchWarningsBegun = true;
+            runWaitingDocument();
+        });
         emit mainWindowShown();
     }
 }
@@ -438,6 +444,18 @@ void LVVozudodivControl::endBurnDVD()
 void LVVozudodivControl::OpenRecentForPath(const QString& path)
 {
     if (!m_isLoadProject) {
+        // The start-up window is up: the document is read there as if it was
+        // chosen, and the window closes once it has loaded. What the user has
+        // under way there (a read, a panel, an alert) comes first.
+        if (m_projectManager && m_projectManager->isWindowUp()) {
+            if (m_projectManager->canTakeDocument()) {
+                m_projectManager->takeDocument(path);
+            } else {
+                m_waitingDocument = path;
+                runWaitingDocument();
+            }
+            return;
+        }
         if (m_launchReading)
             return;
         m_launchReading = m_commands->readProjectForLaunch(path, [this](bool opened) {
@@ -463,6 +481,9 @@ void LVVozudodivControl::requestDocument(const QString& path)
             m_mainWindow->showNormal();
         m_mainWindow->raise();
         m_mainWindow->activateWindow();
+    } else if (m_projectManager && m_projectManager->isWindowUp()) {
+        m_projectManager->window()->raise();
+        m_projectManager->window()->activateWindow();
     }
     if (path.isEmpty())
         return;
@@ -472,7 +493,14 @@ void LVVozudodivControl::requestDocument(const QString& path)
 
 bool LVVozudodivControl::canTakeDocument() const
 {
-    if (!m_isLoadProject || !m_shownOnce || QApplication::activeModalWidget())
+    // Before a project is loaded only the start-up window takes one.
+    if (!m_isLoadProject)
+        return m_projectManager && m_projectManager->canTakeDocument();
+    if (!m_shownOnce || QApplication::activeModalWidget())
+        return false;
+    // The launch project is shown first: its tabs up and its warnings
+    // answered, so that nothing of it comes over the next one.
+    if (!m_launchWarningsBegun || !isLaunchWorkDone() || OVAlertsPendingOver(m_mainWindow))
         return false;
     // Sheets, panels and wizards: any other window of ours that is up.
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -114,9 +114,11 @@ public:
     // A document from the command line or the desktop. At launch it is read
     // on a worker and the window waits for it.
     void OpenRecentForPath(const QString& path);
-    // A document forwarded by a later start ("" only raises the window). It
-    // waits until start-up is over, no sheet, panel or modal window is up and
-    // the menu is on; a newer request replaces a waiting one.
+    // A document forwarded by a later start ("" only raises the window).
+    // While the start-up window is up it is read there at once, after what
+    // the user has under way there. Otherwise it waits until the first
+    // project is shown with its warnings answered, no sheet, panel or modal
+    // window is up and the menu is on; a newer request replaces a waiting one.
     void requestDocument(const QString& path);
     // A session logout: true cancels it (unsaved changes and a session that
     // lets us ask); the quit question follows.
@@ -248,4 +250,6 @@ private:
     double m_foldedExplorerWidth = 0;
     bool m_shownOnce = false;
     bool m_startUpOver = false;
+    // The warnings of the project the window opened with have been begun.
+    bool m_launchWarningsBegun = false;
 };

@@ -296,6 +296,11 @@ bool OVAlertPending(const QMessageBox* box)
     return box && pendingAlerts().contains(const_cast<QMessageBox*>(box));
 }
 
+bool OVAlertsPendingOver(const QWidget* window)
+{
+    return window && firstPendingOver(rootWindow(window));
+}
+
 QMessageBox* OVBeginAlertSheet(QWidget* window, const QString& title, const QString& message,
                                const QStringList& buttons, OVSheetCompletion done, int escapeIndex)
 {

@@ -235,6 +235,7 @@ public:
     LVAboutControl* createAbout() override { return about = new FakeAbout(log); }
     LVTimeAxisEditorControl* createTimeAxisEditor(ILVMainControl* main) override
     {
+        control = dynamic_cast<LVVozudodivControl*>(main);
         return editor = new FakeEditor(main, log);
     }
     LVPreviewControl* createPreview() override { return preview = new FakePreview(log); }
@@ -275,6 +276,9 @@ public:
     FakeExportWizard* exportWizard = nullptr;
     std::atomic<FakeDVDWizard*> dvd{nullptr};
     FakeThumbnailChooser* thumbnail = nullptr;
+    // The controller these were made for (a run's own, which tests cannot
+    // reach otherwise); valid while it lives.
+    LVVozudodivControl* control = nullptr;
 };
 
 // The first message box that is up, or null.

@@ -120,10 +120,13 @@ TEST(StartWindow, AMissingRecentProjectIsReportedAndDropped)
     Project p;
     runWindow(pm, &p.project, [&] {
         ovtest::click(pm.recentList(), rowCentre(pm, 1));
-        // The project is read on a worker: the sheet comes once the read has failed.
+        // The project is read on a worker, and the window says it reads: the
+        // sheet comes once the read has failed, and the pointer is its own again.
+        EXPECT_EQ(pm.window()->cursor().shape(), Qt::BusyCursor);
         QMessageBox* box = nullptr;
         ovtest::waitUntil([&] { return (box = sheetOn(pm.window())) != nullptr; }, 20000);
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(pm.window()->cursor().shape(), Qt::ArrowCursor);
         EXPECT_EQ(box->text(), QString::fromUtf8(OVLocalizedString("LV_M_TP_PROJECT_FAILED_LOAD")) + ": " + b);
         box->close();
         EXPECT_EQ(OVRecentDocuments::list(), (QStringList{c, a}));

@@ -38,6 +38,9 @@ OVUI_EXPORT void OVAlertsWaitForWindow(QWidget* window);
 
 // Whether box was begun above and is not answered yet: shown, or waiting.
 OVUI_EXPORT bool OVAlertPending(const QMessageBox* box);
+// Whether an alert begun over window or a sheet of it is not answered yet:
+// shown, or waiting for its turn or for the window to come on screen.
+OVUI_EXPORT bool OVAlertsPendingOver(const QWidget* window);
 
 // A modal alert, in the same queue (it waits for one up over its window).
 OVUI_EXPORT int OVRunAlert(QWidget* parent, const QString& title, const QString& message,

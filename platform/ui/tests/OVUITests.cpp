@@ -588,6 +588,8 @@ TEST(OVSheet, AnAlertOverAWindowNotShownYetWaitsForIt)
         OVBeginAlertSheet(&window, "Warning", text, {"OK"}, [&answered, text](int) { answered << text; });
     ovtest::processEvents();
     EXPECT_EQ(shownAlert("one"), nullptr);
+    // Not shown, yet not answered: what waits on the window's alerts sees them.
+    EXPECT_TRUE(OVAlertsPendingOver(&window));
     window.show();
     for (const char* text : {"one", "two"}) {
         SCOPED_TRACE(text);
@@ -598,6 +600,7 @@ TEST(OVSheet, AnAlertOverAWindowNotShownYetWaitsForIt)
         ovtest::processEvents();
     }
     EXPECT_EQ(answered, QStringList({"one", "two"}));
+    EXPECT_FALSE(OVAlertsPendingOver(&window));
 }
 
 // A modal alert goes through the same queue: an alert begun while it is up
