@@ -4,6 +4,7 @@
 #include "OVCodecs/OVSoundMeasure.h"
 
 #include "LVDamagedCopy.h"
+#include "LVLibraryFileSync.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
@@ -43,32 +44,6 @@ void setResourceDir(const char* folder)
         g_resourceDir.pop_back();
 }
 
-// Versions up to the one written here ("2.0"), and files of versions that
-// wrote none.
-bool knownVersion(xmlNode* root)
-{
-    bool found = false;
-    const std::string version = lvxml::text(root, "version", &found);
-    if (!found)
-        return true;
-    char* end = nullptr;
-    const long major = std::strtol(version.c_str(), &end, 10);
-    return end != version.c_str() && (*end == 0 || *end == '.') && major >= 0 && major <= 2;
-}
-
-// An entry as written here: one element child of that name (white space and
-// comments aside).
-bool onlyChildIs(xmlNode* node, const char* name)
-{
-    xmlNode* first = OVXmlFirstElement(node);
-    if (!lvxml::nameIs(first, name))
-        return false;
-    for (xmlNode* n = first->next; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return false;
-    return true;
-}
-
 // A context whose stored path is safe but whose file is gone (deleted by
 // hand): dropping the entry loses nothing.
 bool fileIsMissing(const CLVRcContext* context)
@@ -101,6 +76,12 @@ std::recursive_mutex& CLVRcLibrary::lazyLock()
 }
 
 #define LOCKED std::lock_guard<std::recursive_mutex> guard(m_mutex)
+
+void CLVRcLibrary::noteRemoved(const CLVResource* resource)
+{
+    if (resource)
+        m_sync.noteRemoved("Resource", resource->getID());
+}
 
 int CLVRcLibrary::getResourceCount() const
 {
@@ -302,6 +283,7 @@ bool CLVRcLibrary::removeResource(const char* id)
         LOCKED;
         if (!deleteFirstWithID<CLVResource>(m_resources, id))
             return false;
+        m_sync.noteRemoved("Resource", id);
     }
     changed();
     return true;
@@ -311,6 +293,7 @@ bool CLVRcLibrary::removeResourceByIndex(int index)
 {
     {
         LOCKED;
+        noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(index)));
         if (!m_resources.DeleteObject(index))
             return false;
     }
@@ -323,7 +306,10 @@ bool CLVRcLibrary::removeResourceByIndexForCategory(int index, const char* categ
     {
         LOCKED;
         const int pos = listPositionInCategory(index, categoryID);
-        if (pos < 0 || !m_resources.DeleteObject(pos))
+        if (pos < 0)
+            return false;
+        noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(pos)));
+        if (!m_resources.DeleteObject(pos))
             return false;
     }
     changed();
@@ -337,9 +323,10 @@ bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
     {
         LOCKED;
         for (int i = 0; i < m_resources.GetCount();) {
-            if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
+            if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
+                noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(i)));
                 m_resources.DeleteObject(i);
-            else
+            } else
                 ++i;
         }
     }
@@ -431,22 +418,21 @@ bool CLVRcLibrary::removeCategory(const char* id)
         LOCKED;
         if (!deleteFirstWithID<CLVResourceCategory>(m_categories, id))
             return false;
+        m_sync.noteRemoved("Category", id);
     }
     changed();
     return true;
 }
 
-bool CLVRcLibrary::saveXml(const char* folder)
+xmlDocPtr CLVRcLibrary::ownEntries() const
 {
-    if (!folder || !*folder)
-        return false;
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST "VozudodivResource") : nullptr;
     if (!root) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Save resource library:Create root node is failure!");
         if (doc)
             xmlFreeDoc(doc);
-        return false;
+        return nullptr;
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
     xmlDocSetRootElement(doc, root);
@@ -473,11 +459,29 @@ bool CLVRcLibrary::saveXml(const char* folder)
                 xmlFreeNode(node);
         }
     }
+    return doc;
+}
+
+bool CLVRcLibrary::saveXml(const char* folder)
+{
+    if (!folder || !*folder)
+        return false;
+    xmlDocPtr doc = ownEntries();
+    if (!doc)
+        return false;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
+    // Another run on this folder may have written it since: what it added
+    // is merged in under the lock every run takes to write it.
+    const LVLibraryFileSync::Lock lock(m_filePath);
+    const bool merged = m_folder == folder;
+    if (merged && !m_sync.merge(doc, m_filePath) && m_damagedFile.empty())
+        m_damagedFile = m_filePath; // kept before it is written over
     std::string reason;
     const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath, &reason);
+    if (ok && merged)
+        m_sync.noteHeld(xmlDocGetRootElement(doc));
     xmlFreeDoc(doc);
     if (!ok) {
         m_saveFailure = reason;
@@ -497,6 +501,10 @@ bool CLVRcLibrary::loadXml(const char* folder)
     setResourceDir(folder);
     m_folder = folder;
     const bool read = readLibraryFile(folder);
+    if (xmlDocPtr own = ownEntries()) {
+        m_sync.noteHeld(xmlDocGetRootElement(own));
+        xmlFreeDoc(own);
+    }
     // The music's heads are read and its sound measured in the background
     // now, so that the first drag or insert of a song has its streams and
     // exact length without the main thread reading the file.
@@ -565,7 +573,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
     }
     // What this reader does not know (a later version's layout, an entry it
     // cannot read) is kept aside before the file is written over without it.
-    bool unknown = !knownVersion(root);
+    bool unknown = !LVLibraryFileSync::knownVersion(root);
     if (unknown)
         COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the library file is of version \"%s\", which this version does not know",
                               lvxml::text(root, "version").c_str());
@@ -575,7 +583,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
             if (lvxml::nameIs(child, "Resource")) {
                 auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
                 // More than the context is what a later version added.
-                unknown = unknown || !onlyChildIs(child, "ResourceContext");
+                unknown = unknown || !LVLibraryFileSync::knownEntry(child);
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
                 } else {
@@ -588,7 +596,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 }
             } else if (lvxml::nameIs(child, "Category")) {
                 CLVResourceCategory c(LV_STATE_USER);
-                if (OVXmlFirstElement(child) == nullptr && c.loadFromXmlNode(child))
+                if (LVLibraryFileSync::knownEntry(child) && c.loadFromXmlNode(child))
                     m_categories.AddObject(c.Clone());
                 else
                     unknown = true;
@@ -599,6 +607,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
             }
         }
     }
+    m_sync.noteRead(root);
     xmlFreeDoc(doc);
     if (!wellFormed || unknown)
         noteDamaged();

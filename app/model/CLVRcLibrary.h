@@ -8,9 +8,12 @@
 // element this reader does not know, an entry it cannot read) is kept beside
 // as "lvResourceConfig (damaged).xml" before it is first written over, so no
 // write leaves less than the file held. An entry whose file is gone from the
-// folder is only dropped.
+// folder is only dropped. Another run on the same folder (a home shared by
+// two machines) loses nothing to this one's writes: each is merged with the
+// file as it stands, under a lock beside it (LVLibraryFileSync).
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
+#include "LVLibraryFileSync.h"
 
 #include "OVCoreLib/COVList.h"
 
@@ -95,6 +98,9 @@ private:
     // Before a write over the damaged file: false when it could not be kept.
     bool keepDamagedOriginal();
     void changed();
+    // This run's user entries as the file holds them.
+    xmlDocPtr ownEntries() const;
+    void noteRemoved(const CLVResource* resource);
 
     COVList m_resources;
     COVList m_categories;
@@ -107,5 +113,6 @@ private:
     std::string m_damagedFile; // until a copy of it is kept
     std::function<void(const std::string&)> m_saveFailed;
     std::string m_saveFailure;
+    LVLibraryFileSync m_sync; // what another run on the folder wrote is merged in
     mutable std::recursive_mutex m_mutex;
 };

@@ -4,6 +4,7 @@
 #include "LVThumbnailDiskCache.h"
 
 #include <OVCoreLib/COVFileManager.h>
+#include <PallenorControl.h>
 #include <OVUI/OVRecentDocuments.h>
 
 #include <QDir>
@@ -18,6 +19,7 @@ int LVRemoveLeftoversAtStart()
     char buffer[1024];
     if (COVFileManager::GetApplicationSupportPath(buffer, sizeof buffer))
         folders << QString::fromUtf8(buffer) + QStringLiteral("/Vozuvad Zidorazi/Resource");
+    folders << PallenorControl::resourceFolder(); // the menus' page music
     QString movies;
     if (COVFileManager::GetUserMoviePath(buffer, sizeof buffer)) {
         movies = QString::fromUtf8(buffer);

@@ -81,10 +81,14 @@ public:
     // other than letters, digits, ".", "-" and "_" made "_".
     static std::string HostName();
 
-    // mkstemp pattern of a temporary file beside target that is ours and
+    // The name form of a temporary file beside target that is ours and
     // tells its target and writer:
     // "<folder>/.<name>.zidotmp-<host>-<pid>-XXXXXX" (hidden; a long name is
-    // cut to fit). Empty when target names no file.
+    // cut to fit). Empty when target names no file. Every item of this form
+    // or of WorkFolderPattern is made through CreateTempFile,
+    // CreateWorkFolder or TempFileName under a FolderHold, which hold it: an
+    // item made any other way is one a sweep elsewhere takes while it is
+    // written.
     static std::string TempFilePattern(const char* target);
     // A name of that pattern with its six characters drawn here, for a file
     // another part creates itself (exclusively, so a clash fails there). Its

@@ -544,10 +544,11 @@ void CPressora::Execute(void*)
         result = PRESSORA_FAILURE;
     } else {
         // A new file beside the output; renamed over it only when complete.
-        // Named with this process's id, so a later start removes it after a kill.
+        // Held while it is written, so no start elsewhere (another PID
+        // namespace) takes it; a later start removes it after a kill.
         const std::string folder = folderOf(m_outPath);
-        temp = COVFileManager::TempFilePattern(m_outPath.c_str());
-        fd = temp.empty() ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+        COVWriterHold hold = COVFileManager::CreateTempFile(m_outPath.c_str(), &temp);
+        fd = hold.fd();
         if (fd < 0) {
             noteFailure(errno);
             COVObject::LogMessage(OV_LOG_ERROR, " Create file  failed\n");
@@ -563,11 +564,7 @@ void CPressora::Execute(void*)
                     result = PRESSORA_FAILURE;
                 }
             }
-            if (::close(fd) != 0 && result == PRESSORA_SUCCESS) {
-                noteFailure(errno);
-                COVObject::LogMessage(OV_LOG_ERROR, "Write data is failed\n");
-                result = PRESSORA_FAILURE;
-            }
+            // Put in place while still held: a sweep never takes it between.
             if (result == PRESSORA_SUCCESS && !putInPlace(temp, m_outPath, m_replaceExisting.load())) {
                 noteFailure(errno);
                 COVObject::LogMessage(OV_LOG_ERROR, "Pressora: cannot put the image at %s: %s", m_outPath.c_str(),
@@ -576,6 +573,7 @@ void CPressora::Execute(void*)
             }
             if (result != PRESSORA_SUCCESS)
                 ::unlink(temp.c_str());
+            hold.release();
         }
     }
     notifyMessage(PRESSORA_ACTION_FINISHED, result, 0);

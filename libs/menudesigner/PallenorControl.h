@@ -145,6 +145,9 @@ public:
     void _delMusicAction();
     void _checkMusic();
     static QString _getResourceSavePath();
+    // The folder page music is copied into, not made here (the start's
+    // leftover sweep looks into it).
+    static QString resourceFolder();
     static QString _converteToCachePath(const QString& path);
     // Copies through a temporary file and renames it into place; false when
     // the copy fails or a file of that name is already there (it stays).

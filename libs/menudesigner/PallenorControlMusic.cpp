@@ -49,14 +49,19 @@ bool exists(const QByteArray& path)
 
 // ---- Resource folder ----
 
-QString PallenorControl::_getResourceSavePath()
+QString PallenorControl::resourceFolder()
 {
     char support[4096] = {0};
     COVFileManager::GetApplicationSupportPath(support, sizeof support);
     QString path = QFile::decodeName(support);
     if (!path.endsWith('/'))
         path += '/';
-    path += QStringLiteral("Zidorazi/Resource");
+    return path + QStringLiteral("Zidorazi/Resource");
+}
+
+QString PallenorControl::_getResourceSavePath()
+{
+    const QString path = resourceFolder();
     COVFileManager::CreateDirectroy(local(path).constData());
     return path;
 }
@@ -86,8 +91,11 @@ bool PallenorControl::_copyFileToCache(const QString& path, QString* error)
     const int in = ::open(local(path).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(QString::fromUtf8(std::strerror(errno)));
-    std::string temp = COVFileManager::TempFilePattern(dest.constData());
-    const int out = temp.empty() ? -1 : ::mkstemp(temp.data());
+    // Held while it is written, so no start elsewhere (another PID
+    // namespace) takes it; a later start removes it after a kill.
+    std::string temp;
+    COVWriterHold hold = COVFileManager::CreateTempFile(dest.constData(), &temp);
+    const int out = hold.fd();
     if (out < 0) {
         const int e = errno;
         ::close(in);
@@ -115,8 +123,6 @@ bool PallenorControl::_copyFileToCache(const QString& path, QString* error)
     if (e == 0 && ::fsync(out) != 0)
         e = errno;
     ::fchmod(out, 0644);
-    if (::close(out) != 0 && e == 0)
-        e = errno;
     ::close(in);
     if (e == 0) {
         // link() never replaces a file that appeared meanwhile.
@@ -126,7 +132,9 @@ bool PallenorControl::_copyFileToCache(const QString& path, QString* error)
                 e = 0;
         }
     }
+    // Named and unlinked while still held: a sweep never takes it between.
     ::unlink(temp.c_str());
+    hold.release();
     if (e != 0)
         return fail(QString::fromUtf8(std::strerror(e)));
     return true;

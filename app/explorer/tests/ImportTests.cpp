@@ -185,7 +185,8 @@ private:
     int m_whole;
 };
 
-// The resource folder's entries, hidden ones (temporary copies) apart.
+// The resource folder's entries, hidden ones (temporary copies) apart; the
+// library file's lock, which stays for good, is neither.
 struct FolderNames {
     std::set<std::string> shown, hidden;
 };
@@ -194,6 +195,8 @@ FolderNames folderNames(const std::string& folder)
     FolderNames out;
     for (const auto& entry : zido::test::listFolder(folder)) {
         const std::string name = entry.path().filename().string();
+        if (name == ".lvResourceConfig.xml.lock")
+            continue;
         (name[0] == '.' ? out.hidden : out.shown).insert(name);
     }
     return out;

@@ -3,6 +3,8 @@
 #include "CLVRcLibrary.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
+#include "SelfProcess.h"
+#include "WaitOnProgress.h"
 #include "SlideshowFixture.h"
 
 #include "OVCodecs/OVSoundMeasure.h"
@@ -429,4 +431,149 @@ TEST(CLVRcLibrary, ASecondStartReadsNoSongAgain)
                 static_cast<unsigned long long>(reads[0]), static_cast<unsigned long long>(reads[1]));
     EXPECT_EQ(reads[0], 3u);
     EXPECT_EQ(reads[1], 0u);
+}
+
+// Two runs on one resource folder (a home shared by two machines, each with
+// its own single-instance lock): whatever order they change and write the
+// library in, neither's additions are lost and a removal by one is not
+// undone by the other's write. Steps: "A+x" A adds resource x, "A-x" A
+// removes it, "A+@k" A adds category k, "A!" A's write at quit.
+TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;
+        std::set<std::string> resources;
+        std::set<std::string> categories;
+    } cases[] = {
+        {"B adds while A only reads, A quits last", {"B+b1", "B+b2", "B!", "A!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c"}},
+        {"B adds while A only reads, B quits last", {"B+b1", "B+b2", "A!", "B!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c"}},
+        {"both add and remove, A quits last",
+         {"A+a1", "B+b1", "A+@trip", "A+a2", "B-p1", "A-p0", "B+@home", "B!", "A!"},
+         {"p2", "a1", "a2", "b1"},
+         {"c", "trip", "home"}},
+        {"both add and remove, B quits last",
+         {"A+a1", "B+b1", "A+@trip", "A+a2", "B-p1", "A-p0", "B+@home", "A!", "B!"},
+         {"p2", "a1", "a2", "b1"},
+         {"c", "trip", "home"}},
+        {"a removal before the other's additions", {"A-p2", "B+b1", "B!", "A!"}, {"p0", "p1", "b1"}, {"c"}},
+        {"both remove the same", {"A-p0", "B-p0", "A+a1", "A!", "B!"}, {"p1", "p2", "a1"}, {"c"}},
+        {"one adds what the other then writes over at once", {"A+a1", "B-p2", "A-p1", "B!", "A!"}, {"p0", "a1"}, {"c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        {
+            CLVRcLibrary first;
+            for (const char* id : {"p0", "p1", "p2"})
+                first.addResource(userPicture(id, "c", "a.png"));
+            CLVResourceCategory own(LV_STATE_USER);
+            own.setID("c");
+            own.setGroupIndex(3);
+            first.addCategory(&own);
+            ASSERT_TRUE(first.saveXml(dir.c_str()));
+        }
+        std::vector<std::string> failures;
+        CLVRcLibrary runs[2];
+        for (CLVRcLibrary& run : runs) {
+            run.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
+            ASSERT_TRUE(run.loadXml(dir.c_str()));
+        }
+        for (const std::string& step : c.steps) {
+            CLVRcLibrary& run = runs[step[0] - 'A'];
+            const std::string what = step.substr(2);
+            if (step[1] == '!') {
+                EXPECT_TRUE(run.saveXml(dir.c_str())) << step;
+            } else if (step[1] == '-') {
+                EXPECT_TRUE(run.removeResource(what.c_str())) << step;
+            } else if (what[0] == '@') {
+                CLVResourceCategory category(LV_STATE_USER);
+                category.setID(what.substr(1).c_str());
+                category.setGroupIndex(3);
+                run.addCategory(&category);
+            } else {
+                run.addResource(userPicture(what.c_str(), "c", "a.png"));
+            }
+        }
+        EXPECT_TRUE(failures.empty());
+
+        CLVRcLibrary after;
+        ASSERT_TRUE(after.loadXml(dir.c_str()));
+        const std::vector<std::string> found = ids(after);
+        EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), c.resources);
+        EXPECT_EQ(found.size(), c.resources.size()) << "an entry written twice";
+        std::set<std::string> categories;
+        for (int i = 0; i < after.getCategoryCountByGroup(3); ++i)
+            categories.insert(after.getCategoryByIndex_group(i, 3)->getID());
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_FALSE(after.wasDamaged());
+    }
+}
+
+constexpr int kAddsPerRun = 100;
+
+// One of the runs of TwoRunsWritingAtOnceLoseNothing: reads the library in
+// $ZIDO_LIBRARY_FOLDER, says so beside $ZIDO_LIBRARY_GO and, once that file
+// is there, adds its resources one write each.
+TEST(CLVRcLibrary, DISABLED_AddingRun)
+{
+    const char* folder = std::getenv("ZIDO_LIBRARY_FOLDER");
+    const char* prefix = std::getenv("ZIDO_LIBRARY_RUN");
+    const char* go = std::getenv("ZIDO_LIBRARY_GO");
+    ASSERT_TRUE(folder && prefix && go);
+    CLVRcLibrary lib;
+    std::vector<std::string> failures;
+    lib.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
+    ASSERT_TRUE(lib.loadXml(folder));
+    ASSERT_TRUE(zido::test::writeFile(std::string(go) + "." + prefix, "read"));
+    // Both start writing together, so their writes overlap.
+    while (!std::filesystem::exists(go))
+        ::usleep(200);
+    for (int i = 0; i < kAddsPerRun; ++i)
+        lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
+    ASSERT_TRUE(lib.saveXml(folder));
+    ASSERT_TRUE(failures.empty());
+}
+
+// Two processes adding to one library at the same time: each write reads
+// the file back under the lock, so no write drops another's entries.
+TEST(CLVRcLibrary, TwoRunsWritingAtOnceLoseNothing)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    {
+        CLVRcLibrary first;
+        first.addResource(userPicture("p0", "c", "a.png"));
+        ASSERT_TRUE(first.saveXml(dir.c_str()));
+    }
+    const std::string go = zido::test::makeTempFolder("runs") + "/go";
+    pid_t runs[2];
+    for (int i = 0; i < 2; ++i) {
+        zido::test::SelfProcess run;
+        run.test = "CLVRcLibrary.DISABLED_AddingRun";
+        run.env = {{"ZIDO_LIBRARY_FOLDER", dir}, {"ZIDO_LIBRARY_RUN", i == 0 ? "a" : "b"}, {"ZIDO_LIBRARY_GO", go}};
+        runs[i] = run.start();
+        ASSERT_GT(runs[i], 0);
+    }
+    const auto bothRead = [&] {
+        for (pid_t run : runs)
+            if (::waitpid(run, nullptr, WNOHANG) == run)
+                return true; // ended early: its status is gone, the counts below tell
+        return std::filesystem::exists(go + ".a") && std::filesystem::exists(go + ".b");
+    };
+    ASSERT_TRUE(zido::test::waitOnProgress(bothRead, [] { return uintmax_t(0); }));
+    ASSERT_TRUE(zido::test::writeFile(go, "go"));
+    for (pid_t run : runs)
+        EXPECT_EQ(zido::test::waitExit(run), 0);
+    CLVRcLibrary after;
+    ASSERT_TRUE(after.loadXml(dir.c_str()));
+    const std::vector<std::string> found = ids(after);
+    std::set<std::string> expected{"p0"};
+    for (const char* run : {"a", "b"})
+        for (int i = 0; i < kAddsPerRun; ++i)
+            expected.insert(run + std::to_string(i));
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
+    EXPECT_EQ(found.size(), expected.size());
 }

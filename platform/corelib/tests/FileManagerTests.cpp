@@ -3,6 +3,7 @@
 #include "FailingListing.h"
 #include "TestSupport.h"
 #include "FolderListing.h"
+#include "SelfProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -206,40 +207,16 @@ TEST(COVFileManager, DISABLED_SweepChild)
     ASSERT_TRUE(zido::test::writeFile(result, std::to_string(removed) + " " + std::to_string(::getpid())));
 }
 
-// Runs the sweep child under unshare in a new PID namespace: its exit
-// status, or -1 when this machine lends no such namespace (then the test is
-// skipped).
+// Runs the sweep child in a new PID namespace: its exit status, or -1 when
+// this machine lends no such namespace (then the test is skipped).
 int sweepInNewPidNamespace(const std::string& folder, const std::string& result)
 {
-    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    // As root a PID namespace alone; otherwise inside a user namespace.
-    const std::vector<std::vector<std::string>> ways = {
-        {"unshare", "--pid", "--fork", "--mount-proc"},
-        {"unshare", "--user", "--map-root-user", "--pid", "--fork", "--mount-proc"},
-    };
-    for (const auto& way : ways) {
-        std::vector<std::string> args = way;
-        args.insert(args.end(), {exe, "--gtest_filter=COVFileManager.DISABLED_SweepChild",
-                                 "--gtest_also_run_disabled_tests"});
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::setenv("ZIDO_SWEEP_FOLDER", folder.c_str(), 1);
-            ::setenv("ZIDO_SWEEP_RESULT", result.c_str(), 1);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child)
-            return -1;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::filesystem::exists(result))
-            return 0;
-    }
+    zido::test::SelfProcess sweep;
+    sweep.test = "COVFileManager.DISABLED_SweepChild";
+    sweep.env = {{"ZIDO_SWEEP_FOLDER", folder}, {"ZIDO_SWEEP_RESULT", result}};
+    sweep.newPidNamespace = true;
+    if (zido::test::waitExit(sweep.start()) == 0 && std::filesystem::exists(result))
+        return 0;
     return -1;
 }
 
