@@ -330,13 +330,15 @@ void DVDCreatorControl::isoCreatorControl(int code, double value)
     if (code != PRESSORA_ACTION_FINISHED)
         return;
     const QString unreadable = unreadableNotice();
+    // Taken, as the names above, before the task stops.
+    const std::string reason = m_createTaskImp ? m_createTaskImp->isoFailureReason() : std::string();
     endRun();
     m_prgSlideShow->setValue(0);
     const int result = static_cast<int>(value);
     if (result == PRESSORA_SUCCESS)
         announceSuccess(text("LV_D_TP_ISO_CREATE_SUCCESS"), unreadable, [this](int) { closeSuccessSheet(1); });
     else if (result == PRESSORA_FAILURE)
-        warn(parentWindow(), text("LV_C_ERROR"), withReason(text("LV_D_TP_ISO_CREATE_FAILED"), m_createTaskImp->isoFailureReason()));
+        warn(parentWindow(), text("LV_C_ERROR"), withReason(text("LV_D_TP_ISO_CREATE_FAILED"), reason));
 }
 
 QString DVDCreatorControl::unreadableNotice() const
