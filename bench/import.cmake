@@ -1,1 +1,3 @@
-zido_add_bench(NAME bench_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/import.cpp LIBS ZidoExplorer Qt6::Widgets)
+# libjpeg writes the large progressive photos with full-size colour (4:4:4).
+find_package(JPEG REQUIRED)
+zido_add_bench(NAME bench_import SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/import.cpp LIBS ZidoExplorer Qt6::Widgets JPEG::JPEG)
