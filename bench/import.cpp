@@ -17,7 +17,11 @@
 // thread's longest stall (an event-loop heartbeat) with the main thread's own
 // processor time in it. The photos are made once into
 // $TMPDIR/zido-bench-camera-photos and reused.
-// Usage: bench_import [count]   (300 by default)
+//
+// Then the same for large photos: grainy 45-megapixel (8256 x 5504)
+// progressive JPEGs with full-size colour (4:4:4), made once into
+// $TMPDIR/zido-bench-large-photos.
+// Usage: bench_import [count [large count]]   (300 and 20 by default; 0 leaves a part out)
 //        bench_import --small [count...]   (per-file cost of small files; see import_small.cpp)
 #include "BenchApp.h"
 #include "BenchPhotoShow.h"
@@ -48,6 +52,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -92,6 +98,42 @@ bool plainCopy(const QString& from, const QString& to, bool synced)
     if (out >= 0)
         ok = ::close(out) == 0 && ok;
     return ok;
+}
+
+// A grainy w x h photo written as a progressive JPEG of full-size colour,
+// quality 90 (cjpeg -progressive -sample 1x1).
+void writeProgressive444(const QString& path, int seed, int w, int h)
+{
+    const QImage photo = bench::grainyPhoto(seed, w, h).convertToFormat(QImage::Format_RGB888);
+    const QString part = path + ".part";
+    std::FILE* out = std::fopen(part.toUtf8().constData(), "wb");
+    if (!out)
+        return;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(photo.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    // Only a whole file takes the photo's name: a run stopped half way
+    // leaves none behind to be reused.
+    if (std::fclose(out) == 0)
+        ::rename(part.toUtf8().constData(), path.toUtf8().constData());
 }
 
 // One figure, in this process: "plain" or "import". Prints one line
@@ -211,23 +253,10 @@ Figure childFigure(const QString& kind, const QString& photos, int count, bool w
     return f;
 }
 
-} // namespace
-
-int benchSmallFiles(int argc, char** argv);
-
-int main(int argc, char** argv)
+// The import against the synced copy, cold and warm, each side twice in
+// alternating order.
+void photoRounds(const QString& photos, int count)
 {
-    if (argc >= 2 && std::string(argv[1]) == "--small")
-        return benchSmallFiles(argc, argv);
-    if (argc >= 5 && std::string(argv[1]) == "--figure")
-        return runFigure(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
-
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
-    const QString photos = QDir::temp().filePath("zido-bench-camera-photos");
-    std::printf("making or reusing %d grainy photos of 4000 x 3000 in %s\n", count, qPrintable(photos));
-    std::fflush(stdout);
-    bench::makeGrainyPhotos(photos, count);
     long long bytes = 0;
     for (const QString& f : photoList(photos, count))
         bytes += QFileInfo(f).size();
@@ -255,6 +284,51 @@ int main(int argc, char** argv)
                         import.stall, import.stallEnd, import.stallCpu, import.load.c_str(), synced.load.c_str(),
                         plain.load.c_str());
         }
+    }
+}
+
+} // namespace
+
+int benchSmallFiles(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "--small")
+        return benchSmallFiles(argc, argv);
+    if (argc >= 5 && std::string(argv[1]) == "--figure")
+        return runFigure(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(0, std::atoi(argv[1])) : 300;
+    const int largeCount = argc > 2 ? std::max(0, std::atoi(argv[2])) : 20;
+    if (count > 0) {
+        const QString photos = QDir::temp().filePath("zido-bench-camera-photos");
+        std::printf("making or reusing %d grainy photos of 4000 x 3000 in %s\n", count, qPrintable(photos));
+        std::fflush(stdout);
+        bench::makeGrainyPhotos(photos, count);
+        photoRounds(photos, count);
+    }
+
+    if (largeCount > 0) {
+        const QString large = QDir::temp().filePath("zido-bench-large-photos");
+        std::printf("making or reusing %d grainy progressive 4:4:4 photos of 8256 x 5504 in %s\n", largeCount,
+                    qPrintable(large));
+        std::fflush(stdout);
+        QDir().mkpath(large);
+        // Two at a time: each holds its picture and its coefficients.
+        std::atomic<int> next{0};
+        std::vector<std::thread> makers;
+        for (int t = 0; t < 2; ++t)
+            makers.emplace_back([&] {
+                for (int i = next++; i < largeCount; i = next++) {
+                    const QString path = QDir(large).filePath(QString("photo%1.jpg").arg(i));
+                    if (!QFileInfo::exists(path))
+                        writeProgressive444(path, 1000 + i, 8256, 5504);
+                }
+            });
+        for (std::thread& m : makers)
+            m.join();
+        photoRounds(large, largeCount);
     }
     std::printf("load at the end: %s\n", loadAverage().c_str());
     return 0;

@@ -34,8 +34,11 @@ void LVImportRun::stop()
 
 int LVImportRun::workerCount(int files)
 {
+    // The check reads a photo's coded data through, which costs more
+    // processor time than its copy costs the disk: every core but the main
+    // thread's checks, the copies waiting on the disk meanwhile.
     const int cores = int(std::thread::hardware_concurrency());
-    return std::max(1, std::min({files, 4, std::max(2, cores / 2)}));
+    return std::max(1, std::min(files, std::max(2, cores - 1)));
 }
 
 void LVImportRun::start()

@@ -1,11 +1,12 @@
 #pragma once
 // One import run: a background thread that hands a list of files, in order,
 // to the main thread, where each file's row is added and its copy started,
-// waiting at the import sheet's gate before each file. A few workers check
-// the files against the target (taken on the main thread before the run)
-// a little ahead of it, several at once, so the rows, their positions and
-// the filed order stay those of the list. Everything that touches the
-// library, rows, names and the selection happens on the main thread.
+// waiting at the import sheet's gate before each file. Workers on every core
+// but one check the files against the target (taken on the main thread
+// before the run) a little ahead of it, several at once, so the rows, their
+// positions and the filed order stay those of the list. Everything that
+// touches the library, rows, names and the selection happens on the main
+// thread.
 // Deleting the run stops it (a check in progress ends within one read) and
 // joins its threads.
 #include "LVExplorerModel.h"

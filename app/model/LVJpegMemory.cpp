@@ -54,7 +54,9 @@ LVJpegHold holdOf(SetSource setSource)
                 hold.coefficientBytes += wide * high * static_cast<long long>(sizeof(JBLOCK));
                 blocks += static_cast<long long>(comp.width_in_blocks) * comp.height_in_blocks;
             }
-            hold.leastCodedBytes = (blocks + 7) / 8;
+            // Huffman codes spend a bit a block at least; arithmetic coding
+            // has no such least.
+            hold.leastCodedBytes = cinfo->arith_code ? 0 : (blocks + 7) / 8;
         }
     }
     jpeg_destroy_decompress(cinfo.get());

@@ -2,10 +2,12 @@
 // What libjpeg holds to decode a JPEG, read from its header by libjpeg: a
 // progressive or multi-scan JPEG keeps every coefficient of the picture
 // until its last scan, at any output scale, so its declared size alone can
-// ask for gigabytes. A real photo's file is large in proportion (its scans
-// code every block in at least a bit), so a small file declaring a huge
-// picture is refused by what it could hold, and a real 200 MP photo is
-// decoded within the process's decode budget (LVDecodeBudget).
+// ask for gigabytes. A real Huffman-coded photo's file is large in
+// proportion (its scans code every block in at least a bit), so a small
+// file declaring a huge picture is refused by what it could hold, and a real
+// 200 MP photo is decoded within the process's decode budget (LVDecodeBudget).
+// Arithmetic coding codes a plain picture in a few bytes: only the
+// coefficient bound holds it.
 #include <QByteArray>
 
 // The most coefficients one decode may hold: a 200-megapixel photo of three
@@ -17,7 +19,8 @@ struct LVJpegHold {
     // band of rows; -1 when no readable header was found.
     long long coefficientBytes = -1;
     // The fewest bytes the scans of its blocks can take (a bit a block, the
-    // shortest code of a block's first DC scan); 0 for a single-scan JPEG.
+    // shortest Huffman code of a block's first DC scan); 0 for a single-scan
+    // or arithmetic-coded JPEG.
     long long leastCodedBytes = 0;
 };
 

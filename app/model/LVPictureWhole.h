@@ -49,9 +49,10 @@ struct LVPictureFileCheck {
 // marker or not, which costs about a decode at an eighth of its size (where
 // the data cannot show its own end, as arithmetic coding cannot, the
 // decoder's warnings count as damage): data that ends early at an end marker
-// is cut off, or damaged when more follows the marker. A JPEG of more scans
-// than any encoder writes, or too small to code the blocks its frame
-// declares, is damaged.
+// is cut off, or damaged when more follows the marker; scans that leave
+// some coefficients or their last bits unsent are the encoder's choice. A
+// JPEG of more scans than any encoder writes, or too small for the Huffman
+// codes of the blocks its frame declares, is damaged.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its size and modification

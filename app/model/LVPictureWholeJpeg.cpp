@@ -65,8 +65,21 @@ LVJpegHold holdOf(const JpegWalk& w)
         hold.coefficientBytes += c.blocks * 128;
         coded += c.coded;
     }
-    hold.leastCodedBytes = (coded + 7) / 8;
+    // Huffman codes spend at least a bit a block; arithmetic coding may
+    // code a plain picture in a few bytes.
+    hold.leastCodedBytes = w.arithmetic ? 0 : (coded + 7) / 8;
     return hold;
+}
+
+// Every component had its scan (sequential) or its first DC scan
+// (progressive): what a file its encoder ended must hold. Which further
+// coefficients and bits a progressive file sends is its encoder's choice.
+bool everyComponentCoded(const JpegWalk& w)
+{
+    for (const JpegComponent& c : w.components)
+        if (w.progressive ? c.bits[0] < 0 : !c.scanned)
+            return false;
+    return !w.components.empty();
 }
 
 // Every coefficient of every component got all its bits from the scans seen.
@@ -244,15 +257,10 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
     while (cinfo->output_scanline < cinfo->output_height)
         jpeg_read_scanlines(cinfo.get(), row, 1);
-    bool whole = !errors->ranOut;
-    if (whole && cinfo->progressive_mode && cinfo->coef_bits) {
-        for (int c = 0; c < cinfo->num_components && whole; ++c)
-            for (int k = 0; k < DCTSIZE2 && whole; ++k)
-                whole = cinfo->coef_bits[c][k] == 0;
-    }
+    const bool ranOut = errors->ranOut;
     const bool damaged = errors->damaged;
     jpeg_destroy_decompress(cinfo.get());
-    if (!whole)
+    if (ranOut)
         return W::CutOff;
     return damaged ? W::Damaged : W::Whole;
 }
@@ -302,7 +310,9 @@ void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long lo
 // The stream's end marker at eoi: the picture is whole only when its coded
 // data before it is. A cut file with the marker appended (as repair tools
 // write it) is cut off; a marker inside the coded data, with more after it,
-// is damage. Either way its decoder shows grey where data is missing.
+// is damage. Either way its decoder shows grey where data is missing. Scans
+// that send only some coefficients' bits, or none of some, are whole: a
+// decoder shows what they send.
 void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eoi, long long end, bool embedded,
                LVPictureFileCheck& out)
 {
@@ -311,7 +321,7 @@ void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eo
         return;
     }
     const bool last = eoi + 2 >= end;
-    if (!allScansThere(w)) {
+    if (!everyComponentCoded(w)) {
         out.state = last ? W::CutOff : W::Damaged;
         return;
     }

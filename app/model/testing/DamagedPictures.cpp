@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -119,8 +121,19 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     jpeg_set_quality(&cinfo, 90, TRUE);
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
     cinfo.restart_in_rows = coding.restartRows;
-    if (coding.progressive)
+    // The standard script, then edited as a scan script given to cjpeg would.
+    std::vector<jpeg_scan_info> script;
+    if (coding.progressive) {
         jpeg_simple_progression(&cinfo);
+        script.assign(cinfo.scan_info, cinfo.scan_info + cinfo.num_scans);
+        if (!coding.lastRefinement)
+            script.pop_back();
+        for (jpeg_scan_info& scan : script)
+            if (scan.component_index[0] != 0 && scan.Ss > 0)
+                scan.Se = std::min(scan.Se, coding.chromaLastCoefficient);
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = int(script.size());
+    }
     // One sequential scan per component, as some encoders write them.
     jpeg_scan_info perComponent[3];
     if (coding.scanPerComponent) {
@@ -322,6 +335,37 @@ std::vector<DamagedPicture> damagedPictures(const QImage& picture)
         arithmetic.restartRows = 1;
         const QByteArray restarts = encodeJpegWith(picture, arithmetic);
         out.push_back({"cut-arithmetic-restarts.jpg", half(restarts), false, true});
+    }
+
+    // Progressive scripts that never send some coefficients' last bits, or
+    // some coefficients at all: whole, as their decoders show them; cut in a
+    // scan with the end marker appended, cut off still.
+    {
+        JpegCoding noRefinement;
+        noRefinement.progressive = true;
+        noRefinement.lastRefinement = false;
+        const QByteArray coarse = encodeJpegWith(picture, noRefinement);
+        out.push_back({"progressive-without-last-refinement.jpg", coarse, true, false});
+        out.push_back({"cut-end-marker-appended-without-last-refinement.jpg", cutWithEndMarker(coarse), false, false});
+        JpegCoding chroma;
+        chroma.progressive = true;
+        chroma.chromaLastCoefficient = 20;
+        const QByteArray chroma20 = encodeJpegWith(picture, chroma);
+        out.push_back({"progressive-chroma-to-coefficient-20.jpg", chroma20, true, false});
+        out.push_back({"end-marker-in-last-scan-chroma-to-coefficient-20.jpg", endMarkerInScan(chroma20), false, true});
+    }
+    // A plain picture in an arithmetic-coded scan per component: a few
+    // hundred bytes, far fewer than a bit a block, which only Huffman codes
+    // must spend.
+    {
+        const QSize plainSize(1024, 768);
+        QImage plain(plainSize, QImage::Format_RGB32);
+        plain.fill(qRgb(70, 130, 180));
+        JpegCoding arithmetic;
+        arithmetic.arithmetic = true;
+        arithmetic.scanPerComponent = true;
+        out.push_back({"plain-arithmetic-scan-per-component.jpg", encodeJpegWith(plain, arithmetic), true, false,
+                       plainSize});
     }
 
     out.push_back({"whole.png", png, true, false});

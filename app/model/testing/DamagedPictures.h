@@ -23,6 +23,10 @@ struct JpegCoding {
     bool progressive = false;
     bool scanPerComponent = false; // sequential, one scan per component
     int restartRows = 0;
+    // Progressive scans an encoder may leave out: the last refinement scan,
+    // or the colour's coefficients after this one (cjpeg with a scan script).
+    bool lastRefinement = true;
+    int chromaLastCoefficient = 63;
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 
@@ -49,8 +53,10 @@ struct DamagedPicture {
     QByteArray bytes;
     bool whole;        // the picture is all there (maybe without its end marker)
     bool damaged;      // broken other than cut (a bad checksum)
+    QSize size = {};   // of the picture when not that of the table's picture
 };
-// Whole, cut and end-marker-less files of every type, of picture.
+// Whole, cut and end-marker-less files of every type, of picture (and a
+// few of a plain picture of their own size).
 std::vector<DamagedPicture> damagedPictures(const QImage& picture);
 
 // Files whose structure is whole but that Qt's readers refuse, so the

@@ -34,7 +34,7 @@ TEST(PictureWhole, EveryTypeCutDamagedOrLackingOnlyItsEndMarker)
         const W expected = d.whole ? W::Whole : d.damaged ? W::Damaged : W::CutOff;
         EXPECT_EQ(int(check.state), int(expected)) << LVPictureWholenessText(check.state);
         if (d.whole && std::string(check.format) != "webp") {
-            EXPECT_EQ(check.declared, picture.size());
+            EXPECT_EQ(check.declared, d.size.isValid() ? d.size : picture.size());
         }
         // JPEG and PNG are known good from their structure alone.
         const std::string format = check.format;
@@ -208,11 +208,12 @@ TEST(PictureWhole, TheLoaderRefusesBrokenFilesAndLogsThemOnce)
     for (const modeltest::DamagedPicture& d : modeltest::damagedPictures(picture)) {
         SCOPED_TRACE(d.name);
         const std::string path = modeltest::writeBytes(folder, d.name, d.bytes);
+        const QSize size = d.size.isValid() ? d.size : picture.size();
         for (int reduction : {1, 2, 1}) {
             const QImage loaded = LVLoadCGImageReduced(path.c_str(), reduction);
             EXPECT_EQ(loaded.isNull(), !d.whole);
             if (d.whole) {
-                EXPECT_EQ(loaded.size(), picture.size() / reduction);
+                EXPECT_EQ(loaded.size(), size / reduction);
             }
         }
         if (!d.whole) {
