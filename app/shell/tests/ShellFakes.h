@@ -236,6 +236,8 @@ public:
     LVTimeAxisEditorControl* createTimeAxisEditor(ILVMainControl* main) override
     {
         control = dynamic_cast<LVVozudodivControl*>(main);
+        if (made && control)
+            made(control);
         return editor = new FakeEditor(main, log);
     }
     LVPreviewControl* createPreview() override { return preview = new FakePreview(log); }
@@ -279,6 +281,8 @@ public:
     // The controller these were made for (a run's own, which tests cannot
     // reach otherwise); valid while it lives.
     LVVozudodivControl* control = nullptr;
+    // Told of the controller while it is built, before its run turns.
+    std::function<void(LVVozudodivControl*)> made;
 };
 
 // The first message box that is up, or null.

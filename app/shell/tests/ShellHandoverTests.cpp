@@ -187,7 +187,10 @@ struct Handover {
         return LVRunApplication(QStringList{QStringLiteral("Zidorazi")} + arguments, &factory, &first);
     }
     // A file manager's open: a later start with the document.
-    void open(const QString& path) { EXPECT_TRUE(later.forward(LVSingleInstance::messageForArguments({"Zidorazi", path}))); }
+    void open(const QString& path)
+    {
+        EXPECT_TRUE(later.forward(LVSingleInstance::messageForArguments({"Zidorazi", path})));
+    }
 
     LVProjectManagerControl* start() const { return factory.projectManager; }
     bool startWindowUp() const { return start() && start()->window()->isVisible(); }
@@ -386,7 +389,7 @@ TEST(Handover, DuringTheReadOfTheChosenProjectBothAreSeen)
             steps.push_back({"the chosen project's warning", [&] { return sheetOver(h.mainWindow()) != nullptr; }, [&] {
                                  QMessageBox* box = sheetOver(h.mainWindow());
                                  EXPECT_EQ(box->text(), text("LV_M_TP_REG_LOADPROJECT_FILEDRESOURCE"));
-                                 EXPECT_EQ(h.projectPath(), chosen.path());
+                                 EXPECT_EQ(h.projectPath().toStdString(), chosen.path().toStdString());
                                  answerByReturn(box);
                              }});
             steps.push_back({"the save question for the handed-over document",
@@ -395,7 +398,7 @@ TEST(Handover, DuringTheReadOfTheChosenProjectBothAreSeen)
                                  return box && box->buttons().size() == 3;
                              },
                              [&] {
-                                 EXPECT_EQ(h.projectPath(), chosen.path());
+                                 EXPECT_EQ(h.projectPath().toStdString(), chosen.path().toStdString());
                                  EXPECT_EQ(sheetOver(h.mainWindow())->text(), text("LV_M_TP_NOT_SAVE_PROJECT"));
                                  sheetOver(h.mainWindow())->buttons().at(1)->click(); // Don't Save
                              }});
@@ -413,10 +416,12 @@ TEST(Handover, DuringTheReadOfTheChosenProjectBothAreSeen)
 }
 
 // The project the application was started with is damaged, and a document
-// is handed over before it is up: the warning comes with the damaged
-// project, and the other opens only once it is answered. The order is the
-// test's: the document is sent before the run starts, and the warning is
-// answered only after the document has arrived.
+// is handed over before its warning is up: the warning comes with the
+// damaged project, and the other opens only once it is answered. The moments
+// are the test's, not a clock's: the document comes while the project is
+// read (sent before the run starts), or just as the main window has first
+// shown, before its warning has had a turn; the warning is answered only
+// after the document has arrived.
 TEST(Handover, ALaunchProjectsWarningShowsWithIt)
 {
     const std::string folder = zido::test::makeTempFolder("launchwarns");
@@ -426,24 +431,36 @@ TEST(Handover, ALaunchProjectsWarningShowsWithIt)
     ASSERT_TRUE(writeColourProject(launch.toStdString(), 3));
     const std::string xml = zido::test::readFile(launch.toStdString());
     ASSERT_TRUE(zido::test::writeFile(launch.toStdString(), xml.substr(0, xml.find("name=\"Show 3\"") + 4)));
-    OVRecentDocuments::clear();
-    Handover h;
-    h.open(handed);
-    const int result = h.run({launch}, {
-        {"the launch project's warning, the document received",
-         [&] { return h.requests == 1 && sheetOver(h.mainWindow()) != nullptr; },
-         [&] {
-             QMessageBox* box = sheetOver(h.mainWindow());
-             EXPECT_EQ(box->text(), text("LV_M_TP_PROJECT_DAMAGED") + ": " + launch);
-             EXPECT_EQ(h.projectPath(), launch) << "the warning came over another project";
-             answerByReturn(box);
-         }},
-        {"the handed-over project", [&] { return h.shows(handed); }, [&] {
-             EXPECT_EQ(h.projectCount(), 3);
-             EXPECT_EQ(sheetOver(h.mainWindow()), nullptr);
-             EXPECT_FALSE(OVAlertsPendingOver(h.mainWindow()));
-         }},
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(h.factory.log.count("projectManager.showProjectWindow"), 0);
+    for (const bool asTheWindowShows : {false, true}) {
+        SCOPED_TRACE(asTheWindowShows ? "as the main window first shows" : "during the read");
+        OVRecentDocuments::clear();
+        Handover h;
+        if (asTheWindowShows) {
+            // What the instance tells of a message that arrives in that turn.
+            h.factory.made = [&](LVVozudodivControl* control) {
+                QObject::connect(control, &LVVozudodivControl::mainWindowShown,
+                                 [&] { emit h.first.requested(handed); });
+            };
+        } else {
+            h.open(handed);
+        }
+        const int result = h.run({launch}, {
+            {"the launch project's warning, the document received",
+             [&] { return h.requests == 1 && sheetOver(h.mainWindow()) != nullptr; },
+             [&] {
+                 QMessageBox* box = sheetOver(h.mainWindow());
+                 EXPECT_EQ(box->text(), text("LV_M_TP_PROJECT_DAMAGED") + ": " + launch);
+                 EXPECT_EQ(h.projectPath().toStdString(), launch.toStdString())
+                     << "the warning came over another project";
+                 answerByReturn(box);
+             }},
+            {"the handed-over project", [&] { return h.shows(handed); }, [&] {
+                 EXPECT_EQ(h.projectCount(), 3);
+                 EXPECT_EQ(sheetOver(h.mainWindow()), nullptr);
+                 EXPECT_FALSE(OVAlertsPendingOver(h.mainWindow()));
+             }},
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(h.factory.log.count("projectManager.showProjectWindow"), 0);
+    }
 }
