@@ -104,8 +104,11 @@ void LVLibraryFileSync::noteHeld(xmlNode* ownRoot)
 
 void LVLibraryFileSync::noteRemoved(const char* element, const char* id)
 {
-    if (element && id && *id)
-        m_removed.insert(std::string(element) + "\n" + id);
+    if (!element || !id || !*id)
+        return;
+    const std::string key = std::string(element) + "\n" + id;
+    const auto held = m_held.find(key);
+    m_removed[key] = held == m_held.end() ? std::string() : held->second;
 }
 
 bool LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path)
@@ -175,7 +178,11 @@ bool LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path)
     int kept = 0;
     for (xmlNode* n : entriesOf(diskRoot)) {
         const std::string key = keyOf(n);
-        if (key.empty() || !knownEntry(n) || ownKeys.count(key) || m_removed.count(key) || m_refused.count(key))
+        if (key.empty() || !knownEntry(n) || ownKeys.count(key) || m_refused.count(key))
+            continue;
+        // Removed here: gone, unless the other run changed it since.
+        if (const auto removed = m_removed.find(key);
+            removed != m_removed.end() && (removed->second.empty() || removed->second == serialized(n)))
             continue;
         xmlNode* copy = xmlDocCopyNode(n, own, 1);
         if (!copy)

@@ -5,9 +5,8 @@
 // beside the file, reads the file again and merges into what it writes:
 // - entries another run added are written along (this run shows them from
 //   its next start);
-// - entries this run removed stay removed;
-// - an entry another run removed stays removed when this run left it as it
-//   was; one this run changed since is kept;
+// - an entry one run removed stays removed, unless the other run changed it
+//   since: a changed one is kept;
 // - entries this run did not take at start (a file gone, an entry it cannot
 //   read) are not written back, as before.
 // Entries are told apart by element ("Resource", "Category") and id. A file
@@ -58,7 +57,7 @@ public:
 private:
     std::set<std::string> m_seenAtStart;
     std::set<std::string> m_refused;       // in the file at start, not taken
-    std::set<std::string> m_removed;       // by this run
+    std::map<std::string, std::string> m_removed; // by this run, as it then stood in the file
     std::set<std::string> m_goneElsewhere; // this run's, removed by another
     std::map<std::string, std::string> m_held; // this run's, as in the file
 };

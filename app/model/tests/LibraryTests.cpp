@@ -437,7 +437,8 @@ TEST(CLVRcLibrary, ASecondStartReadsNoSongAgain)
 // its own single-instance lock): whatever order they change and write the
 // library in, neither's additions are lost and a removal by one is not
 // undone by the other's write. Steps: "A+x" A adds resource x, "A-x" A
-// removes it, "A+@k" A adds category k, "A!" A's write at quit.
+// removes it, "A~x" A moves it to another category, "A+@k" A adds
+// category k, "A!" A's write at quit.
 TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
 {
     const struct {
@@ -459,6 +460,9 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
         {"a removal before the other's additions", {"A-p2", "B+b1", "B!", "A!"}, {"p0", "p1", "b1"}, {"c"}},
         {"both remove the same", {"A-p0", "B-p0", "A+a1", "A!", "B!"}, {"p1", "p2", "a1"}, {"c"}},
         {"one adds what the other then writes over at once", {"A+a1", "B-p2", "A-p1", "B!", "A!"}, {"p0", "a1"}, {"c"}},
+        // Neither run's last word is lost: what one changed after the other removed it stays.
+        {"a change after the other's removal, A quits last", {"A-p2", "B~p2", "B!", "A!"}, {"p0", "p1", "p2"}, {"c"}},
+        {"a change after the other's removal, B quits last", {"A-p2", "B~p2", "A!", "B!"}, {"p0", "p1", "p2"}, {"c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,6 +492,10 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
                 EXPECT_TRUE(run.saveXml(dir.c_str())) << step;
             } else if (step[1] == '-') {
                 EXPECT_TRUE(run.removeResource(what.c_str())) << step;
+            } else if (step[1] == '~') {
+                CLVRcLibrary::Batch batch(run);
+                run.getResourceByID(what.c_str())->setCategoryID("moved");
+                batch.markChanged();
             } else if (what[0] == '@') {
                 CLVResourceCategory category(LV_STATE_USER);
                 category.setID(what.substr(1).c_str());
