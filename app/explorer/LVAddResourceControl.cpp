@@ -172,6 +172,8 @@ void LVAddResourceControl::awakeFromNib()
     m_tableView->setIconSize(QSize(16, 16));
     // Never shown: it lends the drawn bars the look a bar in the cell has.
     m_barLook = new QProgressBar(m_tableView->viewport());
+    m_barLook->setObjectName(QStringLiteral("LVFileCopyProgressLook"));
+    m_barLook->setAccessibleName(tr("Progress"));
     m_barLook->setRange(0, 100);
     m_barLook->hide();
     m_tableView->setItemDelegateForColumn(1, new ProgressColumn(m_barLook, m_tableView));

@@ -980,6 +980,11 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
         const auto row = rows.find(copy);
         failed.push_back({row != rows.end() ? row->second : copy, tr("Cannot be filed"), sentence});
     };
+    // Copies at or past the category's end (a run's mostly are) are appended:
+    // an insert walks the whole library, which for a large run would cost
+    // each copy more the more there are.
+    const CLVResourceCategory* category = getSelectCategory();
+    int64_t count = category ? m_library.getResourceCountByCategoryID(category->getID()) : 0;
     CLVRcLibrary::Batch batch(m_library);
     for (const auto& [copy, entry] : copies) {
         const auto temp = m_unfiledCopies.find(copy);
@@ -994,8 +999,10 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
                 continue;
             }
         }
-        if (addResourceForCopyEnd(destination, entry.first, entry.second))
+        if (addResourceForCopyEnd(destination, entry.first >= count ? -1 : entry.first, entry.second)) {
+            ++count;
             continue;
+        }
         // Ours, and named by no entry: it would only wait for the next start.
         if (ours && ::unlink(destination.c_str()) == 0)
             COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed",
