@@ -4,7 +4,7 @@
 // screenful (40) is ready after asking for all of them, beside full-size
 // decodes of the same files on the same cores in the same run.
 // Then one large progressive 4:4:4 photo asked for at every list size at
-// once (explorer tile, storyboard cell, tab, thumbnail chooser): its decodes
+// once (explorer tile, storyboard cell, tab, thumbnail chooser): its decodes, checks
 // and the time until all have arrived, then the same from a second service
 // on the filled disk cache (the next start).
 // Arguments: [photos (300)] [adobe], or "large" [megapixels (45)] for the
@@ -12,6 +12,7 @@
 // every decode is converted into sRGB. The photos are kept in
 // $TMPDIR/zido-bench-photos-exif(-adobe) and $TMPDIR/zido-bench-large-*.jpg
 // between runs, since making them takes longer than the measurement.
+#include "LVPictureWhole.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
 
@@ -105,6 +106,7 @@ struct Settled {
     double first = -1; // the first picture arrived
     double all = 0;    // every size arrived
     int decodes = 0;
+    int checks = 0; // walks of the picture check
     long peakMb = -1;
 };
 
@@ -117,6 +119,10 @@ Settled askEverySize(LVThumbnailService& service, const std::string& path)
     LVThumbnailService::setDecodeObserver([&](const std::string&) {
         std::lock_guard<std::mutex> lock(mutex);
         ++out.decodes;
+    });
+    LVSetPictureCheckObserver([&](const char*, bool walks) {
+        std::lock_guard<std::mutex> lock(mutex);
+        out.checks += walks;
     });
     bench::resetPeakMemory();
     QObject requester;
@@ -133,12 +139,14 @@ Settled askEverySize(LVThumbnailService& service, const std::string& path)
     out.all = seconds(t0);
     out.peakMb = bench::peakMemoryMb();
     LVThumbnailService::setDecodeObserver(nullptr);
+    LVSetPictureCheckObserver(nullptr);
     return out;
 }
 
 int largePhoto(int megapixels)
 {
-    const int width = int(std::lround(std::sqrt(megapixels * 1e6 * 3 / 2))), height = width * 2 / 3;
+    // 3:2, within the megapixels (200 is the most a picture may have).
+    const int width = int(std::sqrt(megapixels * 1e6 * 3 / 2)), height = int(megapixels * 1e6 / width);
     const std::string path =
         QDir::temp().filePath(QString("zido-bench-large-%1mp.jpg").arg(megapixels)).toStdString();
     QFileInfo made(QString::fromStdString(path));
@@ -158,14 +166,18 @@ int largePhoto(int megapixels)
     {
         LVThumbnailService service(root);
         const Settled cold = askEverySize(service, path);
-        std::printf("  first start: %d decodes, first picture after %.2f s, all after %.2f s, peak %ld MB\n",
-                    cold.decodes, cold.first, cold.all, cold.peakMb);
+        if (cold.first < 0) {
+            std::printf("  the photo was not decoded (see the log)\n");
+            return 1;
+        }
+        std::printf("  first start: %d decodes, %d checks, first picture after %.2f s, all after %.2f s, peak %ld MB\n",
+                    cold.decodes, cold.checks, cold.first, cold.all, cold.peakMb);
     }
     {
         LVThumbnailService service(root);
         const Settled warm = askEverySize(service, path);
-        std::printf("  next start:  %d decodes, first picture after %.3f s, all after %.3f s\n", warm.decodes,
-                    warm.first, warm.all);
+        std::printf("  next start:  %d decodes, %d checks, first picture after %.3f s, all after %.3f s\n",
+                    warm.decodes, warm.checks, warm.first, warm.all);
     }
     return 0;
 }
