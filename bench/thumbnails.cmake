@@ -1,2 +1,5 @@
+# The large photo is written with libjpeg (LargePhotos).
+find_package(JPEG REQUIRED)
 zido_add_bench(NAME bench_thumbnails SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/thumbnails.cpp
-  LIBS ZidoModel ZidoModelTesting Qt6::Widgets)
+  ${CMAKE_SOURCE_DIR}/app/model/testing/LargePhotos.cpp
+  LIBS ZidoModel ZidoModelTesting Qt6::Widgets JPEG::JPEG)

@@ -2,7 +2,12 @@
 
 #include "LVPictureWholeFormats.h"
 
+#include "OVCoreLib/OVFileStamp.h"
+
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,13 +20,29 @@ namespace {
 
 using W = LVPictureWholeness;
 
-std::mutex g_onceMutex;
+// A file's verdict for one stamp, or the walk of that state under way.
 struct Remembered {
-    long long size;
-    long long mtimeNs;
+    OVFileStamp stamp;
     LVPictureFileCheck check;
+    bool walking = false;
 };
+std::mutex g_onceMutex;
+std::condition_variable g_walkEnded;
 std::unordered_map<std::string, Remembered>* g_once = new std::unordered_map<std::string, Remembered>;
+
+std::mutex g_observerMutex;
+std::function<void(const char*, bool)> g_observer;
+
+void observe(const char* path, bool walks)
+{
+    std::function<void(const char*, bool)> observer;
+    {
+        std::lock_guard<std::mutex> lock(g_observerMutex);
+        observer = g_observer;
+    }
+    if (observer)
+        observer(path, walks);
+}
 
 } // namespace
 
@@ -69,24 +90,58 @@ LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>*
 
 LVPictureFileCheck LVCheckPictureFileOnce(const char* path, const std::atomic<bool>* stop)
 {
-    struct stat st;
-    if (!path || ::stat(path, &st) != 0)
+    OVFileStamp stamp;
+    if (!path || !OVFileStampOf(path, &stamp))
         return LVCheckPictureFile(path, stop);
-    const long long size = st.st_size;
-    const long long mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    {
-        std::lock_guard<std::mutex> lock(g_onceMutex);
-        auto it = g_once->find(path);
-        if (it != g_once->end() && it->second.size == size && it->second.mtimeNs == mtime)
+    std::unique_lock<std::mutex> lock(g_onceMutex);
+    bool waited = false;
+    for (;;) {
+        const auto it = g_once->find(path);
+        if (it == g_once->end() || !(it->second.stamp == stamp))
+            break;
+        if (!it->second.walking)
             return it->second.check;
+        // Another thread walks this very state: its verdict is this one's.
+        if (!waited) {
+            waited = true;
+            lock.unlock();
+            observe(path, false);
+            lock.lock();
+            continue;
+        }
+        // A quit ends the wait too: the walk under way may take seconds.
+        if (stop && stop->load()) {
+            LVPictureFileCheck stopped;
+            stopped.state = W::Stopped;
+            return stopped;
+        }
+        g_walkEnded.wait_for(lock, std::chrono::milliseconds(50));
     }
+    (*g_once)[path] = Remembered{stamp, {}, true};
+    lock.unlock();
+    observe(path, true);
     const LVPictureFileCheck check = LVCheckPictureFile(path, stop);
-    // An I/O error may pass; only what the structure says is kept.
-    if (check.state != W::Unreadable && check.state != W::Stopped) {
-        std::lock_guard<std::mutex> lock(g_onceMutex);
-        (*g_once)[path] = Remembered{size, mtime, check};
+    // An I/O error may pass, and a file that changed while it was read is
+    // walked again: only what the structure of this state says is kept.
+    OVFileStamp after;
+    const bool keep = check.state != W::Unreadable && check.state != W::Stopped && OVFileStampOf(path, &after)
+        && after == stamp;
+    lock.lock();
+    const auto it = g_once->find(path);
+    if (it != g_once->end() && it->second.stamp == stamp && it->second.walking) {
+        if (keep)
+            it->second = Remembered{stamp, check, false};
+        else
+            g_once->erase(it); // a waiter walks it itself
     }
+    g_walkEnded.notify_all();
     return check;
+}
+
+void LVSetPictureCheckObserver(std::function<void(const char* path, bool walks)> observer)
+{
+    std::lock_guard<std::mutex> lock(g_observerMutex);
+    g_observer = std::move(observer);
 }
 
 const char* LVPictureWholenessText(LVPictureWholeness state)

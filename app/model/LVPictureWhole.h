@@ -12,6 +12,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 
 enum class LVPictureWholeness {
     Whole,      // every part the picture needs is there
@@ -55,10 +56,17 @@ struct LVPictureFileCheck {
 // codes of the blocks its frame declares, is damaged.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
-// The same, remembered for the file as it is now (its size and modification
-// time): the pictures of one file decoded again and again are walked once.
-// A stopped check is not remembered.
+// The same, remembered for the file as it is now (its whole stamp,
+// OVFileStamp.h): the pictures of one file decoded again and again are
+// walked once. A thread asking while another walks the same state waits for
+// that walk's verdict instead of walking it too (one that ends unkept, as an
+// I/O error, is walked again by a waiter).
+// A stopped check, or a wait for another's stopped, is not remembered.
 LVPictureFileCheck LVCheckPictureFileOnce(const char* path, const std::atomic<bool>* stop = nullptr);
+// Test hook: called on the asking thread before each walk LVCheckPictureFileOnce
+// makes (walks true) and before it first waits for another thread's walk of
+// the same state (walks false).
+void LVSetPictureCheckObserver(std::function<void(const char* path, bool walks)> observer);
 
 // "cut off", "damaged", "unreadable" ... for log lines.
 const char* LVPictureWholenessText(LVPictureWholeness state);

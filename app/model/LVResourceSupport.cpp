@@ -15,6 +15,7 @@
 #include "Retouvo.h"
 
 #include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVFileStamp.h"
 #include "OVCoreLib/OVXmlRead.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCoreLib/OVPreferences.h"
@@ -191,37 +192,24 @@ unsigned long long g_lastStamp = 0;
 int g_lastSequence = -1;
 char g_lastID[64];
 
-// Files that could not be decoded, with the size and time they had: the
-// next-slide worker and the pull then decode (and log) such a file once,
-// until it changes.
-struct FileIdentity {
-    long long size = -1;
-    long long mtimeNs = -1;
-    bool operator==(const FileIdentity& o) const { return size == o.size && mtimeNs == o.mtimeNs; }
-};
+// Files that could not be decoded, with the stamp they had: the next-slide
+// worker and the pull then decode (and log) such a file once, until it
+// changes.
 std::mutex g_failedMutex;
-std::unordered_map<std::string, FileIdentity>* g_failed = new std::unordered_map<std::string, FileIdentity>;
+std::unordered_map<std::string, OVFileStamp>* g_failed = new std::unordered_map<std::string, OVFileStamp>;
 
-FileIdentity identityOf(const char* path)
-{
-    struct stat st;
-    if (::stat(path, &st) != 0)
-        return {};
-    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-bool knownUndecodable(const char* path, const FileIdentity& id)
+bool knownUndecodable(const char* path, const OVFileStamp& stamp)
 {
     std::lock_guard<std::mutex> lock(g_failedMutex);
     auto it = g_failed->find(path);
-    return it != g_failed->end() && it->second == id;
+    return it != g_failed->end() && it->second == stamp;
 }
 
-void rememberDecode(const char* path, const FileIdentity& id, bool failed)
+void rememberDecode(const char* path, const OVFileStamp& stamp, bool failed)
 {
     std::lock_guard<std::mutex> lock(g_failedMutex);
-    if (failed && id.size >= 0)
-        (*g_failed)[path] = id;
+    if (failed && stamp.known())
+        (*g_failed)[path] = stamp;
     else
         g_failed->erase(path);
 }
@@ -480,14 +468,8 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, con
 
 bool LVPictureFileMayDecode(const char* path)
 {
-    if (!path || !*path)
-        return false;
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const FileIdentity identity{static_cast<long long>(st.st_size),
-                                static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-    return !knownUndecodable(path, identity);
+    OVFileStamp stamp;
+    return path && *path && OVFileStampOf(path, &stamp) && !knownUndecodable(path, stamp);
 }
 
 QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize, const std::atomic<bool>* stop)
@@ -496,13 +478,14 @@ QImage LVLoadCGImageReduced(const char* path, int reduction, QSize* fullSize, co
         *fullSize = QSize();
     if (!path || !*path)
         return QImage();
-    const FileIdentity identity = identityOf(path);
-    if (identity.size >= 0 && knownUndecodable(path, identity))
+    OVFileStamp stamp;
+    OVFileStampOf(path, &stamp);
+    if (stamp.known() && knownUndecodable(path, stamp))
         return QImage();
     QImage img = loadReducedUncached(path, reduction, fullSize, stop);
     // A stopped decode says nothing of the file.
-    if (identity.size >= 0 && !raised(stop))
-        rememberDecode(path, identity, img.isNull());
+    if (stamp.known() && !raised(stop))
+        rememberDecode(path, stamp, img.isNull());
     return img;
 }
 
@@ -664,6 +647,14 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
         return QImage();
     const double scale = decodedFrom.width() > 0 ? double(picture.width()) / decodedFrom.width() : 1.0;
     return LVFitPictureToFrame(Retouvo_CreateImageByContext(picture, edits, nullptr, scale), fitTo, pixelAspect);
+}
+
+std::string LVFileStampKey(const OVFileStamp& stamp)
+{
+    if (!stamp.known())
+        return "-";
+    return std::to_string(stamp.device) + ':' + std::to_string(stamp.inode) + ':' + std::to_string(stamp.size) + ':'
+        + std::to_string(stamp.modified) + ':' + std::to_string(stamp.changed);
 }
 
 int LVTransitionCatalogueIndex(const char* id)

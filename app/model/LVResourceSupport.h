@@ -3,6 +3,7 @@
 // context factory, IDs and preference wrappers.
 #include "LVJpegMemory.h"
 #include "LVResourceTypes.h"
+#include "OVCoreLib/OVFileStamp.h"
 #include "OVCoreLib/OVPictureLimits.h"
 
 #include <QImage>
@@ -109,6 +110,9 @@ QImage LVRenderEditedPicture(const std::string& path, const CRetouvoContext* edi
 // with square pixels made smaller to fit within fitTo when larger, otherwise
 // at the size it is drawn at, its shape on the screen kept.
 QImage LVFitPictureToFrame(const QImage& picture, QSize fitTo, double pixelAspect);
+// A file's whole stamp as text for the keys of what is made from the file
+// ("-" for an unknown stamp): equal texts, the same state of the file.
+std::string LVFileStampKey(const OVFileStamp& stamp);
 // The transition catalogue index of a resource ID "1001".."1012", or -1.
 int LVTransitionCatalogueIndex(const char* id);
 QImage LVLoadCGImageFromMainBundle(const char* name, const char* type);

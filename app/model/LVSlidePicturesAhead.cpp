@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -49,10 +48,12 @@ QThreadPool& aheadPool(bool exporting)
     return exporting ? *exports : *preview;
 }
 
-long long fileTime(const std::string& path)
+OVFileStamp stampOf(const std::string& path)
 {
-    struct stat st {};
-    return (!path.empty() && ::stat(path.c_str(), &st) == 0) ? static_cast<long long>(st.st_mtime) : 0;
+    OVFileStamp stamp;
+    if (!path.empty())
+        OVFileStampOf(path.c_str(), &stamp);
+    return stamp;
 }
 
 } // namespace
@@ -92,7 +93,7 @@ std::shared_future<QImage> LVSlidePicturesAhead::request(const COVList& track, C
     const QSize output = sizes.frame;
     const std::string edits = LVEditHistoryXml(slide->getImageContext());
     const std::string path = dynamic_cast<CLVPictrueRcContext*>(ctx) ? ctx->fullPath() : std::string();
-    std::string key = path + '\n' + std::to_string(fileTime(path)) + '\n' + std::to_string(sizes.decode.width()) + 'x'
+    std::string key = path + '\n' + LVFileStampKey(stampOf(path)) + '\n' + std::to_string(sizes.decode.width()) + 'x'
         + std::to_string(sizes.decode.height()) + '\n' + std::to_string(output.width()) + 'x'
         + std::to_string(output.height()) + '\n' + std::to_string(sizes.pixelAspect) + '\n' + edits;
     if (path.empty())

@@ -2,7 +2,7 @@
 // The edited pictures of a slideshow's current and coming slides, fitted to
 // the frames they are drawn in, decoded and edited ahead on a shared pool of
 // workers (one for the preview, one for exports). Each is keyed by what it
-// was made from (file, its time, edit history, sizes), so an edit never
+// was made from (file, its stamp, edit history, sizes), so an edit never
 // shows a stale picture. Not locked: its slideshow's lock guards it.
 #include "CLVRcLibrary.h"
 #include "OVCoreLib/COVList.h"

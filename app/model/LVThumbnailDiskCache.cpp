@@ -22,6 +22,8 @@ constexpr const char* kFolders[] = {"normal", "large", "x-large", "xx-large"};
 constexpr const char* kSoftware = "Zidorazi";
 // Set on thumbnails made from pictures brought into sRGB.
 constexpr const char* kColourKey = "Zidorazi::Colour";
+// The whole stamp of the file a thumbnail of ours was made from.
+constexpr const char* kStampKey = "Zidorazi::Stamp";
 // A cache file larger than this is not ours to read.
 constexpr qint64 kMaxCacheFileBytes = 16LL * 1024 * 1024;
 
@@ -61,6 +63,27 @@ std::string md5Hex(const std::string& text)
     return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
+// Whole seconds, as the standard's Thumb::MTime holds them.
+long long mtimeSeconds(const OVFileStamp& stamp)
+{
+    const long long ns = stamp.modified;
+    return ns >= 0 ? ns / 1000000000LL : -((-ns + 999999999LL) / 1000000000LL);
+}
+
+// Whether a read cache PNG was made from `file` as it is at stamp: the
+// standard's chunks, and ours' whole stamp.
+bool madeFrom(const QImage& img, const std::string& uri, const OVFileStamp& stamp)
+{
+    if (!stamp.known() || img.text("Thumb::URI").toStdString() != uri
+        || img.text("Thumb::MTime") != QString::number(mtimeSeconds(stamp)))
+        return false;
+    const QString size = img.text("Thumb::Size");
+    if (!size.isEmpty() && size != QString::number(stamp.size))
+        return false;
+    return img.text("Software") != QLatin1String(kSoftware)
+        || img.text(kStampKey).toStdString() == LVFileStampKey(stamp);
+}
+
 } // namespace
 
 LVThumbnailDiskCache::LVThumbnailDiskCache(std::string root)
@@ -98,7 +121,7 @@ std::string LVThumbnailDiskCache::pathFor(const std::string& file, int side) con
     return m_root + "/" + folder + "/" + md5Hex(uriOf(file)) + ".png";
 }
 
-QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int side) const
+QImage LVThumbnailDiskCache::read(const std::string& file, const OVFileStamp& stamp, int side) const
 {
     const std::string cached = pathFor(file, side);
     if (cached.empty())
@@ -114,7 +137,7 @@ QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int 
     QImage img = reader.read();
     if (img.isNull())
         return QImage();
-    if (img.text("Thumb::URI").toStdString() != uriOf(file) || img.text("Thumb::MTime") != QString::number(mtime))
+    if (!madeFrom(img, uriOf(file), stamp))
         return QImage();
     // Ours from before pictures were brought into sRGB: made again.
     if (img.text("Software") == QLatin1String(kSoftware) && img.text(kColourKey) != QLatin1String("sRGB"))
@@ -123,8 +146,10 @@ QImage LVThumbnailDiskCache::read(const std::string& file, long long mtime, int 
 }
 
 bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& image, const std::string& uri,
-                                    long long mtime) const
+                                    const OVFileStamp& stamp) const
 {
+    if (!stamp.known())
+        return false;
     const std::string folder = target.substr(0, target.rfind('/'));
     if (!makeFolders(folder))
         return false;
@@ -136,8 +161,10 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
     const int fd = hold.fd();
     QImage tagged = image;
     tagged.setText("Thumb::URI", QString::fromStdString(uri));
-    tagged.setText("Thumb::MTime", QString::number(mtime));
+    tagged.setText("Thumb::MTime", QString::number(mtimeSeconds(stamp)));
+    tagged.setText("Thumb::Size", QString::number(stamp.size));
     tagged.setText("Software", kSoftware);
+    tagged.setText(kStampKey, QString::fromStdString(LVFileStampKey(stamp)));
     tagged.setText(kColourKey, "sRGB");
     bool ok = false;
     {
@@ -157,15 +184,16 @@ bool LVThumbnailDiskCache::writePng(const std::string& target, const QImage& ima
     return ok;
 }
 
-bool LVThumbnailDiskCache::write(const std::string& file, long long mtime, int side, const QImage& thumb) const
+bool LVThumbnailDiskCache::write(const std::string& file, const OVFileStamp& stamp, int side,
+                                 const QImage& thumb) const
 {
     const std::string target = pathFor(file, side);
     if (target.empty() || thumb.isNull() || thumb.width() > side || thumb.height() > side)
         return false;
-    return writePng(target, thumb, uriOf(file), mtime);
+    return writePng(target, thumb, uriOf(file), stamp);
 }
 
-bool LVThumbnailDiskCache::isMarkedFailed(const std::string& file, long long mtime) const
+bool LVThumbnailDiskCache::isMarkedFailed(const std::string& file, const OVFileStamp& stamp) const
 {
     const std::string mark = m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png";
     QFile f(QString::fromStdString(mark));
@@ -174,13 +202,12 @@ bool LVThumbnailDiskCache::isMarkedFailed(const std::string& file, long long mti
     QImageReader reader(&f, "png");
     reader.setAllocationLimit(allocationLimitFor(1));
     const QImage img = reader.read();
-    return !img.isNull() && img.text("Thumb::URI").toStdString() == uriOf(file)
-        && img.text("Thumb::MTime") == QString::number(mtime);
+    return !img.isNull() && madeFrom(img, uriOf(file), stamp);
 }
 
-void LVThumbnailDiskCache::markFailed(const std::string& file, long long mtime) const
+void LVThumbnailDiskCache::markFailed(const std::string& file, const OVFileStamp& stamp) const
 {
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
-    writePng(m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png", mark, uriOf(file), mtime);
+    writePng(m_root + "/fail/" + failFolderName() + "/" + md5Hex(uriOf(file)) + ".png", mark, uriOf(file), stamp);
 }

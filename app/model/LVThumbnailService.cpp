@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace {
 
@@ -36,12 +35,6 @@ void observeDecode(const std::string& path)
     }
     if (observer)
         observer(path);
-}
-
-long long mtimeOf(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
 }
 
 QImage fitWithin(const QImage& img, int size)
@@ -72,22 +65,42 @@ QImage drawTransition(int index, int size)
     return fitWithin(img, size);
 }
 
-QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbnailDiskCache& disk, bool* failed,
-                       const std::atomic<bool>* stop)
+// Every size of one file, in the order asked: each from the side the disk
+// cache keeps it at (or a larger one kept), the rest from one decode at the
+// largest of them, stored at each of their sides.
+std::vector<QImage> thumbnailsOfFile(const LVThumbnailSubject& what, const std::vector<int>& sizes,
+                                     const LVThumbnailDiskCache& disk, bool* failed,
+                                     const std::atomic<bool>* stop)
 {
     const std::string& path = what.path();
-    if (disk.isMarkedFailed(path, what.mtime())) {
+    if (disk.isMarkedFailed(path, what.stamp())) {
         *failed = true;
+        return {};
+    }
+    std::map<int, QImage> stored; // by side, as read (null: not there)
+    auto storedFrom = [&](int side) {
+        for (int larger = side; larger; larger = LVThumbnailDiskCache::sideFor(larger + 1)) {
+            auto it = stored.find(larger);
+            if (it == stored.end())
+                it = stored.emplace(larger, disk.read(path, what.stamp(), larger)).first;
+            if (!it->second.isNull())
+                return it->second;
+        }
         return QImage();
-    }
-    const int side = LVThumbnailDiskCache::sideFor(size);
-    if (side) {
-        const QImage cached = disk.read(path, what.mtime(), side);
+    };
+    std::vector<QImage> out(sizes.size());
+    int target = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const int side = LVThumbnailDiskCache::sideFor(sizes[i]);
+        const QImage cached = side ? storedFrom(side) : QImage();
         if (!cached.isNull())
-            return fitWithin(cached, size);
+            out[i] = fitWithin(cached, sizes[i]);
+        else
+            target = std::max(target, side ? side : sizes[i]);
     }
+    if (!target)
+        return out;
     observeDecode(path);
-    const int target = side ? side : size;
     // Sized from the header alone, once the file's parts were found to fit it.
     const QSize full = LVPictureFileSize(path.c_str());
     QImage picture;
@@ -105,16 +118,30 @@ QImage thumbnailOfFile(const LVThumbnailSubject& what, int size, const LVThumbna
                                        stop);
     // Stopped: nothing is known of the file.
     if (stop->load())
-        return QImage();
+        return {};
     if (picture.isNull()) {
         *failed = true;
-        disk.markFailed(path, what.mtime());
-        return QImage();
+        disk.markFailed(path, what.stamp());
+        return {};
     }
-    const QImage thumb = fitWithin(picture, target);
-    if (side)
-        disk.write(path, what.mtime(), side, thumb);
-    return fitWithin(thumb, size);
+    const QImage top = fitWithin(picture, target);
+    std::map<int, QImage> made; // by side
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (!out[i].isNull())
+            continue;
+        const int side = LVThumbnailDiskCache::sideFor(sizes[i]);
+        if (!side) {
+            out[i] = fitWithin(top, sizes[i]);
+            continue;
+        }
+        QImage& thumb = made[side];
+        if (thumb.isNull()) {
+            thumb = fitWithin(top, side);
+            disk.write(path, what.stamp(), side, thumb);
+        }
+        out[i] = fitWithin(thumb, sizes[i]);
+    }
+    return out;
 }
 
 QImage thumbnailOfEditedFile(const LVThumbnailSubject& what, int size, bool* failed, const std::atomic<bool>* stop)
@@ -143,7 +170,7 @@ LVThumbnailSubject LVThumbnailSubject::file(const std::string& path)
         return s;
     s.m_kind = File;
     s.m_path = path;
-    s.m_mtime = mtimeOf(path);
+    OVFileStampOf(path.c_str(), &s.m_stamp);
     return s;
 }
 
@@ -216,8 +243,8 @@ LVThumbnailSubject LVThumbnailSubject::transition(int catalogueIndex)
 std::string LVThumbnailSubject::key() const
 {
     switch (m_kind) {
-    case File: return "f|" + std::to_string(m_mtime) + "|" + m_path;
-    case EditedFile: return "e|" + std::to_string(m_mtime) + "|" + m_path + "|" + m_edits;
+    case File: return "f|" + LVFileStampKey(m_stamp) + "|" + m_path;
+    case EditedFile: return "e|" + LVFileStampKey(m_stamp) + "|" + m_path + "|" + m_edits;
     case Color: return "c|" + m_color.name(QColor::HexRgb).toStdString();
     case Transition: return "t|" + std::to_string(m_transition);
     case None: break;
@@ -249,6 +276,8 @@ void LVThumbnailService::stopWorkers()
     m_pool->clear();
     m_pool->waitForDone();
     m_pending.clear();
+    m_fileWork.clear();
+    m_fileLater.clear();
     m_stopping = false;
 }
 
@@ -368,7 +397,9 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
         m_pending[key].push_back(Waiter{QPointer<QObject>(requester), requester != nullptr, std::move(callback)});
     else
         m_pending.try_emplace(key);
-    if (!queued) {
+    if (!queued && what.kind() == LVThumbnailSubject::File) {
+        askFile(what, size);
+    } else if (!queued) {
         const LVThumbnailDiskCache disk = m_disk;
         m_pool->start([this, what, size, key, disk] {
             if (m_stopping.load())
@@ -376,7 +407,6 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
             bool failed = false;
             QImage picture;
             switch (what.kind()) {
-            case LVThumbnailSubject::File: picture = thumbnailOfFile(what, size, disk, &failed, &m_stopping); break;
             case LVThumbnailSubject::EditedFile: picture = thumbnailOfEditedFile(what, size, &failed, &m_stopping); break;
             case LVThumbnailSubject::Transition: picture = drawTransition(what.transitionIndex(), size); break;
             default: break;
@@ -392,6 +422,70 @@ QImage LVThumbnailService::request(const LVThumbnailSubject& what, int size, QOb
         });
     }
     return placeholder(size);
+}
+
+void LVThumbnailService::askFile(const LVThumbnailSubject& what, int size)
+{
+    const auto it = m_fileWork.find(what.key());
+    if (it == m_fileWork.end()) {
+        startFile(what, {size});
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(it->second->mutex);
+        if (!it->second->taken) {
+            it->second->sizes.push_back(size);
+            return;
+        }
+    }
+    m_fileLater[what.key()].push_back(size);
+}
+
+void LVThumbnailService::startFile(const LVThumbnailSubject& what, std::vector<int> sizes)
+{
+    auto work = std::make_shared<FileWork>();
+    work->sizes = std::move(sizes);
+    m_fileWork[what.key()] = work;
+    const LVThumbnailDiskCache disk = m_disk;
+    m_pool->start([this, what, work, disk] {
+        if (m_stopping.load())
+            return;
+        std::vector<int> sizes;
+        {
+            std::lock_guard<std::mutex> lock(work->mutex);
+            work->taken = true;
+            sizes = work->sizes;
+        }
+        bool failed = false;
+        const std::vector<QImage> pictures = thumbnailsOfFile(what, sizes, disk, &failed, &m_stopping);
+        // Stopped: nothing is known of the file.
+        if (m_stopping.load())
+            return;
+        OVPerformOnMainThread(this, [this, what, work, sizes, pictures, failed] {
+            deliverFile(what, work, sizes, pictures, failed);
+        });
+    });
+}
+
+void LVThumbnailService::deliverFile(const LVThumbnailSubject& what, const std::shared_ptr<FileWork>& work,
+                                     const std::vector<int>& sizes, const std::vector<QImage>& pictures, bool failed)
+{
+    const std::string subject = what.key();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QImage picture = i < pictures.size() ? pictures[i] : QImage();
+        deliver(subject + "@" + std::to_string(sizes[i]), picture, failed || picture.isNull());
+    }
+    const auto it = m_fileWork.find(subject);
+    if (it == m_fileWork.end() || it->second != work)
+        return; // from before a stop
+    m_fileWork.erase(it);
+    const auto later = m_fileLater.find(subject);
+    if (later == m_fileLater.end())
+        return;
+    std::vector<int> rest = std::move(later->second);
+    m_fileLater.erase(later);
+    // Made from what this decode stored (or found failed).
+    startFile(what, std::move(rest));
 }
 
 void LVThumbnailService::deliver(const std::string& key, const QImage& picture, bool failed)

@@ -14,9 +14,13 @@
 //
 // Work happens on a pool of worker threads (the cores less one): files are
 // decoded at the reader's 1/2, 1/4, 1/8 reduction not below the size asked,
-// EXIF orientation applied, never under the resource library's lock. Results
-// are kept in memory (least recently used, bounded in bytes) and, for files,
-// in the desktop's shared thumbnail cache (LVThumbnailDiskCache). A file that
+// EXIF orientation applied, never under the resource library's lock. Every
+// size of one file asked for before its worker starts comes from one decode
+// at the largest of them; sizes asked for while it runs are made after it,
+// from what it stored. Results are kept in memory (least recently used,
+// bounded in bytes) and, for files, in the desktop's shared thumbnail cache
+// (LVThumbnailDiskCache), whose stored sides serve every size up to theirs.
+// Files are known by their whole stamp (OVFileStamp.h). A file that
 // cannot be thumbnailed is remembered (in memory and in the cache's fail
 // folder): its requests return the placeholder and never call back.
 // Edited slides are made from the slide's edited picture and kept in memory
@@ -36,6 +40,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,7 +72,8 @@ public:
 
     Kind kind() const { return m_kind; }
     const std::string& path() const { return m_path; }
-    long long mtime() const { return m_mtime; }
+    // The file as it was when the subject was made.
+    const OVFileStamp& stamp() const { return m_stamp; }
     // The edit history as its stored XML (EditedFile only), for the key.
     const std::string& edits() const { return m_edits; }
     // The edit history's orders themselves (EditedFile only), what is drawn.
@@ -80,7 +86,7 @@ public:
 private:
     Kind m_kind = None;
     std::string m_path;
-    long long m_mtime = 0;
+    OVFileStamp m_stamp;
     std::string m_edits;
     std::shared_ptr<const CRetouvoContext> m_history;
     QColor m_color;
@@ -137,6 +143,17 @@ private:
         QImage picture;
         std::list<std::string>::iterator order;
     };
+    // The sizes of one file its next decode makes; the worker takes them
+    // when it starts.
+    struct FileWork {
+        std::mutex mutex;
+        std::vector<int> sizes;
+        bool taken = false;
+    };
+    void askFile(const LVThumbnailSubject& what, int size);
+    void startFile(const LVThumbnailSubject& what, std::vector<int> sizes);
+    void deliverFile(const LVThumbnailSubject& what, const std::shared_ptr<FileWork>& work,
+                     const std::vector<int>& sizes, const std::vector<QImage>& pictures, bool failed);
     void deliver(const std::string& key, const QImage& picture, bool failed);
     void keep(const std::string& key, const QImage& picture);
 
@@ -147,6 +164,10 @@ private:
     long long m_bytes = 0;
     long long m_budget = 96LL * 1024 * 1024;
     std::unordered_map<std::string, std::vector<Waiter>> m_pending;
+    // By subject key: a file's decode queued or under way, and the sizes
+    // asked for once its worker had taken its own.
+    std::unordered_map<std::string, std::shared_ptr<FileWork>> m_fileWork;
+    std::unordered_map<std::string, std::vector<int>> m_fileLater;
     std::unordered_set<std::string> m_failed;
     std::map<int, QImage> m_placeholders;
     std::atomic<bool> m_stopping{false};

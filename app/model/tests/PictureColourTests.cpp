@@ -304,8 +304,11 @@ TEST(PictureColour, DiskCacheThumbnailsMadeBeforeConversionAreMadeAgain)
     const std::string file = root + "/photo.jpg";
     QImage thumb(8, 8, QImage::Format_RGB32);
     thumb.fill(Qt::green);
-    ASSERT_TRUE(cache.write(file, 1234, 128, thumb));
-    EXPECT_FALSE(cache.read(file, 1234, 128).isNull());
+    OVFileStamp stamp;
+    stamp.size = 4096;
+    stamp.modified = 1234LL * 1000000000LL;
+    ASSERT_TRUE(cache.write(file, stamp, 128, thumb));
+    EXPECT_FALSE(cache.read(file, stamp, 128).isNull());
 
     struct Case {
         const char* software;
@@ -319,7 +322,7 @@ TEST(PictureColour, DiskCacheThumbnailsMadeBeforeConversionAreMadeAgain)
         old.setText("Thumb::MTime", "1234");
         old.setText("Software", c.software);
         ASSERT_TRUE(old.save(QString::fromStdString(cache.pathFor(file, 128)), "png"));
-        EXPECT_EQ(cache.read(file, 1234, 128).isNull(), !c.used);
+        EXPECT_EQ(cache.read(file, stamp, 128).isNull(), !c.used);
     }
 }
 

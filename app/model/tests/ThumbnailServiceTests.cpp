@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,75 @@ TEST_F(ThumbnailServiceTest, ChangedFileOrForeignCacheFileMakesANewThumbnail)
     EXPECT_EQ(rec.count(), 3u);
 }
 
+TEST_F(ThumbnailServiceTest, EverySizeOfOnePhotoAskedAtOnceComesFromOneDecodeAndTheNextStartDecodesNothing)
+{
+    DecodeRecorder rec;
+    const std::string path = modeltest::writePicture(dir, "photo.png", 1500, 1000, Qt::red);
+    // The explorer's tile, the storyboard cell, the time line, the
+    // thumbnail chooser and a tab, as a project's first window asks.
+    const int wants[] = {135, 128, 128, 128, 40};
+    auto askAll = [&](LVThumbnailService& service) {
+        std::vector<QImage> got(std::size(wants));
+        std::vector<QObject> owners(std::size(wants));
+        for (size_t i = 0; i < got.size(); ++i) {
+            const QImage now = service.request(LVThumbnailSubject::file(path), wants[i], &owners[i],
+                                               [&got, i](const QImage& img) { got[i] = img; });
+            if (!service.isPlaceholder(now))
+                got[i] = now;
+        }
+        service.waitForIdle();
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(wants[i]);
+            EXPECT_EQ(got[i].width(), wants[i]);
+            EXPECT_NEAR(got[i].height(), wants[i] * 2 / 3.0, 1.0);
+            EXPECT_EQ(centre(got[i]), 0xFF0000u);
+        }
+    };
+    {
+        LVThumbnailService service(cacheRoot);
+        askAll(service);
+        EXPECT_EQ(rec.count(), 1u);
+    }
+    LVThumbnailService next(cacheRoot);
+    askAll(next);
+    EXPECT_EQ(rec.count(), 1u) << "the next start decoded the photo again";
+    EXPECT_FALSE(rec.onMainThread);
+}
+
+TEST_F(ThumbnailServiceTest, SizesAskedWhileTheDecodeRunsAreMadeFromWhatItStored)
+{
+    const std::string path = modeltest::writePicture(dir, "photo.png", 1500, 1000, Qt::blue);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int decodes = 0;
+    bool release = false;
+    LVThumbnailService::setDecodeObserver([&](const std::string&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++decodes;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    LVThumbnailService service(cacheRoot);
+    QImage cell, tab;
+    service.request(LVThumbnailSubject::file(path), 128, nullptr, [&cell](const QImage& img) { cell = img; });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return decodes == 1; });
+    }
+    service.request(LVThumbnailSubject::file(path), 40, nullptr, [&tab](const QImage& img) { tab = img; });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    }
+    service.waitForIdle();
+    LVThumbnailService::setDecodeObserver(nullptr);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(cell.width(), 128);
+    EXPECT_EQ(tab.width(), 40);
+    EXPECT_EQ(centre(tab), 0x0000FFu);
+}
+
 TEST_F(ThumbnailServiceTest, UnreadableFilesEndInTheFailFolderAndAreNotRetried)
 {
     DecodeRecorder rec;
@@ -196,7 +266,7 @@ TEST_F(ThumbnailServiceTest, UnreadableFilesEndInTheFailFolderAndAreNotRetried)
             EXPECT_TRUE(service.isPlaceholder(again.immediate));
             EXPECT_EQ(again.calls, 0);
         }
-        EXPECT_TRUE(LVThumbnailDiskCache(cacheRoot).isMarkedFailed(path, LVThumbnailSubject::file(path).mtime()));
+        EXPECT_TRUE(LVThumbnailDiskCache(cacheRoot).isMarkedFailed(path, LVThumbnailSubject::file(path).stamp()));
         // A later run remembers it too.
         LVThumbnailService later(cacheRoot);
         EXPECT_EQ(fetch(later, LVThumbnailSubject::file(path), 128).calls, 0);
@@ -224,7 +294,7 @@ TEST_F(ThumbnailServiceTest, HostilePngsAreRefusedQuicklyWithLittleMemoryAndEndI
                     static_cast<long long>(ms), grown);
         // The decoders never get to allocate what the file claims.
         EXPECT_LT(grown, 100);
-        EXPECT_TRUE(LVThumbnailDiskCache(cacheRoot).isMarkedFailed(p.path, LVThumbnailSubject::file(p.path).mtime()));
+        EXPECT_TRUE(LVThumbnailDiskCache(cacheRoot).isMarkedFailed(p.path, LVThumbnailSubject::file(p.path).stamp()));
         EXPECT_TRUE(log.contains(p.path)) << "a log line names the file";
         EXPECT_TRUE(LVLoadCGImage(p.path.c_str()).isNull());
         EXPECT_FALSE(LVPictureFileSize(p.path.c_str()).isValid() && p.what.find("pixels") == std::string::npos);
