@@ -1,6 +1,7 @@
 // Real slideshows through the video converter, read back with FFmpeg.
 #include "ConverterFixtures.h"
 #include "FileResource.h"
+#include "ProgramRun.h"
 #include "SlideshowFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
@@ -290,11 +290,12 @@ TEST(ConverterWithSlideshowControl, LatePicturesLoseNoFrameAndNoSound)
 
 namespace {
 
-bool runFfmpeg(const QStringList& args)
+// The file named by the last argument, as ffmpeg makes it from the others.
+bool runFfmpeg(QStringList args)
 {
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-nostdin", "-hide_banner", "-loglevel", "error"} + args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const std::string out = args.takeLast().toStdString();
+    return zido::test::madeOnceInto("ffmpeg", QStringList{"-nostdin", "-hide_banner", "-loglevel", "error"} + args,
+                                    out);
 }
 
 // The left channel of a file's sound as FFmpeg decodes it, at the file's rate.
@@ -304,12 +305,7 @@ std::vector<int16_t> decodedLeft(const std::string& path)
     p.start("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", QString::fromStdString(path), "-map",
                        "0:a", "-af", "pan=mono|c0=c0", "-f", "s16le", "-"});
     QByteArray bytes;
-    while (p.waitForReadyRead(30000) || p.bytesAvailable() > 0) {
-        bytes += p.readAllStandardOutput();
-        if (p.state() == QProcess::NotRunning && p.bytesAvailable() == 0)
-            break;
-    }
-    p.waitForFinished(30000);
+    zido::test::waitOnProgram(p, zido::test::kProgramStall, {}, [&] { bytes += p.readAllStandardOutput(); });
     bytes += p.readAllStandardOutput();
     std::vector<int16_t> out(static_cast<size_t>(bytes.size()) / 2);
     std::memcpy(out.data(), bytes.constData(), out.size() * 2);

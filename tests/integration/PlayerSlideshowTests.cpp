@@ -1,5 +1,6 @@
 // A real slideshow played through the player on the silent output.
 #include "RADavederuz/COVPlayerControlFactory.h"
+#include "ProgramRun.h"
 #include "SlideshowFixture.h"
 
 #include <QApplication>
@@ -63,11 +64,8 @@ TEST(PlayerWithSlideshow, PlaysAThreeSecondSlideshowToItsEnd)
     ASSERT_TRUE(player);
     ASSERT_TRUE(player->SetPlaySource(&show, nullptr));
     ASSERT_TRUE(player->Play());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (reports.ends == 0 && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    zido::test::waitOnWorkers([&] { return reports.ends != 0; }, zido::test::kProgramStall,
+                              [] { QApplication::processEvents(); });
     ASSERT_EQ(reports.ends.load(), 1);
     // Every frame of the show comes through; on a loaded machine some are too
     // late to show (a sanitized build beside a parallel suite dropped 19 of

@@ -1,6 +1,7 @@
 // The journey's media, its import through the resource explorer, and the
 // storyboard built from it by dragging, as a user does.
 #include "JourneyDriver.h"
+#include "ProgramRun.h"
 
 #include "LVScroller.h"
 
@@ -24,7 +25,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QRadialGradient>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -180,13 +180,13 @@ bool writePhoto(int index, const QString& path, bool png, bool exif)
     return writeBytes(path, bytes);
 }
 
-bool runFfmpeg(const QStringList& arguments)
+// The file named by the last argument, as ffmpeg makes it from the others.
+bool runFfmpeg(QStringList arguments)
 {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAll().toStdString();
+    const std::string out = arguments.takeLast().toStdString();
+    if (!zido::test::madeOnceInto(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments,
+                                  out)) {
+        ADD_FAILURE() << "ffmpeg could not make " << out;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The recording sheet with the real capture component fed by a tone input,
 // the real catalogue and the real MP3 muxer.
 #include "OVSoundCaptureControl.h"
+#include "ProgramRun.h"
 
 #include "COVProfileMgr.h"
 #include "TestSupport.h"
@@ -93,14 +94,11 @@ Decoded decode(const QString& path)
     return out;
 }
 
-bool waitFor(const std::function<bool()>& pred, int ms = 15000)
+// Waits while the capture's threads keep working, the main loop's events run.
+bool waitFor(const std::function<bool()>& pred)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(2ms);
-    }
-    return pred();
+    return zido::test::waitOnWorkers(pred, std::chrono::seconds(60),
+                                     [] { QApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 struct ButtonState {

@@ -1,5 +1,6 @@
 // Quitting while thumbnails and pictures ahead are still being made: the
 // workers end before what they use goes, every time.
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 #include <QColor>
@@ -53,8 +54,7 @@ TEST(ThumbnailQuit, QuitWithThreeHundredPendingNeverCrashes)
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::ForwardedChannels);
         probe.start(QStringLiteral(ZIDO_QUIT_PROBE), {QString::fromStdString(folder)});
-        ASSERT_TRUE(probe.waitForStarted(10000));
-        ASSERT_TRUE(probe.waitForFinished(120000));
+        ASSERT_TRUE(zido::test::waitOnProgram(probe));
         ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(probe.exitCode(), 0);
     }

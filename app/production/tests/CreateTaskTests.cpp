@@ -1,6 +1,7 @@
 // The production task with fake converters: event mapping, bookkeeping,
 // when the later steps start, failures and stopping.
 #include "COVCreateTask.h"
+#include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -205,12 +206,9 @@ public:
         std::unique_lock<std::mutex> hold(m_lock);
         m_wake.wait(hold, [this] { return !blockAuthor || m_cancelled; });
     }
-    bool waitEnded(std::chrono::milliseconds timeout = 5s)
+    bool waitEnded()
     {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (IsRunning() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(2ms);
-        return !IsRunning();
+        return zido::test::waitOnWorkers([this] { return !IsRunning(); });
     }
 
     std::chrono::milliseconds subtitleSleep{0};
@@ -408,11 +406,11 @@ TEST(CreateTask, RunWithNothingToConvertEndsAtOnce)
     Fakes fakes;
     StepTask task(&events, &fakes, 0, 0);
     ASSERT_TRUE(task.StartTask());
-    ASSERT_TRUE(task.waitEnded(20s));
+    ASSERT_TRUE(task.waitEnded());
     EXPECT_EQ(task.authorCalls, 1);
     // The same task runs again.
     ASSERT_TRUE(task.StartTask());
-    ASSERT_TRUE(task.waitEnded(20s));
+    ASSERT_TRUE(task.waitEnded());
     EXPECT_EQ(task.authorCalls, 2);
 }
 

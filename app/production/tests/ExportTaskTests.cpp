@@ -1,5 +1,6 @@
 // One task exports two slideshows of a project at once with real converters.
 #include "COVCreateTask.h"
+#include "ProgramRun.h"
 #include "ConverterFixtures.h"
 #include "SlideshowFixture.h"
 #include "FileResource.h"
@@ -160,9 +161,7 @@ TEST(ExportTask, TwoSlideshowsOfAProjectAtOnce)
     task.setSlideshowOutputFile((folder + "/second.mpg").c_str());
     task.setSlideshowOutputFile((folder + "/first.mpg").c_str());
     ASSERT_TRUE(task.StartTask());
-    for (int i = 0; i < 600 && task.IsRunning(); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_FALSE(task.IsRunning());
+    ASSERT_TRUE(zido::test::waitOnWorkers([&] { return !task.IsRunning(); }));
     EXPECT_EQ(recorded.count(OV_ACTION_COMPLETE), 2);
     EXPECT_EQ(recorded.count(OV_ACTION_FAILED), 0);
     EXPECT_EQ(task.getSlideshowAllPercent(2), 100);

@@ -1,7 +1,9 @@
 // The installed layout: the build installed into a temporary DESTDIR under
 // the prefix /usr, then the installed executable started once without
 // ZIDORAZI_RESOURCES. It must find its resources and libraries there.
+#include "ProgramRun.h"
 #include "TestSupport.h"
+#include "WaitOnProgress.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,14 +48,10 @@ Validation validate(const QString& tool, const QStringList& arguments)
     Validation result;
     if (QStandardPaths::findExecutable(tool).isEmpty())
         return result;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000))
-        return result;
-    result.ran = true;
-    result.exitCode = process.exitCode();
-    result.output = QString::fromUtf8(process.readAll());
+    const zido::test::ProgramRun run = zido::test::runProgram(tool, arguments);
+    result.ran = run.ended;
+    result.exitCode = run.exitCode;
+    result.output = QString::fromUtf8(run.output);
     return result;
 }
 
@@ -73,7 +71,8 @@ TEST(InstallXvfb, InstalledCopyStartsAndQuits)
     install.setProcessEnvironment(installEnv);
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(cmake, {"--install", build, "--prefix", "/usr"});
-    ASSERT_TRUE(install.waitForFinished(300000));
+    ASSERT_TRUE(zido::test::waitOnProgram(install, zido::test::kProgramStall,
+                                          [&] { return zido::test::bytesUnder(root.toStdString()); }));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
     const QString usr = root + "/usr";
@@ -109,10 +108,9 @@ TEST(InstallXvfb, InstalledCopyStartsAndQuits)
 
     // Every library of ours comes from the installed lib/, not the build.
     const QString exe = usr + "/bin/Zidorazi";
-    QProcess ldd;
-    ldd.start("ldd", {exe});
-    ASSERT_TRUE(ldd.waitForFinished(30000));
-    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    const zido::test::ProgramRun ldd = zido::test::runProgram("ldd", {exe});
+    ASSERT_TRUE(ldd.succeeded) << ldd.output.toStdString();
+    const QString libraries = QString::fromLocal8Bit(ldd.output);
     EXPECT_FALSE(libraries.contains(build)) << libraries.toStdString();
     EXPECT_TRUE(libraries.contains(usr + "/bin/../lib/libOVCoreLib.so")) << libraries.toStdString();
     EXPECT_FALSE(libraries.contains("not found")) << libraries.toStdString();
@@ -125,8 +123,7 @@ TEST(InstallXvfb, InstalledCopyStartsAndQuits)
     app.setProcessEnvironment(appEnv);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(exe, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    ASSERT_TRUE(app.waitForFinished(60000));
+    ASSERT_TRUE(zido::test::waitOnProgram(app));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     const QStringList lines = logLines();

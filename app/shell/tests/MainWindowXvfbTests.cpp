@@ -2,6 +2,7 @@
 // slideshows, it shows the main window at its start size, is grabbed into a
 // PNG, quits cleanly when asked and logs no error.
 #include "ShellProjectFixture.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 
 #include <OVCoreLib/COVFileManager.h>
@@ -81,7 +82,7 @@ int runApplication(const QString& shots, const QStringList& arguments, const QSt
             }
         });
     app.start(QString::fromLocal8Bit(exe), arguments);
-    if (!app.waitForStarted(10000) || !app.waitForFinished(120000) || app.exitStatus() != QProcess::NormalExit)
+    if (!zido::test::waitOnProgram(app) || app.exitStatus() != QProcess::NormalExit)
         return -1;
     return app.exitCode();
 }

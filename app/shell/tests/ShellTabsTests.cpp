@@ -1,6 +1,7 @@
 // The main window controller's side of the slideshow tabs, with fakes for
 // the panes and the DVD wizard and the real model.
 #include "ShellFakes.h"
+#include "ProgramRun.h"
 #include "ShellProjectFixture.h"
 #include "TestSupport.h"
 
@@ -18,7 +19,6 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QThread>
 #include <QMessageBox>
@@ -368,11 +368,8 @@ TEST(ShellTabs, LaunchTabsBuiltOverTurnsEndAsAReloadBuildsThem)
         control.OpenRecentForPath(QString::fromStdString(path));
         // The read lands from its worker and the window is set up a turn
         // later; posted events only, so no timer runs yet.
-        const QDeadlineTimer limit(20000);
-        while (!control.m_wndMainWindow()->isVisible() && !limit.hasExpired()) {
-            QCoreApplication::sendPostedEvents();
-            QThread::msleep(1);
-        }
+        zido::test::waitOnWorkers([&] { return control.m_wndMainWindow()->isVisible(); },
+                                  zido::test::kProgramStall, [] { QCoreApplication::sendPostedEvents(); });
         ASSERT_TRUE(control.m_wndMainWindow()->isVisible());
         OVTabLabelControl* strip = control.tabStrip();
         EXPECT_LT(strip->getTabItemCount(), 10);

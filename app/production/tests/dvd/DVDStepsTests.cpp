@@ -438,8 +438,8 @@ TEST(DVDTask, CancelAtEachStageEndsTheRunAndStartsNothingAfterIt)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_TRUE(gone(folder));
         // What ran tells its end; then, for a second, nothing more comes.
-        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }, 20.0));
-        run.events.waitFor([] { return false; }, 1.0);
+        EXPECT_TRUE(run.events.waitFor([&] { return !burner->isBusy(); }));
+        run.events.runFor(std::chrono::seconds(1));
         const auto events = run.events.list();
         for (size_t i = before; i < events.size(); ++i) {
             const dvdtest::Event& e = events[i];
@@ -547,7 +547,7 @@ TEST(DVDMenuZORInfo, MenuSizeChangesRefreshTheWizardOnTheMainThread)
     worker.join();
     EXPECT_EQ(wizard.refreshes, 0); // never run in the caller
     Events none;
-    EXPECT_TRUE(none.waitFor([&] { return wizard.refreshes == 2; }, 10));
+    EXPECT_TRUE(none.waitFor([&] { return wizard.refreshes == 2; }));
     EXPECT_TRUE(wizard.onMain);
 
     // A report after the wizard has gone is dropped.

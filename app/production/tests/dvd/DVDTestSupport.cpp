@@ -5,6 +5,7 @@
 #include "DVDMenuPages.h"
 #include "DVDMenuZORInfo.h"
 #include "DvdFixture.h"
+#include "ProgramRun.h"
 #include "MenuTestSupport.h"
 #include "OVCodecs/COVDVDMuxerContext.h"
 #include "OVSpumux/OVSpumux.h"
@@ -303,16 +304,19 @@ int Events::count(int type) const
     return n;
 }
 
-bool Events::waitFor(const std::function<bool()>& pred, double limitSeconds) const
+bool Events::waitFor(const std::function<bool()>& pred) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
+    return zido::test::waitOnWorkers(pred, zido::test::kProgramStall, [] { QCoreApplication::processEvents(); },
+                                     [this] { return list().size(); });
+}
+
+void Events::runFor(std::chrono::milliseconds time) const
+{
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < until) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 bool Events::waitOnProgress(const std::function<bool()>& pred, const std::string& folder,

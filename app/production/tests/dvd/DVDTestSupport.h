@@ -8,6 +8,7 @@
 
 #include "CLVSlideshowManager.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,8 +90,11 @@ public:
     std::vector<Event> list() const;
     bool has(int type, int action) const;
     int count(int type) const;
-    // Runs the main loop until pred holds or limitSeconds pass.
-    bool waitFor(const std::function<bool()>& pred, double limitSeconds = 30) const;
+    // Runs the main loop until pred holds, as long as the workers and the
+    // programs they started keep working or reports keep coming.
+    bool waitFor(const std::function<bool()>& pred) const;
+    // Runs the main loop for a while: what still comes in that time.
+    void runFor(std::chrono::milliseconds time) const;
     // Runs the main loop until pred holds, as long as a production moves: false
     // once no event came and the files under folder did not grow for stallSeconds.
     bool waitOnProgress(const std::function<bool()>& pred, const std::string& folder,
