@@ -64,11 +64,16 @@ void LVSlidePicturesAhead::sizeExportWorkers(int frameWidth, int frameHeight)
         LVAheadPlanFor(true, frameWidth, frameHeight, QThread::idealThreadCount()).workers);
 }
 
+void LVSlidePicturesAhead::raiseStop()
+{
+    g_aheadStopping = true;
+    LVDecodeBudget::shared().wakeWaiters();
+}
+
 void LVSlidePicturesAhead::stopWorkers()
 {
     // Running decodes end too, with no picture.
-    g_aheadStopping = true;
-    LVDecodeBudget::shared().wakeWaiters();
+    raiseStop();
     aheadPool(false).waitForDone();
     aheadPool(true).waitForDone();
     g_aheadStopping = false;

@@ -50,6 +50,8 @@ public:
     // Quitting: queued and running decodes end at once with no picture (a
     // running one at its next read) and are waited for.
     static void stopWorkers();
+    // Its first half, without the wait (see LVThumbnailService::raiseStop).
+    static void raiseStop();
     // Test hook: runs on the worker before each picture file is decoded.
     static void setDecodeHook(std::function<void(const std::string& path)> hook);
 

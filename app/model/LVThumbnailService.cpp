@@ -267,13 +267,18 @@ LVThumbnailService::~LVThumbnailService()
     stopWorkers();
 }
 
+void LVThumbnailService::raiseStop()
+{
+    m_stopping = true;
+    m_pool->clear();
+    LVDecodeBudget::shared().wakeWaiters();
+}
+
 void LVThumbnailService::stopWorkers()
 {
     // Running decodes end too: their waits for memory, their checks and
     // their reads.
-    m_stopping = true;
-    LVDecodeBudget::shared().wakeWaiters();
-    m_pool->clear();
+    raiseStop();
     m_pool->waitForDone();
     m_pending.clear();
     m_fileWork.clear();

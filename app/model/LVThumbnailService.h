@@ -128,6 +128,10 @@ public:
     // decodes are stopped at their next read and waited for; what they were
     // making is not marked failed. Later requests start work again.
     void stopWorkers();
+    // The first half of stopWorkers, without the wait: raised for every
+    // decoder before any is waited for, so none starts a decode with the
+    // memory another one frees.
+    void raiseStop();
     const LVThumbnailDiskCache& diskCache() const { return m_disk; }
 
     // Test hook: called on the decoding thread before every file decode.
