@@ -281,9 +281,11 @@ bool CLVRcLibrary::removeResource(const char* id)
         return false;
     {
         LOCKED;
-        if (!deleteFirstWithID<CLVResource>(m_resources, id))
+        // The id may be the removed entry's own: kept before it goes.
+        const std::string removed = id;
+        if (!deleteFirstWithID<CLVResource>(m_resources, removed.c_str()))
             return false;
-        m_sync.noteRemoved("Resource", id);
+        m_sync.noteRemoved("Resource", removed.c_str());
     }
     changed();
     return true;
@@ -416,9 +418,11 @@ bool CLVRcLibrary::removeCategory(const char* id)
         return false;
     {
         LOCKED;
-        if (!deleteFirstWithID<CLVResourceCategory>(m_categories, id))
+        // The id may be the removed entry's own: kept before it goes.
+        const std::string removed = id;
+        if (!deleteFirstWithID<CLVResourceCategory>(m_categories, removed.c_str()))
             return false;
-        m_sync.noteRemoved("Category", id);
+        m_sync.noteRemoved("Category", removed.c_str());
     }
     changed();
     return true;
