@@ -122,7 +122,15 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
     std::printf("the process ended %lld ms after its quit\n", endMs - quitMs);
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_LT(endMs - quitMs, 2000);
+    // Under the sanitizers every step runs a few times slower and the leak
+    // check scans the whole heap at the end: a quit that still waits on a
+    // decode takes tens of seconds there too.
+#if defined(__SANITIZE_ADDRESS__)
+    const long long bound = 6000;
+#else
+    const long long bound = 2000;
+#endif
+    EXPECT_LT(endMs - quitMs, bound);
 
     ASSERT_TRUE(second.waitForFinished(600000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
