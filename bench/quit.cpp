@@ -11,6 +11,7 @@
 //            made: the process's peak resident memory and the time taken.
 // Usage: bench_quit [rounds]   (3 by default; median, minimum and maximum)
 // The program it starts can be another build's: ZIDO_ZIDORAZI_EXE=<path>.
+#include "BenchLoad.h"
 #include "LargePhotos.h"
 
 #include "CLVPictrueRcContext.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,16 +44,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double a = 0, b = 0, c = 0;
-    in >> a >> b >> c;
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f %.1f %.1f on %u processors", a, b, c, std::thread::hardware_concurrency());
-    return text;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -212,7 +202,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_quit: the photos cannot be written into %s\n", qPrintable(folder));
         return 1;
     }
-    std::printf("bench_quit: %s, load %s\n", exe, loadAverage().c_str());
+    std::printf("bench_quit: %s, %s\n", exe, bench::loadAverage().c_str());
     std::vector<double> quitLarge, quitCamera, totalLarge, totalCamera, peakLarge, peakTwelve, timeTwelve;
     for (int r = 0; r < rounds; ++r) {
         if (const Run a = runOnce(exe, {large}, false); a.ok) {
@@ -238,6 +228,6 @@ int main(int argc, char** argv)
     report("the 45 MP photo's run: peak resident", peakLarge, "MB");
     report("twelve 44 MP progressive 4:4:4 photos shown: peak resident", peakTwelve, "MB");
     report("twelve 44 MP progressive 4:4:4 photos shown: start to end", timeTwelve, "ms");
-    std::printf("load after: %s\n", loadAverage().c_str());
+    std::printf("after: %s\n", bench::loadAverage().c_str());
     return 0;
 }
