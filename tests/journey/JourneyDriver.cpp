@@ -1,6 +1,7 @@
 #include "JourneyDriver.h"
 
 #include "OVUITestSupport.h"
+#include "ProgramRun.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -242,14 +243,8 @@ void Driver::post(std::function<void()> fn)
 
 bool Driver::waitFor(const std::function<bool()>& done, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (get<bool>(done))
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        sleepMs(25);
-    }
+    // The application works on its own thread; this one only looks.
+    return zido::test::waitWhileWorking([&] { return get<bool>(done); }, std::chrono::milliseconds(ms));
 }
 
 void Driver::pause(int ms)
@@ -415,10 +410,7 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
     // The server has the keys; the application has them once the key's
     // press reaches it, however long a loaded machine takes to read it (the
     // modifiers come before it). What it does runs on the turns after.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (m_x->arrivals->seen(code) == before && std::chrono::steady_clock::now() < deadline)
-        sleepMs(10);
-    if (m_x->arrivals->seen(code) == before)
+    if (!zido::test::waitOnWorkers([&] { return m_x->arrivals->seen(code) != before; }))
         ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
     gui([] {});
     gui([] {});
@@ -427,6 +419,14 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
 
 QString Driver::focusName()
 {
+    // The focus comes with a window's activation, which the window server
+    // may bring a while after the window shows: a modal window just shown
+    // holds it once it has it.
+    waitFor([] {
+        QWidget* focus = keyboardFocus();
+        QWidget* modal = QApplication::activeModalWidget();
+        return focus && (!modal || modal == focus->window() || modal->isAncestorOf(focus));
+    }, 2000);
     return get<QString>([] {
         QWidget* w = keyboardFocus();
         while (w && (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) && !w->isWindow())
@@ -769,13 +769,7 @@ int Driver::exitCode() const
 
 bool Driver::waitForApplicationEnd(int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!applicationEnded()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        sleepMs(25);
-    }
-    return true;
+    return zido::test::waitWhileWorking([this] { return applicationEnded(); }, std::chrono::milliseconds(ms));
 }
 
 bool Driver::runEnded(int exitCode)

@@ -65,8 +65,8 @@ public:
     // Queues fn on the GUI thread and returns at once: for an action that
     // may open a modal window, whose exec() would hold the script.
     void post(std::function<void()> fn);
-    // Checks done on the GUI thread every 25 ms until it is true (true) or
-    // ms have passed (false).
+    // Checks done on the GUI thread until it is true (true), or, once ms
+    // have passed, the application has stopped working without it (false).
     bool waitFor(const std::function<bool()>& done, int ms = 30000);
     // Lets the application run for ms (the script sleeps).
     void pause(int ms);
@@ -148,7 +148,8 @@ public:
     // and the last run's result.
     bool applicationEnded() const;
     int exitCode() const;
-    // Waits up to ms for the application's run to end for good.
+    // Waits for the application's run to end for good: at least ms, then
+    // as long as it is still at work.
     bool waitForApplicationEnd(int ms = 30000);
     // Runs ended so far (a restart starts another).
     int endedRuns() const { return m_endedRuns; }

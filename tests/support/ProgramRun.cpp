@@ -14,6 +14,9 @@
 #include <iostream>
 #include <sstream>
 #include <sys/file.h>
+#include <ctime>
+#include <iterator>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +73,47 @@ uint64_t ticksOf(pid_t pid)
     return fields.empty() ? 0 : fields[11] + fields[12] + fields[13] + fields[14];
 }
 
+// The X server the tests' windows are shown on (Xvfb for DISPLAY), or 0:
+// its drawing and its delivery of events are work the tests wait on too.
+pid_t displayServer()
+{
+    static const pid_t server = [] {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return pid_t(0);
+        const std::string wanted(display);
+        std::error_code error;
+        for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream in(it->path() / "cmdline");
+            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<std::string> args;
+            for (size_t at = 0; at < all.size();) {
+                const size_t zero = all.find('\0', at);
+                args.push_back(all.substr(at, zero == std::string::npos ? std::string::npos : zero - at));
+                at = zero == std::string::npos ? all.size() : zero + 1;
+            }
+            if (args.empty() || std::filesystem::path(args[0]).filename() != "Xvfb")
+                continue;
+            for (const std::string& arg : args)
+                if (arg == wanted)
+                    return static_cast<pid_t>(std::atoi(name.c_str()));
+        }
+        return pid_t(0);
+    }();
+    return server;
+}
+
+// Processor time of the calling thread, in nanoseconds.
+uint64_t ownThreadNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
 std::string fixtureStore()
 {
     const char* store = std::getenv("ZIDO_FIXTURE_STORE");
@@ -105,9 +149,13 @@ uint64_t workerTicks()
             continue;
         std::istringstream rest(line.substr(line.rfind(')') + 1));
         std::string field;
-        for (int i = 0; i < 13 && rest >> field; ++i)
+        for (int i = 0; i < 13 && rest >> field; ++i) {
+            // A thread waiting on the disk is at work too, though it uses no CPU.
+            if (i == 0 && field == "D")
+                ++ticks;
             if (i == 11 || i == 12)
                 ticks += std::strtoull(field.c_str(), nullptr, 10);
+        }
     }
     // The programs started, running or ended and waited for.
     const std::vector<uint64_t> self = statFields(::getpid());
@@ -115,6 +163,8 @@ uint64_t workerTicks()
         ticks += self[13] + self[14];
     for (const pid_t child : descendantsOf(::getpid()))
         ticks += ticksOf(child);
+    if (const pid_t server = displayServer())
+        ticks += ticksOf(server);
     return ticks;
 }
 
@@ -124,6 +174,16 @@ bool waitOnWorkers(const std::function<bool()>& done, std::chrono::milliseconds 
     // Looked at a few times a second: the process table is not free to read.
     uint64_t seen = 0;
     auto looked = std::chrono::steady_clock::time_point();
+    // The events idle runs on this thread are the program's work as well.
+    uint64_t idleNs = 0;
+    const std::function<void()> timedIdle = [&] {
+        if (!idle)
+            return;
+        const uint64_t before = ownThreadNs();
+        idle();
+        idleNs += ownThreadNs() - before;
+    };
+    const uint64_t nsPerTick = 1000000000ull / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
     return waitOnProgress(
         done,
         [&] {
@@ -132,9 +192,51 @@ bool waitOnWorkers(const std::function<bool()>& done, std::chrono::milliseconds 
                 looked = now;
                 seen = workerTicks();
             }
-            return seen + (progress ? progress() : 0);
+            return seen + idleNs / nsPerTick + (progress ? progress() : 0);
         },
-        stall, idle);
+        stall, timedIdle);
+}
+
+bool waitWhileWorking(const std::function<bool()>& done, std::chrono::milliseconds least,
+                      const std::function<void()>& idle)
+{
+    if (done())
+        return true;
+    if (least.count() <= 0) {
+        if (idle)
+            idle();
+        return done();
+    }
+    // Work is what moved the count by more than a trickle (a blinking
+    // cursor, the looks themselves) over the last quiet span.
+    constexpr auto quiet = std::chrono::seconds(1);
+    const uint64_t nsPerTick = 1000000000ull / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+    const uint64_t trickle = 20000000ull / nsPerTick + 1; // 20 ms of CPU
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t idleNs = 0;
+    auto work = [&] { return workerTicks() + idleNs / nsPerTick; };
+    uint64_t mark = work();
+    auto marked = start;
+    auto looked = start;
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - looked >= std::chrono::milliseconds(100)) {
+            looked = now;
+            if (const uint64_t seen = work(); seen >= mark + trickle) {
+                mark = seen;
+                marked = now;
+            }
+        }
+        if (now - start >= least && (now - marked >= quiet || now - start >= least + kProgramStall))
+            return false;
+        if (idle) {
+            const uint64_t before = ownThreadNs();
+            idle();
+            idleNs += ownThreadNs() - before;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(idle ? 1 : 10));
+    }
+    return true;
 }
 
 bool waitOnProgram(QProcess& process, std::chrono::milliseconds stall, const std::function<uint64_t()>& more,

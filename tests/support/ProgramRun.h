@@ -43,6 +43,16 @@ uint64_t workerTicks();
 bool waitOnWorkers(const std::function<bool()>& done, std::chrono::milliseconds stall = kProgramStall,
                    const std::function<void()>& idle = {}, const std::function<uint64_t()>& progress = {});
 
+// Waits until done() holds for at least least; past it, as long as the
+// process is still at work (its other threads, the programs it started, the
+// X server, the events idle runs on this thread) and for at most
+// kProgramStall more. False once least has passed and a second went by
+// without work: what was waited for is not coming. A least of 0 looks once.
+// For waits that may rightly end without done() (a window that may stay
+// shut); a wait that must end with it is waitOnWorkers.
+bool waitWhileWorking(const std::function<bool()>& done, std::chrono::milliseconds least,
+                      const std::function<void()>& idle = {});
+
 // A run of a program to its end: whether it ended with exit code 0, its
 // standard output and error together.
 struct ProgramRun {

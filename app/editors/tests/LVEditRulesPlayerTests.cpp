@@ -5,6 +5,7 @@
 #include "LVPreviewControl.h"
 
 #include "OVUITestSupport.h"
+#include "ProgramRun.h"
 #include "SlideshowFixture.h"
 
 #include <QAbstractButton>
@@ -22,15 +23,12 @@ LVPreviewControl::PlayerCreator silentPlayer()
     };
 }
 
-// Runs the event loop until pred holds or timeoutMs passes.
+// Runs the event loop until pred holds; past timeoutMs, only while the
+// player is still at work.
 template <class Pred>
 bool waitFor(Pred pred, int timeoutMs = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < timeoutMs)
-        ovtest::processEvents();
-    return pred();
+    return zido::test::waitWhileWorking(pred, std::chrono::milliseconds(timeoutMs), [] { ovtest::processEvents(); });
 }
 
 } // namespace

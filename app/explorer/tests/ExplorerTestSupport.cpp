@@ -9,6 +9,7 @@
 #include "OVCoreLib/OVPreferences.h"
 #include "TestSupport.h"
 #include "FolderListing.h"
+#include "ProgramRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -243,15 +244,8 @@ std::string writeSgi(const std::string& folder, const std::string& name, int w, 
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return zido::test::waitWhileWorking(pred, std::chrono::milliseconds(timeoutMs),
+                                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 } // namespace explorertest

@@ -47,7 +47,8 @@ std::string writePicture(const std::string& folder, const std::string& name, int
 
 // An SGI picture written with FFmpeg's encoder (a type Qt cannot read).
 std::string writeSgi(const std::string& folder, const std::string& name, int w, int h);
-// Runs the event loop until pred holds or timeoutMs passed; pred's last answer.
+// Runs the event loop until pred holds; past timeoutMs, only while the
+// program is still at work (see waitWhileWorking). pred's last answer.
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
 
 } // namespace explorertest

@@ -19,7 +19,9 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <chrono>
@@ -35,8 +37,17 @@ namespace shelltest {
 struct CallLog {
     void add(const std::string& call)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(call);
+        }
+        added.notify_all();
+    }
+    // Until call was made, on whatever thread makes it.
+    void waitFor(const std::string& call)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        added.wait(lock, [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
     }
     std::vector<std::string> take()
     {
@@ -52,6 +63,7 @@ struct CallLog {
         return n;
     }
     std::mutex mutex;
+    std::condition_variable added;
     std::vector<std::string> calls;
 };
 
@@ -252,6 +264,11 @@ public:
     DVDCreatorControl* createDVDCreator(CLVSlideshowManager* project) override
     {
         dvdThread = std::this_thread::get_id();
+        if (holdDVD) {
+            log.add("dvd.started");
+            std::unique_lock<std::mutex> lock(dvdGateMutex);
+            dvdGate.wait(lock, [this] { return dvdReleased; });
+        }
         if (dvdDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(dvdDelayMs));
         auto* wizard = new FakeDVDWizard(project, log);
@@ -268,6 +285,19 @@ public:
     bool quitInStartWindow = false;
     bool realStartWindow = false;
     int dvdDelayMs = 0;
+    // A held construction goes on only once the test releases it.
+    bool holdDVD = false;
+    void releaseDVD()
+    {
+        {
+            std::lock_guard<std::mutex> lock(dvdGateMutex);
+            dvdReleased = true;
+        }
+        dvdGate.notify_all();
+    }
+    std::mutex dvdGateMutex;
+    std::condition_variable dvdGate;
+    bool dvdReleased = false;
     std::thread::id dvdThread;
     FakeExplorerModel* explorerModel = nullptr;
     FakeProjectManager* projectManager = nullptr;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace shelltest;
 
@@ -278,15 +279,22 @@ TEST(ShellShutdown, QuittingWaitsForTheDVDWizardAndReleasesItOnce)
         EXPECT_EQ(s.control->dvdCreator()->thread(), QCoreApplication::instance()->thread());
         EXPECT_TRUE(s.control->dvdCreatorExists());
     }
-    // Slow: quitting at once waits for it.
+    // Still under way: quitting waits for it. The construction is held
+    // until the quit is past the panes, so the quit cannot have found it done.
     {
         FakeFactory factory;
-        factory.dvdDelayMs = 300;
+        factory.holdDVD = true;
         auto control = std::make_unique<LVVozudodivControl>(&factory);
         control->awakeFromNib();
         ovtest::processEvents(); // performAwake starts the construction
+        factory.log.waitFor("dvd.started");
         EXPECT_EQ(factory.log.count("dvd.constructed"), 0);
+        std::thread releaser([&factory] {
+            factory.log.waitFor("finishTransition");
+            factory.releaseDVD();
+        });
         control.reset();
+        releaser.join();
         EXPECT_EQ(factory.log.count("dvd.constructed"), 1);
         EXPECT_EQ(factory.log.count("~dvd"), 1);
     }

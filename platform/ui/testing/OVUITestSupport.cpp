@@ -1,5 +1,7 @@
 #include "OVUITestSupport.h"
 
+#include "ProgramRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,19 +24,16 @@ void processEvents()
 
 bool waitUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return zido::test::waitWhileWorking(done, std::chrono::milliseconds(ms),
+                                        [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
 void settle(int ms)
 {
-    waitUntil([] { return false; }, ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() <= ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QImage renderWidget(QWidget* widget, const QColor& fill)

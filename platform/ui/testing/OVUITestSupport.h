@@ -26,7 +26,9 @@ QString saveRendering(const QImage& image, const QString& name);
 
 // Runs the posted events, so queued set-up steps and relayouts happen.
 void processEvents();
-// Runs the event loop until done() is true (true) or ms have passed (false).
+// Runs the event loop until done() is true (true), or, once ms have passed,
+// the program and the window server have stopped working without it (false):
+// a loaded machine that is still at it gets the time it needs.
 bool waitUntil(const std::function<bool()>& done, int ms);
 // Runs the event loop for ms, so a real window server catches up.
 void settle(int ms);
