@@ -130,6 +130,8 @@ TEST(WaitOnWorkers, WaitsWhileTheyWork)
         const char* name;
         // The worker's body: sets done when it has finished, or never.
         std::function<void(std::atomic<bool>& done, const std::function<void()>& blocked)> work;
+        // Slices of work the waiting thread's own event loop does (idle) before done holds.
+        int idleSlices;
         bool ends;
     };
     const std::vector<Case> cases{
@@ -141,28 +143,64 @@ TEST(WaitOnWorkers, WaitsWhileTheyWork)
                  spins = spins + 1;
              done = true;
          },
-         true},
+         0, true},
         {"blocked on a condition nobody signals",
          [](std::atomic<bool>&, const std::function<void()>& blocked) { blocked(); },
-         false},
+         0, false},
+        {"the waiting thread's own events busy for three stall bounds",
+         [](std::atomic<bool>&, const std::function<void()>&) {}, 60, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::atomic<bool> done{false};
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool release = false;
-        const std::function<void()> blocked = [&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return release; });
+    // Both waits: on workers that must end, and the one a window's wait
+    // uses past its least time (300 ms, then a second without work).
+    const std::vector<std::pair<const char*, std::function<bool(const std::function<bool()>&,
+                                                                 const std::function<void()>&)>>>
+        waits{
+            {"waitOnWorkers",
+             [](const std::function<bool()>& done, const std::function<void()>& idle) {
+                 return zido::test::waitOnWorkers(done, 1s, idle);
+             }},
+            {"waitWhileWorking",
+             [](const std::function<bool()>& done, const std::function<void()>& idle) {
+                 return zido::test::waitWhileWorking(done, 300ms, idle);
+             }},
         };
-        std::thread worker([&] { c.work(done, blocked); });
-        EXPECT_EQ(zido::test::waitOnWorkers([&] { return done.load(); }, 1s), c.ends);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            release = true;
+    for (const auto& [waitName, wait] : waits)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(waitName) + ": " + c.name);
+            std::atomic<bool> done{false};
+            std::mutex mutex;
+            std::condition_variable wake;
+            bool release = false;
+            const std::function<void()> blocked = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return release; });
+            };
+            int slices = c.idleSlices;
+            const std::function<void()> idle = [&] {
+                if (slices <= 0)
+                    return;
+                const auto end = std::chrono::steady_clock::now() + 50ms;
+                volatile uint64_t spins = 0;
+                while (std::chrono::steady_clock::now() < end)
+                    spins = spins + 1;
+                if (--slices == 0)
+                    done = true;
+            };
+            std::thread worker([&] { c.work(done, blocked); });
+            EXPECT_EQ(wait([&] { return done.load(); }, idle), c.ends);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                release = true;
+            }
+            wake.notify_all();
+            worker.join();
         }
-        wake.notify_all();
-        worker.join();
-    }
+}
+
+TEST(WaitWhileWorking, LooksOnceWithoutALeastTime)
+{
+    int looks = 0;
+    EXPECT_FALSE(zido::test::waitWhileWorking([&] { return ++looks > 5; }, 0ms));
+    EXPECT_EQ(looks, 2);
+    EXPECT_TRUE(zido::test::waitWhileWorking([] { return true; }, 0ms));
 }
