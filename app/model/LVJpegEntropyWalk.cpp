@@ -31,9 +31,11 @@ constexpr int kOdd = -1;               // stray bytes, or a lone 0xFF at the end
 
 // AC entries for progressive first scans: what the code is.
 enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
-// Sequential AC entries: bits | advance << 5 of one coefficient, then
-// bits << 12 | advance << 17 of it and the next, there when kPair is.
-constexpr uint32_t kPair = 1u << 24;
+// Sequential AC entries: the bits | advance << 6 of one coefficient, or
+// of it and the next when kPair is set; then those of the first alone,
+// bits << 13 | advance << 18 (the bits sit at the bottom, where a shift by
+// the entry takes them).
+constexpr uint32_t kPair = 1u << 25;
 
 // A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
 struct Huffman {
@@ -117,7 +119,7 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
             continue;
         unsigned bits, advance;
         one(i, &bits, &advance);
-        t.sequential[i] = bits | advance << 5;
+        t.sequential[i] = bits | advance << 6 | bits << 13 | advance << 18;
         // The next coefficient when its code and value lie in the bits left.
         if (bits >= unsigned(kLookBits) || advance == 64)
             continue;
@@ -127,7 +129,7 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
         unsigned bits2, advance2;
         one(next, &bits2, &advance2);
         if (bits + bits2 <= unsigned(kLookBits))
-            t.sequential[i] |= (bits + bits2) << 12 | (advance + advance2) << 17 | kPair;
+            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18 | kPair;
     }
     t.valid = true;
 }
@@ -781,18 +783,32 @@ R Walk::scan()
                     drop(b, size);
                 }
                 const uint32_t* ac = acOf[i]->sequential;
-                for (int k = 1; k < 64;) {
-                    need(b, coded);
+                // Two look-ups a fill: each takes at most 27 bits.
+                auto step = [&](int& k) {
                     const uint32_t e = ac[b.acc >> (64 - kLookBits)];
-                    if (e) {
-                        // Two coefficients at once unless the first ends the block.
-                        const unsigned advance = (e >> 5) & 127;
-                        const bool pair = (e & kPair) && k + int(advance) < 64;
-                        const unsigned both = pair ? e >> 12 : e;
-                        drop(b, int(both & 31));
-                        k += int((both >> 5) & 127);
+                    const uint64_t before = b.acc;
+                    b.acc <<= e & 63;
+                    b.count -= int(e & 63);
+                    const int from = k;
+                    k += int((e >> 6) & 127);
+                    // Two coefficients at once, unless the first ended the block.
+                    if ((e & kPair) && from + int((e >> 18) & 127) >= 64) [[unlikely]] {
+                        b.acc = before << ((e >> 13) & 31);
+                        b.count += int(e & 63) - int((e >> 13) & 31);
+                        k = from + int((e >> 18) & 127);
+                    }
+                    return e != 0;
+                };
+                for (int k = 1; k < 64;) {
+                    if (b.count < 54 && !fastFill(b))
+                        b = coded.fillSlow(b);
+                    if (step(k)) {
+                        if (k < 64 && !step(k))
+                            goto slow;
                         continue;
                     }
+                slow:
+                    need(b, coded);
                     const int sym = symbol(*acOf[i], b);
                     if (sym < 0)
                         return false;
