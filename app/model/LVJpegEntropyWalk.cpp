@@ -32,10 +32,9 @@ constexpr int kOdd = -1;               // stray bytes, or a lone 0xFF at the end
 // AC entries for progressive first scans: what the code is.
 enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
 // Sequential AC entries: the bits | advance << 6 of one coefficient, or
-// of it and the next when kPair is set; then those of the first alone,
-// bits << 13 | advance << 18 (the bits sit at the bottom, where a shift by
-// the entry takes them).
-constexpr uint32_t kPair = 1u << 25;
+// of it and the next; for two, then those of the first alone, bits << 13 |
+// advance << 18 (0 for one). The bits sit at the bottom, where a shift by
+// the entry takes them.
 
 // A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
 struct Huffman {
@@ -48,7 +47,7 @@ struct Huffman {
     uint16_t look[kLookSize];       // code length << 8 | symbol; 0: longer, or no code
     // Sequential: for DC the bits of code and value; for AC the bits and
     // the advance along the block of one coefficient, and of it and the
-    // next when both fit in the look-up's bits (see kPair).
+    // next when both fit in the look-up's bits.
     uint32_t sequential[kLookSize];
     uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
 };
@@ -119,7 +118,7 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
             continue;
         unsigned bits, advance;
         one(i, &bits, &advance);
-        t.sequential[i] = bits | advance << 6 | bits << 13 | advance << 18;
+        t.sequential[i] = bits | advance << 6;
         // The next coefficient when its code and value lie in the bits left.
         if (bits >= unsigned(kLookBits) || advance == 64)
             continue;
@@ -129,7 +128,7 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
         unsigned bits2, advance2;
         one(next, &bits2, &advance2);
         if (bits + bits2 <= unsigned(kLookBits))
-            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18 | kPair;
+            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
     }
     t.valid = true;
 }
@@ -772,7 +771,8 @@ R Walk::scan()
         }
         return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
             for (int i = 0; i < blocks; ++i) {
-                need(b, coded);
+                if (!fastFill(b))
+                    b = coded.fillSlow(b);
                 const uint32_t d = dcOf[i]->sequential[b.acc >> (64 - kLookBits)];
                 if (d) {
                     drop(b, int(d));
@@ -792,7 +792,7 @@ R Walk::scan()
                     const int from = k;
                     k += int((e >> 6) & 127);
                     // Two coefficients at once, unless the first ended the block.
-                    if ((e & kPair) && from + int((e >> 18) & 127) >= 64) [[unlikely]] {
+                    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
                         b.acc = before << ((e >> 13) & 31);
                         b.count += int(e & 63) - int((e >> 13) & 31);
                         k = from + int((e >> 18) & 127);
@@ -800,7 +800,9 @@ R Walk::scan()
                     return e != 0;
                 };
                 for (int k = 1; k < 64;) {
-                    if (b.count < 54 && !fastFill(b))
+                    // Every time: a test of the count would be a branch the
+                    // data decides, mispredicted half the time.
+                    if (!fastFill(b))
                         b = coded.fillSlow(b);
                     if (step(k)) {
                         if (k < 64 && !step(k))
