@@ -178,7 +178,7 @@ inline bool fastFill(Bits& b)
 class Coded {
 public:
     Coded(LVPictureReader& reader, long long at, long long end)
-        : m_reader(reader), m_buffer(kChunk), m_end(end)
+        : m_reader(reader), m_buffer(size_t(std::clamp<long long>(end - at, 1, static_cast<long long>(kChunk)))), m_end(end)
     {
         seek(at);
     }
@@ -298,7 +298,7 @@ private:
         const long long next = m_at + (m_limit - m_buffer.data());
         if (next >= m_end || m_failed)
             return false;
-        const size_t n = size_t(std::min<long long>(static_cast<long long>(kChunk), m_end - next));
+        const size_t n = size_t(std::min<long long>(static_cast<long long>(m_buffer.size()), m_end - next));
         if (!m_reader.read(next, m_buffer.data(), n)) {
             m_failed = true;
             return false;
@@ -391,7 +391,7 @@ struct Scan {
 class Walk {
 public:
     Walk(LVPictureReader& reader, long long at, long long end)
-        : m_reader(reader), m_coded(reader, at, end), m_end(end), m_dc(new Huffman[4]), m_ac(new Huffman[4])
+        : m_reader(reader), m_coded(reader, at, end), m_end(end)
     {
     }
 
@@ -418,7 +418,11 @@ private:
     LVPictureReader& m_reader;
     Coded m_coded;
     const long long m_end;
-    std::unique_ptr<Huffman[]> m_dc, m_ac;
+    // Allocated as the file defines them (32 KB each).
+    std::unique_ptr<Huffman> m_dc[4], m_ac[4];
+    const Huffman& dcTable(int slot) const { return m_dc[slot] ? *m_dc[slot] : kNoTable; }
+    const Huffman& acTable(int slot) const { return m_ac[slot] ? *m_ac[slot] : kNoTable; }
+    static const Huffman kNoTable;
     bool m_quant[4] = {};
     int m_restartInterval = 0;
     bool m_frame = false;
@@ -435,6 +439,8 @@ private:
     long long m_dcPrediction[4] = {};
     int m_nextRestart = 0;
 };
+
+const Huffman Walk::kNoTable{};
 
 R Walk::run()
 {
@@ -574,7 +580,10 @@ bool Walk::huffmanTables()
         const int cls = index >> 4, slot = index & 15;
         if (cls > 1 || slot > 3)
             return false;
-        defineHuffman(cls ? m_ac[slot] : m_dc[slot], counts, &d[at], n, cls == 0);
+        std::unique_ptr<Huffman>& table = cls ? m_ac[slot] : m_dc[slot];
+        if (!table)
+            table = std::make_unique<Huffman>();
+        defineHuffman(*table, counts, &d[at], n, cls == 0);
         at += size_t(n);
     }
     return at == d.size();
@@ -644,7 +653,7 @@ bool Walk::scanHeader(Scan& s)
             return false;
         for (int i = 0; i < s.n; ++i) {
             Component& c = m_components[size_t(s.comps[i])];
-            const Huffman &dc = m_dc[s.dc[i]], &ac = m_ac[s.ac[i]];
+            const Huffman &dc = dcTable(s.dc[i]), &ac = acTable(s.ac[i]);
             if (c.scanned || !dc.valid || !ac.valid)
                 return false;
             c.scanned = true;
@@ -667,13 +676,13 @@ bool Walk::scanHeader(Scan& s)
             c.bits[k] = static_cast<signed char>(s.al);
         }
         if (s.ah == 0) {
-            const Huffman& t = dcBand ? m_dc[s.dc[i]] : m_ac[s.ac[i]];
+            const Huffman& t = dcBand ? dcTable(s.dc[i]) : acTable(s.ac[i]);
             if (!t.valid)
                 return false;
             // A value shifted by Al could wrap to zero in 16 bits.
             if (!dcBand && t.maxS + s.al > 16)
                 return false;
-        } else if (!dcBand && !m_ac[s.ac[i]].valid) {
+        } else if (!dcBand && !acTable(s.ac[i]).valid) {
             return false;
         }
     }
@@ -766,8 +775,8 @@ R Walk::scan()
         const Huffman* dcOf[kMaxMcuBlocks];
         const Huffman* acOf[kMaxMcuBlocks];
         for (int i = 0; i < blocks; ++i) {
-            dcOf[i] = &m_dc[s.dc[blockScanComp[i]]];
-            acOf[i] = &m_ac[s.ac[blockScanComp[i]]];
+            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
+            acOf[i] = &acTable(s.ac[blockScanComp[i]]);
         }
         return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
             for (int i = 0; i < blocks; ++i) {
@@ -828,7 +837,7 @@ R Walk::scan()
         // a sum beyond an int.
         const Huffman* dcOf[kMaxMcuBlocks];
         for (int i = 0; i < blocks; ++i)
-            dcOf[i] = &m_dc[s.dc[blockScanComp[i]]];
+            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
         return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
             for (int i = 0; i < blocks; ++i) {
                 need(b, coded);
@@ -861,7 +870,7 @@ R Walk::scan()
 
     uint64_t* const words = m_nonzero.data() + first.words;
     const long long wide = first.wide;
-    const Huffman& table = m_ac[s.ac[0]];
+    const Huffman& table = acTable(s.ac[0]);
     const int ss = s.ss, se = s.se;
     if (s.ah == 0) {
         // AC first: as decode_mcu_AC_first, noting which coefficients it sets.
