@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -365,6 +366,16 @@ inline int symbol(const Huffman& t, Bits& b)
     return sym;
 }
 
+// Bits set in x, inline (the baseline x86-64 has no popcnt instruction and
+// the builtin would call libgcc for every run of a refinement).
+inline int bitsSet(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Coefficients k..se of a block (zig-zag positions as bits).
 inline uint64_t band(int k, int se)
 {
@@ -432,7 +443,8 @@ private:
     long long m_mcusX = 0, m_mcusY = 0;
     std::vector<Component> m_components;
     int m_scans = 0;
-    std::vector<uint64_t> m_nonzero;
+    // Zeroed by the system as it hands the pages over, not by a pass here.
+    std::unique_ptr<uint64_t[], void (*)(void*)> m_nonzero{nullptr, std::free};
     std::optional<LVDecodeBudget::Hold> m_hold;
     // Progressive state a restart resets.
     unsigned m_eobrun = 0;
@@ -556,8 +568,8 @@ bool Walk::frame(int marker)
     m_hold.emplace(bytes, [this] { return m_reader.stopNow(); });
     if (!*m_hold)
         return false;
-    m_nonzero.assign(size_t(words), 0);
-    return true;
+    m_nonzero.reset(static_cast<uint64_t*>(std::calloc(size_t(std::max(1LL, words)), sizeof(uint64_t))));
+    return m_nonzero != nullptr;
 }
 
 // As libjpeg's get_dht reads them; a table libjpeg would refuse is marked
@@ -868,7 +880,7 @@ R Walk::scan()
         });
     }
 
-    uint64_t* const words = m_nonzero.data() + first.words;
+    uint64_t* const words = m_nonzero.get() + first.words;
     const long long wide = first.wide;
     const Huffman& table = acTable(s.ac[0]);
     const int ss = s.ss, se = s.se;
@@ -949,12 +961,12 @@ R Walk::scan()
                     // Past the band's end: a new coefficient would land beyond it.
                     if (size)
                         return false;
-                    dropMany(b, coded, __builtin_popcountll(nonzero & rest));
+                    dropMany(b, coded, bitsSet(nonzero & rest));
                     k = se + 1;
                     break;
                 }
                 const int target = __builtin_ctzll(zeros);
-                dropMany(b, coded, __builtin_popcountll(nonzero & rest & ~(~0ULL << target)));
+                dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
                 if (size)
                     nonzero |= 1ULL << target;
                 k = target + 1;
@@ -962,7 +974,7 @@ R Walk::scan()
         }
         if (m_eobrun > 0) {
             if (k <= se)
-                dropMany(b, coded, __builtin_popcountll(nonzero & band(k, se)));
+                dropMany(b, coded, bitsSet(nonzero & band(k, se)));
             --m_eobrun;
         }
         return true;
