@@ -119,16 +119,8 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 90, TRUE);
-    if (coding.chroma == JpegCoding::Chroma::Grey)
-        jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
-    else if (coding.chroma != JpegCoding::Chroma::Quarter)
-        cinfo.comp_info[0].v_samp_factor = 1;
-    if (coding.chroma == JpegCoding::Chroma::Full)
-        cinfo.comp_info[0].h_samp_factor = 1;
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
-    cinfo.optimize_coding = coding.optimize ? TRUE : FALSE;
     cinfo.restart_in_rows = coding.restartRows;
-    cinfo.restart_interval = JDIMENSION(coding.restartMcus);
     // The standard script, then edited as a scan script given to cjpeg would.
     std::vector<jpeg_scan_info> script;
     if (coding.progressive) {
