@@ -2,6 +2,7 @@
 
 #include "LVDecodeBudget.h"
 #include "LVExifBlock.h"
+#include "LVJpegDecode.h"
 #include "LVJpegMemory.h"
 #include "LVPictureColour.h"
 #include "LVPictureWhole.h"
@@ -172,6 +173,19 @@ QImage orientByExif(const QImage& img, unsigned orientation)
     case 8: return img.transformed(QTransform().rotate(-90));
     default: return img;
     }
+}
+
+// The turn a reader reports for a file, made as Qt's reader makes it.
+QImage turnedAsStored(const QImage& img, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return img;
+    if (turn == QImageIOHandler::TransformationRotate270)
+        return img.transformed(QTransform().rotate(270));
+    QImage out = img.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
 }
 
 bool safeRelative(const std::string& p)
@@ -441,7 +455,17 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, con
     const LVDecodeBudget::Hold memory(decodeBytes(stored, reader.format(), reduction, hold), stop);
     if (!memory)
         return QImage();
-    QImage img = reader.read();
+    QImage img;
+    QString failure;
+    if (reader.format() == "jpeg") {
+        // Our own decode, which a stop ends between rows of any pass.
+        LVJpegDecoded decoded = LVDecodeJpegFile(path, reduction, QRect(), stop);
+        img = turnedAsStored(decoded.image, reader.transformation());
+        failure = QString::fromStdString(decoded.error);
+    } else {
+        img = reader.read();
+        failure = reader.errorString();
+    }
     if (raised(stop))
         return QImage();
     if (img.isNull()) {
@@ -453,7 +477,7 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, con
         img = loadWithFFmpeg(path, reduction, &upright);
         if (img.isNull()) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s cannot be read (%s).", path,
-                                  reader.errorString().toUtf8().constData());
+                                  failure.toUtf8().constData());
             return QImage();
         }
     }
@@ -580,8 +604,9 @@ QImage loadRegion(const char* path, QRect region, const std::atomic<bool>* stop)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kLVPictureAllocationLimitMB);
     LVJpegHold hold;
+    const bool jpeg = reader.format() == "jpeg";
     if (reader.transformation() != QImageIOHandler::TransformationNone
-        || !reader.supportsOption(QImageIOHandler::ClipRect)
+        || (!jpeg && !reader.supportsOption(QImageIOHandler::ClipRect))
         || !LVPictureFileSizeRefusal(path, reader.size(), reader.format(), &hold).empty())
         return QImage();
     reader.setClipRect(region);
@@ -590,7 +615,7 @@ QImage loadRegion(const char* path, QRect region, const std::atomic<bool>* stop)
                                       stop);
     if (!memory)
         return QImage();
-    QImage img = reader.read();
+    QImage img = jpeg ? LVDecodeJpegFile(path, 1, region, stop).image : reader.read();
     if (raised(stop) || img.size() != region.size())
         return QImage();
     LVMakePictureSRGB(img, path);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -105,7 +106,23 @@ std::vector<int> pngChunks(const QByteArray& png)
 
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (coding.components == 1)
+        rgb = picture.convertToFormat(QImage::Format_Grayscale8);
+    if (coding.components == 4) {
+        QImage cmyk(picture.size(), QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                // Inverted ink with a little black, the bytes packed C, M, Y, K.
+                const int k = 255 - std::min({c.red(), c.green(), c.blue()}) / 4;
+                reinterpret_cast<uchar*>(cmyk.scanLine(y))[4 * x] = uchar(c.red());
+                reinterpret_cast<uchar*>(cmyk.scanLine(y))[4 * x + 1] = uchar(c.green());
+                reinterpret_cast<uchar*>(cmyk.scanLine(y))[4 * x + 2] = uchar(c.blue());
+                reinterpret_cast<uchar*>(cmyk.scanLine(y))[4 * x + 3] = uchar(k);
+            }
+        rgb = cmyk;
+    }
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -115,9 +132,11 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     jpeg_mem_dest(&cinfo, &data, &size);
     cinfo.image_width = JDIMENSION(rgb.width());
     cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = coding.components;
+    cinfo.in_color_space = coding.components == 1 ? JCS_GRAYSCALE : coding.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    if (coding.components == 4)
+        jpeg_set_colorspace(&cinfo, JCS_YCCK);
     jpeg_set_quality(&cinfo, 90, TRUE);
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
     cinfo.restart_in_rows = coding.restartRows;
@@ -135,12 +154,12 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
         cinfo.num_scans = int(script.size());
     }
     // One sequential scan per component, as some encoders write them.
-    jpeg_scan_info perComponent[3];
+    jpeg_scan_info perComponent[4];
     if (coding.scanPerComponent) {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < coding.components; ++c)
             perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
         cinfo.scan_info = perComponent;
-        cinfo.num_scans = 3;
+        cinfo.num_scans = coding.components;
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -27,6 +27,8 @@ struct JpegCoding {
     // or the colour's coefficients after this one (cjpeg with a scan script).
     bool lastRefinement = true;
     int chromaLastCoefficient = 63;
+    // 1: grey; 4: CMYK stored inverted, as Adobe's programs write it.
+    int components = 3;
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 

@@ -1,0 +1,166 @@
+#include "LVJpegDecode.h"
+
+#include "LVJpegMemory.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// Rows besides a progressive file's coefficients: a few bands of samples.
+constexpr long kMemoryBesides = 64L * 1024 * 1024;
+
+struct Errors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped = false;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
+}
+
+// Damaged data was checked before the decode; what libjpeg still warns of
+// changes nothing here.
+void quiet(j_common_ptr, int) {}
+void quietOutput(j_common_ptr) {}
+
+// Called between rows of every pass. The stop leaves through libjpeg's own
+// error exit, the way its documentation lets a decode be left midway.
+void progress(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<Errors*>(cinfo->err);
+    if (errors->stop && errors->stop->load(std::memory_order_relaxed)) {
+        errors->stopped = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Adobe's CMYK, stored inverted, as Qt's reader turns it into RGB.
+void cmykRow(const JSAMPLE* in, QRgb* out, int count)
+{
+    for (int i = 0; i < count; ++i, in += 4) {
+        const int k = in[3];
+        out[i] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+    }
+}
+
+// Nothing of this frame changes after its setjmp but through pointers.
+void decode(std::FILE* file, const int reduction, const QRect clip, const std::atomic<bool>* stop, LVJpegDecoded& out)
+{
+    auto errors = std::make_unique<Errors>();
+    auto monitor = std::make_unique<jpeg_progress_mgr>();
+    auto cinfo = std::make_unique<jpeg_decompress_struct>();
+    auto row = std::make_unique<std::vector<JSAMPLE>>();
+    auto image = std::make_unique<QImage>();
+    cinfo->err = jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = errorExit;
+    errors->pub.emit_message = quiet;
+    errors->pub.output_message = quietOutput;
+    errors->stop = stop;
+    jpeg_create_decompress(cinfo.get());
+    if (setjmp(errors->jump)) {
+        char text[JMSG_LENGTH_MAX] = {};
+        if (!errors->stopped)
+            (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo.get()), text);
+        jpeg_destroy_decompress(cinfo.get());
+        out.stopped = errors->stopped;
+        out.error = text;
+        return;
+    }
+    cinfo->mem->max_memory_to_use = static_cast<long>(kLVMaxJpegCoefficientBytes) + kMemoryBesides;
+    monitor->progress_monitor = progress;
+    cinfo->progress = monitor.get();
+    jpeg_stdio_src(cinfo.get(), file);
+    jpeg_read_header(cinfo.get(), TRUE);
+
+    QImage::Format format = QImage::Format_RGB32;
+    bool cmyk = false;
+    switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo->out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    case JCS_RGB:
+    case JCS_YCbCr:
+        // Straight into QRgb's order in memory.
+        cinfo->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+        break;
+    default:
+        ERREXIT(cinfo.get(), JERR_CONVERSION_NOTIMPL);
+    }
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = static_cast<unsigned>(reduction);
+    const QRect stored(0, 0, int(cinfo->image_width), int(cinfo->image_height));
+    if (!clip.isEmpty() && !stored.contains(clip))
+        ERREXIT(cinfo.get(), JERR_BAD_CROP_SPEC);
+    jpeg_start_decompress(cinfo.get());
+
+    // libjpeg rounds a reduced side up; the picture given rounds it down,
+    // as the decode budget and the callers' scale expect.
+    const QRect wanted = !clip.isEmpty()
+                             ? clip
+                             : QRect(0, 0, std::max(1, stored.width() / reduction),
+                                     std::max(1, stored.height() / reduction));
+    if (wanted.right() >= int(cinfo->output_width) || wanted.bottom() >= int(cinfo->output_height))
+        ERREXIT(cinfo.get(), JERR_BAD_CROP_SPEC);
+    *image = QImage(wanted.size(), format);
+    if (image->isNull())
+        ERREXIT1(cinfo.get(), JERR_OUT_OF_MEMORY, 0);
+    const int components = cinfo->output_components;
+    row->resize(size_t(cinfo->output_width) * size_t(components));
+    JSAMPROW rows[1] = {row->data()};
+    while (int(cinfo->output_scanline) <= wanted.bottom()) {
+        const int y = int(cinfo->output_scanline);
+        jpeg_read_scanlines(cinfo.get(), rows, 1);
+        if (y < wanted.top())
+            continue;
+        uchar* line = image->scanLine(y - wanted.top());
+        const JSAMPLE* from = row->data() + size_t(wanted.left()) * size_t(components);
+        if (cmyk)
+            cmykRow(from, reinterpret_cast<QRgb*>(line), wanted.width());
+        else
+            std::copy_n(from, size_t(wanted.width()) * size_t(components), line);
+    }
+    // The rows below the part wanted are never made.
+    jpeg_destroy_decompress(cinfo.get());
+    out.image = std::move(*image);
+}
+
+} // namespace
+
+LVJpegDecoded LVDecodeJpegFile(const char* path, int reduction, QRect clip, const std::atomic<bool>* stop)
+{
+    LVJpegDecoded out;
+    if (stop && stop->load()) {
+        out.stopped = true;
+        return out;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
+    if (!file) {
+        out.error = "the file cannot be opened";
+        return out;
+    }
+    const bool scaled = clip.isEmpty() && (reduction == 2 || reduction == 4 || reduction == 8);
+    decode(file.get(), scaled ? reduction : 1, clip, stop, out);
+    return out;
+}
