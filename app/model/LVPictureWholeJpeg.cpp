@@ -1,8 +1,10 @@
 // The picture check of JPEG: its segments walked as libjpeg reads them, its
-// scans counted against its components, and its coded data read through by
-// libjpeg at an eighth of the picture's size (only that shows data that ends
-// early at an end marker).
+// scans counted against its components, and its coded data walked code by
+// code (LVJpegEntropyWalk) or, where that walk cannot show it whole, read
+// through by libjpeg at an eighth of the picture's size (only the coded data
+// shows data that ends early at an end marker).
 #include "LVDecodeBudget.h"
+#include "LVJpegEntropyWalk.h"
 #include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
@@ -281,6 +283,15 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         return W::Damaged;
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;
+    // Most files are shown whole by a walk of their codes that keeps no
+    // coefficients; libjpeg reads through the rest and judges them.
+    if (!w.arithmetic) {
+        const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, at, end);
+        if (quick == LVEntropyWalkResult::Whole)
+            return W::Whole;
+        if (quick == LVEntropyWalkResult::Stopped)
+            return W::Stopped;
+    }
     // The coefficients come from the process's decode budget.
     const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });
     if (!memory)

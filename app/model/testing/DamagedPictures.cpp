@@ -107,9 +107,7 @@ std::vector<int> pngChunks(const QByteArray& png)
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
 {
     QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (coding.components == 1)
-        rgb = picture.convertToFormat(QImage::Format_Grayscale8);
-    if (coding.components == 4) {
+    if (coding.cmyk) {
         QImage cmyk(picture.size(), QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x) {
@@ -132,14 +130,22 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     jpeg_mem_dest(&cinfo, &data, &size);
     cinfo.image_width = JDIMENSION(rgb.width());
     cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = coding.components;
-    cinfo.in_color_space = coding.components == 1 ? JCS_GRAYSCALE : coding.components == 4 ? JCS_CMYK : JCS_RGB;
+    cinfo.input_components = coding.cmyk ? 4 : 3;
+    cinfo.in_color_space = coding.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    if (coding.components == 4)
+    if (coding.cmyk)
         jpeg_set_colorspace(&cinfo, JCS_YCCK);
     jpeg_set_quality(&cinfo, 90, TRUE);
+    if (coding.chroma == JpegCoding::Chroma::Grey)
+        jpeg_set_colorspace(&cinfo, JCS_GRAYSCALE);
+    else if (coding.chroma != JpegCoding::Chroma::Quarter)
+        cinfo.comp_info[0].v_samp_factor = 1;
+    if (coding.chroma == JpegCoding::Chroma::Full)
+        cinfo.comp_info[0].h_samp_factor = 1;
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
+    cinfo.optimize_coding = coding.optimize ? TRUE : FALSE;
     cinfo.restart_in_rows = coding.restartRows;
+    cinfo.restart_interval = JDIMENSION(coding.restartMcus);
     // The standard script, then edited as a scan script given to cjpeg would.
     std::vector<jpeg_scan_info> script;
     if (coding.progressive) {
@@ -156,10 +162,10 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     // One sequential scan per component, as some encoders write them.
     jpeg_scan_info perComponent[4];
     if (coding.scanPerComponent) {
-        for (int c = 0; c < coding.components; ++c)
+        for (int c = 0; c < cinfo.num_components; ++c)
             perComponent[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
         cinfo.scan_info = perComponent;
-        cinfo.num_scans = coding.components;
+        cinfo.num_scans = cinfo.num_components;
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {

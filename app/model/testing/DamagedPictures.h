@@ -27,8 +27,13 @@ struct JpegCoding {
     // or the colour's coefficients after this one (cjpeg with a scan script).
     bool lastRefinement = true;
     int chromaLastCoefficient = 63;
-    // 1: grey; 4: CMYK stored inverted, as Adobe's programs write it.
-    int components = 3;
+    // The colour at a quarter (4:2:0), half across (4:2:2) or full size
+    // (4:4:4), or grey alone (one component).
+    enum class Chroma { Quarter, Half, Full, Grey };
+    Chroma chroma = Chroma::Quarter;
+    int restartMcus = 0;   // a restart every this many MCUs (without restartRows)
+    bool optimize = false; // Huffman tables made for the picture, as jpegtran -optimize
+    bool cmyk = false;     // CMYK stored inverted, as Adobe's programs write it
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 

@@ -37,9 +37,9 @@ std::vector<Coding> codings()
     unrefined.lastRefinement = false;
     unrefined.chromaLastCoefficient = 20;
     JpegCoding grey;
-    grey.components = 1;
+    grey.chroma = JpegCoding::Chroma::Grey;
     JpegCoding cmyk;
-    cmyk.components = 4;
+    cmyk.cmyk = true;
     JpegCoding cmykProgressive = cmyk;
     cmykProgressive.progressive = true;
     JpegCoding perComponent;

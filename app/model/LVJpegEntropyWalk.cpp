@@ -1,0 +1,993 @@
+// The quick walk of a JPEG's Huffman-coded data. It follows libjpeg-turbo
+// 2.1's reading bit for bit (jdhuff.c, jdphuff.c, jdmarker.c): where it could
+// differ, it does not say whole. Codes are looked up 12 bits at a time; for
+// a sequential AC code the entry gives every bit the coefficient takes and
+// how far it moves along the block, so most coefficients cost one look-up
+// and one shift.
+#include "LVJpegEntropyWalk.h"
+
+#include "LVDecodeBudget.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using R = LVEntropyWalkResult;
+
+constexpr int kLookBits = 12;
+constexpr int kLookSize = 1 << kLookBits;
+constexpr size_t kChunk = 256 * 1024;
+constexpr int kMaxScans = 100;         // the check refuses more
+constexpr int kMaxMcuBlocks = 10;      // libjpeg's limit
+constexpr int kMaxDimension = 65500;   // libjpeg's limit
+constexpr int kEnd = 0x100;            // the stream's end, read as libjpeg's source ends it
+constexpr int kOdd = -1;               // stray bytes, or a lone 0xFF at the end
+
+// AC entries for progressive first scans: what the code is.
+enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
+// Sequential AC entries: the bits | advance << 6 of one coefficient, or
+// of it and the next; for two, then those of the first alone, bits << 13 |
+// advance << 18 (0 for one). The bits sit at the bottom, where a shift by
+// the entry takes them.
+
+// A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
+struct Huffman {
+    bool defined = false;
+    bool valid = false;
+    int maxS = 0; // largest magnitude category among its symbols
+    int maxcode[18];
+    int valoffset[18];
+    uint8_t values[256];
+    uint16_t look[kLookSize];       // code length << 8 | symbol; 0: longer, or no code
+    // Sequential: for DC the bits of code and value; for AC the bits and
+    // the advance along the block of one coefficient, and of it and the
+    // next when both fit in the look-up's bits.
+    uint32_t sequential[kLookSize];
+    uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
+};
+
+void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
+{
+    t.defined = true;
+    t.valid = false;
+    std::memset(t.values, 0, sizeof t.values);
+    std::memcpy(t.values, values, size_t(n));
+    std::memset(t.look, 0, sizeof t.look);
+    std::memset(t.sequential, 0, sizeof t.sequential);
+    std::memset(t.first, 0, sizeof t.first);
+    // Canonical codes; libjpeg refuses a length whose last code is all ones.
+    int code = 0, p = 0;
+    for (int l = 1; l <= 16; ++l) {
+        const int count = counts[l - 1];
+        if (count) {
+            t.valoffset[l] = p - code;
+            t.maxcode[l] = code + count - 1;
+            for (int c = code; c < code + count && l <= kLookBits; ++c) {
+                const int shift = kLookBits - l;
+                const uint16_t entry = uint16_t(l << 8 | t.values[p + c - code]);
+                for (int i = c << shift; i < (c + 1) << shift; ++i)
+                    t.look[i] = entry;
+            }
+            p += count;
+            code += count;
+            if (code >= (1 << l))
+                return;
+        } else {
+            t.valoffset[l] = 0;
+            t.maxcode[l] = -1;
+        }
+        code <<= 1;
+    }
+    t.valoffset[17] = 0;
+    t.maxcode[17] = INT_MAX;
+    t.maxS = 0;
+    for (int i = 0; i < n; ++i) {
+        if (dc && values[i] > 15)
+            return;
+        t.maxS = std::max(t.maxS, values[i] & 15);
+    }
+    if (dc) {
+        for (int i = 0; i < kLookSize; ++i)
+            if (t.look[i])
+                t.sequential[i] = (t.look[i] >> 8) + (t.look[i] & 15);
+        t.valid = true;
+        return;
+    }
+    // One coefficient: its bits, and how far k moves (past the block at an
+    // end of block).
+    auto one = [&t](int i, unsigned* bits, unsigned* advance) {
+        const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
+        *bits = l + s;
+        *advance = s ? r + 1 : r == 15 ? 16 : 64;
+        if (s) {
+            t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
+        } else if (r == 15) {
+            t.first[i] = uint16_t(l | kZeroRun << 9);
+        } else {
+            t.first[i] = uint16_t(l | r << 5 | kEndOfBands << 9);
+        }
+    };
+    for (int i = 0; i < kLookSize; ++i) {
+        if (!t.look[i])
+            continue;
+        unsigned bits, advance;
+        one(i, &bits, &advance);
+        t.sequential[i] = bits | advance << 6;
+        // The next coefficient when its code and value lie in the bits left.
+        if (bits >= unsigned(kLookBits) || advance == 64)
+            continue;
+        const int next = (i << bits) & (kLookSize - 1);
+        if (!t.look[next])
+            continue;
+        unsigned bits2, advance2;
+        one(next, &bits2, &advance2);
+        if (bits + bits2 <= unsigned(kLookBits))
+            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
+    }
+    t.valid = true;
+}
+
+// The symbol of a code longer than the look-up takes; -1 for no code
+// (libjpeg warns of a bad code).
+int longSymbol(const Huffman& t, uint64_t acc, int* length)
+{
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        const int code = int(acc >> (64 - l));
+        if (code <= t.maxcode[l]) {
+            *length = l;
+            return t.values[(code + t.valoffset[l]) & 0xFF];
+        }
+    }
+    return -1;
+}
+
+// The bit buffer: count bits at the top of acc, zero below them.
+struct Bits {
+    uint64_t acc = 0;
+    int count = 0;
+    const uint8_t* p = nullptr;
+    const uint8_t* fastEnd = nullptr; // 8 bytes at p may be taken at once before it
+};
+
+// Eight bytes at once while none is 0xFF (no stuffing, no marker).
+inline bool fastFill(Bits& b)
+{
+    if (b.p + 8 > b.fastEnd)
+        return false;
+    uint64_t v;
+    std::memcpy(&v, b.p, 8);
+    v = __builtin_bswap64(v);
+    const uint64_t x = ~v;
+    if ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL)
+        return false;
+    const int n = (64 - b.count) >> 3;
+    b.acc |= v >> b.count;
+    b.count += n * 8;
+    b.acc &= ~0ULL << (64 - b.count);
+    b.p += n;
+    return true;
+}
+
+// The stream's bytes, read through the reader a chunk at a time.
+class Coded {
+public:
+    Coded(LVPictureReader& reader, long long at, long long end)
+        : m_reader(reader), m_buffer(size_t(std::clamp<long long>(end - at, 1, static_cast<long long>(kChunk)))), m_end(end)
+    {
+        seek(at);
+    }
+
+    bool failed() const { return m_failed; }
+    long long position() const { return m_at + (m_bits.p - m_buffer.data()); }
+
+    // The bit state for a scan, and back after it.
+    Bits take() const { return m_bits; }
+    void put(const Bits& b) { m_bits = b; }
+
+    // Fills b byte by byte: stuffed bytes, fill bytes before a marker, the
+    // marker that ends the data, the next chunk.
+    Bits fillSlow(Bits b)
+    {
+        m_bits = b;
+        while (m_bits.count <= 56 && !m_marker) {
+            int c = raw();
+            if (c < 0) {
+                m_marker = kEnd;
+                break;
+            }
+            if (c == 0xFF) {
+                int d;
+                do
+                    d = raw();
+                while (d == 0xFF);
+                if (d != 0) {
+                    m_marker = d < 0 ? kOdd : d;
+                    break;
+                }
+            }
+            m_bits.acc |= uint64_t(c) << (56 - m_bits.count);
+            m_bits.count += 8;
+        }
+        if (m_marker)
+            m_bits.fastEnd = m_buffer.data();
+        return m_bits;
+    }
+
+    // The next marker: the one the data ran into, else the next bytes'.
+    // kEnd at the stream's end; kOdd for anything between that is no marker.
+    int nextMarker()
+    {
+        if (m_marker) {
+            const int m = m_marker;
+            m_marker = 0;
+            m_bits.fastEnd = m_limit;
+            return m;
+        }
+        const int c = raw();
+        if (c < 0)
+            return kEnd;
+        if (c != 0xFF)
+            return kOdd;
+        int d;
+        do
+            d = raw();
+        while (d == 0xFF);
+        return d <= 0 ? kOdd : d;
+    }
+
+    // A marker segment's payload; false when the stream ends first.
+    bool payload(std::vector<uint8_t>& out)
+    {
+        const int length = segmentLength();
+        if (length < 0)
+            return false;
+        out.resize(size_t(length));
+        for (uint8_t& x : out) {
+            const int c = raw();
+            if (c < 0)
+                return false;
+            x = uint8_t(c);
+        }
+        return true;
+    }
+
+    bool skipSegment()
+    {
+        const int length = segmentLength();
+        if (length < 0 || position() + length > m_end)
+            return false;
+        const long long to = position() + length;
+        if (to <= m_at + (m_limit - m_buffer.data()))
+            m_bits.p += length;
+        else
+            seek(to);
+        return true;
+    }
+
+    int raw()
+    {
+        if (m_bits.p == m_limit && !load())
+            return -1;
+        return *m_bits.p++;
+    }
+
+private:
+    int segmentLength()
+    {
+        const int hi = raw(), lo = raw();
+        if (hi < 0 || lo < 0 || (hi << 8 | lo) < 2)
+            return -1;
+        return (hi << 8 | lo) - 2;
+    }
+
+    void seek(long long pos)
+    {
+        m_at = pos;
+        m_bits.p = m_limit = m_buffer.data();
+        m_bits.fastEnd = m_limit;
+    }
+
+    bool load()
+    {
+        const long long next = m_at + (m_limit - m_buffer.data());
+        if (next >= m_end || m_failed)
+            return false;
+        const size_t n = size_t(std::min<long long>(static_cast<long long>(m_buffer.size()), m_end - next));
+        if (!m_reader.read(next, m_buffer.data(), n)) {
+            m_failed = true;
+            return false;
+        }
+        m_at = next;
+        m_bits.p = m_buffer.data();
+        m_limit = m_buffer.data() + n;
+        m_bits.fastEnd = m_marker ? m_buffer.data() : m_limit;
+        return true;
+    }
+
+    LVPictureReader& m_reader;
+    std::vector<uint8_t> m_buffer;
+    const long long m_end;
+    long long m_at = 0;                  // the stream position of the buffer's start
+    const uint8_t* m_limit = nullptr;    // the end of the bytes held
+    Bits m_bits;
+    int m_marker = 0;                    // the marker that ended the data, 0 none
+    bool m_failed = false;
+};
+
+inline void need(Bits& b, Coded& coded)
+{
+    if (b.count < 32 && !fastFill(b))
+        b = coded.fillSlow(b);
+}
+
+inline void drop(Bits& b, int n)
+{
+    b.acc <<= n;
+    b.count -= n;
+}
+
+// Bits that carry no code (correction bits), any number.
+inline void dropMany(Bits& b, Coded& coded, int n)
+{
+    while (n > 0) {
+        need(b, coded);
+        const int t = std::min(n, 31);
+        drop(b, t);
+        n -= t;
+    }
+}
+
+inline int takeBits(Bits& b, int n)
+{
+    const int v = int(b.acc >> (64 - n));
+    drop(b, n);
+    return v;
+}
+
+// A symbol: one look-up, or the long codes one length at a time.
+inline int symbol(const Huffman& t, Bits& b)
+{
+    const unsigned e = t.look[b.acc >> (64 - kLookBits)];
+    if (e) {
+        drop(b, int(e >> 8));
+        return int(e & 0xFF);
+    }
+    int length = 0;
+    const int sym = longSymbol(t, b.acc, &length);
+    if (sym >= 0)
+        drop(b, length);
+    return sym;
+}
+
+// Bits set in x, inline (the baseline x86-64 has no popcnt instruction and
+// the builtin would call libgcc for every run of a refinement).
+inline int bitsSet(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Coefficients k..se of a block (zig-zag positions as bits).
+inline uint64_t band(int k, int se)
+{
+    return (~0ULL << k) & (~0ULL >> (63 - se));
+}
+
+struct Component {
+    int id = 0;
+    int h = 1, v = 1;
+    int quant = 0;
+    long long wide = 0, high = 0; // blocks of the picture itself
+    long long words = 0;          // where its blocks' nonzero words start
+    bool scanned = false;         // sequential: it had its scan
+    signed char bits[64];         // progressive: the last scan's Al per coefficient, -1 none
+};
+
+struct Scan {
+    int n = 0;
+    int comps[4] = {};
+    int dc[4] = {}, ac[4] = {};
+    int ss = 0, se = 0, ah = 0, al = 0;
+};
+
+class Walk {
+public:
+    Walk(LVPictureReader& reader, long long at, long long end)
+        : m_reader(reader), m_coded(reader, at, end), m_end(end)
+    {
+    }
+
+    R run();
+
+private:
+    R failedOr(R why) const
+    {
+        if (m_reader.stopped())
+            return R::Stopped;
+        return m_coded.failed() ? R::Unsure : why;
+    }
+    R finish();
+    bool frame(int marker);
+    bool huffmanTables();
+    bool quantTables();
+    bool restartInterval();
+    R scan();
+    bool scanHeader(Scan& s);
+    template <typename Mcu>
+    R eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu);
+    bool restart(Bits& b);
+
+    LVPictureReader& m_reader;
+    Coded m_coded;
+    const long long m_end;
+    // Allocated as the file defines them (32 KB each).
+    std::unique_ptr<Huffman> m_dc[4], m_ac[4];
+    const Huffman& dcTable(int slot) const { return m_dc[slot] ? *m_dc[slot] : kNoTable; }
+    const Huffman& acTable(int slot) const { return m_ac[slot] ? *m_ac[slot] : kNoTable; }
+    static const Huffman kNoTable;
+    bool m_quant[4] = {};
+    int m_restartInterval = 0;
+    bool m_frame = false;
+    bool m_progressive = false;
+    int m_width = 0, m_height = 0;
+    int m_hMax = 1, m_vMax = 1;
+    long long m_mcusX = 0, m_mcusY = 0;
+    std::vector<Component> m_components;
+    int m_scans = 0;
+    // Zeroed by the system as it hands the pages over, not by a pass here.
+    std::unique_ptr<uint64_t[], void (*)(void*)> m_nonzero{nullptr, std::free};
+    std::optional<LVDecodeBudget::Hold> m_hold;
+    // Progressive state a restart resets.
+    unsigned m_eobrun = 0;
+    long long m_dcPrediction[4] = {};
+    int m_nextRestart = 0;
+};
+
+const Huffman Walk::kNoTable{};
+
+R Walk::run()
+{
+    if (m_coded.raw() != 0xFF || m_coded.raw() != 0xD8)
+        return failedOr(R::Unsure);
+    std::vector<uint8_t> skipped;
+    for (;;) {
+        if (m_reader.stopNow())
+            return R::Stopped;
+        const int marker = m_coded.nextMarker();
+        bool ok = true;
+        switch (marker) {
+        case kEnd:
+            return finish();
+        case 0xD9:
+            return m_coded.position() == m_end ? finish() : failedOr(R::Unsure);
+        case 0xC0:
+        case 0xC1:
+        case 0xC2:
+            ok = frame(marker);
+            break;
+        case 0xC4:
+            ok = huffmanTables();
+            break;
+        case 0xDB:
+            ok = quantTables();
+            break;
+        case 0xDD:
+            ok = restartInterval();
+            break;
+        case 0xDA: {
+            const R scanned = scan();
+            if (scanned != R::Whole)
+                return scanned;
+            break;
+        }
+        default:
+            if (marker >= 0xD0 && marker <= 0xD7)
+                break; // a restart between segments: libjpeg passes over it
+            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)
+                ok = m_coded.skipSegment();
+            else
+                ok = false; // other codings, other markers, stray bytes
+            break;
+        }
+        if (!ok)
+            return failedOr(R::Unsure);
+    }
+}
+
+R Walk::finish()
+{
+    if (!m_frame || m_scans == 0)
+        return failedOr(R::Unsure);
+    for (const Component& c : m_components)
+        if (m_progressive ? c.bits[0] < 0 : !c.scanned)
+            return failedOr(R::Unsure);
+    return failedOr(R::Whole);
+}
+
+// The frame: 8-bit, one or three components, samplings libjpeg decodes at
+// an eighth without question (4:4:4, 4:2:2, 4:4:0, 4:2:0, 4:1:1, grey).
+bool Walk::frame(int marker)
+{
+    std::vector<uint8_t> d;
+    if (m_frame || !m_coded.payload(d) || d.size() < 6)
+        return false;
+    const int n = d[5];
+    if (d[0] != 8 || (n != 1 && n != 3) || d.size() != size_t(6 + 3 * n))
+        return false;
+    m_height = d[1] << 8 | d[2];
+    m_width = d[3] << 8 | d[4];
+    if (m_width < 1 || m_height < 1 || m_width > kMaxDimension || m_height > kMaxDimension)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        Component c;
+        c.id = d[6 + 3 * i];
+        c.h = d[7 + 3 * i] >> 4;
+        c.v = d[7 + 3 * i] & 15;
+        c.quant = d[8 + 3 * i];
+        if (c.quant > 3)
+            return false;
+        for (const Component& other : m_components)
+            if (other.id == c.id)
+                return false;
+        const bool usual = n == 1 ? c.h >= 1 && c.h <= 4 && c.v >= 1 && c.v <= 4
+                           : i == 0 ? (c.h == 1 || c.h == 2 || c.h == 4) && (c.v == 1 || c.v == 2)
+                                    : c.h == 1 && c.v == 1;
+        if (!usual)
+            return false;
+        std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
+        m_components.push_back(c);
+        m_hMax = std::max(m_hMax, c.h);
+        m_vMax = std::max(m_vMax, c.v);
+    }
+    m_mcusX = (m_width + 8LL * m_hMax - 1) / (8LL * m_hMax);
+    m_mcusY = (m_height + 8LL * m_vMax - 1) / (8LL * m_vMax);
+    long long words = 0;
+    for (Component& c : m_components) {
+        c.wide = (static_cast<long long>(m_width) * c.h + 8LL * m_hMax - 1) / (8LL * m_hMax);
+        c.high = (static_cast<long long>(m_height) * c.v + 8LL * m_vMax - 1) / (8LL * m_vMax);
+        c.words = words;
+        words += c.wide * c.high;
+    }
+    m_progressive = marker == 0xC2;
+    m_frame = true;
+    if (!m_progressive)
+        return true;
+    // Which coefficients are nonzero so far, a word per block.
+    const long long bytes = words * static_cast<long long>(sizeof(uint64_t));
+    if (bytes > kLVDecodeBudgetBytes)
+        return false;
+    m_hold.emplace(bytes, [this] { return m_reader.stopNow(); });
+    if (!*m_hold)
+        return false;
+    m_nonzero.reset(static_cast<uint64_t*>(std::calloc(size_t(std::max(1LL, words)), sizeof(uint64_t))));
+    return m_nonzero != nullptr;
+}
+
+// As libjpeg's get_dht reads them; a table libjpeg would refuse is marked
+// so, and a scan that uses it is left to libjpeg.
+bool Walk::huffmanTables()
+{
+    std::vector<uint8_t> d;
+    if (!m_coded.payload(d))
+        return false;
+    size_t at = 0;
+    while (d.size() - at > 16) {
+        const int index = d[at];
+        const uint8_t* counts = &d[at + 1];
+        int n = 0;
+        for (int i = 0; i < 16; ++i)
+            n += counts[i];
+        at += 17;
+        if (n > 256 || size_t(n) > d.size() - at)
+            return false;
+        const int cls = index >> 4, slot = index & 15;
+        if (cls > 1 || slot > 3)
+            return false;
+        std::unique_ptr<Huffman>& table = cls ? m_ac[slot] : m_dc[slot];
+        if (!table)
+            table = std::make_unique<Huffman>();
+        defineHuffman(*table, counts, &d[at], n, cls == 0);
+        at += size_t(n);
+    }
+    return at == d.size();
+}
+
+bool Walk::quantTables()
+{
+    std::vector<uint8_t> d;
+    if (!m_coded.payload(d))
+        return false;
+    size_t at = 0;
+    while (at < d.size()) {
+        const int precision = d[at] >> 4, slot = d[at] & 15;
+        const size_t size = 1 + (precision ? 128 : 64);
+        if (precision > 1 || slot > 3 || d.size() - at < size)
+            return false;
+        m_quant[slot] = true;
+        at += size;
+    }
+    return true;
+}
+
+bool Walk::restartInterval()
+{
+    std::vector<uint8_t> d;
+    if (!m_coded.payload(d) || d.size() != 2)
+        return false;
+    m_restartInterval = d[0] << 8 | d[1];
+    return true;
+}
+
+// The scan header, held to what libjpeg decodes without a warning: its
+// components in frame order, their tables defined and sound, a sequential
+// scan of the whole spectrum once per component, a progressive one that
+// follows on the bits sent before.
+bool Walk::scanHeader(Scan& s)
+{
+    std::vector<uint8_t> d;
+    if (!m_frame || ++m_scans > kMaxScans || !m_coded.payload(d) || d.empty())
+        return false;
+    s.n = d[0];
+    if (s.n < 1 || s.n > int(m_components.size()) || d.size() != size_t(4 + 2 * s.n))
+        return false;
+    int blocks = 0;
+    for (int i = 0; i < s.n; ++i) {
+        const int id = d[1 + 2 * i], tables = d[2 + 2 * i];
+        int ci = 0;
+        while (ci < int(m_components.size()) && m_components[size_t(ci)].id != id)
+            ++ci;
+        if (ci == int(m_components.size()) || (i > 0 && ci <= s.comps[i - 1]))
+            return false;
+        s.comps[i] = ci;
+        s.dc[i] = tables >> 4;
+        s.ac[i] = tables & 15;
+        if (s.dc[i] > 3 || s.ac[i] > 3 || !m_quant[m_components[size_t(ci)].quant])
+            return false;
+        blocks += m_components[size_t(ci)].h * m_components[size_t(ci)].v;
+    }
+    if (s.n > 1 && blocks > kMaxMcuBlocks)
+        return false;
+    s.ss = d[1 + 2 * s.n];
+    s.se = d[2 + 2 * s.n];
+    s.ah = d[3 + 2 * s.n] >> 4;
+    s.al = d[3 + 2 * s.n] & 15;
+    if (!m_progressive) {
+        if (s.ss != 0 || s.se != 63 || s.ah != 0 || s.al != 0)
+            return false;
+        for (int i = 0; i < s.n; ++i) {
+            Component& c = m_components[size_t(s.comps[i])];
+            const Huffman &dc = dcTable(s.dc[i]), &ac = acTable(s.ac[i]);
+            if (c.scanned || !dc.valid || !ac.valid)
+                return false;
+            c.scanned = true;
+        }
+        return true;
+    }
+    const bool dcBand = s.ss == 0;
+    if (dcBand ? s.se != 0 : (s.ss > s.se || s.se > 63 || s.n != 1))
+        return false;
+    if ((s.ah != 0 && s.al != s.ah - 1) || s.al > 13)
+        return false;
+    for (int i = 0; i < s.n; ++i) {
+        Component& c = m_components[size_t(s.comps[i])];
+        if (!dcBand && c.bits[0] < 0)
+            return false;
+        for (int k = s.ss; k <= s.se; ++k) {
+            // A first scan of each coefficient, then refinements one bit on.
+            if (s.ah == 0 ? c.bits[k] >= 0 : c.bits[k] != s.ah)
+                return false;
+            c.bits[k] = static_cast<signed char>(s.al);
+        }
+        if (s.ah == 0) {
+            const Huffman& t = dcBand ? dcTable(s.dc[i]) : acTable(s.ac[i]);
+            if (!t.valid)
+                return false;
+            // A value shifted by Al could wrap to zero in 16 bits.
+            if (!dcBand && t.maxS + s.al > 16)
+                return false;
+        } else if (!dcBand && !acTable(s.ac[i]).valid) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The data's end before a restart marker or the scan's next marker: only
+// the bits that fill its last byte are left.
+inline bool endsExactly(const Bits& b)
+{
+    return b.count >= 0 && b.count < 8;
+}
+
+// Past the restart marker that must end the interval's data.
+bool Walk::restart(Bits& b)
+{
+    if (!endsExactly(b))
+        return false;
+    b.acc = 0;
+    b.count = 0;
+    m_coded.put(b);
+    if (m_coded.nextMarker() != 0xD0 + m_nextRestart)
+        return false;
+    m_nextRestart = (m_nextRestart + 1) & 7;
+    b = m_coded.take();
+    m_eobrun = 0;
+    std::fill(std::begin(m_dcPrediction), std::end(m_dcPrediction), 0);
+    return true;
+}
+
+// Each MCU of the scan, row by row; mcu(bits, row, col) false on trouble.
+template <typename Mcu>
+R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
+{
+    (void)s;
+    Bits b = m_coded.take();
+    b.acc = 0;
+    b.count = 0;
+    m_eobrun = 0;
+    std::fill(std::begin(m_dcPrediction), std::end(m_dcPrediction), 0);
+    long long togo = m_restartInterval;
+    m_nextRestart = 0;
+    for (long long row = 0; row < rows; ++row) {
+        if (m_reader.stopNow())
+            return R::Stopped;
+        if (b.count < 0)
+            return failedOr(R::Unsure); // ran out: libjpeg hit the marker
+        for (long long col = 0; col < cols; ++col) {
+            if (m_restartInterval) {
+                if (togo == 0) {
+                    Bits moved = b; // the loop's own stays in registers
+                    if (!restart(moved))
+                        return failedOr(R::Unsure);
+                    b = moved;
+                    togo = m_restartInterval;
+                }
+                --togo;
+            }
+            if (!mcu(b, row, col))
+                return failedOr(R::Unsure);
+        }
+    }
+    if (!endsExactly(b))
+        return failedOr(R::Unsure);
+    m_coded.put(b);
+    return R::Whole;
+}
+
+R Walk::scan()
+{
+    Scan s;
+    if (!scanHeader(s))
+        return failedOr(R::Unsure);
+    Coded& coded = m_coded;
+    const Component& first = m_components[size_t(s.comps[0])];
+    const bool interleaved = s.n > 1;
+    const long long rows = interleaved ? m_mcusY : first.high;
+    const long long cols = interleaved ? m_mcusX : first.wide;
+    // The blocks of an MCU: their component's place in the scan.
+    int blockScanComp[kMaxMcuBlocks];
+    int blocks = 0;
+    for (int i = 0; i < s.n; ++i) {
+        const Component& c = m_components[size_t(s.comps[i])];
+        const int count = interleaved ? c.h * c.v : 1;
+        for (int j = 0; j < count; ++j)
+            blockScanComp[blocks++] = i;
+    }
+
+    if (!m_progressive) {
+        const Huffman* dcOf[kMaxMcuBlocks];
+        const Huffman* acOf[kMaxMcuBlocks];
+        for (int i = 0; i < blocks; ++i) {
+            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
+            acOf[i] = &acTable(s.ac[blockScanComp[i]]);
+        }
+        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
+            for (int i = 0; i < blocks; ++i) {
+                if (!fastFill(b))
+                    b = coded.fillSlow(b);
+                const uint32_t d = dcOf[i]->sequential[b.acc >> (64 - kLookBits)];
+                if (d) {
+                    drop(b, int(d));
+                } else {
+                    const int size = symbol(*dcOf[i], b);
+                    if (size < 0)
+                        return false;
+                    drop(b, size);
+                }
+                const uint32_t* ac = acOf[i]->sequential;
+                // Two look-ups a fill: each takes at most 27 bits.
+                auto step = [&](int& k) {
+                    const uint32_t e = ac[b.acc >> (64 - kLookBits)];
+                    const uint64_t before = b.acc;
+                    b.acc <<= e & 63;
+                    b.count -= int(e & 63);
+                    const int from = k;
+                    k += int((e >> 6) & 127);
+                    // Two coefficients at once, unless the first ended the block.
+                    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
+                        b.acc = before << ((e >> 13) & 31);
+                        b.count += int(e & 63) - int((e >> 13) & 31);
+                        k = from + int((e >> 18) & 127);
+                    }
+                    return e != 0;
+                };
+                for (int k = 1; k < 64;) {
+                    // Every time: a test of the count would be a branch the
+                    // data decides, mispredicted half the time.
+                    if (!fastFill(b))
+                        b = coded.fillSlow(b);
+                    if (step(k)) {
+                        if (k < 64 && !step(k))
+                            goto slow;
+                        continue;
+                    }
+                slow:
+                    need(b, coded);
+                    const int sym = symbol(*acOf[i], b);
+                    if (sym < 0)
+                        return false;
+                    const int r = sym >> 4, size = sym & 15;
+                    drop(b, size);
+                    k += size ? r + 1 : r == 15 ? 16 : 64;
+                }
+            }
+            return true;
+        });
+    }
+
+    if (s.ss == 0 && s.ah == 0) {
+        // DC first: each difference added up as libjpeg does, which refuses
+        // a sum beyond an int.
+        const Huffman* dcOf[kMaxMcuBlocks];
+        for (int i = 0; i < blocks; ++i)
+            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
+        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
+            for (int i = 0; i < blocks; ++i) {
+                need(b, coded);
+                const int size = symbol(*dcOf[i], b);
+                if (size < 0)
+                    return false;
+                long long diff = 0;
+                if (size) {
+                    const int v = takeBits(b, size);
+                    diff = v < (1 << (size - 1)) ? v - (1LL << size) + 1 : v;
+                }
+                long long& prediction = m_dcPrediction[blockScanComp[i]];
+                prediction += diff;
+                if (prediction > INT_MAX || prediction < INT_MIN)
+                    return false;
+            }
+            return true;
+        });
+    }
+    if (s.ss == 0) {
+        // DC refinement: a bit a block.
+        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
+            for (int i = 0; i < blocks; ++i) {
+                need(b, coded);
+                drop(b, 1);
+            }
+            return true;
+        });
+    }
+
+    uint64_t* const words = m_nonzero.get() + first.words;
+    const long long wide = first.wide;
+    const Huffman& table = acTable(s.ac[0]);
+    const int ss = s.ss, se = s.se;
+    if (s.ah == 0) {
+        // AC first: as decode_mcu_AC_first, noting which coefficients it sets.
+        return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
+            if (m_eobrun > 0) {
+                --m_eobrun;
+                return true;
+            }
+            uint64_t& nonzero = words[row * wide + col];
+            for (int k = ss; k <= se;) {
+                need(b, coded);
+                unsigned e = table.first[b.acc >> (64 - kLookBits)];
+                unsigned run, kind;
+                if (e) {
+                    drop(b, int(e & 31));
+                    run = (e >> 5) & 15;
+                    kind = e >> 9;
+                } else {
+                    const int sym = symbol(table, b);
+                    if (sym < 0)
+                        return false;
+                    run = unsigned(sym) >> 4;
+                    const int size = sym & 15;
+                    kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
+                    if (kind == kCoefficient)
+                        drop(b, size);
+                }
+                if (kind == kCoefficient) {
+                    k += int(run);
+                    if (k > se)
+                        return false; // libjpeg would set one past the band
+                    nonzero |= 1ULL << k;
+                    ++k;
+                } else if (kind == kZeroRun) {
+                    k += 16;
+                } else {
+                    m_eobrun = 1u << run;
+                    if (run)
+                        m_eobrun += unsigned(takeBits(b, int(run)));
+                    --m_eobrun;
+                    break;
+                }
+            }
+            return true;
+        });
+    }
+    // AC refinement: as decode_mcu_AC_refine. A correction bit for each
+    // coefficient already nonzero that it passes, so its runs are counted
+    // over the block's word.
+    return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
+        uint64_t& nonzero = words[row * wide + col];
+        int k = ss;
+        if (m_eobrun == 0) {
+            while (k <= se) {
+                need(b, coded);
+                const int sym = symbol(table, b);
+                if (sym < 0)
+                    return false;
+                int r = sym >> 4;
+                const int size = sym & 15;
+                if (size) {
+                    if (size != 1)
+                        return false; // libjpeg warns of a bad code
+                    drop(b, 1);
+                } else if (r != 15) {
+                    m_eobrun = 1u << r;
+                    if (r)
+                        m_eobrun += unsigned(takeBits(b, r));
+                    break;
+                }
+                const uint64_t rest = band(k, se);
+                uint64_t zeros = ~nonzero & rest;
+                for (; r > 0 && zeros; --r)
+                    zeros &= zeros - 1;
+                if (!zeros) {
+                    // Past the band's end: a new coefficient would land beyond it.
+                    if (size)
+                        return false;
+                    dropMany(b, coded, bitsSet(nonzero & rest));
+                    k = se + 1;
+                    break;
+                }
+                const int target = __builtin_ctzll(zeros);
+                dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
+                if (size)
+                    nonzero |= 1ULL << target;
+                k = target + 1;
+            }
+        }
+        if (m_eobrun > 0) {
+            if (k <= se)
+                dropMany(b, coded, bitsSet(nonzero & band(k, se)));
+            --m_eobrun;
+        }
+        return true;
+    });
+}
+
+} // namespace
+
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end)
+{
+    if (reader.stopNow())
+        return R::Stopped;
+    if (at < 0 || end - at < 4)
+        return R::Unsure;
+    return Walk(reader, at, end).run();
+}

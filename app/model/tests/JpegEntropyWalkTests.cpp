@@ -1,0 +1,334 @@
+// The quick walk of a JPEG's coded data against libjpeg's read-through: on
+// files libjpeg writes in every coding the walk takes, and on the same files
+// cut, with markers put into their data and bytes changed, the walk never
+// finds whole a file libjpeg does not read whole, and finds every intact one
+// whole. A raised stop ends a long walk.
+#include "DamagedPictures.h"
+#include "LVJpegEntropyWalk.h"
+#include "LVPictureReader.h"
+#include "LVPictureWholeFormats.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+using modeltest::JpegCoding;
+
+// A picture with smooth parts, fine detail and grain, so its codes take
+// short and long Huffman codes, large values and long zero runs.
+QImage photoLike(int w, int h, unsigned seed)
+{
+    QImage picture = modeltest::detailedPicture(w, h);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (y < h / 3) {
+                picture.setPixel(x, y, qRgb(x * 255 / w, y * 3 % 256, 128)); // smooth
+            } else if (y > 2 * h / 3) {
+                const int grain = int(random() % 61) - 30;
+                auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+                picture.setPixel(x, y, qRgb(clamp(qRed(p) + grain), clamp(qGreen(p) - grain), clamp(qBlue(p) + grain / 2)));
+            }
+        }
+    return picture;
+}
+
+// libjpeg's read-through as the picture check makes it: the coded data
+// decoded at an eighth of the size, the stream's end read as an end marker;
+// whole unless libjpeg fails or warns that the data ran out, a code was bad
+// or a restart was lost.
+struct Source {
+    jpeg_source_mgr pub;
+    const QByteArray* bytes;
+    bool given;
+    JOCTET eoi[2];
+};
+struct Errors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool bad;
+};
+
+bool libjpegReadsWhole(const QByteArray& bytes)
+{
+    auto source = std::make_unique<Source>();
+    auto errors = std::make_unique<Errors>();
+    auto cinfo = std::make_unique<jpeg_decompress_struct>();
+    cinfo->err = jpeg_std_error(&errors->pub);
+    errors->bad = false;
+    errors->pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
+    errors->pub.output_message = [](j_common_ptr) {};
+    errors->pub.emit_message = [](j_common_ptr c, int level) {
+        const int code = c->err->msg_code;
+        if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE
+                          || code == JWRN_MUST_RESYNC))
+            reinterpret_cast<Errors*>(c->err)->bad = true;
+    };
+    jpeg_create_decompress(cinfo.get());
+    if (setjmp(errors->jump)) {
+        jpeg_destroy_decompress(cinfo.get());
+        return false;
+    }
+    source->bytes = &bytes;
+    source->given = false;
+    source->pub.init_source = [](j_decompress_ptr) {};
+    source->pub.term_source = [](j_decompress_ptr) {};
+    source->pub.resync_to_restart = jpeg_resync_to_restart;
+    source->pub.fill_input_buffer = [](j_decompress_ptr c) -> boolean {
+        auto* s = reinterpret_cast<Source*>(c->src);
+        if (!s->given) {
+            s->given = true;
+            s->pub.next_input_byte = reinterpret_cast<const JOCTET*>(s->bytes->constData());
+            s->pub.bytes_in_buffer = size_t(s->bytes->size());
+            return TRUE;
+        }
+        s->eoi[0] = 0xFF;
+        s->eoi[1] = JPEG_EOI;
+        s->pub.next_input_byte = s->eoi;
+        s->pub.bytes_in_buffer = 2;
+        return TRUE;
+    };
+    source->pub.skip_input_data = [](j_decompress_ptr c, long n) {
+        while (n > long(c->src->bytes_in_buffer)) {
+            n -= long(c->src->bytes_in_buffer);
+            c->src->fill_input_buffer(c);
+        }
+        c->src->next_input_byte += n;
+        c->src->bytes_in_buffer -= size_t(n);
+    };
+    source->pub.bytes_in_buffer = 0;
+    source->pub.next_input_byte = nullptr;
+    cinfo->src = &source->pub;
+    jpeg_read_header(cinfo.get(), TRUE);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    cinfo->do_block_smoothing = FALSE;
+    jpeg_start_decompress(cinfo.get());
+    std::vector<JSAMPLE> row(size_t(cinfo->output_width) * size_t(cinfo->output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo->output_scanline < cinfo->output_height)
+        jpeg_read_scanlines(cinfo.get(), rows, 1);
+    jpeg_destroy_decompress(cinfo.get());
+    return !errors->bad;
+}
+
+LVEntropyWalkResult walk(const QByteArray& bytes, std::atomic<bool>* stop = nullptr)
+{
+    QByteArray held = bytes;
+    QBuffer device(&held);
+    device.open(QIODevice::ReadOnly);
+    LVPictureReader reader(&device, stop);
+    return LVWalkJpegEntropy(reader, 0, held.size());
+}
+
+// Where the coded data of the file's scans lies.
+std::vector<std::pair<int, int>> scanData(const QByteArray& jpeg)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2)) {
+        const int data = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+        int end = data;
+        while (end + 1 < jpeg.size()) {
+            if (uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0)
+                break;
+            ++end;
+        }
+        out.emplace_back(data, end);
+    }
+    return out;
+}
+
+struct Coded {
+    const char* name;
+    JpegCoding coding;
+};
+
+std::vector<Coded> corpus()
+{
+    using C = JpegCoding::Chroma;
+    std::vector<Coded> out;
+    auto add = [&out](const char* name, auto edit) {
+        JpegCoding c;
+        edit(c);
+        out.push_back({name, c});
+    };
+    add("baseline 4:2:0", [](JpegCoding&) {});
+    add("baseline 4:2:2", [](JpegCoding& c) { c.chroma = C::Half; });
+    add("baseline 4:4:4", [](JpegCoding& c) { c.chroma = C::Full; });
+    add("baseline grey", [](JpegCoding& c) { c.chroma = C::Grey; });
+    add("baseline optimised tables", [](JpegCoding& c) { c.optimize = true; });
+    add("restart every MCU row", [](JpegCoding& c) { c.restartRows = 1; });
+    add("restart every 5 MCUs, grey", [](JpegCoding& c) {
+        c.restartMcus = 5;
+        c.chroma = C::Grey;
+    });
+    add("a scan per component", [](JpegCoding& c) { c.scanPerComponent = true; });
+    add("a scan per component, restarts", [](JpegCoding& c) {
+        c.scanPerComponent = true;
+        c.restartMcus = 7;
+    });
+    add("progressive 4:2:0", [](JpegCoding& c) { c.progressive = true; });
+    add("progressive 4:4:4", [](JpegCoding& c) {
+        c.progressive = true;
+        c.chroma = C::Full;
+    });
+    add("progressive grey", [](JpegCoding& c) {
+        c.progressive = true;
+        c.chroma = C::Grey;
+    });
+    add("progressive without the last refinement", [](JpegCoding& c) {
+        c.progressive = true;
+        c.lastRefinement = false;
+    });
+    add("progressive, colour to coefficient 20", [](JpegCoding& c) {
+        c.progressive = true;
+        c.chromaLastCoefficient = 20;
+    });
+    add("progressive, restart every 3 MCUs", [](JpegCoding& c) {
+        c.progressive = true;
+        c.restartMcus = 3;
+    });
+    return out;
+}
+
+TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
+{
+    std::mt19937 random(20261216);
+    int variants = 0, libjpegWhole = 0, walkWhole = 0;
+    for (const Coded& coded : corpus()) {
+        SCOPED_TRACE(coded.name);
+        const QByteArray jpeg = modeltest::encodeJpegWith(photoLike(181, 117, 7), coded.coding);
+        ASSERT_GT(jpeg.size(), 1000);
+        ASSERT_TRUE(libjpegReadsWhole(jpeg));
+        // Intact, with or without its end marker: the walk is enough.
+        EXPECT_EQ(int(walk(jpeg)), int(LVEntropyWalkResult::Whole));
+        EXPECT_EQ(int(walk(jpeg.left(jpeg.size() - 2))), int(LVEntropyWalkResult::Whole));
+
+        std::vector<std::pair<std::string, QByteArray>> changed;
+        const int n = int(jpeg.size());
+        for (int i = 1; i <= 60; ++i) {
+            const int at = 2 + int((long long)(n - 2) * i / 61);
+            changed.emplace_back("cut at " + std::to_string(at), jpeg.left(at));
+            changed.emplace_back("cut at " + std::to_string(at) + ", end marker appended",
+                                 jpeg.left(at) + QByteArray("\xFF\xD9", 2));
+        }
+        const std::vector<std::pair<int, int>> scans = scanData(jpeg);
+        ASSERT_FALSE(scans.empty());
+        const char* markers[] = {"\xFF\xD9", "\xFF\xD0", "\xFF\xD3", "\xFF\xD7", "\xFF\xC4", "\xFF\xFF\xD9", "\xFF\x00",
+                                 "\xFF\xFF\x00", "\x00"};
+        for (int i = 0; i < 120; ++i) {
+            const auto& scan = scans[random() % scans.size()];
+            if (scan.second <= scan.first)
+                continue;
+            const int at = scan.first + int(random() % unsigned(scan.second - scan.first));
+            const QByteArray marker(markers[random() % std::size(markers)]);
+            QByteArray inserted = jpeg;
+            inserted.insert(at, marker);
+            changed.emplace_back("inserted at " + std::to_string(at), inserted);
+            QByteArray flipped = jpeg;
+            flipped[at] = char(uchar(flipped[at]) ^ (1u << (random() % 8)));
+            changed.emplace_back("bit flipped at " + std::to_string(at), flipped);
+            QByteArray replaced = jpeg;
+            replaced[at] = char(random() % 256);
+            changed.emplace_back("byte replaced at " + std::to_string(at), replaced);
+            QByteArray removed = jpeg;
+            removed.remove(at, 1 + int(random() % 3));
+            changed.emplace_back("bytes removed at " + std::to_string(at), removed);
+        }
+        // Restart markers out of turn, and headers changed anywhere.
+        for (int at = jpeg.indexOf("\xFF\xD0"); at >= 0; at = jpeg.indexOf("\xFF\xD0", at + 2)) {
+            QByteArray renumbered = jpeg;
+            renumbered[at + 1] = char(0xD1 + random() % 7);
+            changed.emplace_back("restart renumbered at " + std::to_string(at), renumbered);
+        }
+        for (int i = 0; i < 60; ++i) {
+            const int at = 2 + int(random() % unsigned(scans.front().first - 2));
+            QByteArray header = jpeg;
+            header[at] = char(uchar(header[at]) ^ (1u << (random() % 8)));
+            changed.emplace_back("header bit flipped at " + std::to_string(at), header);
+        }
+        for (const auto& [what, bytes] : changed) {
+            const bool whole = libjpegReadsWhole(bytes);
+            const LVEntropyWalkResult quick = walk(bytes);
+            ++variants;
+            libjpegWhole += whole;
+            walkWhole += quick == LVEntropyWalkResult::Whole;
+            if (quick == LVEntropyWalkResult::Whole) {
+                EXPECT_TRUE(whole) << what << ": the walk found whole what libjpeg does not";
+            }
+        }
+    }
+    std::printf("%d changed files: libjpeg reads %d whole, the walk finds %d whole\n", variants, libjpegWhole,
+                walkWhole);
+}
+
+// A device that raises the stop once the reading has gone on for a while:
+// after the nth read, or once a second pass over the file has begun.
+struct RaisingDevice : QBuffer {
+    std::atomic<bool>* flag = nullptr;
+    int raiseAfter = 0; // reads; 0: at the second read of a second pass
+    int reads = 0;
+    qint64 furthest = -1;
+    int secondPass = 0;
+    qint64 readData(char* data, qint64 n) override
+    {
+        ++reads;
+        if (pos() <= furthest)
+            ++secondPass;
+        furthest = std::max(furthest, pos());
+        if (raiseAfter ? reads > raiseAfter : secondPass > 1)
+            flag->store(true);
+        return QBuffer::readData(data, n);
+    }
+};
+
+TEST(JpegEntropyWalk, ARaisedStopEndsALongWalk)
+{
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        JpegCoding coding;
+        coding.progressive = progressive;
+        QByteArray jpeg = modeltest::encodeJpegWith(photoLike(2400, 1800, 3), coding);
+        ASSERT_GT(jpeg.size(), 1024 * 1024) << "several of the walk's reads";
+        EXPECT_EQ(int(walk(jpeg)), int(LVEntropyWalkResult::Whole));
+
+        std::atomic<bool> stop{false};
+        RaisingDevice device;
+        device.setBuffer(&jpeg);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        device.flag = &stop;
+        device.raiseAfter = 1;
+        LVPictureReader reader(&device, &stop);
+        EXPECT_EQ(int(LVWalkJpegEntropy(reader, 0, jpeg.size())), int(LVEntropyWalkResult::Stopped));
+        EXPECT_TRUE(stop.load());
+        EXPECT_LT(device.reads, 3) << "it ended at once";
+
+        // Raised in the whole check, while its walk of the codes reads: the
+        // check says stopped, and libjpeg is not asked.
+        std::atomic<bool> stopCheck{false};
+        RaisingDevice checked;
+        checked.setBuffer(&jpeg);
+        ASSERT_TRUE(checked.open(QIODevice::ReadOnly));
+        checked.flag = &stopCheck;
+        LVPictureReader checkReader(&checked, &stopCheck);
+        EXPECT_EQ(int(LVWalkJpeg(checkReader).state), int(LVPictureWholeness::Stopped));
+        EXPECT_TRUE(stopCheck.load());
+    }
+}
+
+} // namespace
