@@ -2,6 +2,7 @@
 // scale, part and turn, and a stop seen midway through either pass.
 #include "DamagedPictures.h"
 #include "ExifFixture.h"
+#include "ImageCompare.h"
 #include "LVJpegDecode.h"
 #include "LVResourceSupport.h"
 #include "TestSupport.h"
@@ -63,20 +64,6 @@ QImage qtReads(const std::string& path, QSize scaled = {}, QRect clip = {})
     return reader.read();
 }
 
-// The mean difference of a channel between two pictures of one size.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
-}
-
 } // namespace
 
 TEST(JpegDecode, GivesQtsPixelsForEveryCodingScaleAndPart)
@@ -129,7 +116,7 @@ TEST(JpegDecode, ARoundedDownScaleAndEveryTurnAsQtShowsThem)
         EXPECT_EQ(full, QSize(301, 203));
         // Within the shift of half a pixel of the smallest; a wrong row or
         // channel differs by tens.
-        EXPECT_LE(meanDifference(ours, qt), 6.0) << reduction;
+        EXPECT_LE(zido::test::meanPixelDifference(ours, qt), 6.0) << reduction;
     }
     // Every EXIF orientation, at full size and reduced.
     const QImage wide = modeltest::detailedPicture(96, 64);
