@@ -92,6 +92,14 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
     // are still being checked and decoded.
     QProcess first;
     QProcessEnvironment env = applicationEnvironment();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check that ends a sanitizer build's process first reads the
+    // debug data of every library it has loaded (seconds, tens of them on a
+    // busy machine): the process timed here ends without it. The second
+    // start below keeps it, as do the model's tests of a quit mid-decode.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + "detect_leaks=0");
+#endif
     env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "3000");
     env.insert("ZIDORAZI_TEST_QUIT_STAMP", stamp);
     first.setProcessEnvironment(env);
@@ -122,9 +130,8 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
     std::printf("the process ended %lld ms after its quit\n", endMs - quitMs);
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    // Under the sanitizers every step runs a few times slower and the leak
-    // check scans the whole heap at the end: a quit that still waits on a
-    // decode takes tens of seconds there too.
+    // Under the sanitizers every step runs a few times slower: a quit that
+    // still waits on a decode takes tens of seconds there too.
 #if defined(__SANITIZE_ADDRESS__)
     const long long bound = 6000;
 #else
