@@ -440,9 +440,15 @@ bool slideInSight(Driver& d, int number)
 
 bool soonInSight(Driver& d, int number)
 {
-    for (int wait = 0; wait < 40 && !slideInSight(d, number); ++wait)
-        d.pause(50);
-    return slideInSight(d, number);
+    // The strip scrolls on the application's thread, for as long as it works.
+    return zido::test::waitWhileWorking(
+        [&] {
+            if (slideInSight(d, number))
+                return true;
+            d.pause(50);
+            return false;
+        },
+        std::chrono::milliseconds(2000));
 }
 
 // Turns the wheel (button) over the storyboard's middle until slide number
@@ -610,15 +616,18 @@ void importThroughExplorer(Driver& d, JourneyState& s)
     ASSERT_EQ(pictures, picturesBefore + s.photos.size()) << "the photos did not all arrive in the list";
 
     // Each item shows its own photo, upright, from the thumbnail service;
-    // each is given up to 30 s to arrive.
+    // each is waited for while the program still works on it.
     std::string why;
     bool shown = true;
-    for (int i = 0; i < s.photos.size() && shown; ++i) {
-        QElapsedTimer waiting;
-        waiting.start();
-        while (!(shown = itemShowsPhoto(d, list, picturesBefore + i, s.photos, i, &why)) && waiting.elapsed() < 30000)
-            d.pause(100);
-    }
+    for (int i = 0; i < s.photos.size() && shown; ++i)
+        shown = zido::test::waitWhileWorking(
+            [&] {
+                if (itemShowsPhoto(d, list, picturesBefore + i, s.photos, i, &why))
+                    return true;
+                d.pause(100);
+                return false;
+            },
+            std::chrono::milliseconds(30000));
     EXPECT_TRUE(shown) << why;
     // For the benchmark: the click on the add button until every item showed
     // its photo (the list makes pictures for what it shows, so this includes
@@ -666,19 +675,21 @@ void buildStoryboard(Driver& d, JourneyState& s)
         QPointer<QWidget> cell = slideCell(d, number);
         if (d.get<bool>([&] { return cell->visibleRegion().boundingRect() != cell->rect(); }))
             continue;
-        bool same = false;
         double gap = 0;
-        for (int attempt = 0; attempt < 100 && !same; ++attempt) {
-            const QRect r = d.get<QRect>([&] {
-                const ovscene::CellLayout l = ovscene::cellLayout(cell->width(), cell->height());
-                const COVRectEx area = ovscene::pictureArea(l.pictureBox);
-                return OVFlipRect(ovscene::fitPicture(QSizeF(photoSize), area), cell->height()).toRect();
-            });
-            gap = difference(middleOf(d.grab(cell).copy(r)), lookOf(s.photos[number - 1]));
-            same = gap < 24;
-            if (!same)
+        const bool same = zido::test::waitWhileWorking(
+            [&] {
+                const QRect r = d.get<QRect>([&] {
+                    const ovscene::CellLayout l = ovscene::cellLayout(cell->width(), cell->height());
+                    const COVRectEx area = ovscene::pictureArea(l.pictureBox);
+                    return OVFlipRect(ovscene::fitPicture(QSizeF(photoSize), area), cell->height()).toRect();
+                });
+                gap = difference(middleOf(d.grab(cell).copy(r)), lookOf(s.photos[number - 1]));
+                if (gap < 24)
+                    return true;
                 d.pause(100);
-        }
+                return false;
+            },
+            std::chrono::milliseconds(10000));
         EXPECT_TRUE(same) << "slide " << number << " does not show its photo (difference " << gap << ")";
     }
     scrollStripToTheEnd(d, strip, photos);

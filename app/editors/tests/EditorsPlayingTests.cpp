@@ -88,10 +88,7 @@ struct PlayingShow {
         }
         preview.clickPlay();
         const int64_t before = player->GetFramesShown();
-        QElapsedTimer more;
-        more.start();
-        while (player->GetFramesShown() <= before + 3 && more.elapsed() < 20000)
-            ovtest::processEvents();
+        ovtest::waitUntil([&] { return player->GetFramesShown() > before + 3; }, 20000);
         done = true;
         watchdog.join();
         EXPECT_GT(player->GetFramesShown(), before + 3);

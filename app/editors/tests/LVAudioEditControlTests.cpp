@@ -297,14 +297,12 @@ TEST(LVAudioEditControl, RealPlayerFollowsTheSourceFromTheCutStart)
     ASSERT_TRUE(dialog.openEdit(&source, &settings));
     dialog.clickPlay();
     std::vector<int64_t> knobs;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 5000 && !dialog.playButton()->isEnabled()) {
-        ovtest::processEvents();
+    ovtest::waitUntil([&] {
         const int64_t k = dialog.slider()->getKnobValue();
         if (knobs.empty() || knobs.back() != k)
             knobs.push_back(k);
-    }
+        return dialog.playButton()->isEnabled();
+    }, 5000);
     ASSERT_GE(knobs.size(), 3u);
     EXPECT_GE(knobs[1], 2 * kSecond - kSecond / 10);
     for (size_t i = 2; i + 1 < knobs.size(); ++i)

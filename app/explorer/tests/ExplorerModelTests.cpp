@@ -309,13 +309,10 @@ TEST(LVExplorerModel, ListPicturesComeFromTheThumbnailServiceOffTheMainThread)
     EXPECT_TRUE(LVThumbnailService::shared().isPlaceholder(first));
     EXPECT_TRUE(LVThumbnailService::shared().isPlaceholder(model.OVILV_DataSource_SourceImageAtIndex(0, &list)));
     QImage later = first;
-    QElapsedTimer clock;
-    clock.start();
-    while (LVThumbnailService::shared().isPlaceholder(later) && clock.elapsed() < 10000) {
-        ovtest::processEvents();
-        QThread::msleep(5);
+    ovtest::waitUntil([&] {
         later = model.OVILV_DataSource_SourceImageAtIndex(0, &list);
-    }
+        return !LVThumbnailService::shared().isPlaceholder(later);
+    }, 10000);
     ASSERT_FALSE(LVThumbnailService::shared().isPlaceholder(later));
     EXPECT_LE(later.width(), 135);
     EXPECT_EQ(QColor(later.pixel(later.width() / 2, later.height() / 2)).red(), 255);

@@ -465,10 +465,8 @@ void startAndWaitForAlert(World& world, LVExportVideoCtrl& w, const std::string&
     settle();
     w.setOutputFolder(QString::fromStdString(folder));
     w.startButton()->click();
-    QElapsedTimer clock;
-    clock.start();
-    while (alertsOn(&world.host).empty() && clock.elapsed() < timeoutMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The export works on its own threads: waited for while they work.
+    ovtest::waitUntil([&] { return !alertsOn(&world.host).empty(); }, timeoutMs);
 }
 
 TEST(ExportWizard, RealExportOfASlideshowToH264InMp4)

@@ -1,6 +1,8 @@
 // The real-window helper: a real X server of the agreed size, the xcb
 // platform, no resource override, and window grabs that read back what was
 // painted.
+#include "ProgramRun.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,16 +34,14 @@ TEST(XvfbHelper, GrabbedWindowShowsItsPaint)
     w.setPalette(pal);
     w.resize(120, 80);
     w.show();
-    QElapsedTimer t;
-    t.start();
     QImage shot;
-    // The server maps and paints asynchronously: poll until it has.
-    while (t.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        shot = w.screen()->grabWindow(w.winId()).toImage();
-        if (!shot.isNull() && shot.pixelColor(60, 40) == QColor(10, 200, 30))
-            break;
-    }
+    // The server maps and paints asynchronously: looked at while it works.
+    zido::test::waitWhileWorking(
+        [&] {
+            shot = w.screen()->grabWindow(w.winId()).toImage();
+            return !shot.isNull() && shot.pixelColor(60, 40) == QColor(10, 200, 30);
+        },
+        std::chrono::milliseconds(5000), [] { QApplication::processEvents(QEventLoop::AllEvents, 50); });
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelColor(60, 40), QColor(10, 200, 30));
 }

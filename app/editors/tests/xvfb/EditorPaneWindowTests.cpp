@@ -94,8 +94,16 @@ TEST(EditorPaneWindow, BothEditorsShowTheProjectAndThePlayHeadFollows)
     EXPECT_EQ(axis->videoItems().size(), 3u);
     EXPECT_EQ(axis->audioItems().size(), 1u);
     QWidget* timeline = pane.timeLineControl()->m_viewTimeLine();
+    // Played until its line has gone past 50 pixels, while the player works.
     preview.clickPlay();
-    pump(1000);
+    QElapsedTimer look;
+    look.start();
+    ovtest::waitUntil([&] {
+        if (look.elapsed() < 50)
+            return false;
+        look.restart();
+        return redLineX(grab(&window), &window, timeline) > 50;
+    }, 1000);
     preview.pause();
     pump(200);
     QImage shot = grab(&window);

@@ -69,9 +69,10 @@ TEST(PreviewWindow, PlaysColourSlidesInTurnAndEndsStopped)
     LVPreview* region = preview.viewShow();
     std::vector<std::string> seen;
     int shots = 0;
-    t.restart();
-    while (t.elapsed() < 8000 && !(seen.size() == 3 && preview.playButton()->isEnabled())) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Looked at while the player and the server still work on the show.
+    ovtest::waitUntil([&] {
+        if (seen.size() == 3 && preview.playButton()->isEnabled())
+            return true;
         const QImage image = grab(&window);
         const QPoint centre = region->mapTo(&window, region->rect().center());
         const QColor c = image.pixelColor(centre);
@@ -81,13 +82,12 @@ TEST(PreviewWindow, PlaysColourSlidesInTurnAndEndsStopped)
                 ovtest::saveRendering(image, QStringLiteral("preview_window_%1_%2").arg(++shots).arg(id));
             }
         }
-    }
+        return false;
+    }, 8000);
     EXPECT_EQ(seen, (std::vector<std::string>{"red", "green", "blue"}));
 
     // The end: Play on again and the knob back at the start.
-    t.restart();
-    while (t.elapsed() < 4000 && !preview.playButton()->isEnabled())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ovtest::waitUntil([&] { return preview.playButton()->isEnabled(); }, 4000);
     EXPECT_TRUE(preview.playButton()->isEnabled());
     EXPECT_TRUE(preview.playButton()->isChecked());
     EXPECT_FALSE(preview.pauseButton()->isEnabled());

@@ -32,13 +32,10 @@ void pump(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Waited for at least limitMs, and past it while the program still works.
 bool pumpUntil(const std::function<bool()>& done, int limitMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
+    return ovtest::waitUntil(done, limitMs);
 }
 
 void grab(QWidget* window, const char* name)

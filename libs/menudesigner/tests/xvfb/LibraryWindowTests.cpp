@@ -23,15 +23,11 @@ namespace {
 // The window as the server shows it, once it has painted what check wants.
 QImage grabWhen(QWidget* window, const std::function<bool(const QImage&)>& check)
 {
-    QElapsedTimer t;
-    t.start();
     QImage shot;
-    while (t.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ovtest::waitUntil([&] {
         shot = window->screen()->grabWindow(window->winId()).toImage();
-        if (!shot.isNull() && check(shot))
-            break;
-    }
+        return !shot.isNull() && check(shot);
+    }, 10000);
     return shot;
 }
 
