@@ -3,6 +3,7 @@
 // ISO image and a burn into the burner's pseudo drive (a file), each read
 // back with libdvdread.
 #include "JourneyDriver.h"
+#include "ProgramRun.h"
 
 #include "DvdFixture.h"
 #include "OVMenuWindowView.h"
@@ -87,16 +88,20 @@ double changed(const QImage& a, const QImage& b)
 }
 
 // Waits until w's pixels differ from before in more than share of them
-// (a busy machine paints late); the share seen last.
+// (a busy machine paints late), while the program or the X server works;
+// the share seen last.
 double waitForChange(Driver& d, const QPointer<QWidget>& w, const QImage& before, double share)
 {
     double seen = 0;
-    for (int i = 0; i < 100; ++i) {
-        seen = changed(before, d.grab(w));
-        if (seen > share)
-            break;
-        d.pause(100);
-    }
+    zido::test::waitWhileWorking(
+        [&] {
+            seen = changed(before, d.grab(w));
+            if (seen > share)
+                return true;
+            d.pause(100);
+            return false;
+        },
+        std::chrono::milliseconds(10000));
     return seen;
 }
 

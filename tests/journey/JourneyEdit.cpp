@@ -3,6 +3,7 @@
 // preview played from the start and sought to the edited photo. Pictures are
 // checked against the photo's own file, edited here the same way with Qt.
 #include "JourneyDriver.h"
+#include "ProgramRun.h"
 #include "JourneyPictures.h"
 
 #include "OVSliderEdt.h"
@@ -42,13 +43,17 @@ QImage shownPicture(Driver& d, const QPointer<QWidget>& w, int ms = 10000, QRect
 {
     QImage grab;
     QRect area;
-    for (int waited = 0; waited <= ms; waited += 100) {
-        grab = d.grab(w);
-        area = pictureArea(grab);
-        if (area.width() > 8 && area.height() > 8)
-            break;
-        d.pause(100);
-    }
+    // For at least ms, and past it while the program or the X server works.
+    zido::test::waitWhileWorking(
+        [&] {
+            grab = d.grab(w);
+            area = pictureArea(grab);
+            if (area.width() > 8 && area.height() > 8)
+                return true;
+            d.pause(100);
+            return false;
+        },
+        std::chrono::milliseconds(ms));
     if (where)
         *where = area;
     return area.isEmpty() ? QImage() : grab.copy(area);
@@ -136,12 +141,15 @@ void editPhoto(Driver& d, JourneyState& s)
     const QImage look = cropped.transformed(QTransform().rotate(90));
     const QImage turnedLeft = cropped.transformed(QTransform().rotate(-90));
     QImage edited;
-    for (int i = 0; i < 50; ++i) {
-        edited = shownPicture(d, canvas, 5000, &area);
-        if (lookDifference(edited, look) < kSameLook)
-            break;
-        d.pause(100);
-    }
+    zido::test::waitWhileWorking(
+        [&] {
+            edited = shownPicture(d, canvas, 5000, &area);
+            if (lookDifference(edited, look) < kSameLook)
+                return true;
+            d.pause(100);
+            return false;
+        },
+        std::chrono::milliseconds(5000));
     const double asDone = lookDifference(edited, look);
     EXPECT_LT(asDone, kSameLook) << "the canvas does not show the photo cropped and turned right";
     EXPECT_LT(asDone, lookDifference(edited, turnedLeft)) << "the photo was turned the wrong way";
@@ -343,12 +351,16 @@ void previewPlayAndSeek(Driver& d, JourneyState& s)
             << "the seek went to " << position() << ", not " << target;
         QImage shown;
         double difference = 255;
-        for (int i = 0; i < 50 && difference >= kSameLook; ++i) {
-            shown = shownPicture(d, picture);
-            difference = lookDifference(shown, s.editedPhotoLook, s.editedPhotoCaptionArea);
-            if (difference >= kSameLook)
+        zido::test::waitWhileWorking(
+            [&] {
+                shown = shownPicture(d, picture);
+                difference = lookDifference(shown, s.editedPhotoLook, s.editedPhotoCaptionArea);
+                if (difference < kSameLook)
+                    return true;
                 d.pause(100);
-        }
+                return false;
+            },
+            std::chrono::milliseconds(5000));
         EXPECT_LT(difference, kSameLook) << "the preview does not show the edited photo at "
                                          << double(position()) / kTicksPerSecond << " s";
         EXPECT_LT(difference, lookDifference(shown, uprightPicture(s.editedPhoto)))

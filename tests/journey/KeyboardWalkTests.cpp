@@ -4,6 +4,7 @@
 // look in the window's pixels, and Return or Escape end the dialog as its default
 // and cancel buttons do. One table of windows, walked in one run.
 #include "JourneyDriver.h"
+#include "ProgramRun.h"
 
 #include "OVKeyboardWalk.h"
 #include "OVUITestSupport.h"
@@ -269,16 +270,20 @@ TEST(KeyboardWalk, EveryWindowFromTheKeyboard)
         d.realKey(main, Qt::Key_S, Qt::ControlModifier);
         return d.waitFor([&] { return QFileInfo(s.projectPath).lastModified() != before; }, 10000);
     };
-    // How w looks once its pictures have come: two looks a moment apart agree.
+    // How w looks once its pictures have come: two looks a moment apart
+    // agree, waited for while the program or the X server still works.
     const auto settledLook = [&](const QPointer<QWidget>& w) {
         QImage last;
-        for (int i = 0; i < 50; ++i) {
-            const QImage now = d.grab(w);
-            if (!now.isNull() && now == last)
-                break;
-            last = now;
-            d.pause(300);
-        }
+        zido::test::waitWhileWorking(
+            [&] {
+                const QImage now = d.grab(w);
+                if (!now.isNull() && now == last)
+                    return true;
+                last = now;
+                d.pause(300);
+                return false;
+            },
+            std::chrono::milliseconds(3000));
         return last;
     };
     const auto dvdFrame = [&] {
