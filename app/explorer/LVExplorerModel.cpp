@@ -868,7 +868,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
         copyFile(path, false, std::nullopt);
         return nullptr;
     }
-    const std::string id = LVCreateID(); // one shared buffer: copied at once
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
     resource->setID(id.c_str());
     resource->setCategoryID(categoryID.c_str());
@@ -894,7 +894,7 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
         return false; // the copy stays as a file
-    const std::string id = LVCreateID();
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());

@@ -245,7 +245,7 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
     {
         CLVRcLibrary lib;
         lib.loadXml(dir.c_str());
-        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+        lib.addResource(userPicture("b", "c", "a.png"));
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged).xml"), "older");
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 2).xml"), "<Other/>");
     }
@@ -541,7 +541,10 @@ TEST(CLVRcLibrary, DISABLED_AddingRun)
         ::usleep(200);
     for (int i = 0; i < kAddsPerRun; ++i)
         lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
-    ASSERT_TRUE(lib.saveXml(folder));
+    // A write that met the other's lock waits for it on a worker.
+    if (!lib.saveXml(folder))
+        lib.finishWrites();
+    ASSERT_FALSE(lib.writePending());
     ASSERT_TRUE(failures.empty());
 }
 
