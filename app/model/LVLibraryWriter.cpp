@@ -12,8 +12,14 @@ std::function<void()> g_lockedHook;
 LVLibraryWriter::Outcome underLock(const LVLibraryLock& lock, const LVLibraryWriter::Work& work)
 {
     LVLibraryWriter::Outcome outcome;
-    if (lock.held())
+    if (lock.held()) {
+        {
+            std::lock_guard<std::mutex> hook(g_hookMutex);
+            if (g_lockedHook)
+                g_lockedHook();
+        }
         outcome = work();
+    }
     else
         outcome.reason = lock.failure();
     outcome.lockless = lock.lockless();
@@ -79,11 +85,6 @@ void LVLibraryWriter::run()
         Outcome outcome;
         {
             const LVLibraryLock fileLock(job.path, true);
-            if (fileLock.held()) {
-                std::lock_guard<std::mutex> hook(g_hookMutex);
-                if (g_lockedHook)
-                    g_lockedHook();
-            }
             outcome = underLock(fileLock, job.work);
         }
         lock.lock();

@@ -38,7 +38,7 @@ public:
     // Waits for a waiting write and tells its outcome here (at the end).
     void finish();
 
-    // Tests: called on the worker once it has the lock, before it writes.
+    // Tests: called once a write has the lock, before it reads the file.
     static void setLockedHook(std::function<void()> hook);
 
 private:
