@@ -83,6 +83,7 @@ LVExplorerModel::~LVExplorerModel()
     if (!m_resourceDir.empty())
         saveLibrary();
     m_library.setSaveFailureCallback(nullptr);
+    m_library.setLocklessCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
     // A quit before the sheet closed: what was copied was never filed.
@@ -125,6 +126,10 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    m_library.setLocklessCallback([this] {
+        if (m_delegate)
+            m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
+    });
     m_addResourceControl = new LVAddResourceControl(this);
     m_addResourceControl->setDelegate(this);
     m_selectCategoryParentIndex = -1;

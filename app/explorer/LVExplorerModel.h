@@ -48,6 +48,8 @@ public:
     virtual void EXplorerModeDelete_DisPalySourceView() = 0;
     // The library file at path could not be written (the old one stays).
     virtual void EXplorerModeDelete_LibrarySaveFailed(const std::string& /*path*/) {}
+    // The library's file system lends no locks: runs take turns by a file (once a run).
+    virtual void EXplorerModeDelete_LibraryWithoutLocks() {}
 };
 
 // Where an import run files its copies, taken on the main thread before the
