@@ -62,10 +62,13 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
     std::memset(t.look, 0, sizeof t.look);
     std::memset(t.sequential, 0, sizeof t.sequential);
     std::memset(t.first, 0, sizeof t.first);
-    // Canonical codes; libjpeg refuses a length whose last code is all ones.
+    // Canonical codes; libjpeg refuses a length whose last code is all ones
+    // or past it, and so is the table here, before a look-up is written.
     int code = 0, p = 0;
     for (int l = 1; l <= 16; ++l) {
         const int count = counts[l - 1];
+        if (code + count >= (1 << l) && count)
+            return;
         if (count) {
             t.valoffset[l] = p - code;
             t.maxcode[l] = code + count - 1;
@@ -77,8 +80,6 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
             }
             p += count;
             code += count;
-            if (code >= (1 << l))
-                return;
         } else {
             t.valoffset[l] = 0;
             t.maxcode[l] = -1;
