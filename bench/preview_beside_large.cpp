@@ -9,7 +9,9 @@
 // held from the budget and the peak resident memory. The preview should
 // keep painting: the large decode is not a picture it needs.
 // Offscreen unless QT_QPA_PLATFORM says otherwise.
-// Arguments: [megapixels (200)] [grain]. The photos are kept in
+// Arguments: [megapixels (200)] [grain|plain] [count (1)]: with a count,
+// that many copies of the large photo are asked for at once (three of 44 MP
+// hold more than the budget together). The photos are kept in
 // $TMPDIR/zido-bench-photos-4000x3000 and $TMPDIR/zido-bench-large-*.jpg
 // between runs, since making them takes longer than the measurement.
 #include "CLVPictrueRcContext.h"
@@ -29,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -141,6 +144,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int megapixels = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 200) : 200;
     const bool grain = argc > 2 && std::strcmp(argv[2], "grain") == 0;
+    const int count = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, 8) : 1;
     const std::vector<std::string> photos =
         bench::makeGrainyPhotos(QDir::temp().filePath("zido-bench-photos-4000x3000"), kPhotos);
     const std::string large = largePhoto(megapixels, grain);
@@ -170,10 +174,15 @@ int main(int argc, char** argv)
     turn(500); // the window is mapped and has painted its first picture
 
     QTemporaryDir cache;
+    std::vector<std::string> larges{large};
+    for (int i = 1; i < count; ++i) {
+        larges.push_back(cache.filePath(QString("large%1.jpg").arg(i)).toStdString());
+        QFile::copy(QString::fromStdString(large), QString::fromStdString(larges.back()));
+    }
     LVThumbnailService thumbnails(cache.filePath("thumbnails").toStdString());
     QObject requester;
     double askedAt = -1, arrivedAt = -1;
-    bool made = false;
+    int made = 0, arrived = 0;
     const std::string before = bench::loadAverage();
     bench::resetPeakMemory();
     LVDecodeBudget::shared().resetPeak();
@@ -181,10 +190,12 @@ int main(int argc, char** argv)
     watch.recording = true;
     player->Play();
     askedAt = watch.now();
-    thumbnails.request(LVThumbnailSubject::file(large), 128, &requester, [&](const QImage& picture) {
-        arrivedAt = watch.now();
-        made = !picture.isNull();
-    });
+    for (const std::string& path : larges)
+        thumbnails.request(LVThumbnailSubject::file(path), 128, &requester, [&](const QImage& picture) {
+            made += picture.isNull() ? 0 : 1;
+            if (++arrived == count)
+                arrivedAt = watch.now();
+        });
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -206,20 +217,21 @@ int main(int argc, char** argv)
     const double longest = longestGap(watch.paints, 0, endedAt, &longestAt);
     const double decodeEnd = arrivedAt >= 0 ? arrivedAt : endedAt;
     const double beside = longestGap(watch.paints, askedAt, decodeEnd, &besideAt);
-    std::printf("preview beside a %d MP progressive 4:4:4 photo%s (%s): %d photos of 4000 x 3000, continuous "
+    std::printf("preview beside %d x %d MP progressive 4:4:4 photo%s (%s): %d photos of 4000 x 3000, continuous "
                 "cross-fades, show %.1f s; %s before, %s after\n",
-                megapixels, grain ? " with grain" : "", large.c_str(), kPhotos, showSeconds, before.c_str(),
+                count, megapixels, grain ? " with grain" : "", large.c_str(), kPhotos, showSeconds, before.c_str(),
                 bench::loadAverage().c_str());
     std::printf("  the show %s, its last paint at %.1f s (%.1f s late); %zu paints\n",
                 toTheEnd ? "played to its end" : "did NOT play to its end", endedAt / 1000,
                 endedAt / 1000 - showSeconds, watch.paints.size());
-    std::printf("  the large thumbnail %s at %.1f s (asked at %.1f s)%s\n", made ? "arrived" : "did NOT arrive",
-                arrivedAt / 1000, askedAt / 1000, arrivedAt > endedAt ? ", after the show ended" : "");
+    std::printf("  the large thumbnails %s at %.1f s (asked at %.1f s)%s\n",
+                made == count ? "all arrived" : "did NOT all arrive", arrivedAt / 1000, askedAt / 1000,
+                arrivedAt > endedAt ? ", after the show ended" : "");
     std::printf("  longest gap between paints: %.0f ms at %.1f s; while the large decode ran: %.0f ms at %.1f s\n",
                 longest, longestAt / 1000, beside, besideAt / 1000);
     std::printf("  the decodes held at most %lld MB from the budget of %lld MB; peak resident %ld MB\n",
                 LVDecodeBudget::shared().peak() >> 20, LVDecodeBudget::shared().budget() >> 20,
                 bench::peakMemoryMb());
     delete player;
-    return toTheEnd && made ? 0 : 1;
+    return toTheEnd && made == count ? 0 : 1;
 }
