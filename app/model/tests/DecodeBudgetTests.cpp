@@ -1,10 +1,12 @@
-// The one memory budget of every picture decode: the rule itself, and twelve
-// large progressive photos thumbnailed and checked at once on many workers.
+// The one memory budget of every picture decode: the rule itself, the
+// preview's pictures beside a decode larger than it, and twelve large
+// progressive photos thumbnailed and checked at once on many workers.
 #include "LVDecodeBudget.h"
 #include "LVPictureWhole.h"
 #include "LVThumbnailService.h"
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
+#include "SlideshowFixture.h"
 #include "TestSupport.h"
 
 #include <QObject>
@@ -198,6 +200,49 @@ TEST(DecodeBudget, ManyWorkersStayWithinTheLargestPlusTheBudget)
     budget.release(150);
     behind->until();
     EXPECT_TRUE(behind->held);
+}
+
+// The playing preview's next picture while a decode larger than the budget
+// (a 200 MP photo's thumbnail) holds its memory, and while another such
+// waits for it: the slideshow's frame comes, and no reservation waited.
+TEST(DecodeBudget, ThePreviewsPicturesAreNotMadeToWaitForALargeDecode)
+{
+    LVDecodeBudget& budget = LVDecodeBudget::shared();
+    for (const bool anotherWaiting : {false, true}) {
+        SCOPED_TRACE(anotherWaiting ? "a large decode held and another waiting" : "a large decode held");
+        modeltest::SlideshowFixture fx;
+        fx.addPicture("a", Qt::red, 640, 480);
+        fx.addPicture("b", Qt::blue, 640, 480);
+        CLVSlideshow show;
+        show.setRcLibrar(&fx.library);
+        show.addSlide(fx.pictureSlide("a", 400, "1001", 200), LV_TRACK_VIDEO);
+        show.addSlide(fx.pictureSlide("b", 400), LV_TRACK_VIDEO);
+
+        const long long large = budget.budget() * 3;
+        auto held = std::make_unique<Reserver>(budget, large);
+        held->until();
+        ASSERT_TRUE(held->held);
+        std::unique_ptr<Reserver> waiting;
+        if (anotherWaiting) {
+            waiting = std::make_unique<Reserver>(budget, large);
+            untilWaiting(budget, 1);
+        }
+        const int waitingBefore = budget.waiting();
+        std::atomic<bool> framed{false}, answered{false};
+        std::thread preview([&] {
+            show.StartDecoder();
+            framed = show.GetNextVideoFrame() != nullptr;
+            answered = true;
+        });
+        // Either the frame comes or one of its pictures waits for memory.
+        while (!answered && budget.waiting() == waitingBefore)
+            std::this_thread::yield();
+        EXPECT_TRUE(framed);
+        EXPECT_EQ(budget.waiting(), waitingBefore);
+        held.reset();
+        waiting.reset();
+        preview.join();
+    }
 }
 
 // Twelve 44-megapixel progressive photos of full-size colour (265 MB of
