@@ -1,6 +1,6 @@
 // A document handed over by a second start while the user has a file panel
-// up, in the real application under a real X server, with and without a
-// window manager: the panel stays over its window and keeps the keys (a
+// up (the start-up window's Open or New, the main window's Open), in the
+// real application under a real X server, with and without a window manager: the panel stays over its window and keeps the keys (a
 // name typed on the X server's keyboard reaches it), and the document waits
 // until the panel is answered, then opens.
 #include "JourneyDriver.h"
@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -78,9 +79,74 @@ void applicationRoundTrip()
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+struct PanelCase {
+    const char* name;
+    bool launchProject; // started on a project: the main window's panel
+    const char* window; // the window whose panel it is
+    Qt::Key key;        // with Ctrl, opens the panel
+};
+
+// The user's panel up, a document handed over, a name typed, Escape; the
+// script's result for runJourney.
+int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe, const QString& document)
+{
+    QPointer<QWidget> window = d.find(QString::fromLatin1(c.window));
+    if (!window || !d.realKey(window, c.key, Qt::ControlModifier))
+        return 3;
+    QPointer<QFileDialog> panel;
+    const bool up = d.waitFor([&] {
+        panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return panel && panel->isVisible() && panel->isActiveWindow();
+    });
+    if (!up) {
+        ADD_FAILURE() << "the panel did not come up with the keys; windows:\n" << d.describeWindows().toStdString();
+        return 3;
+    }
+    const Window panelId = d.get<Window>([&] { return panel ? Window(panel->winId()) : None; });
+    const Window windowId = d.get<Window>([&] { return window ? Window(window->winId()) : None; });
+
+    // A second start hands a document over; it ends once it is taken.
+    const zido::test::ProgramRun handed = zido::test::runProgram(exe, {document});
+    EXPECT_TRUE(handed.succeeded) << handed.output.toStdString();
+    d.gui(applicationRoundTrip);
+    d.gui([] {});
+    EXPECT_TRUE(focusIn(dpy, panelId)) << "the keys left the panel; windows:\n" << d.describeWindows().toStdString();
+    EXPECT_TRUE(stackedOver(dpy, panelId, windowId)) << "the window covers its panel";
+    if (!d.get<bool>([&] { return panel && panel->isActiveWindow(); })) {
+        ADD_FAILURE() << "the panel is no longer the active window";
+        return 3;
+    }
+
+    // The user types a name: it reaches the panel's name field.
+    const QPointer<QWidget> keys(panel.data());
+    d.gui([&] {
+        if (auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr)
+            name->clear();
+    });
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_I, Qt::Key_D, Qt::Key_O})
+        if (!d.realKey(keys, key))
+            return 3;
+    const QString typed = d.get<QString>([&] {
+        auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        return name ? name->text() : QString();
+    });
+    EXPECT_EQ(typed, QStringLiteral("zido"));
+    EXPECT_TRUE(focusIn(dpy, panelId));
+    EXPECT_TRUE(stackedOver(dpy, panelId, windowId));
+
+    // Escape closes the panel; the document that waited opens then.
+    if (!d.realKey(keys, Qt::Key_Escape))
+        return 3;
+    QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+    const QString name = QFileInfo(document).completeBaseName();
+    EXPECT_TRUE(d.waitFor([&] { return main && main->isVisible() && main->windowTitle().endsWith(name); }))
+        << "the handed-over document did not open; windows:\n" << d.describeWindows().toStdString();
+    return 0;
+}
+
 } // namespace
 
-TEST(HandoverPanel, TheOpenPanelKeepsTheKeysAndTheDocumentWaits)
+TEST(HandoverPanel, APanelKeepsTheKeysAndTheDocumentWaits)
 {
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
     ASSERT_NE(exe, nullptr);
@@ -88,60 +154,22 @@ TEST(HandoverPanel, TheOpenPanelKeepsTheKeysAndTheDocumentWaits)
     JourneyState s;
     s.root = QString::fromStdString(zido::test::makeTempFolder("handover-panel"));
     ASSERT_TRUE(journey::writeDevProject(s));
+    const QString launched = s.root + QStringLiteral("/Launched.lvk");
+    ASSERT_TRUE(QFile::copy(s.projectPath, launched));
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
-
-    Driver d;
-    EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
-    journey::runJourney(d, [&] {
-        QPointer<QWidget> start = d.find(QStringLiteral("LVProjectManagerWindow"));
-        if (!start || !d.realKey(start, Qt::Key_O, Qt::ControlModifier))
-            return 3;
-        QPointer<QFileDialog> panel;
-        const bool up = d.waitFor([&] {
-            panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            return panel && panel->isVisible() && panel->isActiveWindow();
-        });
-        if (!up) {
-            ADD_FAILURE() << "the Open panel did not come up with the keys; windows:\n" << d.describeWindows().toStdString();
-            return 3;
-        }
-        const Window panelId = d.get<Window>([&] { return panel ? Window(panel->winId()) : None; });
-        const Window startId = d.get<Window>([&] { return start ? Window(start->winId()) : None; });
-
-        // A second start hands a document over; it ends once it is taken.
-        const zido::test::ProgramRun handed =
-            zido::test::runProgram(QString::fromLocal8Bit(exe), {s.projectPath});
-        EXPECT_TRUE(handed.succeeded) << handed.output.toStdString();
-        d.gui(applicationRoundTrip);
-        d.gui([] {});
-        EXPECT_TRUE(focusIn(dpy, panelId)) << "the keys left the panel; windows:\n" << d.describeWindows().toStdString();
-        EXPECT_TRUE(stackedOver(dpy, panelId, startId)) << "the start-up window covers its panel";
-        if (!d.get<bool>([&] { return panel && panel->isActiveWindow(); })) {
-            ADD_FAILURE() << "the panel is no longer the active window";
-            return 3;
-        }
-
-        // The user types a name: it reaches the panel's name field.
-        for (Qt::Key key : {Qt::Key_Z, Qt::Key_I, Qt::Key_D, Qt::Key_O})
-            if (!d.realKey(QPointer<QWidget>(panel.data()), key))
-                return 3;
-        const QString typed = d.get<QString>([&] {
-            auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            return name ? name->text() : QString();
-        });
-        EXPECT_EQ(typed, QStringLiteral("zido"));
-        EXPECT_TRUE(focusIn(dpy, panelId));
-        EXPECT_TRUE(stackedOver(dpy, panelId, startId));
-
-        // Escape closes the panel; the document that waited opens then.
-        if (!d.realKey(QPointer<QWidget>(panel.data()), Qt::Key_Escape))
-            return 3;
-        QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
-        EXPECT_TRUE(d.waitFor([&] {
-            return main && main->isVisible() && main->windowTitle().endsWith(QFileInfo(s.projectPath).completeBaseName());
-        })) << "the handed-over document did not open; windows:\n" << d.describeWindows().toStdString();
-        return 0;
-    });
+    const PanelCase cases[] = {
+        {"the start-up window's Open panel", false, "LVProjectManagerWindow", Qt::Key_O},
+        {"the start-up window's New panel", false, "LVProjectManagerWindow", Qt::Key_N},
+        {"the main window's Open panel", true, "LVMainWindow", Qt::Key_O},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driver d;
+        EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
+        if (c.launchProject)
+            d.setArguments({launched});
+        journey::runJourney(d, [&] { return panelScript(d, dpy, c, QString::fromLocal8Bit(exe), s.projectPath); });
+    }
     XCloseDisplay(dpy);
 }
