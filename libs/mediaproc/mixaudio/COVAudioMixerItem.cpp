@@ -265,8 +265,8 @@ void COVAudioMixerItem::noteReadShort(double missingSeconds)
     const double at = static_cast<double>(m_startTime) / OV_TICKS_PER_SECOND;
     if (missingSeconds >= 0)
         COVObject::LogMessage(OV_LOG_WARNING,
-                              "audio mixer: the song of the clip at %.3f s ends %.3f s before the clip does; "
-                              "the rest of the clip is silent",
+                              "audio mixer: the song of the clip at %.3f s could not be read to its end: it stops "
+                              "%.3f s before the clip does; the rest of the clip is silent",
                               at, missingSeconds);
     else
         COVObject::LogMessage(OV_LOG_WARNING,
