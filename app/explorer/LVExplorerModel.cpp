@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QUrl>
@@ -33,6 +34,8 @@
 #include <cstring>
 #include <memory>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -61,6 +64,28 @@ QString unfiledSentence(const QString& reason)
 {
     return LVExplorerModel::tr("The resource folder cannot give the copy its name (%1); it is not in the library.")
         .arg(reason);
+}
+
+// A picked path that names no file because its name is not UTF-8: the
+// picker shows each byte it cannot read as U+FFFD, and that name opens
+// nothing. True when its folder holds such a name that reads as this one.
+bool nameIsNotUtf8(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || !path.mid(slash + 1).contains(QChar::ReplacementCharacter))
+        return false;
+    const QString name = path.mid(slash + 1);
+    DIR* folder = ::opendir(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (!found && QString::fromUtf8(raw).toUtf8() != raw && QFile::decodeName(raw) == name)
+            found = true;
+    }
+    ::closedir(folder);
+    return found;
 }
 
 const char* kPictureIconKey = "MyPictrue category";
@@ -664,11 +689,29 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
 {
     const QByteArray utf8 = path.toUtf8();
     struct stat st;
-    if (path.isEmpty() || ::stat(utf8.constData(), &st) != 0 || target.kind == LVImportTarget::None)
+    if (path.isEmpty() || target.kind == LVImportTarget::None)
         return -1;
+    if (::stat(utf8.constData(), &st) != 0) {
+        if (!nameIsNotUtf8(path))
+            return -1;
+        noteRefusal(path, tr("Name is not UTF-8"),
+                    tr("The file name is not in UTF-8, so the file cannot be opened by it. Rename the file to "
+                       "import it."));
+        return 0;
+    }
     // Only regular files: a FIFO named like a picture would block the reader.
     if (!S_ISREG(st.st_mode)) {
         noteRefusal(path, tr("Not a file"), tr("Only files can be imported, not folders or devices."));
+        return 0;
+    }
+    // Said as it is, not taken for damage by the checks below.
+    if (const int fd = ::open(utf8.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); fd >= 0) {
+        ::close(fd);
+    } else {
+        const QString reason = QString::fromStdString(lvxml::systemReason(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "Import: %s cannot be read (%s); not imported.", utf8.constData(),
+                              reason.toUtf8().constData());
+        noteRefusal(path, tr("Cannot be read"), tr("The file cannot be read (%1).").arg(reason));
         return 0;
     }
     // The library keeps the name; one it cannot write would damage it.
@@ -719,6 +762,8 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
                                   LVPictureWholenessText(check.state));
             if (check.state == LVPictureWholeness::CutOff)
                 noteRefusal(path, tr("Cut off"), tr("The file ends before the picture does."));
+            else if (check.state == LVPictureWholeness::Unreadable)
+                noteRefusal(path, tr("Cannot be read"), tr("The file cannot be read to its end."));
             else
                 noteRefusal(path, tr("Damaged"), tr("The picture is damaged and cannot be shown whole."));
             return 0;

@@ -120,6 +120,18 @@ bool canHold(const std::string& utf8)
     return true;
 }
 
+bool canHold(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return canHold(text.toStdString());
+}
+
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)
 {
     const auto why = [reason](std::string text) {

@@ -4,6 +4,8 @@
 
 #include <libxml/tree.h>
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 
@@ -34,6 +36,10 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* rea
 // but tab, line feed and carriage return): what a document cannot hold is
 // written raw and makes it ill-formed.
 bool canHold(const std::string& utf8);
+// The same for text typed or pasted into the program: also no lone
+// surrogate, which UTF-8 cannot carry (it would be stored as another
+// character).
+bool canHold(const QString& text);
 // The system's words for an errno value ("Permission denied").
 std::string systemReason(int error);
 
