@@ -1,5 +1,6 @@
 #include "LVJpegDecode.h"
 
+#include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
 
 #include "OVCoreLib/OVPictureLimits.h"
@@ -26,29 +27,19 @@ constexpr long kMemoryBesides = 64L * 1024 * 1024;
 // logged, so a slow show or a slow quit can be traced to one.
 constexpr long long kLoggedDecodePixels = 40LL * 1000 * 1000;
 
-struct Errors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+// Damaged data was checked before the decode; what libjpeg still warns of
+// changes nothing here.
+struct Errors : LVJpegErrors {
     const std::atomic<bool>* stop = nullptr;
     bool stopped = false;
     bool logged = false; // its start is in the log, so its end goes there too
 };
 
-[[noreturn]] void errorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
-}
-
-// Damaged data was checked before the decode; what libjpeg still warns of
-// changes nothing here.
-void quiet(j_common_ptr, int) {}
-void quietOutput(j_common_ptr) {}
-
 // Called between rows of every pass. The stop leaves through libjpeg's own
 // error exit, the way its documentation lets a decode be left midway.
 void progress(j_common_ptr cinfo)
 {
-    auto* errors = reinterpret_cast<Errors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<Errors>(cinfo);
     if (errors->stop && errors->stop->load(std::memory_order_relaxed)) {
         errors->stopped = true;
         ERREXIT(cinfo, JERR_FILE_READ);
@@ -115,10 +106,7 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
     auto cinfo = std::make_unique<jpeg_decompress_struct>();
     auto row = std::make_unique<std::vector<JSAMPLE>>();
     auto image = std::make_unique<QImage>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = errorExit;
-    errors->pub.emit_message = quiet;
-    errors->pub.output_message = quietOutput;
+    LVUseJpegErrors(cinfo.get(), *errors);
     errors->stop = stop;
     jpeg_create_decompress(cinfo.get());
     if (setjmp(errors->jump)) {

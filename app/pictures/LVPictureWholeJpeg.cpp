@@ -5,6 +5,7 @@
 // shows data that ends early at an end marker).
 #include "LVDecodeBudget.h"
 #include "LVJpegEntropyWalk.h"
+#include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
@@ -110,9 +111,7 @@ struct JpegSource {
     JOCTET eoi[2];
 };
 
-struct JpegErrors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+struct JpegErrors : LVJpegErrors {
     LVPictureReader* reader;
     bool ranOut = false;  // the coded data ended before its blocks did
     bool damaged = false; // the decoder went on over broken data
@@ -161,17 +160,12 @@ void jpegSkip(j_decompress_ptr cinfo, long count)
     jpegFill(cinfo);
 }
 
-void jpegError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
 // The warnings after which the decoder shows pixels it did not have: data cut
 // short, a broken code, a lost restart. Others (stray bytes it skips, an odd
 // JFIF version) change no pixel.
 void jpegMessage(j_common_ptr cinfo, int level)
 {
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     if (level >= 0)
         return;
     switch (cinfo->err->msg_code) {
@@ -189,13 +183,11 @@ void jpegMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void jpegQuiet(j_common_ptr) {}
-
 // Seen between the decoder's passes over the picture, so a raised stop flag
 // ends even a long decode of a small file.
 void jpegProgress(j_common_ptr cinfo)
 {
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (errors->reader->stopNow()) {
         errors->stopped = true;
@@ -216,10 +208,8 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
     auto source = std::make_unique<JpegSource>();
     auto progress = std::make_unique<jpeg_progress_mgr>();
     auto cinfo = std::make_unique<jpeg_decompress_struct>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = jpegError;
+    LVUseJpegErrors(cinfo.get(), *errors);
     errors->pub.emit_message = jpegMessage;
-    errors->pub.output_message = jpegQuiet;
     errors->reader = &reader;
     jpeg_create_decompress(cinfo.get());
     cinfo->mem->max_memory_to_use = static_cast<long>(std::min(coefficientBytes, kLVMaxJpegCoefficientBytes))
