@@ -410,6 +410,14 @@ struct Scan {
     int ss = 0, se = 0, ah = 0, al = 0;
 };
 
+// A scan's MCUs: how many, and which of the scan's components each of an
+// MCU's blocks belongs to.
+struct ScanPlan {
+    long long rows = 0, cols = 0;
+    int blockScanComp[kMaxMcuBlocks] = {};
+    int blocks = 0;
+};
+
 class Walk {
 public:
     Walk(LVPictureReader& reader, long long at, long long end)
@@ -434,6 +442,13 @@ private:
     bool quantTables();
     bool restartInterval();
     R scan();
+    R sequentialScan(const Scan& s, const ScanPlan& plan);
+    R dcFirstScan(const Scan& s, const ScanPlan& plan);
+    R dcRefineScan(const Scan& s, const ScanPlan& plan);
+    R acFirstScan(const Scan& s, const ScanPlan& plan);
+    R acRefineScan(const Scan& s, const ScanPlan& plan);
+    bool sequentialBlock(const Huffman& dc, const Huffman& ac, Bits& b);
+    bool acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k);
     bool scanHeader(Scan& s);
     template <typename Mcu>
     R eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu);
@@ -835,210 +850,251 @@ R Walk::scan()
     Scan s;
     if (!scanHeader(s))
         return failedOr(R::Unsure);
-    Coded& coded = m_coded;
     const Component& first = m_components[size_t(s.comps[0])];
     const bool interleaved = s.n > 1;
-    const long long rows = interleaved ? m_mcusY : first.high;
-    const long long cols = interleaved ? m_mcusX : first.wide;
-    // The blocks of an MCU: their component's place in the scan.
-    int blockScanComp[kMaxMcuBlocks];
-    int blocks = 0;
+    ScanPlan plan;
+    plan.rows = interleaved ? m_mcusY : first.high;
+    plan.cols = interleaved ? m_mcusX : first.wide;
     for (int i = 0; i < s.n; ++i) {
         const Component& c = m_components[size_t(s.comps[i])];
         const int count = interleaved ? c.h * c.v : 1;
         for (int j = 0; j < count; ++j)
-            blockScanComp[blocks++] = i;
+            plan.blockScanComp[plan.blocks++] = i;
     }
+    if (!m_progressive)
+        return sequentialScan(s, plan);
+    if (s.ss == 0)
+        return s.ah == 0 ? dcFirstScan(s, plan) : dcRefineScan(s, plan);
+    return s.ah == 0 ? acFirstScan(s, plan) : acRefineScan(s, plan);
+}
 
-    if (!m_progressive) {
-        const Huffman* dcOf[kMaxMcuBlocks];
-        const Huffman* acOf[kMaxMcuBlocks];
-        for (int i = 0; i < blocks; ++i) {
-            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
-            acOf[i] = &acTable(s.ac[blockScanComp[i]]);
+// A sequential AC code and the coefficient after it, two look-ups a fill:
+// each takes at most 27 bits. False when the entry does not hold the code.
+inline bool acStep(const uint32_t* ac, Bits& b, int& k)
+{
+    const uint32_t e = ac[b.acc >> (64 - kLookBits)];
+    const uint64_t before = b.acc;
+    b.acc <<= e & 63;
+    b.count -= int(e & 63);
+    const int from = k;
+    k += int((e >> 6) & 127);
+    // Two coefficients at once, unless the first ended the block.
+    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
+        b.acc = before << ((e >> 13) & 31);
+        b.count += int(e & 63) - int((e >> 13) & 31);
+        k = from + int((e >> 18) & 127);
+    }
+    return e != 0;
+}
+
+// One block of a sequential scan; false on trouble.
+inline bool Walk::sequentialBlock(const Huffman& dc, const Huffman& acTable, Bits& b)
+{
+    Coded& coded = m_coded;
+    if (!fastFill(b))
+        b = coded.fillSlow(b);
+    const uint32_t d = dc.sequential[b.acc >> (64 - kLookBits)];
+    if (d) {
+        drop(b, int(d));
+    } else {
+        const int size = symbol(dc, b);
+        if (size < 0)
+            return badCode(b);
+        drop(b, size);
+    }
+    const uint32_t* ac = acTable.sequential;
+    for (int k = 1; k < 64;) {
+        // Every time: a test of the count would be a branch the data
+        // decides, mispredicted half the time.
+        if (!fastFill(b))
+            b = coded.fillSlow(b);
+        if (acStep(ac, b, k)) {
+            if (k < 64 && !acStep(ac, b, k))
+                goto slow;
+            continue;
         }
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                if (!fastFill(b))
-                    b = coded.fillSlow(b);
-                const uint32_t d = dcOf[i]->sequential[b.acc >> (64 - kLookBits)];
-                if (d) {
-                    drop(b, int(d));
-                } else {
-                    const int size = symbol(*dcOf[i], b);
-                    if (size < 0)
-                        return badCode(b);
-                    drop(b, size);
-                }
-                const uint32_t* ac = acOf[i]->sequential;
-                // Two look-ups a fill: each takes at most 27 bits.
-                auto step = [&](int& k) {
-                    const uint32_t e = ac[b.acc >> (64 - kLookBits)];
-                    const uint64_t before = b.acc;
-                    b.acc <<= e & 63;
-                    b.count -= int(e & 63);
-                    const int from = k;
-                    k += int((e >> 6) & 127);
-                    // Two coefficients at once, unless the first ended the block.
-                    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
-                        b.acc = before << ((e >> 13) & 31);
-                        b.count += int(e & 63) - int((e >> 13) & 31);
-                        k = from + int((e >> 18) & 127);
-                    }
-                    return e != 0;
-                };
-                for (int k = 1; k < 64;) {
-                    // Every time: a test of the count would be a branch the
-                    // data decides, mispredicted half the time.
-                    if (!fastFill(b))
-                        b = coded.fillSlow(b);
-                    if (step(k)) {
-                        if (k < 64 && !step(k))
-                            goto slow;
-                        continue;
-                    }
-                slow:
-                    need(b, coded);
-                    const int sym = symbol(*acOf[i], b);
-                    if (sym < 0)
-                        return badCode(b);
-                    const int r = sym >> 4, size = sym & 15;
-                    drop(b, size);
-                    k += size ? r + 1 : r == 15 ? 16 : 64;
-                }
-            }
-            return true;
-        });
+    slow:
+        need(b, coded);
+        const int sym = symbol(acTable, b);
+        if (sym < 0)
+            return badCode(b);
+        const int r = sym >> 4, size = sym & 15;
+        drop(b, size);
+        k += size ? r + 1 : r == 15 ? 16 : 64;
     }
+    return true;
+}
 
-    if (s.ss == 0 && s.ah == 0) {
-        // DC first: each difference added up as libjpeg does, which refuses
-        // a sum beyond an int.
-        const Huffman* dcOf[kMaxMcuBlocks];
+R Walk::sequentialScan(const Scan& s, const ScanPlan& plan)
+{
+    const Huffman* dcOf[kMaxMcuBlocks];
+    const Huffman* acOf[kMaxMcuBlocks];
+    const int blocks = plan.blocks;
+    for (int i = 0; i < blocks; ++i) {
+        dcOf[i] = &dcTable(s.dc[plan.blockScanComp[i]]);
+        acOf[i] = &acTable(s.ac[plan.blockScanComp[i]]);
+    }
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
         for (int i = 0; i < blocks; ++i)
-            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                need(b, coded);
-                const int size = symbol(*dcOf[i], b);
-                if (size < 0)
-                    return badCode(b);
-                long long diff = 0;
-                if (size) {
-                    const int v = takeBits(b, size);
-                    diff = v < (1 << (size - 1)) ? v - (1LL << size) + 1 : v;
-                }
-                long long& prediction = m_dcPrediction[blockScanComp[i]];
-                prediction += diff;
-                if (prediction > INT_MAX || prediction < INT_MIN)
-                    return false;
-            }
-            return true;
-        });
-    }
-    if (s.ss == 0) {
-        // DC refinement: a bit a block.
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                need(b, coded);
-                drop(b, 1);
-            }
-            return true;
-        });
-    }
+            if (!sequentialBlock(*dcOf[i], *acOf[i], b))
+                return false;
+        return true;
+    });
+}
 
+// DC first: each difference added up as libjpeg does, which refuses a sum
+// beyond an int.
+R Walk::dcFirstScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Huffman* dcOf[kMaxMcuBlocks];
+    for (int i = 0; i < plan.blocks; ++i)
+        dcOf[i] = &dcTable(s.dc[plan.blockScanComp[i]]);
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
+        for (int i = 0; i < plan.blocks; ++i) {
+            need(b, coded);
+            const int size = symbol(*dcOf[i], b);
+            if (size < 0)
+                return badCode(b);
+            long long diff = 0;
+            if (size) {
+                const int v = takeBits(b, size);
+                diff = v < (1 << (size - 1)) ? v - (1LL << size) + 1 : v;
+            }
+            long long& prediction = m_dcPrediction[plan.blockScanComp[i]];
+            prediction += diff;
+            if (prediction > INT_MAX || prediction < INT_MIN)
+                return false;
+        }
+        return true;
+    });
+}
+
+// DC refinement: a bit a block.
+R Walk::dcRefineScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
+        for (int i = 0; i < plan.blocks; ++i) {
+            need(b, coded);
+            drop(b, 1);
+        }
+        return true;
+    });
+}
+
+// AC first: as decode_mcu_AC_first, noting which coefficients it sets.
+R Walk::acFirstScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Component& first = m_components[size_t(s.comps[0])];
     uint64_t* const words = m_nonzero.get() + first.words;
     const long long wide = first.wide;
     const Huffman& table = acTable(s.ac[0]);
     const int ss = s.ss, se = s.se;
-    if (s.ah == 0) {
-        // AC first: as decode_mcu_AC_first, noting which coefficients it sets.
-        return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
-            if (m_eobrun > 0) {
-                --m_eobrun;
-                return true;
-            }
-            uint64_t& nonzero = words[row * wide + col];
-            for (int k = ss; k <= se;) {
-                need(b, coded);
-                unsigned e = table.first[b.acc >> (64 - kLookBits)];
-                unsigned run, kind;
-                if (e) {
-                    drop(b, int(e & 31));
-                    run = (e >> 5) & 15;
-                    kind = e >> 9;
-                } else {
-                    const int sym = symbol(table, b);
-                    if (sym < 0)
-                        return badCode(b);
-                    run = unsigned(sym) >> 4;
-                    const int size = sym & 15;
-                    kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
-                    if (kind == kCoefficient)
-                        drop(b, size);
-                }
-                if (kind == kCoefficient) {
-                    k += int(run);
-                    if (k > se)
-                        return false; // libjpeg would set one past the band
-                    nonzero |= 1ULL << k;
-                    ++k;
-                } else if (kind == kZeroRun) {
-                    k += 16;
-                } else {
-                    m_eobrun = 1u << run;
-                    if (run)
-                        m_eobrun += unsigned(takeBits(b, int(run)));
-                    --m_eobrun;
-                    break;
-                }
-            }
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long row, long long col) {
+        if (m_eobrun > 0) {
+            --m_eobrun;
             return true;
-        });
-    }
-    // AC refinement: as decode_mcu_AC_refine. A correction bit for each
-    // coefficient already nonzero that it passes, so its runs are counted
-    // over the block's word.
-    return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
+        }
         uint64_t& nonzero = words[row * wide + col];
-        int k = ss;
-        if (m_eobrun == 0) {
-            while (k <= se) {
-                need(b, coded);
+        for (int k = ss; k <= se;) {
+            need(b, coded);
+            unsigned e = table.first[b.acc >> (64 - kLookBits)];
+            unsigned run, kind;
+            if (e) {
+                drop(b, int(e & 31));
+                run = (e >> 5) & 15;
+                kind = e >> 9;
+            } else {
                 const int sym = symbol(table, b);
                 if (sym < 0)
                     return badCode(b);
-                int r = sym >> 4;
+                run = unsigned(sym) >> 4;
                 const int size = sym & 15;
-                if (size) {
-                    if (size != 1)
-                        return false; // libjpeg warns of a bad code
-                    drop(b, 1);
-                } else if (r != 15) {
-                    m_eobrun = 1u << r;
-                    if (r)
-                        m_eobrun += unsigned(takeBits(b, r));
-                    break;
-                }
-                const uint64_t rest = band(k, se);
-                uint64_t zeros = ~nonzero & rest;
-                for (; r > 0 && zeros; --r)
-                    zeros &= zeros - 1;
-                if (!zeros) {
-                    // Past the band's end: a new coefficient would land beyond it.
-                    if (size)
-                        return false;
-                    dropMany(b, coded, bitsSet(nonzero & rest));
-                    k = se + 1;
-                    break;
-                }
-                const int target = __builtin_ctzll(zeros);
-                dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
-                if (size)
-                    nonzero |= 1ULL << target;
-                k = target + 1;
+                kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
+                if (kind == kCoefficient)
+                    drop(b, size);
+            }
+            if (kind == kCoefficient) {
+                k += int(run);
+                if (k > se)
+                    return false; // libjpeg would set one past the band
+                nonzero |= 1ULL << k;
+                ++k;
+            } else if (kind == kZeroRun) {
+                k += 16;
+            } else {
+                m_eobrun = 1u << run;
+                if (run)
+                    m_eobrun += unsigned(takeBits(b, int(run)));
+                --m_eobrun;
+                break;
             }
         }
+        return true;
+    });
+}
+
+// One block of an AC refinement before any run of ends of bands: as
+// decode_mcu_AC_refine. A correction bit for each coefficient already
+// nonzero that it passes, so its runs are counted over the block's word.
+// k is left where the block's codes stopped.
+inline bool Walk::acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k)
+{
+    Coded& coded = m_coded;
+    k = ss;
+    while (k <= se) {
+        need(b, coded);
+        const int sym = symbol(table, b);
+        if (sym < 0)
+            return badCode(b);
+        int r = sym >> 4;
+        const int size = sym & 15;
+        if (size) {
+            if (size != 1)
+                return false; // libjpeg warns of a bad code
+            drop(b, 1);
+        } else if (r != 15) {
+            m_eobrun = 1u << r;
+            if (r)
+                m_eobrun += unsigned(takeBits(b, r));
+            return true;
+        }
+        const uint64_t rest = band(k, se);
+        uint64_t zeros = ~nonzero & rest;
+        for (; r > 0 && zeros; --r)
+            zeros &= zeros - 1;
+        if (!zeros) {
+            // Past the band's end: a new coefficient would land beyond it.
+            if (size)
+                return false;
+            dropMany(b, coded, bitsSet(nonzero & rest));
+            k = se + 1;
+            return true;
+        }
+        const int target = __builtin_ctzll(zeros);
+        dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
+        if (size)
+            nonzero |= 1ULL << target;
+        k = target + 1;
+    }
+    return true;
+}
+
+R Walk::acRefineScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Component& first = m_components[size_t(s.comps[0])];
+    uint64_t* const words = m_nonzero.get() + first.words;
+    const long long wide = first.wide;
+    const Huffman& table = acTable(s.ac[0]);
+    const int ss = s.ss, se = s.se;
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long row, long long col) {
+        uint64_t& nonzero = words[row * wide + col];
+        int k = ss;
+        if (m_eobrun == 0 && !acRefineCodes(table, ss, se, b, nonzero, k))
+            return false;
         if (m_eobrun > 0) {
             if (k <= se)
                 dropMany(b, coded, bitsSet(nonzero & band(k, se)));
