@@ -97,6 +97,53 @@ void logEnd(const char* path, const Errors& errors, const LVJpegDecoded& out)
     COVObject::LogMessage(OV_LOG_INFO, "ZOR: decoding picture %s %s", path, how);
 }
 
+// The output colours libjpeg is asked for, and the picture's format for them.
+// Leaves through the error exit for colours it cannot give.
+QImage::Format outputFormat(jpeg_decompress_struct* cinfo, bool* cmyk)
+{
+    QImage::Format format = QImage::Format_RGB32;
+    *cmyk = false;
+    switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo->out_color_space = JCS_CMYK;
+        *cmyk = true;
+        break;
+    case JCS_RGB:
+    case JCS_YCbCr:
+        // Straight into QRgb's order in memory.
+        cinfo->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+        break;
+    default:
+        ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+    }
+    return format;
+}
+
+// The rows of wanted, into image; the rows above it are read and dropped.
+void readRows(jpeg_decompress_struct* cinfo, const QRect& wanted, bool cmyk, std::vector<JSAMPLE>& row, QImage& image)
+{
+    const int components = cinfo->output_components;
+    row.resize(size_t(cinfo->output_width) * size_t(components));
+    JSAMPROW rows[1] = {row.data()};
+    while (int(cinfo->output_scanline) <= wanted.bottom()) {
+        const int y = int(cinfo->output_scanline);
+        jpeg_read_scanlines(cinfo, rows, 1);
+        if (y < wanted.top())
+            continue;
+        uchar* line = image.scanLine(y - wanted.top());
+        const JSAMPLE* from = row.data() + size_t(wanted.left()) * size_t(components);
+        if (cmyk)
+            cmykRow(from, reinterpret_cast<QRgb*>(line), wanted.width());
+        else
+            std::copy_n(from, size_t(wanted.width()) * size_t(components), line);
+    }
+}
+
 // Nothing of this frame changes after its setjmp but through pointers.
 void decode(const char* path, std::FILE* file, const int reduction, const QRect clip, const std::atomic<bool>* stop,
             LVJpegDecoded& out)
@@ -132,26 +179,8 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
         return;
     }
 
-    QImage::Format format = QImage::Format_RGB32;
     bool cmyk = false;
-    switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        cinfo->out_color_space = JCS_GRAYSCALE;
-        format = QImage::Format_Grayscale8;
-        break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        cinfo->out_color_space = JCS_CMYK;
-        cmyk = true;
-        break;
-    case JCS_RGB:
-    case JCS_YCbCr:
-        // Straight into QRgb's order in memory.
-        cinfo->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-        break;
-    default:
-        ERREXIT(cinfo.get(), JERR_CONVERSION_NOTIMPL);
-    }
+    const QImage::Format format = outputFormat(cinfo.get(), &cmyk);
     cinfo->scale_num = 1;
     cinfo->scale_denom = static_cast<unsigned>(reduction);
     const QRect stored(0, 0, int(cinfo->image_width), int(cinfo->image_height));
@@ -172,21 +201,7 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
     *image = QImage(wanted.size(), format);
     if (image->isNull())
         ERREXIT1(cinfo.get(), JERR_OUT_OF_MEMORY, 0);
-    const int components = cinfo->output_components;
-    row->resize(size_t(cinfo->output_width) * size_t(components));
-    JSAMPROW rows[1] = {row->data()};
-    while (int(cinfo->output_scanline) <= wanted.bottom()) {
-        const int y = int(cinfo->output_scanline);
-        jpeg_read_scanlines(cinfo.get(), rows, 1);
-        if (y < wanted.top())
-            continue;
-        uchar* line = image->scanLine(y - wanted.top());
-        const JSAMPLE* from = row->data() + size_t(wanted.left()) * size_t(components);
-        if (cmyk)
-            cmykRow(from, reinterpret_cast<QRgb*>(line), wanted.width());
-        else
-            std::copy_n(from, size_t(wanted.width()) * size_t(components), line);
-    }
+    readRows(cinfo.get(), wanted, cmyk, *row, *image);
     // The rows below the part wanted are never made.
     jpeg_destroy_decompress(cinfo.get());
     out.image = std::move(*image);

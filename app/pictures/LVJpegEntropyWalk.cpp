@@ -62,6 +62,43 @@ struct Huffman {
     uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
 };
 
+// The AC entries of the look-up: for progressive first scans what each code
+// is, for sequential ones the coefficient or two it takes.
+void deriveAcEntries(Huffman& t)
+{
+    // One coefficient: its bits, and how far k moves (past the block at an
+    // end of block).
+    auto one = [&t](int i, unsigned* bits, unsigned* advance) {
+        const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
+        *bits = l + s;
+        *advance = s ? r + 1 : r == 15 ? 16 : 64;
+        if (s) {
+            t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
+        } else if (r == 15) {
+            t.first[i] = uint16_t(l | kZeroRun << 9);
+        } else {
+            t.first[i] = uint16_t(l | r << 5 | kEndOfBands << 9);
+        }
+    };
+    for (int i = 0; i < kLookSize; ++i) {
+        if (!t.look[i])
+            continue;
+        unsigned bits, advance;
+        one(i, &bits, &advance);
+        t.sequential[i] = bits | advance << 6;
+        // The next coefficient when its code and value lie in the bits left.
+        if (bits >= unsigned(kLookBits) || advance == 64)
+            continue;
+        const int next = (i << bits) & (kLookSize - 1);
+        if (!t.look[next])
+            continue;
+        unsigned bits2, advance2;
+        one(next, &bits2, &advance2);
+        if (bits + bits2 <= unsigned(kLookBits))
+            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
+    }
+}
+
 void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
 {
     t.valid = false;
@@ -109,37 +146,7 @@ void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
         t.valid = true;
         return;
     }
-    // One coefficient: its bits, and how far k moves (past the block at an
-    // end of block).
-    auto one = [&t](int i, unsigned* bits, unsigned* advance) {
-        const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
-        *bits = l + s;
-        *advance = s ? r + 1 : r == 15 ? 16 : 64;
-        if (s) {
-            t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
-        } else if (r == 15) {
-            t.first[i] = uint16_t(l | kZeroRun << 9);
-        } else {
-            t.first[i] = uint16_t(l | r << 5 | kEndOfBands << 9);
-        }
-    };
-    for (int i = 0; i < kLookSize; ++i) {
-        if (!t.look[i])
-            continue;
-        unsigned bits, advance;
-        one(i, &bits, &advance);
-        t.sequential[i] = bits | advance << 6;
-        // The next coefficient when its code and value lie in the bits left.
-        if (bits >= unsigned(kLookBits) || advance == 64)
-            continue;
-        const int next = (i << bits) & (kLookSize - 1);
-        if (!t.look[next])
-            continue;
-        unsigned bits2, advance2;
-        one(next, &bits2, &advance2);
-        if (bits + bits2 <= unsigned(kLookBits))
-            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
-    }
+    deriveAcEntries(t);
     t.valid = true;
 }
 
