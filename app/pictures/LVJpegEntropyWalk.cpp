@@ -3,7 +3,9 @@
 // differ, it does not say whole. Codes are looked up 12 bits at a time; for
 // a sequential AC code the entry gives every bit the coefficient takes and
 // how far it moves along the block, so most coefficients cost one look-up
-// and one shift.
+// and one shift. The stream's markers are not looked for here: it reads the
+// segments the structure walk found (its tables, frame and scan headers),
+// and each scan's data up to where that walk found it ends.
 #include "LVJpegEntropyWalk.h"
 
 #include "LVDecodeBudget.h"
@@ -24,7 +26,6 @@ using R = LVEntropyWalkResult;
 constexpr int kLookBits = 12;
 constexpr int kLookSize = 1 << kLookBits;
 constexpr size_t kChunk = 256 * 1024;
-constexpr int kMaxScans = 100;         // the check refuses more
 constexpr int kMaxMcuBlocks = 10;      // libjpeg's limit
 constexpr int kMaxDimension = 65500;   // libjpeg's limit
 constexpr int kEnd = 0x100;            // the stream's end, read as libjpeg's source ends it
@@ -260,12 +261,9 @@ public:
         return d <= 0 ? kOdd : d;
     }
 
-    // A marker segment's payload; false when the stream ends first.
-    bool payload(std::vector<uint8_t>& out)
+    // length bytes from the current position; false when the stream ends first.
+    bool payload(std::vector<uint8_t>& out, long long length)
     {
-        const int length = segmentLength();
-        if (length < 0)
-            return false;
         out.resize(size_t(length));
         for (uint8_t& x : out) {
             const int c = raw();
@@ -276,17 +274,16 @@ public:
         return true;
     }
 
-    bool skipSegment()
+    // To pos of the stream, past any marker the data ran into.
+    void moveTo(long long pos)
     {
-        const int length = segmentLength();
-        if (length < 0 || position() + length > m_end)
-            return false;
-        const long long to = position() + length;
-        if (to <= m_at + (m_limit - m_buffer.data()))
-            m_bits.p += length;
-        else
-            seek(to);
-        return true;
+        m_marker = 0;
+        if (pos >= m_at && pos <= m_at + (m_limit - m_buffer.data())) {
+            m_bits.p = m_buffer.data() + (pos - m_at);
+            m_bits.fastEnd = m_limit;
+        } else {
+            seek(pos);
+        }
     }
 
     int raw()
@@ -297,14 +294,6 @@ public:
     }
 
 private:
-    int segmentLength()
-    {
-        const int hi = raw(), lo = raw();
-        if (hi < 0 || lo < 0 || (hi << 8 | lo) < 2)
-            return -1;
-        return (hi << 8 | lo) - 2;
-    }
-
     void seek(long long pos)
     {
         m_at = pos;
@@ -432,7 +421,7 @@ public:
     {
     }
 
-    R run();
+    R run(const std::vector<LVJpegSegmentAt>& segments);
 
 private:
     R failedOr(R why) const
@@ -444,11 +433,12 @@ private:
     R finish();
     R ranOut() const;
     bool badCode(const Bits& b);
-    bool frame(int marker);
-    bool huffmanTables();
-    bool quantTables();
-    bool restartInterval();
-    R scan();
+    bool frame(const LVJpegSegmentAt& segment);
+    bool huffmanTables(const LVJpegSegmentAt& segment);
+    bool quantTables(const LVJpegSegmentAt& segment);
+    bool restartInterval(const LVJpegSegmentAt& segment);
+    R scan(const LVJpegSegmentAt& segment);
+    bool endsAt(const LVJpegSegmentAt& segment);
     R sequentialScan(const Scan& s, const ScanPlan& plan);
     R dcFirstScan(const Scan& s, const ScanPlan& plan);
     R dcRefineScan(const Scan& s, const ScanPlan& plan);
@@ -456,7 +446,7 @@ private:
     R acRefineScan(const Scan& s, const ScanPlan& plan);
     bool sequentialBlock(const Huffman& dc, const Huffman& ac, Bits& b);
     bool acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k);
-    bool scanHeader(Scan& s);
+    bool scanHeader(const LVJpegSegmentAt& segment, Scan& s);
     template <typename Mcu>
     R eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu);
     bool restart(Bits& b);
@@ -491,6 +481,7 @@ private:
     // The data does not decode to its blocks: a code no table holds, in bits
     // the data has, or a restart marker out of turn.
     bool m_broken = false;
+    std::vector<uint8_t> m_segment; // a table segment's bytes, kept for the next
 };
 
 const Huffman Walk::kNoTable{};
@@ -510,53 +501,42 @@ const Huffman& Walk::derived(bool dc, int slot)
     return *table;
 }
 
-R Walk::run()
+R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
 {
-    if (m_coded.raw() != 0xFF || m_coded.raw() != 0xD8)
-        return failedOr(R::Unsure);
-    std::vector<uint8_t> skipped;
-    for (;;) {
+    for (const LVJpegSegmentAt& segment : segments) {
         if (m_reader.stopNow())
             return R::Stopped;
-        const int marker = m_coded.nextMarker();
+        m_coded.moveTo(segment.at);
         bool ok = true;
-        switch (marker) {
-        case kEnd:
-            return finish();
-        case 0xD9:
-            return m_coded.position() == m_end ? finish() : failedOr(R::Unsure);
+        switch (segment.marker) {
         case 0xC0:
         case 0xC1:
         case 0xC2:
-            ok = frame(marker);
+            ok = frame(segment);
             break;
         case 0xC4:
-            ok = huffmanTables();
+            ok = huffmanTables(segment);
             break;
         case 0xDB:
-            ok = quantTables();
+            ok = quantTables(segment);
             break;
         case 0xDD:
-            ok = restartInterval();
+            ok = restartInterval(segment);
             break;
         case 0xDA: {
-            const R scanned = scan();
+            const R scanned = scan(segment);
             if (scanned != R::Whole)
                 return scanned;
             break;
         }
         default:
-            if (marker >= 0xD0 && marker <= 0xD7)
-                break; // a restart between segments: libjpeg passes over it
-            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)
-                ok = m_coded.skipSegment();
-            else
-                ok = false; // other codings, other markers, stray bytes
+            ok = false; // other codings, other markers, stray bytes
             break;
         }
         if (!ok)
             return failedOr(R::Unsure);
     }
+    return finish();
 }
 
 R Walk::finish()
@@ -571,10 +551,11 @@ R Walk::finish()
 
 // The frame: 8-bit, one or three components, samplings libjpeg decodes at
 // an eighth without question (4:4:4, 4:2:2, 4:4:0, 4:2:0, 4:1:1, grey).
-bool Walk::frame(int marker)
+bool Walk::frame(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (m_frame || !m_coded.payload(d) || d.size() < 6)
+    const int marker = segment.marker;
+    if (m_frame || !m_coded.payload(d, segment.length) || d.size() < 6)
         return false;
     const int n = d[5];
     if (d[0] != 8 || (n != 1 && n != 3) || d.size() != size_t(6 + 3 * n))
@@ -631,10 +612,10 @@ bool Walk::frame(int marker)
 // As libjpeg's get_dht reads them: each kept as it came. A table libjpeg
 // would refuse is found so when a scan uses it, and that scan is left to
 // libjpeg.
-bool Walk::huffmanTables()
+bool Walk::huffmanTables(const LVJpegSegmentAt& segment)
 {
-    std::vector<uint8_t> d;
-    if (!m_coded.payload(d))
+    std::vector<uint8_t>& d = m_segment;
+    if (!m_coded.payload(d, segment.length))
         return false;
     size_t at = 0;
     while (d.size() - at > 16) {
@@ -660,10 +641,10 @@ bool Walk::huffmanTables()
     return at == d.size();
 }
 
-bool Walk::quantTables()
+bool Walk::quantTables(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (!m_coded.payload(d))
+    if (!m_coded.payload(d, segment.length))
         return false;
     size_t at = 0;
     while (at < d.size()) {
@@ -677,10 +658,10 @@ bool Walk::quantTables()
     return true;
 }
 
-bool Walk::restartInterval()
+bool Walk::restartInterval(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (!m_coded.payload(d) || d.size() != 2)
+    if (!m_coded.payload(d, segment.length) || d.size() != 2)
         return false;
     m_restartInterval = d[0] << 8 | d[1];
     return true;
@@ -690,10 +671,11 @@ bool Walk::restartInterval()
 // components in frame order, their tables defined and sound, a sequential
 // scan of the whole spectrum once per component, a progressive one that
 // follows on the bits sent before.
-bool Walk::scanHeader(Scan& s)
+bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
 {
     std::vector<uint8_t> d;
-    if (!m_frame || ++m_scans > kMaxScans || !m_coded.payload(d) || d.empty())
+    ++m_scans; // at most the structure walk's limit
+    if (!m_frame || !m_coded.payload(d, segment.length) || d.empty())
         return false;
     s.n = d[0];
     if (s.n < 1 || s.n > int(m_components.size()) || d.size() != size_t(4 + 2 * s.n))
@@ -852,10 +834,10 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     return R::Whole;
 }
 
-R Walk::scan()
+R Walk::scan(const LVJpegSegmentAt& segment)
 {
     Scan s;
-    if (!scanHeader(s))
+    if (!scanHeader(segment, s))
         return failedOr(R::Unsure);
     const Component& first = m_components[size_t(s.comps[0])];
     const bool interleaved = s.n > 1;
@@ -868,11 +850,29 @@ R Walk::scan()
         for (int j = 0; j < count; ++j)
             plan.blockScanComp[plan.blocks++] = i;
     }
+    R walked;
     if (!m_progressive)
-        return sequentialScan(s, plan);
-    if (s.ss == 0)
-        return s.ah == 0 ? dcFirstScan(s, plan) : dcRefineScan(s, plan);
-    return s.ah == 0 ? acFirstScan(s, plan) : acRefineScan(s, plan);
+        walked = sequentialScan(s, plan);
+    else if (s.ss == 0)
+        walked = s.ah == 0 ? dcFirstScan(s, plan) : dcRefineScan(s, plan);
+    else
+        walked = s.ah == 0 ? acFirstScan(s, plan) : acRefineScan(s, plan);
+    if (walked == R::Whole && !endsAt(segment))
+        return failedOr(R::Unsure);
+    return walked;
+}
+
+// After the scan's last block: its data ends where the structure walk found
+// its next marker (restarts after the last interval passed over, as libjpeg
+// does), with no bytes left over between.
+bool Walk::endsAt(const LVJpegSegmentAt& segment)
+{
+    int marker = m_coded.nextMarker();
+    while (marker >= 0xD0 && marker <= 0xD7)
+        marker = m_coded.nextMarker();
+    if (marker == kEnd)
+        return segment.dataEnd == m_end;
+    return marker != kOdd && m_coded.position() == segment.dataEnd + 2;
 }
 
 // A sequential AC code and the coefficient after it, two look-ups a fill:
@@ -1113,11 +1113,18 @@ R Walk::acRefineScan(const Scan& s, const ScanPlan& plan)
 
 } // namespace
 
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments)
+{
+    if (reader.stopNow())
+        return R::Stopped;
+    if (!segments.found || segments.list.empty())
+        return R::Unsure;
+    return Walk(reader, segments.list.front().at, segments.end).run(segments.list);
+}
+
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end)
 {
     if (reader.stopNow())
         return R::Stopped;
-    if (at < 0 || end - at < 4)
-        return R::Unsure;
-    return Walk(reader, at, end).run();
+    return LVWalkJpegEntropy(reader, LVJpegSegmentsOf(reader, at, end));
 }
