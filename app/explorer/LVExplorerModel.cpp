@@ -951,15 +951,15 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
     const std::string temp = copyAtOnce(path, destination);
     if (temp.empty())
         return nullptr;
-    std::string id;
+    CLVResource* made = nullptr;
     bool soundless = false;
-    const auto enter = [&](const std::string& file) -> std::string {
+    const auto enter = [&](const std::string& file) -> CLVResource* {
         auto decoder = std::make_unique<COVDecoder>(file.c_str());
         if (!decoder->AudioStreamValidate()) {
             soundless = true;
-            return {};
+            return nullptr;
         }
-        id = LVCreateID(); // one shared buffer: copied at once
+        const std::string id = LVCreateID(); // one shared buffer: copied at once
         auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
         resource->setID(id.c_str());
         resource->setCategoryID(categoryID.c_str());
@@ -968,22 +968,21 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
         context->setName(id.c_str());
         resource->setContext(context);
         resource->setResourceObject(decoder.release());
-        return m_library.addResource(resource) ? id : std::string();
+        return made = m_library.addResource(resource) ? resource : nullptr;
     };
-    fileCopies({{temp, destination.toStdString(), {}, true, enter}});
+    const bool filed = fileCopies({{temp, destination.toStdString(), {}, true, enter}}).empty();
     releaseCopiesHold();
     if (soundless)
         copyFile(path, false, std::nullopt);
-    const CLVResource* resource = id.empty() ? nullptr : m_library.getResourceByID(id.c_str());
-    return resource ? resource->getID() : nullptr;
+    return filed && made ? made->getID() : nullptr;
 }
 
 bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name)
 {
-    return !enterCopy(destination, index, name).empty();
+    return enterCopy(destination, index, name) != nullptr;
 }
 
-std::string LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name)
+CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name)
 {
     const QString path = QString::fromStdString(destination);
     if (!QFileInfo(path).isFile())
@@ -1012,7 +1011,7 @@ std::string LVExplorerModel::enterCopy(const std::string& destination, int64_t i
     const bool added = index < 0 ? m_library.addResource(resource)
                                  : m_library.insertResourceToIndexForCategory(
                                        resource, int(std::min<int64_t>(index, INT32_MAX)), category->getID());
-    return added ? id : std::string();
+    return added ? resource : nullptr;
 }
 
 void LVExplorerModel::setCanClose(bool canClose)
@@ -1096,9 +1095,9 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
         const auto row = rows.find(copy);
         filing.row = row != rows.end() ? row->second : copy;
         filing.enter = [this, &count, position = entry.first, name = entry.second](const std::string& file) {
-            const std::string id = enterCopy(file, position >= count ? -1 : position, name);
-            count += !id.empty();
-            return id;
+            CLVResource* resource = enterCopy(file, position >= count ? -1 : position, name);
+            count += resource != nullptr;
+            return resource;
         };
         filings.push_back(std::move(filing));
     }
@@ -1145,7 +1144,8 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
         }
     }
     struct Entered {
-        std::string id, file;
+        CLVResource* resource;
+        std::string file;
         size_t index;
     };
     std::vector<Entered> entered;
@@ -1165,8 +1165,8 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
                     continue;
                 }
             }
-            if (const std::string id = copy.enter(file); !id.empty()) {
-                entered.push_back({id, file, i});
+            if (CLVResource* resource = copy.enter(file)) {
+                entered.push_back({resource, file, i});
                 continue;
             }
             // Ours, and named by no entry: it would only wait for the next start.
@@ -1181,9 +1181,14 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
     const std::string why = m_library.lastSaveFailure();
     const QString reason = why.empty() ? tr("Not saved") : QString::fromStdString(why);
     {
+        // By the very entries made, whatever their IDs.
         CLVRcLibrary::Batch batch(m_library);
         for (const Entered& e : entered)
-            m_library.removeResource(e.id.c_str());
+            for (int i = m_library.getResourceCount() - 1; i >= 0; --i)
+                if (m_library.getResourceByIndex(i) == e.resource) {
+                    m_library.removeResourceByIndex(i);
+                    break;
+                }
     }
     for (const Entered& e : entered) {
         Filing& copy = copies[e.index];

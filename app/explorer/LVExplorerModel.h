@@ -187,11 +187,11 @@ public:
 private:
     // A copy to file: its temporary name (or, when not ours, the file
     // itself), the name wanted for it, its row's key, and how its entry is
-    // made once it has its name (the entry's ID; empty: not taken).
+    // made once it has its name (the entry; null: not taken).
     struct Filing {
         std::string copy, destination, row;
         bool ours = true;
-        std::function<std::string(const std::string& file)> enter;
+        std::function<CLVResource*(const std::string& file)> enter;
     };
     // Files copies in one write of the library: the names ours take are
     // listed (LVFilingHold) before any is taken, then each is named and its
@@ -213,8 +213,8 @@ private:
     std::string unfiledCopyName(const QString& source, const QString& destination);
     // Copies source at once under such a name; empty when it cannot.
     std::string copyAtOnce(const QString& source, const QString& destination);
-    // addResourceForCopyEnd, giving the new entry's ID (empty: none).
-    std::string enterCopy(const std::string& destination, int64_t index, const QString& name);
+    // addResourceForCopyEnd, giving the new entry (null: none).
+    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name);
     // Files every recorded copy (in position order, in one write of the
     // library); the copies that could not be filed.
     std::vector<LVUnfiledCopy> fileRecordedCopies();
