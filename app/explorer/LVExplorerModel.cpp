@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <cerrno>
 #include <dirent.h>
@@ -1104,51 +1105,30 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
     return fileCopies(std::move(filings));
 }
 
-std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copies)
-{
-    std::vector<LVUnfiledCopy> failed;
-    const auto fail = [&](Filing& copy, const QString& words, const QString& sentence) {
-        failed.push_back({copy.row.empty() ? copy.copy : copy.row, words, sentence});
-        copy.enter = nullptr;
-    };
-    // The names ours will take, and what they are, listed before any is
-    // taken: a stop before the library holds them leaves them to the next
-    // start to remove.
-    std::vector<LVCopyMark> marks(copies.size());
-    std::vector<std::string> names(copies.size());
+// What one filing knows of its copies, by their place in its list.
+struct LVExplorerModel::FilingState {
+    std::vector<LVCopyMark> marks;
+    std::vector<std::string> names; // the names picked for ours
     std::set<std::string> picked;
-    std::vector<std::pair<std::string, LVCopyMark>> listed;
-    for (size_t i = 0; i < copies.size(); ++i) {
-        if (!copies[i].ours)
-            continue;
-        if (!LVMarkOf(copies[i].copy, &marks[i])) {
-            fail(copies[i], tr("Cannot be filed"), unfiledSentence(QString::fromStdString(lvxml::systemReason(errno))));
-            continue;
-        }
-        names[i] = freeName(copies[i].destination, picked);
-        picked.insert(names[i]);
-        listed.emplace_back(fileNameOf(names[i]), marks[i]);
-    }
     std::optional<LVFilingHold> hold;
-    if (!listed.empty()) {
-        hold.emplace(m_resourceDir);
-        if (!hold->held() || !hold->list(listed)) {
-            const QString reason = QString::fromStdString(lvxml::systemReason(errno));
-            COVObject::LogMessage(OV_LOG_ERROR, "Import: the names of the copies cannot be noted (%s); none is filed",
-                                  reason.toUtf8().constData());
-            for (Filing& copy : copies)
-                if (copy.ours && copy.enter) {
-                    ::unlink(copy.copy.c_str());
-                    fail(copy, reason, unfiledSentence(reason));
-                }
-        }
-    }
     struct Entered {
         CLVResource* resource;
         std::string file;
         size_t index;
     };
     std::vector<Entered> entered;
+    std::vector<LVUnfiledCopy> failed;
+    void fail(Filing& copy, const QString& words, const QString& sentence)
+    {
+        failed.push_back({copy.row.empty() ? copy.copy : copy.row, words, sentence});
+        copy.enter = nullptr;
+    }
+};
+
+std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copies)
+{
+    FilingState state;
+    listNames(copies, state);
     const int writeFailures = m_writeFailures;
     {
         CLVRcLibrary::Batch batch(m_library);
@@ -1159,46 +1139,89 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
             std::string file = copy.copy;
             if (copy.ours) {
                 int error = 0;
-                file = nameCopy(copy.copy, names[i], marks[i], *hold, picked, &error);
+                file = nameCopy(copy.copy, state.names[i], state.marks[i], *state.hold, state.picked, &error);
                 if (file.empty()) {
-                    fail(copy, tr("Cannot be filed"), unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
+                    state.fail(copy, tr("Cannot be filed"),
+                               unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
                     continue;
                 }
             }
             if (CLVResource* resource = copy.enter(file)) {
-                entered.push_back({resource, file, i});
+                state.entered.push_back({resource, file, i});
                 continue;
             }
             // Ours, and named by no entry: it would only wait for the next start.
             if (copy.ours && ::unlink(file.c_str()) == 0)
                 COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed", file.c_str());
-            fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
+            state.fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
         }
     }
-    if (m_writeFailures == writeFailures || entered.empty())
-        return failed;
+    if (m_writeFailures != writeFailures)
+        unfileAfterFailedWrite(copies, state);
+    return std::move(state.failed);
+}
+
+void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
+{
+    // The names ours will take, and what they are, listed before any is
+    // taken: a stop before the library holds them leaves them to the next
+    // start to remove.
+    state.marks.resize(copies.size());
+    state.names.resize(copies.size());
+    std::vector<std::pair<std::string, LVCopyMark>> listed;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i].ours)
+            continue;
+        if (!LVMarkOf(copies[i].copy, &state.marks[i])) {
+            state.fail(copies[i], tr("Cannot be filed"),
+                       unfiledSentence(QString::fromStdString(lvxml::systemReason(errno))));
+            continue;
+        }
+        state.names[i] = freeName(copies[i].destination, state.picked);
+        state.picked.insert(state.names[i]);
+        listed.emplace_back(fileNameOf(state.names[i]), state.marks[i]);
+    }
+    if (listed.empty())
+        return;
+    state.hold.emplace(m_resourceDir);
+    if (state.hold->held() && state.hold->list(listed))
+        return;
+    const QString reason = QString::fromStdString(lvxml::systemReason(errno));
+    COVObject::LogMessage(OV_LOG_ERROR, "Import: the names of the copies cannot be noted (%s); none is filed",
+                          reason.toUtf8().constData());
+    for (Filing& copy : copies)
+        if (copy.ours && copy.enter) {
+            ::unlink(copy.copy.c_str());
+            state.fail(copy, reason, unfiledSentence(reason));
+        }
+}
+
+void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state)
+{
+    if (state.entered.empty())
+        return;
     // The library file does not hold them: neither does this run, nor the folder.
     const std::string why = m_library.lastSaveFailure();
     const QString reason = why.empty() ? tr("Not saved") : QString::fromStdString(why);
     {
         // By the very entries made, whatever their IDs.
         CLVRcLibrary::Batch batch(m_library);
-        for (const Entered& e : entered)
+        for (const FilingState::Entered& e : state.entered)
             for (int i = m_library.getResourceCount() - 1; i >= 0; --i)
                 if (m_library.getResourceByIndex(i) == e.resource) {
                     m_library.removeResourceByIndex(i);
                     break;
                 }
     }
-    for (const Entered& e : entered) {
+    for (const FilingState::Entered& e : state.entered) {
         Filing& copy = copies[e.index];
         LVCopyMark now;
-        if (copy.ours && LVMarkOf(e.file, &now) && now == marks[e.index] && ::unlink(e.file.c_str()) == 0)
-            COVObject::LogMessage(OV_LOG_WARNING, "Import: the library file holding %s could not be written; its copy is removed",
+        if (copy.ours && LVMarkOf(e.file, &now) && now == state.marks[e.index] && ::unlink(e.file.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_WARNING,
+                                  "Import: the library file holding %s could not be written; its copy is removed",
                                   e.file.c_str());
-        fail(copy, reason, tr("The library file cannot be written (%1); the copy is not in the library.").arg(reason));
+        state.fail(copy, reason, tr("The library file cannot be written (%1); the copy is not in the library.").arg(reason));
     }
-    return failed;
 }
 
 void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)

@@ -199,6 +199,11 @@ private:
     // the library file cannot be written, is removed again (with its entry)
     // and comes back with why: the system's reason when the write failed.
     std::vector<LVUnfiledCopy> fileCopies(std::vector<Filing> copies);
+    struct FilingState;
+    // Picks and lists the names of ours; those that cannot be listed fail.
+    void listNames(std::vector<Filing>& copies, FilingState& state);
+    // The write that was to hold the entered copies failed: they go again.
+    void unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state);
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);
