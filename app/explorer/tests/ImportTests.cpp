@@ -5,6 +5,7 @@
 #include "HostileMatroska.h"
 #include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
+#include "LVFilingHold.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
@@ -1456,6 +1457,93 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
     EXPECT_EQ(next.getRcLibrary()->getResourceCountByCategoryID("9"), 1 + photos.size());
     EXPECT_EQ(folderNames(res).shown.size(), before.shown.size() + size_t(photos.size()));
     EXPECT_TRUE(folderNames(res).hidden.empty());
+}
+
+// A start settles what a run stopped while filing listed: only a copy that
+// is still the very file that run wrote and that no entry of the library
+// names goes. A live run's list, another machine's, and every list while
+// the library cannot be read whole stay as they are.
+TEST(ImportStopped, AStartRemovesOnlyTheListedCopiesItCanProveUnfiled)
+{
+    const std::string folder = zido::test::makeTempFolder("filing");
+    const std::string library = folder + "/lvResourceConfig.xml";
+    const std::string wholeLibrary =
+        "<?xml version=\"1.0\"?>\n<VozudodivResource version=\"2.0\">"
+        "<Resource id=\"1\"><ResourceContext path=\"named.jpg\"/></Resource>"
+        "<Resource id=\"2\"><ResourceContext path=\"./~dotted.jpg\"/></Resource></VozudodivResource>\n";
+    struct Copy {
+        const char* what;
+        std::string name;
+        bool removed;
+    };
+    const Copy copies[] = {
+        {"named by no entry", "unnamed.jpg", true},
+        {"a name holding a line break", "two\nlines.jpg", true},
+        {"named by an entry", "named.jpg", false},
+        {"named by an entry through \"./\"", "~dotted.jpg", false},
+        {"replaced by another file since", "replaced.jpg", false},
+        {"written to since", "changed.jpg", false},
+    };
+    // A list as a killed run of this machine leaves it: its lock is free.
+    const auto writeList = [&](const std::string& name, bool cutLast) {
+        std::string records;
+        for (const Copy& c : copies) {
+            LVCopyMark mark;
+            if (!LVMarkOf(folder + "/" + c.name, &mark))
+                ADD_FAILURE() << c.name;
+            records += std::to_string(mark.device) + " " + std::to_string(mark.inode) + " " + std::to_string(mark.size) +
+                       " " + std::to_string(mark.modifiedNs) + " " + c.name + '\0';
+        }
+        records += "1 2 3 4 never named.jpg"; // the next name, cut by the kill
+        records += cutLast ? std::string() : std::string(1, '\0');
+        EXPECT_TRUE(zido::test::writeFile(folder + "/" + name, records));
+    };
+    const std::string ours = ".zidorazi-filing-" + COVFileManager::HostName() + "-4000000-Ab3dE9";
+    const std::string elsewhere = ".zidorazi-filing-another.host-4000000-Ab3dE9";
+    const auto prepare = [&](const std::string& libraryText) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(zido::test::writeFile(library, libraryText));
+        for (const Copy& c : copies)
+            ASSERT_TRUE(zido::test::writeFile(folder + "/" + c.name, "the bytes the run copied"));
+        writeList(ours, true);
+        writeList(elsewhere, false);
+        // After the listing: another file in the place of one, more bytes in another.
+        ASSERT_TRUE(zido::test::writeFile(folder + "/replaced.tmp", "the bytes the run copied"));
+        fs::rename(folder + "/replaced.tmp", folder + "/replaced.jpg");
+        ASSERT_TRUE(zido::test::writeFile(folder + "/changed.jpg", "the bytes the run copied, and more"));
+    };
+    const auto present = [&](const std::string& name) { return fs::exists(fs::symlink_status(folder + "/" + name)); };
+
+    prepare(wholeLibrary);
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 2);
+    for (const Copy& c : copies)
+        EXPECT_EQ(present(c.name), !c.removed) << c.what;
+    EXPECT_FALSE(present(ours)) << "the settled list stays";
+    EXPECT_TRUE(present(elsewhere)) << "another machine's list went";
+
+    // The library file cannot be read whole: nothing goes, the list stays.
+    prepare(wholeLibrary.substr(0, wholeLibrary.size() / 2));
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+    for (const Copy& c : copies)
+        EXPECT_TRUE(present(c.name)) << c.what;
+    EXPECT_TRUE(present(ours));
+
+    // A live run's list: its lock is held, nothing of it goes.
+    prepare(wholeLibrary);
+    fs::remove(folder + "/" + ours);
+    {
+        LVFilingHold live(folder);
+        ASSERT_TRUE(live.held());
+        LVCopyMark mark;
+        ASSERT_TRUE(LVMarkOf(folder + "/unnamed.jpg", &mark));
+        ASSERT_TRUE(live.list({{"unnamed.jpg", mark}}));
+        EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+        EXPECT_TRUE(present("unnamed.jpg"));
+    }
+    // Its end takes the list along: nothing is left to settle.
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+    EXPECT_TRUE(present("unnamed.jpg"));
 }
 
 // Stopped half way and quit: the run's copies, done or half written, go with
