@@ -15,6 +15,7 @@
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
+#include <OVUI/OVMainThread.h>
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
@@ -102,6 +103,32 @@ const char* kMusicIconKey = "MyMusic category";
 
 } // namespace
 
+// What one filing knows of its copies, by their place in its list.
+struct LVExplorerModel::FilingState {
+    std::vector<LVCopyMark> marks;
+    std::vector<std::string> names; // the names picked for ours
+    std::set<std::string> picked;
+    std::unique_ptr<LVFilingHold> hold;
+    struct Entered {
+        CLVResource* resource;
+        std::string file;
+        size_t index;
+    };
+    std::vector<Entered> entered;
+    std::vector<LVUnfiledCopy> failed;
+    void fail(Filing& copy, const QString& words, const QString& sentence)
+    {
+        failed.push_back({copy.row.empty() ? copy.copy : copy.row, words, sentence});
+        copy.enter = nullptr;
+    }
+};
+
+// A filing whose write waits for another run's lock, its names still listed.
+struct LVExplorerModel::WaitingFiling {
+    std::vector<Filing> copies;
+    FilingState state;
+};
+
 LVExplorerModel::LVExplorerModel(QObject* parent)
     : QObject(parent)
 {
@@ -116,7 +143,14 @@ LVExplorerModel::~LVExplorerModel()
     m_delegate = nullptr;
     if (!m_resourceDir.empty())
         saveLibrary();
+    // A write waiting for another run's lock goes before the end, its failure logged.
+    m_library.finishWrites();
+    m_library.setWrittenCallback(nullptr);
     m_library.setSaveFailureCallback(nullptr);
+    // Filed copies whose write never went: no entry in the file names them.
+    for (const auto& waiting : std::exchange(m_waitingFilings, {}))
+        removeFiledCopies(waiting->copies, waiting->state);
+    m_library.setLocklessCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
     // A quit before the sheet closed: what was copied was never filed.
@@ -139,6 +173,13 @@ bool LVExplorerModel::saveLibrary()
 void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
     ++m_writeFailures;
+    // A write that waited for the lock failed: the filings waiting on it go
+    // again, on a later pass (not inside the library's write).
+    if (!m_waitingFilings.empty())
+        OVPerformOnMainThread(this, [this, waiting = std::make_shared<WaitingFilings>(std::exchange(m_waitingFilings, {}))] {
+            for (const auto& filing : *waiting)
+                unfileAfterFailedWrite(filing->copies, filing->state);
+        });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
@@ -160,6 +201,12 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    // A write that waited for the lock holds the filings waiting on it: their lists go.
+    m_library.setWrittenCallback([this] { m_waitingFilings.clear(); });
+    m_library.setLocklessCallback([this] {
+        if (m_delegate)
+            m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
+    });
     m_addResourceControl = new LVAddResourceControl(this);
     m_addResourceControl->setDelegate(this);
     m_selectCategoryParentIndex = -1;
@@ -960,7 +1007,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
             soundless = true;
             return nullptr;
         }
-        const std::string id = LVCreateID(); // one shared buffer: copied at once
+        const std::string id = m_library.createID();
         auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
         resource->setID(id.c_str());
         resource->setCategoryID(categoryID.c_str());
@@ -996,7 +1043,7 @@ CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t 
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
         return {}; // the copy stays as a file
-    const std::string id = LVCreateID();
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
@@ -1105,26 +1152,6 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
     return fileCopies(std::move(filings));
 }
 
-// What one filing knows of its copies, by their place in its list.
-struct LVExplorerModel::FilingState {
-    std::vector<LVCopyMark> marks;
-    std::vector<std::string> names; // the names picked for ours
-    std::set<std::string> picked;
-    std::optional<LVFilingHold> hold;
-    struct Entered {
-        CLVResource* resource;
-        std::string file;
-        size_t index;
-    };
-    std::vector<Entered> entered;
-    std::vector<LVUnfiledCopy> failed;
-    void fail(Filing& copy, const QString& words, const QString& sentence)
-    {
-        failed.push_back({copy.row.empty() ? copy.copy : copy.row, words, sentence});
-        copy.enter = nullptr;
-    }
-};
-
 std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copies)
 {
     FilingState state;
@@ -1156,8 +1183,14 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
             state.fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
         }
     }
-    if (m_writeFailures != writeFailures)
+    if (m_writeFailures != writeFailures) {
         unfileAfterFailedWrite(copies, state);
+    } else if (m_library.writePending() && !state.entered.empty()) {
+        // The write waits for another run's lock: the names stay listed until it goes.
+        std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
+        m_waitingFilings.push_back(std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state)}));
+        return failed;
+    }
     return std::move(state.failed);
 }
 
@@ -1183,7 +1216,7 @@ void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
     }
     if (listed.empty())
         return;
-    state.hold.emplace(m_resourceDir);
+    state.hold = std::make_unique<LVFilingHold>(m_resourceDir);
     if (state.hold->held() && state.hold->list(listed))
         return;
     const QString reason = QString::fromStdString(lvxml::systemReason(errno));
@@ -1213,14 +1246,21 @@ void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, Filing
                     break;
                 }
     }
+    removeFiledCopies(copies, state);
+    for (const FilingState::Entered& e : state.entered)
+        state.fail(copies[e.index], reason,
+                   tr("The library file cannot be written (%1); the copy is not in the library.").arg(reason));
+}
+
+void LVExplorerModel::removeFiledCopies(const std::vector<Filing>& copies, const FilingState& state)
+{
     for (const FilingState::Entered& e : state.entered) {
-        Filing& copy = copies[e.index];
         LVCopyMark now;
-        if (copy.ours && LVMarkOf(e.file, &now) && now == state.marks[e.index] && ::unlink(e.file.c_str()) == 0)
+        if (copies[e.index].ours && LVMarkOf(e.file, &now) && now == state.marks[e.index] &&
+            ::unlink(e.file.c_str()) == 0)
             COVObject::LogMessage(OV_LOG_WARNING,
                                   "Import: the library file holding %s could not be written; its copy is removed",
                                   e.file.c_str());
-        state.fail(copy, reason, tr("The library file cannot be written (%1); the copy is not in the library.").arg(reason));
     }
 }
 
@@ -1306,10 +1346,27 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
         const QFileInfo entry(QString::fromStdString(full));
         const QString folder = entry.dir().canonicalPath();
         const QString root = QDir(QString::fromStdString(m_resourceDir)).canonicalPath();
-        if (!root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + u'/')))
-            ::unlink(full.c_str());
-        else
+        if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
             COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+        else if (anotherEntryNames(resource, folder + u'/' + entry.fileName()))
+            COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
+        else
+            ::unlink(full.c_str());
     }
     return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
+}
+
+bool LVExplorerModel::anotherEntryNames(const CLVResource* resource, const QString& entry) const
+{
+    // The same file name first: a folder is resolved only for those.
+    const QString fileName = QFileInfo(entry).fileName();
+    for (int i = 0; i < m_library.getResourceCount(); ++i) {
+        const CLVResource* other = m_library.getResourceByIndex(i);
+        if (other == resource || other->getState() != LV_STATE_USER || !other->getContext())
+            continue;
+        const QFileInfo name(QString::fromStdString(other->getContext()->fullPath()));
+        if (name.fileName() == fileName && name.dir().canonicalPath() + u'/' + fileName == entry)
+            return true;
+    }
+    return false;
 }

@@ -51,6 +51,8 @@ public:
     virtual void EXplorerModeDelete_DisPalySourceView() = 0;
     // The library file at path could not be written (the old one stays).
     virtual void EXplorerModeDelete_LibrarySaveFailed(const std::string& /*path*/) {}
+    // The library's file system lends no locks: runs take turns by a file (once a run).
+    virtual void EXplorerModeDelete_LibraryWithoutLocks() {}
 };
 
 // Where an import run files its copies, taken on the main thread before the
@@ -155,6 +157,8 @@ public:
     bool addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name);
     // Removes the index-th resource of the selected category when it is a
     // user copy, with its file when that lies inside the resource folder.
+    // Its file is deleted only when it is inside the resource folder and no
+    // other entry names it ("./dup.jpg" and "dup.jpg" are one file).
     bool removeResourceByIndex(int64_t index);
 
     // LVAddResourceDelegate
@@ -204,6 +208,12 @@ private:
     void listNames(std::vector<Filing>& copies, FilingState& state);
     // The write that was to hold the entered copies failed: they go again.
     void unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state);
+    // Removes the entered copies that are still the files this run wrote.
+    static void removeFiledCopies(const std::vector<Filing>& copies, const FilingState& state);
+    // Filings whose write waits for another run's lock, until it goes.
+    struct WaitingFiling;
+    using WaitingFilings = std::vector<std::unique_ptr<WaitingFiling>>;
+    WaitingFilings m_waitingFilings;
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);
@@ -241,6 +251,9 @@ private:
     COVITunesReader* itunesReader();
     void librarySaveFailed(const std::string& path);
     int m_writeFailures = 0; // library writes that failed in this run
+    // Whether a user entry other than resource names that file (its folder
+    // resolved, its own name as it is).
+    bool anotherEntryNames(const CLVResource* resource, const QString& entry) const;
     QImage listPicture(CLVResource* resource, OVImageListView* view);
     static int listPictureSize(OVImageListView* view);
     static bool nearVisible(OVImageListView* view, int64_t index);

@@ -85,9 +85,9 @@ xmlNode* firstChild(xmlNode* node, const char* name)
     return nullptr;
 }
 
-xmlDocPtr readFile(const char* path, const char* what, bool* wellFormed)
+xmlDocPtr readFile(const char* path, const char* what, bool* wellFormed, const std::atomic<bool>* stop)
 {
-    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what, wellFormed);
+    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what, wellFormed, stop);
 }
 
 namespace {

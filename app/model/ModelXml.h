@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -27,7 +28,9 @@ xmlNode* firstChild(xmlNode* node, const char* name);
 // Parses a file without network access, entity expansion or DTD loading;
 // a document declaring entities is refused (null). what names it in the log.
 // wellFormed (optional): false when the parser had to recover from damage.
-xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr);
+// stop (optional) ends the parse at its next element (null).
+xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr,
+                   const std::atomic<bool>* stop = nullptr);
 // Writes doc to path atomically; false (old file intact) on any failure,
 // with reason (optional) set to why in a user's words: the system's own
 // ("No space left on device") when the file system refused it.

@@ -37,9 +37,18 @@ enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
 // advance << 18 (0 for one). The bits sit at the bottom, where a shift by
 // the entry takes them.
 
+// A Huffman table as a DHT segment defines it: kept as it came, derived
+// only when a scan uses it (a file may define thousands that none uses).
+struct HuffmanDefinition {
+    bool defined = false;
+    bool derived = false; // the derived table is of this definition
+    uint8_t counts[16];
+    uint8_t values[256];
+    int n = 0;
+};
+
 // A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
 struct Huffman {
-    bool defined = false;
     bool valid = false;
     int maxS = 0; // largest magnitude category among its symbols
     int maxcode[18];
@@ -53,19 +62,21 @@ struct Huffman {
     uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
 };
 
-void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
+void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
 {
-    t.defined = true;
     t.valid = false;
     std::memset(t.values, 0, sizeof t.values);
     std::memcpy(t.values, values, size_t(n));
     std::memset(t.look, 0, sizeof t.look);
     std::memset(t.sequential, 0, sizeof t.sequential);
     std::memset(t.first, 0, sizeof t.first);
-    // Canonical codes; libjpeg refuses a length whose last code is all ones.
+    // Canonical codes; libjpeg refuses a length whose last code is all ones
+    // or past it, and so is the table here, before a look-up is written.
     int code = 0, p = 0;
     for (int l = 1; l <= 16; ++l) {
         const int count = counts[l - 1];
+        if (code + count >= (1 << l) && count)
+            return;
         if (count) {
             t.valoffset[l] = p - code;
             t.maxcode[l] = code + count - 1;
@@ -77,8 +88,6 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
             }
             p += count;
             code += count;
-            if (code >= (1 << l))
-                return;
         } else {
             t.valoffset[l] = 0;
             t.maxcode[l] = -1;
@@ -185,6 +194,8 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    // The marker the data ran into (kEnd, kOdd), 0 while none.
+    int pendingMarker() const { return m_marker; }
     long long position() const { return m_at + (m_bits.p - m_buffer.data()); }
 
     // The bit state for a scan, and back after it.
@@ -416,6 +427,8 @@ private:
         return m_coded.failed() ? R::Unsure : why;
     }
     R finish();
+    R ranOut() const;
+    bool badCode(const Bits& b);
     bool frame(int marker);
     bool huffmanTables();
     bool quantTables();
@@ -429,10 +442,13 @@ private:
     LVPictureReader& m_reader;
     Coded m_coded;
     const long long m_end;
-    // Allocated as the file defines them (32 KB each).
+    // As libjpeg does: a scan's start derives the tables it uses, those
+    // defined since they were last derived (32 KB each, allocated then).
+    HuffmanDefinition m_dcDefined[4], m_acDefined[4];
     std::unique_ptr<Huffman> m_dc[4], m_ac[4];
-    const Huffman& dcTable(int slot) const { return m_dc[slot] ? *m_dc[slot] : kNoTable; }
-    const Huffman& acTable(int slot) const { return m_ac[slot] ? *m_ac[slot] : kNoTable; }
+    const Huffman& derived(bool dc, int slot);
+    const Huffman& dcTable(int slot) const { return m_dc[slot] && m_dcDefined[slot].derived ? *m_dc[slot] : kNoTable; }
+    const Huffman& acTable(int slot) const { return m_ac[slot] && m_acDefined[slot].derived ? *m_ac[slot] : kNoTable; }
     static const Huffman kNoTable;
     bool m_quant[4] = {};
     int m_restartInterval = 0;
@@ -450,9 +466,27 @@ private:
     unsigned m_eobrun = 0;
     long long m_dcPrediction[4] = {};
     int m_nextRestart = 0;
+    // The data does not decode to its blocks: a code no table holds, in bits
+    // the data has, or a restart marker out of turn.
+    bool m_broken = false;
 };
 
 const Huffman Walk::kNoTable{};
+
+const Huffman& Walk::derived(bool dc, int slot)
+{
+    HuffmanDefinition& d = dc ? m_dcDefined[slot] : m_acDefined[slot];
+    if (!d.defined)
+        return kNoTable;
+    std::unique_ptr<Huffman>& table = dc ? m_dc[slot] : m_ac[slot];
+    if (!table)
+        table = std::make_unique<Huffman>();
+    if (!d.derived) {
+        deriveHuffman(*table, d.counts, d.values, d.n, dc);
+        d.derived = true;
+    }
+    return *table;
+}
 
 R Walk::run()
 {
@@ -572,8 +606,9 @@ bool Walk::frame(int marker)
     return m_nonzero != nullptr;
 }
 
-// As libjpeg's get_dht reads them; a table libjpeg would refuse is marked
-// so, and a scan that uses it is left to libjpeg.
+// As libjpeg's get_dht reads them: each kept as it came. A table libjpeg
+// would refuse is found so when a scan uses it, and that scan is left to
+// libjpeg.
 bool Walk::huffmanTables()
 {
     std::vector<uint8_t> d;
@@ -592,10 +627,12 @@ bool Walk::huffmanTables()
         const int cls = index >> 4, slot = index & 15;
         if (cls > 1 || slot > 3)
             return false;
-        std::unique_ptr<Huffman>& table = cls ? m_ac[slot] : m_dc[slot];
-        if (!table)
-            table = std::make_unique<Huffman>();
-        defineHuffman(*table, counts, &d[at], n, cls == 0);
+        HuffmanDefinition& table = cls ? m_acDefined[slot] : m_dcDefined[slot];
+        table.defined = true;
+        table.derived = false;
+        std::memcpy(table.counts, counts, sizeof table.counts);
+        std::memcpy(table.values, &d[at], size_t(n));
+        table.n = n;
         at += size_t(n);
     }
     return at == d.size();
@@ -665,7 +702,7 @@ bool Walk::scanHeader(Scan& s)
             return false;
         for (int i = 0; i < s.n; ++i) {
             Component& c = m_components[size_t(s.comps[i])];
-            const Huffman &dc = dcTable(s.dc[i]), &ac = acTable(s.ac[i]);
+            const Huffman &dc = derived(true, s.dc[i]), &ac = derived(false, s.ac[i]);
             if (c.scanned || !dc.valid || !ac.valid)
                 return false;
             c.scanned = true;
@@ -688,13 +725,13 @@ bool Walk::scanHeader(Scan& s)
             c.bits[k] = static_cast<signed char>(s.al);
         }
         if (s.ah == 0) {
-            const Huffman& t = dcBand ? dcTable(s.dc[i]) : acTable(s.ac[i]);
+            const Huffman& t = derived(dcBand, dcBand ? s.dc[i] : s.ac[i]);
             if (!t.valid)
                 return false;
             // A value shifted by Al could wrap to zero in 16 bits.
             if (!dcBand && t.maxS + s.al > 16)
                 return false;
-        } else if (!dcBand && !acTable(s.ac[i]).valid) {
+        } else if (!dcBand && !derived(false, s.ac[i]).valid) {
             return false;
         }
     }
@@ -708,6 +745,25 @@ inline bool endsExactly(const Bits& b)
     return b.count >= 0 && b.count < 8;
 }
 
+// The scan's data ended before its blocks: libjpeg reads zeros for the rest
+// (warning of it only where its data is not held in its buffer). Cut off
+// where the stream ends there, damaged where more follows.
+R Walk::ranOut() const
+{
+    const int marker = m_coded.pendingMarker();
+    const bool atEnd = marker == kEnd || marker == kOdd || (marker == 0xD9 && m_coded.position() == m_end);
+    return failedOr(atEnd ? R::CutOff : R::Damaged);
+}
+
+// No code of the table matches the bits: libjpeg takes it as a zero and goes
+// on, out of step with the data (warning of it only off its fast path).
+// Damage, when all the bits looked at are the data's own.
+bool Walk::badCode(const Bits& b)
+{
+    m_broken = b.count >= 16;
+    return false;
+}
+
 // Past the restart marker that must end the interval's data.
 bool Walk::restart(Bits& b)
 {
@@ -716,8 +772,12 @@ bool Walk::restart(Bits& b)
     b.acc = 0;
     b.count = 0;
     m_coded.put(b);
-    if (m_coded.nextMarker() != 0xD0 + m_nextRestart)
+    const int marker = m_coded.nextMarker();
+    if (marker != 0xD0 + m_nextRestart) {
+        // libjpeg resynchronises on another restart marker, warning of it.
+        m_broken = marker >= 0xD0 && marker <= 0xD7;
         return false;
+    }
     m_nextRestart = (m_nextRestart + 1) & 7;
     b = m_coded.take();
     m_eobrun = 0;
@@ -741,22 +801,29 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
         if (m_reader.stopNow())
             return R::Stopped;
         if (b.count < 0)
-            return failedOr(R::Unsure); // ran out: libjpeg hit the marker
+            return ranOut();
         for (long long col = 0; col < cols; ++col) {
             if (m_restartInterval) {
                 if (togo == 0) {
+                    if (b.count < 0)
+                        return ranOut();
                     Bits moved = b; // the loop's own stays in registers
                     if (!restart(moved))
-                        return failedOr(R::Unsure);
+                        return failedOr(m_broken ? R::Damaged : R::Unsure);
                     b = moved;
                     togo = m_restartInterval;
                 }
                 --togo;
             }
-            if (!mcu(b, row, col))
-                return failedOr(R::Unsure);
+            if (!mcu(b, row, col)) {
+                if (m_broken)
+                    return failedOr(R::Damaged);
+                return b.count < 0 ? ranOut() : failedOr(R::Unsure);
+            }
         }
     }
+    if (b.count < 0)
+        return ranOut();
     if (!endsExactly(b))
         return failedOr(R::Unsure);
     m_coded.put(b);
@@ -800,7 +867,7 @@ R Walk::scan()
                 } else {
                     const int size = symbol(*dcOf[i], b);
                     if (size < 0)
-                        return false;
+                        return badCode(b);
                     drop(b, size);
                 }
                 const uint32_t* ac = acOf[i]->sequential;
@@ -834,7 +901,7 @@ R Walk::scan()
                     need(b, coded);
                     const int sym = symbol(*acOf[i], b);
                     if (sym < 0)
-                        return false;
+                        return badCode(b);
                     const int r = sym >> 4, size = sym & 15;
                     drop(b, size);
                     k += size ? r + 1 : r == 15 ? 16 : 64;
@@ -855,7 +922,7 @@ R Walk::scan()
                 need(b, coded);
                 const int size = symbol(*dcOf[i], b);
                 if (size < 0)
-                    return false;
+                    return badCode(b);
                 long long diff = 0;
                 if (size) {
                     const int v = takeBits(b, size);
@@ -903,7 +970,7 @@ R Walk::scan()
                 } else {
                     const int sym = symbol(table, b);
                     if (sym < 0)
-                        return false;
+                        return badCode(b);
                     run = unsigned(sym) >> 4;
                     const int size = sym & 15;
                     kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
@@ -940,7 +1007,7 @@ R Walk::scan()
                 need(b, coded);
                 const int sym = symbol(table, b);
                 if (sym < 0)
-                    return false;
+                    return badCode(b);
                 int r = sym >> 4;
                 const int size = sym & 15;
                 if (size) {

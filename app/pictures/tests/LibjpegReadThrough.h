@@ -1,0 +1,30 @@
+#pragma once
+// libjpeg's own read of a JPEG held in memory, as the picture check makes
+// its read-through: the stream's end read as an end marker, every warning
+// kept. The tests hold the check and the walk to it.
+#include <QByteArray>
+#include <QImage>
+
+#include <string>
+
+struct LibjpegRead {
+    bool failed = false;   // libjpeg gave up (its error exit)
+    std::string error;     // its words when it did
+    bool warnedOfData = false; // data ran out, a bad code or a lost restart
+    int corruptWarnings = 0;   // "Corrupt JPEG data" warnings of any kind
+    QImage picture;        // the pixels, when asked for at full size (RGB888 or Grayscale8)
+
+    // Whole as the check reads it: no failure, no warning of broken data.
+    bool whole() const { return !failed && !warnedOfData; }
+};
+
+// reduction 8 reads as the check does (fast DCT, no smoothing); 1 also keeps
+// the pixels. The bytes are given all at once, so libjpeg decodes on its fast
+// path, which passes over a bad code without a word; trickled, a byte at a
+// time, it never takes that path and warns of every broken code.
+LibjpegRead libjpegRead(const QByteArray& bytes, int reduction = 8, bool trickle = false);
+
+inline bool libjpegReadsWhole(const QByteArray& bytes)
+{
+    return libjpegRead(bytes).whole();
+}
