@@ -6,6 +6,7 @@
 #include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
 #include "LVFilingHold.h"
+#include "LVLibraryLock.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
@@ -300,7 +301,7 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         limit.emplace(std::stoul(std::getenv("ZIDO_FILING_LIMIT")));
     else if (fault == "full disk")
         full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
-    else
+    else if (fault == "stop")
         stop.emplace(library, kStoppedWhileFiling);
     LVExplorerModel model;
     FakeMainControl main(&model);
@@ -311,6 +312,13 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
     runImport(model, &context, photos, 1);
     ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
     ASSERT_NE(fault, "stop") << "the filing went on past the library's write";
+    if (fault == "lock held") {
+        // Filed, its write waiting for the parent's lock: killed there.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+        for (;;)
+            ::pause();
+    }
 
     // No row says done: each fails with the system's reason, the sheet stays.
     const QString reason = QString::fromLocal8Bit(std::strerror(fault == "size limit" ? EFBIG : ENOSPC));
@@ -1422,7 +1430,8 @@ TEST(ImportStopped, ImportKilledMidCopy)
 
 // A filing whose library write fails files nothing: under a file-size limit
 // above the photos and below the library, on a full disk (at the library's
-// writer), and stopped between the naming of the copies and the write. No
+// writer), stopped between the naming of the copies and the write, and
+// killed while its write waits for another run's lock. No
 // row says done, no copy stays under a final name without an entry, and so
 // it stays at the next start; the copies a stop left named are removed
 // there. Nothing in the way, the same photos are filed and stay.
@@ -1458,15 +1467,32 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
         {"size limit", 0},
         {"full disk", 0},
         {"stop", kStoppedWhileFiling},
+        {"lock held", -1}, // killed while its write waits for another run's lock
     };
+    const std::string ready = world.scratch() + "/ready";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
                                       {{"ZIDO_FILING_FAULT", c.fault},
                                        {"ZIDO_FILING_FILES", in},
                                        {"ZIDO_FILING_LIMIT", std::to_string(limit)},
+                                       {"ZIDO_FILING_READY", ready},
                                        {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
-        EXPECT_EQ(zido::test::waitExit(child.start()), c.exit);
+        if (c.exit >= 0) {
+            EXPECT_EQ(zido::test::waitExit(child.start()), c.exit);
+        } else {
+            fs::remove(ready);
+            std::optional<LVLibraryLock> anotherRun;
+            anotherRun.emplace(libraryFile, false);
+            ASSERT_TRUE(anotherRun->held());
+            const pid_t pid = child.start();
+            int status = 0;
+            ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+            const bool waiting = fs::exists(ready);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(waiting) << "the child ended with status " << status;
+        }
         EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "the library file changed";
         const FolderNames left = folderNames(res);
         if (c.exit == 0) {
