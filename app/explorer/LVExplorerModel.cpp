@@ -127,6 +127,7 @@ struct LVExplorerModel::FilingState {
 struct LVExplorerModel::WaitingFiling {
     std::vector<Filing> copies;
     FilingState state;
+    uint64_t serial; // in the order they began to wait
 };
 
 LVExplorerModel::LVExplorerModel(QObject* parent)
@@ -175,10 +176,14 @@ void LVExplorerModel::librarySaveFailed(const std::string& path)
     ++m_writeFailures;
     // A write that waited for the lock failed: the filings waiting on it go
     // again, on a later pass (not inside the library's write).
+    // Those the run's end finds still waiting go there.
     if (!m_waitingFilings.empty())
-        OVPerformOnMainThread(this, [this, waiting = std::make_shared<WaitingFilings>(std::exchange(m_waitingFilings, {}))] {
-            for (const auto& filing : *waiting)
+        OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
+            while (!m_waitingFilings.empty() && m_waitingFilings.front()->serial <= last) {
+                const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
+                m_waitingFilings.erase(m_waitingFilings.begin());
                 unfileAfterFailedWrite(filing->copies, filing->state);
+            }
         });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
@@ -1188,7 +1193,8 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
     } else if (m_library.writePending() && !state.entered.empty()) {
         // The write waits for another run's lock: the names stay listed until it goes.
         std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
-        m_waitingFilings.push_back(std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state)}));
+        m_waitingFilings.push_back(
+            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), ++m_waitingSerial}));
         return failed;
     }
     return std::move(state.failed);

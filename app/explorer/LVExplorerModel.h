@@ -214,6 +214,7 @@ private:
     struct WaitingFiling;
     using WaitingFilings = std::vector<std::unique_ptr<WaitingFiling>>;
     WaitingFilings m_waitingFilings;
+    uint64_t m_waitingSerial = 0;
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);

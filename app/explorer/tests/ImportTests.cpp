@@ -319,6 +319,18 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         for (;;)
             ::pause();
     }
+    if (fault == "lock held, then a full disk") {
+        // Filed, its write waiting for the parent's lock, then failing when it goes.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+        ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+        ASSERT_TRUE(waitUntil([&] { return !model.getRcLibrary()->writePending(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return names(model.getRcLibrary(), "9").size() == 1; }));
+        EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"});
+        ASSERT_TRUE(waitUntil([&] { return control.currentAlert() != nullptr; }));
+        EXPECT_TRUE(control.currentAlert()->text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        return;
+    }
 
     // No row says done: each fails with the system's reason, the sheet stays.
     const QString reason = QString::fromLocal8Bit(std::strerror(fault == "size limit" ? EFBIG : ENOSPC));
@@ -1468,6 +1480,7 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
         {"full disk", 0},
         {"stop", kStoppedWhileFiling},
         {"lock held", -1}, // killed while its write waits for another run's lock
+        {"lock held, then a full disk", -2}, // its write fails once the lock is let go
     };
     const std::string ready = world.scratch() + "/ready";
     for (const Case& c : cases) {
@@ -1489,13 +1502,18 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
             int status = 0;
             ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
             const bool waiting = fs::exists(ready);
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            if (c.exit == -2) {
+                anotherRun.reset();
+                EXPECT_EQ(zido::test::waitExit(pid), 0);
+            } else {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
             ASSERT_TRUE(waiting) << "the child ended with status " << status;
         }
         EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "the library file changed";
         const FolderNames left = folderNames(res);
-        if (c.exit == 0) {
+        if (c.exit == 0 || c.exit == -2) {
             EXPECT_EQ(left.shown, before.shown);
             EXPECT_TRUE(left.hidden.empty()) << ::testing::PrintToString(left.hidden);
         } else {
