@@ -1,7 +1,7 @@
 // Fuzz target of the picture check: any bytes, as a file, walked by every
 // format's walker (through the dispatch by content, and by each walker
 // directly), and the JPEG head and PNG chunk walks the loader uses. Built
-// with libFuzzer under the sanitizers (ZIDO_FUZZ, see app/model/CMakeLists.txt).
+// with libFuzzer under the sanitizers (ZIDO_FUZZ, see cmake/ZidoFuzz.cmake).
 #include "LVPictureReader.h"
 #include "LVPictureWhole.h"
 #include "LVPictureWholeFormats.h"
@@ -10,7 +10,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include <sys/mman.h>
@@ -63,24 +62,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LVWalkPngChunks(device, [](const unsigned char*, long long, long long) { return true; });
     return 0;
 }
-
-#ifndef ZIDO_LIBFUZZER
-// Without libFuzzer: each file named on the command line run once (a corpus
-// or a finding replayed).
-int main(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        FILE* f = std::fopen(argv[i], "rb");
-        if (!f)
-            continue;
-        std::string bytes;
-        char chunk[65536];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.append(chunk, n);
-        std::fclose(f);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    return 0;
-}
-#endif
