@@ -1,7 +1,8 @@
 # Fuzz targets of the readers of outside bytes.
 #
 # zido_add_fuzz(NAME <name> SOURCES <files...> [LIBS <targets...>] SEEDS <folder>)
-# The sources define LLVMFuzzerTestOneInput. With -DZIDO_FUZZ=ON (clang) it
+# The sources define LLVMFuzzerTestOneInput; tests/support/FuzzInputFile.h
+# gives the input as a file to readers that take a path. With -DZIDO_FUZZ=ON (clang) it
 # is a libFuzzer program under AddressSanitizer and UndefinedBehaviorSanitizer,
 # run on its seeds by the test labelled "fuzz" (the smoke of scripts/fuzz);
 # the whole build is then instrumented for the fuzzer (-fsanitize=fuzzer-no-link),
@@ -48,7 +49,7 @@ function(zido_add_fuzz)
     endif()
   endforeach()
   add_executable(${F_NAME} ${F_SOURCES})
-  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_libraries(${F_NAME} PRIVATE zido_fuzz_support ${F_LIBS})
   if(ZIDO_FUZZ)
     target_compile_definitions(${F_NAME} PRIVATE ZIDO_LIBFUZZER)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)

@@ -2,6 +2,7 @@
 // format's walker (through the dispatch by content, and by each walker
 // directly), and the JPEG head and PNG chunk walks the loader uses. Built
 // with libFuzzer under the sanitizers (ZIDO_FUZZ, see cmake/ZidoFuzz.cmake).
+#include "FuzzInputFile.h"
 #include "LVPictureReader.h"
 #include "LVPictureWhole.h"
 #include "LVPictureWholeFormats.h"
@@ -10,29 +11,14 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <string>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-// One in-memory file, rewritten for every input.
-int memoryFile()
-{
-    static const int fd = memfd_create("picture", 0);
-    return fd;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const int fd = memoryFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+    const FuzzInputFile file = fuzzInputFile(data, size);
+    if (file.path.empty())
         return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+    const int fd = file.fd;
+    const LVPictureFileCheck check = LVCheckPictureFile(file.path.c_str());
     (void)LVPictureWholenessText(check.state);
 
     // Every walker on every input: the dispatch by content reaches each only
