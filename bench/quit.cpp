@@ -1,11 +1,13 @@
 // The application as a person starts and quits it, each run a fresh process
-// of the real program (offscreen, with its own HOME and XDG folders):
+// of the real program with its own HOME, XDG folders and an empty thumbnail
+// cache. Run it under an X server: cmake/zido-xvfb-run build/bin/bench_quit
 //   quit   - a project whose one photo is 45 megapixels, progressive, colour
-//            at full size, grainy (every decode of it takes seconds), quit
-//            three seconds after the main window shows, while its pictures
-//            are still checked and decoded: the time from the quit to the
-//            end of the process, against the same with a 12-megapixel photo
-//            (whose pictures are all made by then).
+//            at full size, grainy (every decode of it takes seconds): Ctrl+Q
+//            once the program's log says the photo's decode began, while it
+//            has not ended; the time from the keys to the end of the process,
+//            and whether the log then says the quit stopped that decode.
+//            Against the same with a 12-megapixel photo, quit once its
+//            thumbnails are in the cache (nothing of it decoding).
 //   twelve - twelve 44-megapixel progressive photos of full-size colour in
 //            the open project and the library, quit once every picture is
 //            made: the process's peak resident memory and the time taken.
@@ -13,6 +15,7 @@
 // The program it starts can be another build's: ZIDO_ZIDORAZI_EXE=<path>.
 #include "BenchLoad.h"
 #include "LargePhotos.h"
+#include "QuitDuringDecode.h"
 
 #include "CLVPictrueRcContext.h"
 #include "CLVPictrueSlide.h"
@@ -21,8 +24,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -98,47 +104,121 @@ bool writeHome(const QString& resources, const QStringList& names, const QString
            && manager.saveToXml(project.toUtf8().constData());
 }
 
-struct Run {
-    bool ok = false;
-    double quitToEndMs = -1; // from the quit to the end of the process
-    double totalMs = 0;      // from the start to the end
-    long peakMB = 0;         // the process's peak resident size
+// A fresh home: `photos` copied into its resource folder, in the library and
+// on a project of one slideshow; the program's environment in it.
+struct Home {
+    QTemporaryDir dir;
+    QString data, cache, project;
+    QProcessEnvironment env;
+
+    bool make(const std::vector<QString>& photos)
+    {
+        if (!dir.isValid())
+            return false;
+        data = dir.filePath("data");
+        cache = dir.filePath("cache");
+        const QString resources = data + "/Vozuvad Zidorazi/Resource";
+        QDir().mkpath(resources);
+        QStringList names;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            names << QString("photo%1.jpg").arg(i);
+            if (!QFile::copy(photos[i], QDir(resources).filePath(names.back())))
+                return false;
+        }
+        project = dir.filePath("Photos.lvk");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        env.insert("XDG_DATA_HOME", data);
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_CACHE_HOME", cache);
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        return writeHome(resources, names, project);
+    }
+
+    bool thumbnailsMade() const
+    {
+        QDirIterator it(cache + "/thumbnails", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
+    }
 };
 
-// Starts the program on project in a home made from `photos` (copied into
-// its resource folder) and waits for it to end.
-Run runOnce(const char* exe, const std::vector<QString>& photos, bool settled)
+struct QuitFigures {
+    bool ok = false;
+    bool underWay = false; // a decode of the photo began, had not ended at the keys, and was stopped
+    double keyToEndMs = 0;
+    double totalMs = 0; // from the start to the end
+};
+
+// Ctrl+Q while the photo's decode is under way, as the program's log shows it.
+QuitFigures quitDuringDecode(const QString& exe, const QString& photo)
+{
+    QuitFigures figures;
+    Home home;
+    if (!home.make({photo}))
+        return figures;
+    QProcess program;
+    program.setProcessEnvironment(home.env);
+    QElapsedTimer clock;
+    clock.start();
+    const quittest::QuitRun run =
+        quittest::quitDuringDecode(program, exe, {home.project}, home.data, QStringLiteral("photo0.jpg"));
+    if (!run.failure.empty()) {
+        std::fprintf(stderr, "bench_quit: %s\n", run.failure.c_str());
+        return figures;
+    }
+    figures.ok = run.normalExit && run.exitCode == 0;
+    figures.underWay = run.decodeUnderWayAtQuit();
+    figures.keyToEndMs = double(run.keyToEndMs);
+    figures.totalMs = double(clock.elapsed());
+    return figures;
+}
+
+// Ctrl+Q once the photo's thumbnails are in the cache: nothing of it decoding.
+QuitFigures quitWhenMade(const QString& exe, const QString& photo)
+{
+    QuitFigures figures;
+    Home home;
+    if (!home.make({photo}))
+        return figures;
+    QProcess program;
+    program.setProcessEnvironment(home.env);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(exe, {home.project});
+    if (!program.waitForStarted(60000))
+        return figures;
+    while (program.state() != QProcess::NotRunning && !home.thumbnailsMade())
+        program.waitForFinished(10);
+    if (!quittest::pressCtrlQWhenFocused(program.processId(), program))
+        return figures;
+    const qint64 pressed = clock.elapsed();
+    if (!program.waitForFinished(600000))
+        return figures;
+    figures.keyToEndMs = double(clock.elapsed() - pressed);
+    figures.totalMs = double(clock.elapsed());
+    figures.ok = program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    return figures;
+}
+
+struct Run {
+    bool ok = false;
+    double totalMs = 0; // from the start to the end
+    long peakMB = 0;    // the process's peak resident size
+};
+
+// Starts the program offscreen on the project of `photos`, quits once every
+// picture is made, and waits for it to end.
+Run runSettled(const char* exe, const std::vector<QString>& photos)
 {
     Run run;
-    QTemporaryDir home;
-    if (!home.isValid())
+    Home home;
+    if (!home.make(photos))
         return run;
-    const QString data = home.filePath("data"), resources = data + "/Vozuvad Zidorazi/Resource";
-    QDir().mkpath(resources);
-    QStringList names;
-    for (size_t i = 0; i < photos.size(); ++i) {
-        names << QString("photo%1.jpg").arg(i);
-        if (!QFile::copy(photos[i], QDir(resources).filePath(names.back())))
-            return run;
-    }
-    const QString project = home.filePath("Photos.lvk"), stamp = home.filePath("quit-stamp");
-    if (!writeHome(resources, names, project))
-        return run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", data);
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcessEnvironment env = home.env;
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ZIDORAZI_TEST_QUIT_STAMP", stamp);
-    // Settled: the quit waits until every picture is made (and grabbed).
-    if (settled) {
-        env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "500");
-        env.insert("ZIDORAZI_TEST_SNAPSHOT_DIR", home.filePath("shots"));
-    } else {
-        env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "3000");
-    }
+    // The quit waits until every picture is made (and grabbed).
+    env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "500");
+    env.insert("ZIDORAZI_TEST_SNAPSHOT_DIR", home.dir.filePath("shots"));
     std::vector<std::string> texts;
     for (const QString& e : env.toStringList())
         texts.push_back(e.toStdString());
@@ -146,7 +226,7 @@ Run runOnce(const char* exe, const std::vector<QString>& photos, bool settled)
     for (std::string& t : texts)
         envp.push_back(t.data());
     envp.push_back(nullptr);
-    std::string exeText = exe, projectText = project.toStdString();
+    std::string exeText = exe, projectText = home.project.toStdString();
     char* argv[] = {exeText.data(), projectText.data(), nullptr};
     const auto started = Clock::now();
     pid_t pid = 0;
@@ -156,16 +236,9 @@ Run runOnce(const char* exe, const std::vector<QString>& photos, bool settled)
     rusage usage {};
     if (::wait4(pid, &status, 0, &usage) != pid)
         return run;
-    const auto ended = Clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return run;
-    // A build without the stamp gives only its start to end.
-    QFile stampFile(stamp);
-    if (stampFile.open(QIODevice::ReadOnly))
-        run.quitToEndMs =
-            double(std::chrono::duration_cast<std::chrono::milliseconds>(ended.time_since_epoch()).count()
-                   - stampFile.readAll().trimmed().toLongLong());
-    run.totalMs = std::chrono::duration<double, std::milli>(ended - started).count();
+    run.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.peakMB = usage.ru_maxrss / 1024;
     run.ok = true;
     return run;
@@ -202,30 +275,38 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_quit: the photos cannot be written into %s\n", qPrintable(folder));
         return 1;
     }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_quit: no X server; run it as cmake/zido-xvfb-run build/bin/bench_quit\n");
+        return 1;
+    }
     std::printf("bench_quit: %s, %s\n", exe, bench::loadAverage().c_str());
-    std::vector<double> quitLarge, quitCamera, totalLarge, totalCamera, peakLarge, peakTwelve, timeTwelve;
+    std::vector<double> quitLarge, quitCamera, totalLarge, totalCamera, peakTwelve, timeTwelve;
+    int underWay = 0, largeRuns = 0;
     for (int r = 0; r < rounds; ++r) {
-        if (const Run a = runOnce(exe, {large}, false); a.ok) {
-            if (a.quitToEndMs >= 0)
-                quitLarge.push_back(a.quitToEndMs);
-            totalLarge.push_back(a.totalMs);
-            peakLarge.push_back(double(a.peakMB));
+        if (const QuitFigures a = quitDuringDecode(QString::fromLocal8Bit(exe), large); a.ok) {
+            ++largeRuns;
+            underWay += a.underWay ? 1 : 0;
+            // Only a quit proven to fall inside the decode counts.
+            if (a.underWay) {
+                quitLarge.push_back(a.keyToEndMs);
+                totalLarge.push_back(a.totalMs);
+            }
         }
-        if (const Run b = runOnce(exe, {camera}, false); b.ok) {
-            if (b.quitToEndMs >= 0)
-                quitCamera.push_back(b.quitToEndMs);
+        if (const QuitFigures b = quitWhenMade(QString::fromLocal8Bit(exe), camera); b.ok) {
+            quitCamera.push_back(b.keyToEndMs);
             totalCamera.push_back(b.totalMs);
         }
-        if (const Run c = runOnce(exe, std::vector<QString>(12, wide), true); c.ok) {
+        if (const Run c = runSettled(exe, std::vector<QString>(12, wide)); c.ok) {
             peakTwelve.push_back(double(c.peakMB));
             timeTwelve.push_back(c.totalMs);
         }
     }
-    report("quit to end, a 45 MP progressive 4:4:4 photo being decoded", quitLarge, "ms");
-    report("quit to end, a 12 MP photo (reference)", quitCamera, "ms");
-    report("start to end, quit 3 s after the window, the 45 MP photo", totalLarge, "ms");
-    report("start to end, quit 3 s after the window, the 12 MP photo", totalCamera, "ms");
-    report("the 45 MP photo's run: peak resident", peakLarge, "MB");
+    std::printf("the 45 MP photo's decode under way at Ctrl+Q and stopped by it: %d of %d runs (%d rounds)\n",
+                underWay, largeRuns, rounds);
+    report("Ctrl+Q to end, the 45 MP progressive 4:4:4 photo decoding", quitLarge, "ms");
+    report("Ctrl+Q to end, a 12 MP photo's thumbnails made (reference)", quitCamera, "ms");
+    report("start to end, the 45 MP photo", totalLarge, "ms");
+    report("start to end, the 12 MP photo", totalCamera, "ms");
     report("twelve 44 MP progressive 4:4:4 photos shown: peak resident", peakTwelve, "MB");
     report("twelve 44 MP progressive 4:4:4 photos shown: start to end", timeTwelve, "ms");
     std::printf("after: %s\n", bench::loadAverage().c_str());

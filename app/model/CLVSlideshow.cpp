@@ -683,7 +683,7 @@ bool CLVSlideshow::saveToSlideShow(xmlNode* element)
     return true;
 }
 
-bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
+bool CLVSlideshow::loadFromSlideShow(xmlNode* element, const std::atomic<bool>* stop)
 {
     if (!lvxml::nameIs(element, "Slideshow"))
         return false;
@@ -695,6 +695,8 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
     for (xmlNode* child = element->children; child; child = child->next) {
         if (!lvxml::nameIs(child, "Slide"))
             continue;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
         const std::string type = lvxml::text(child, "type");
         CLVSlide* slide = nullptr;
         if (type == "pic")

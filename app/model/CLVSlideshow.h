@@ -22,6 +22,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,8 @@ public:
 
     // Project document.
     bool saveToSlideShow(xmlNode* element);
-    bool loadFromSlideShow(xmlNode* element);
+    // stop (optional), looked at on every slide: false once raised.
+    bool loadFromSlideShow(xmlNode* element, const std::atomic<bool>* stop = nullptr);
 
     // Media source: the slideshow rendered by its own renderer (the
     // preview's). Another consumer makes a renderer of its own.

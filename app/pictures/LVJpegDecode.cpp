@@ -2,12 +2,16 @@
 
 #include "LVJpegMemory.h"
 
+#include "OVCoreLib/OVPictureLimits.h"
+#include "OVCoreLib/COVObject.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -18,11 +22,16 @@ namespace {
 // Rows besides a progressive file's coefficients: a few bands of samples.
 constexpr long kMemoryBesides = 64L * 1024 * 1024;
 
+// Decodes of pictures this large take seconds: their start and end are
+// logged, so a slow show or a slow quit can be traced to one.
+constexpr long long kLoggedDecodePixels = 40LL * 1000 * 1000;
+
 struct Errors {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     const std::atomic<bool>* stop = nullptr;
     bool stopped = false;
+    bool logged = false; // its start is in the log, so its end goes there too
 };
 
 [[noreturn]] void errorExit(j_common_ptr cinfo)
@@ -59,8 +68,47 @@ void cmykRow(const JSAMPLE* in, QRgb* out, int count)
     }
 }
 
+// What the picture limits refuse of a picture stored at this size when
+// reduction or clip of it is asked for; empty when they take it.
+std::string sizeRefusal(long long width, long long height, int reduction, const QRect clip)
+{
+    char text[200];
+    if (width * height > kOVMaxPicturePixels) {
+        std::snprintf(text, sizeof text, "the picture is too large (%lld x %lld pixels; at most %lld megapixels)", width,
+                      height, kOVMaxPicturePixels / 1000000);
+        return text;
+    }
+    const long long wide = clip.isEmpty() ? std::max(1LL, width / reduction) : clip.width();
+    const long long high = clip.isEmpty() ? std::max(1LL, height / reduction) : clip.height();
+    if (wide * high > kOVMaxDecodedPixels) {
+        std::snprintf(text, sizeof text,
+                      "the picture is too large to decode at once (%lld x %lld pixels; at most %lld megapixels)", wide,
+                      high, kOVMaxDecodedPixels / 1000000);
+        return text;
+    }
+    return {};
+}
+
+void logStart(const char* path, const jpeg_decompress_struct& cinfo, int reduction, Errors& errors)
+{
+    if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < kLoggedDecodePixels)
+        return;
+    errors.logged = true;
+    COVObject::LogMessage(OV_LOG_INFO, "ZOR: decoding picture %s (%u x %u at 1/%d) began", path, cinfo.image_width,
+                          cinfo.image_height, reduction);
+}
+
+void logEnd(const char* path, const Errors& errors, const LVJpegDecoded& out)
+{
+    if (!errors.logged)
+        return;
+    const char* how = out.stopped ? "was stopped midway" : out.image.isNull() ? "failed" : "ended";
+    COVObject::LogMessage(OV_LOG_INFO, "ZOR: decoding picture %s %s", path, how);
+}
+
 // Nothing of this frame changes after its setjmp but through pointers.
-void decode(std::FILE* file, const int reduction, const QRect clip, const std::atomic<bool>* stop, LVJpegDecoded& out)
+void decode(const char* path, std::FILE* file, const int reduction, const QRect clip, const std::atomic<bool>* stop,
+            LVJpegDecoded& out)
 {
     auto errors = std::make_unique<Errors>();
     auto monitor = std::make_unique<jpeg_progress_mgr>();
@@ -80,6 +128,7 @@ void decode(std::FILE* file, const int reduction, const QRect clip, const std::a
         jpeg_destroy_decompress(cinfo.get());
         out.stopped = errors->stopped;
         out.error = text;
+        logEnd(path, *errors, out);
         return;
     }
     cinfo->mem->max_memory_to_use = static_cast<long>(kLVMaxJpegCoefficientBytes) + kMemoryBesides;
@@ -87,6 +136,13 @@ void decode(std::FILE* file, const int reduction, const QRect clip, const std::a
     cinfo->progress = monitor.get();
     jpeg_stdio_src(cinfo.get(), file);
     jpeg_read_header(cinfo.get(), TRUE);
+    // Refused before anything is allocated for the picture, whoever asks.
+    const std::string refusal = sizeRefusal(cinfo->image_width, cinfo->image_height, reduction, clip);
+    if (!refusal.empty()) {
+        jpeg_destroy_decompress(cinfo.get());
+        out.error = refusal;
+        return;
+    }
 
     QImage::Format format = QImage::Format_RGB32;
     bool cmyk = false;
@@ -113,6 +169,8 @@ void decode(std::FILE* file, const int reduction, const QRect clip, const std::a
     const QRect stored(0, 0, int(cinfo->image_width), int(cinfo->image_height));
     if (!clip.isEmpty() && !stored.contains(clip))
         ERREXIT(cinfo.get(), JERR_BAD_CROP_SPEC);
+    // A progressive file's scans are all read in here.
+    logStart(path, *cinfo, clip.isEmpty() ? reduction : 1, *errors);
     jpeg_start_decompress(cinfo.get());
 
     // libjpeg rounds a reduced side up; the picture given rounds it down,
@@ -144,6 +202,7 @@ void decode(std::FILE* file, const int reduction, const QRect clip, const std::a
     // The rows below the part wanted are never made.
     jpeg_destroy_decompress(cinfo.get());
     out.image = std::move(*image);
+    logEnd(path, *errors, out);
 }
 
 } // namespace
@@ -161,6 +220,6 @@ LVJpegDecoded LVDecodeJpegFile(const char* path, int reduction, QRect clip, cons
         return out;
     }
     const bool scaled = clip.isEmpty() && (reduction == 2 || reduction == 4 || reduction == 8);
-    decode(file.get(), scaled ? reduction : 1, clip, stop, out);
+    decode(path, file.get(), scaled ? reduction : 1, clip, stop, out);
     return out;
 }

@@ -3,8 +3,10 @@
 #include "DamagedPictures.h"
 #include "ExifFixture.h"
 #include "ImageCompare.h"
+#include "LargePhotos.h"
 #include "LVJpegDecode.h"
 #include "LVResourceSupport.h"
+#include "ModelTestSupport.h"
 #include "TestSupport.h"
 
 #include <QImageReader>
@@ -193,4 +195,35 @@ TEST(JpegDecode, AStopIsSeenMidwayThroughEitherPass)
     EXPECT_FALSE(failed.stopped);
     EXPECT_TRUE(failed.image.isNull());
     EXPECT_FALSE(failed.error.empty());
+}
+
+// A decode that takes seconds says in the log when it began and how it
+// ended, so a slow show or quit is traced to it; a small one says nothing.
+TEST(JpegDecode, ALargeDecodeLogsItsStartAndItsEnd)
+{
+    const std::string folder = zido::test::makeTempFolder("jpeg-log");
+    const std::string large = folder + "/large-45mp.jpg";
+    ASSERT_TRUE(modeltest::writeLargeJpeg(large, 8256, 5504));
+    const std::string small =
+        modeltest::writeBytes(folder, "small.jpg", modeltest::encodeJpegWith(modeltest::detailedPicture(64, 48), {}));
+    const struct {
+        const char* what;
+        std::string path;
+        bool raised; // the stop raised before the decode
+        int began, ended;
+    } rows[] = {
+        {"a large photo decoded", large, false, 1, 1},
+        {"a large photo stopped before its start", large, true, 0, 0},
+        {"a small photo", small, false, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        modeltest::LogCapture log;
+        std::atomic<bool> stop{row.raised};
+        const LVJpegDecoded decoded = LVDecodeJpegFile(row.path.c_str(), 8, QRect(), &stop);
+        EXPECT_EQ(decoded.image.isNull(), row.raised);
+        EXPECT_EQ(log.count("decoding picture " + row.path + " (8256 x 5504 at 1/8) began"), row.began);
+        EXPECT_EQ(log.count("decoding picture " + row.path + " ended"), row.ended);
+        EXPECT_EQ(log.count("decoding picture"), row.began + row.ended);
+    }
 }

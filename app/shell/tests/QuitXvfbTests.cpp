@@ -1,8 +1,9 @@
-// The real application's quit under a real X server: with a photo in the
-// open project whose every decode takes seconds (45 megapixels, progressive,
-// colour at full size), the process ends at once, and a start right after
-// the quit opens its window.
+// The real application's quit under a real X server: Ctrl+Q while the
+// program decodes a photo of the open project whose every decode takes
+// seconds (45 megapixels, progressive, colour at full size) ends the process
+// at once, and a start right after the quit opens its window.
 #include "LargePhotos.h"
+#include "QuitDuringDecode.h"
 #include "TestSupport.h"
 
 #include "CLVPictrueRcContext.h"
@@ -16,7 +17,6 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,12 +86,14 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
         "group_index=\"3\"/></VozudodivResource>\n"));
     const std::string project = zido::test::makeTempFolder("quit-project") + "/Large Photo.lvk";
     ASSERT_TRUE(writePhotoProject(project, photo));
-    const QString stamp = QString::fromStdString(zido::test::makeTempFolder("quit-stamp") + "/quit");
 
-    // Quit three seconds after the main window shows, while its pictures
-    // are still being checked and decoded.
+    // A cache the photo's thumbnails are not in yet, so the start decodes it;
+    // Ctrl+Q once the program's log says that decode began and before it ends.
     QProcess first;
     QProcessEnvironment env = applicationEnvironment();
+    const QString cache = QString::fromStdString(zido::test::makeTempFolder("quit-cache"));
+    ASSERT_FALSE(QDir(cache).exists(QStringLiteral("thumbnails")));
+    env.insert("XDG_CACHE_HOME", cache);
 #if defined(__SANITIZE_ADDRESS__)
     // The leak check that ends a sanitizer build's process first reads the
     // debug data of every library it has loaded (seconds, tens of them on a
@@ -100,17 +102,9 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + "detect_leaks=0");
 #endif
-    env.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "3000");
-    env.insert("ZIDORAZI_TEST_QUIT_STAMP", stamp);
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
-    first.start(QString::fromLocal8Bit(exe), {QString::fromStdString(project)});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    while (!QFile::exists(stamp) && first.state() != QProcess::NotRunning)
-        first.waitForFinished(10);
-    ASSERT_TRUE(QFile::exists(stamp)) << "the application ended before its quit";
-
-    // The user starts it again at once.
+    // The user starts it again right after the quit, while it ends.
     const QString shots = outputFolder(QStringLiteral("QuitXvfb-second-start"));
     QDir(shots).removeRecursively();
     QProcess second;
@@ -119,17 +113,16 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
     secondEnv.insert("ZIDORAZI_TEST_QUIT_AFTER_MS", "500");
     second.setProcessEnvironment(secondEnv);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QString::fromLocal8Bit(exe), {});
-
-    ASSERT_TRUE(first.waitForFinished(600000));
-    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
-    QFile stampFile(stamp);
-    ASSERT_TRUE(stampFile.open(QIODevice::ReadOnly));
-    const long long quitMs = stampFile.readAll().trimmed().toLongLong();
-    const long long endMs = std::chrono::duration_cast<std::chrono::milliseconds>(ended).count();
-    std::printf("the process ended %lld ms after its quit\n", endMs - quitMs);
-    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.exitCode(), 0);
+    const quittest::QuitRun quit = quittest::quitDuringDecode(
+        first, QString::fromLocal8Bit(exe), {QString::fromStdString(project)}, env.value("XDG_DATA_HOME"),
+        QStringLiteral("big.jpg"), [&] { second.start(QString::fromLocal8Bit(exe), {}); });
+    ASSERT_EQ(quit.failure, "");
+    EXPECT_TRUE(quit.atQuit.underWay()) << "no decode of the photo was under way at the quit: began "
+                                        << quit.atQuit.began << ", ended " << quit.atQuit.ended;
+    EXPECT_GE(quit.atEnd.stopped, 1) << "the quit stopped no decode of the photo midway";
+    std::printf("the process ended %lld ms after Ctrl+Q, a decode of the photo under way\n", quit.keyToEndMs);
+    EXPECT_TRUE(quit.normalExit);
+    EXPECT_EQ(quit.exitCode, 0);
     // Under the sanitizers every step runs a few times slower: a quit that
     // still waits on a decode takes tens of seconds there too.
 #if defined(__SANITIZE_ADDRESS__)
@@ -137,7 +130,7 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
 #else
     const long long bound = 2000;
 #endif
-    EXPECT_LT(endMs - quitMs, bound);
+    EXPECT_LT(quit.keyToEndMs, bound);
 
     ASSERT_TRUE(second.waitForFinished(600000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
