@@ -114,7 +114,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the write did not wait for the lock\n");
         start = Clock::now();
         ::close(release);
-        library.finishWrites();
+        library.waitForWrites();
         toWritten.add(msSince(start));
         ::waitpid(holder, nullptr, 0);
 

@@ -704,7 +704,7 @@ TEST(CLVRcLibrary, DISABLED_AddingRun)
         lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
     // A write that met the other's lock waits for it on a worker.
     if (!lib.saveXml(folder))
-        lib.finishWrites();
+        lib.waitForWrites();
     ASSERT_FALSE(lib.writePending());
     ASSERT_TRUE(failures.empty());
 }
