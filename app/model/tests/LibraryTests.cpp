@@ -696,7 +696,7 @@ TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
         {"cut short", "<?xml version=\"1.0\"?>\n<VozudodivPendingLibraryWrite version=\"1\"><Own><Vozudo", true},
         {"marked, its parts missing", "<VozudodivPendingLibraryWrite version=\"1\"><Base/></VozudodivPendingLibraryWrite>",
          true},
-        {"not XML", std::string("\x00\x01binary", 9), true},
+        {"not XML", std::string("\x00\x01", 2) + "binary", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
