@@ -107,7 +107,10 @@ LVExplorerModel::~LVExplorerModel()
     m_delegate = nullptr;
     if (!m_resourceDir.empty())
         saveLibrary();
+    // A write waiting for another run's lock goes before the end, its failure logged.
+    m_library.finishWrites();
     m_library.setSaveFailureCallback(nullptr);
+    m_library.setLocklessCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
     // A quit before the sheet closed: what was copied was never filed.
@@ -150,6 +153,10 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    m_library.setLocklessCallback([this] {
+        if (m_delegate)
+            m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
+    });
     m_addResourceControl = new LVAddResourceControl(this);
     m_addResourceControl->setDelegate(this);
     m_selectCategoryParentIndex = -1;
@@ -913,7 +920,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
         copyFile(path, false, std::nullopt);
         return nullptr;
     }
-    const std::string id = LVCreateID(); // one shared buffer: copied at once
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
     resource->setID(id.c_str());
     resource->setCategoryID(categoryID.c_str());
@@ -939,7 +946,7 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
         return false; // the copy stays as a file
-    const std::string id = LVCreateID();
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
@@ -1124,10 +1131,27 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
         const QFileInfo entry(QString::fromStdString(full));
         const QString folder = entry.dir().canonicalPath();
         const QString root = QDir(QString::fromStdString(m_resourceDir)).canonicalPath();
-        if (!root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + u'/')))
-            ::unlink(full.c_str());
-        else
+        if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
             COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+        else if (anotherEntryNames(resource, folder + u'/' + entry.fileName()))
+            COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
+        else
+            ::unlink(full.c_str());
     }
     return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
+}
+
+bool LVExplorerModel::anotherEntryNames(const CLVResource* resource, const QString& entry) const
+{
+    // The same file name first: a folder is resolved only for those.
+    const QString fileName = QFileInfo(entry).fileName();
+    for (int i = 0; i < m_library.getResourceCount(); ++i) {
+        const CLVResource* other = m_library.getResourceByIndex(i);
+        if (other == resource || other->getState() != LV_STATE_USER || !other->getContext())
+            continue;
+        const QFileInfo name(QString::fromStdString(other->getContext()->fullPath()));
+        if (name.fileName() == fileName && name.dir().canonicalPath() + u'/' + fileName == entry)
+            return true;
+    }
+    return false;
 }

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+
+// Whether this thread's reservations are a preview's or an export's next pictures.
+thread_local bool t_foreground = false;
+
+} // namespace
+
 LVDecodeBudget::LVDecodeBudget(long long bytes) : m_budget(std::max(1LL, bytes)) {}
 
 LVDecodeBudget& LVDecodeBudget::shared()
@@ -12,26 +19,38 @@ LVDecodeBudget& LVDecodeBudget::shared()
     return *budget;
 }
 
-// Waits in line until it is first and mayHold says yes; false, out of the
-// line, when stopped says so first.
+unsigned long long LVDecodeBudget::Line::first() const
+{
+    for (const Waiter& w : waiters)
+        if (w.foreground)
+            return w.ticket;
+    return waiters.front().ticket;
+}
+
+// Waits in line until it is served first and mayHold says yes; false, out
+// of the line, when stopped says so first.
 bool LVDecodeBudget::wait(std::unique_lock<std::mutex>& lock, Line& line, const std::function<bool()>& mayHold,
                           const std::function<bool()>& stopped)
 {
     const unsigned long long ticket = line.next++;
-    line.tickets.push_back(ticket);
+    line.waiters.push_back({ticket, t_foreground});
+    const auto leave = [&line, ticket] {
+        line.waiters.erase(std::find_if(line.waiters.begin(), line.waiters.end(),
+                                        [ticket](const Waiter& w) { return w.ticket == ticket; }));
+    };
     for (;;) {
         if (stopped && stopped()) {
-            line.tickets.erase(std::find(line.tickets.begin(), line.tickets.end(), ticket));
+            leave();
             // The one behind may go now.
             m_changed.notify_all();
             return false;
         }
-        if (line.tickets.front() == ticket && mayHold())
+        if (line.first() == ticket && mayHold())
             break;
         // A stop raised by one who does not wake the waiters is still seen soon.
         m_changed.wait_for(lock, std::chrono::milliseconds(50));
     }
-    line.tickets.pop_front();
+    leave();
     return true;
 }
 
@@ -76,7 +95,7 @@ long long LVDecodeBudget::held() const
 int LVDecodeBudget::waiting() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_line.tickets.size() + m_largeLine.tickets.size());
+    return static_cast<int>(m_line.waiters.size() + m_largeLine.waiters.size());
 }
 
 long long LVDecodeBudget::peak() const
@@ -89,6 +108,16 @@ void LVDecodeBudget::resetPeak()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_peak = m_held + m_large;
+}
+
+LVDecodeBudget::Foreground::Foreground() : m_was(t_foreground)
+{
+    t_foreground = true;
+}
+
+LVDecodeBudget::Foreground::~Foreground()
+{
+    t_foreground = m_was;
 }
 
 LVDecodeBudget::Hold::Hold(long long bytes, const std::function<bool()>& stopped, LVDecodeBudget& budget)

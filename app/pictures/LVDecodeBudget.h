@@ -4,7 +4,10 @@
 // read-through. Each decode reserves what it will hold before it starts and
 // waits while the others hold too much, so the peak does not grow with the
 // number of photos or of workers. Waiters are served in the order they came,
-// so a large decode is never passed for ever by small ones. A decode larger
+// so a large decode is never passed for ever by small ones, except that the
+// pictures a playing preview or an export needs next (the threads that make
+// them say so) go before the others waiting: their decodes are few and end
+// soon, so the ones they pass still come. A decode larger
 // than the whole budget (a 200 MP photo's thumbnail) is held beside it, one
 // such at a time: the pictures a playing preview or an export needs next
 // never wait behind it, and what is held stays within it plus the budget. A
@@ -46,6 +49,20 @@ public:
     long long peak() const;
     void resetPeak();
 
+    // While it lives, the calling thread's reservations are for pictures a
+    // playing preview or an export needs next: served before the others
+    // waiting (in the order they came among themselves).
+    class Foreground {
+    public:
+        Foreground();
+        ~Foreground();
+        Foreground(const Foreground&) = delete;
+        Foreground& operator=(const Foreground&) = delete;
+
+    private:
+        bool m_was;
+    };
+
     // A reservation held while it lives; false when its wait was stopped.
     class Hold {
     public:
@@ -66,10 +83,15 @@ private:
     const long long m_budget;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    // A line of waiters, first come first served.
+    // A line of waiters, first come first served, foreground ones first.
+    struct Waiter {
+        unsigned long long ticket;
+        bool foreground;
+    };
     struct Line {
-        std::deque<unsigned long long> tickets;
+        std::deque<Waiter> waiters;
         unsigned long long next = 0;
+        unsigned long long first() const;
     };
     bool wait(std::unique_lock<std::mutex>& lock, Line& line, const std::function<bool()>& mayHold,
               const std::function<bool()>& stopped);

@@ -1126,6 +1126,54 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
         EXPECT_NE(file.find(n), std::string::npos) << n;
 }
 
+// Two entries naming one file (a hand-edited or foreign library): removing
+// one leaves the file to the other, which the next start still has; removing
+// the last deletes it.
+TEST(LVExplorerModel, ARemovalDeletesAFileOnlyWhenNoOtherEntryNamesIt)
+{
+    for (const auto& [first, second] : {std::pair{"./dup.jpg", "dup.jpg"}, std::pair{"dup.jpg", "dup.jpg"},
+                                         std::pair{"dup.jpg", "./dup.jpg"}}) {
+        SCOPED_TRACE(std::string(first) + " and " + second);
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string res = world.resourceDir();
+        fs::create_directories(res);
+        explorertest::writePicture(res, "dup.jpg", 4, 4, 0x999999);
+        {
+            CLVRcLibrary seed;
+            seed.loadXml(res.c_str());
+            CLVResourceCategory category(LV_STATE_USER);
+            category.setID("9");
+            category.setName("Mine");
+            category.setGroupIndex(3);
+            seed.addCategory(&category);
+            for (const auto& [id, path] : {std::pair{"u-1", first}, std::pair{"u-2", second}}) {
+                auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+                r->setID(id);
+                r->setCategoryID("9");
+                auto* c = new CLVPictrueRcContext;
+                c->setPath(path);
+                c->setName(id);
+                r->setContext(c);
+                seed.addResource(r);
+            }
+        }
+        {
+            LVExplorerModel model;
+            selectCategory(model, "9");
+            ASSERT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 2);
+            EXPECT_TRUE(model.removeResourceByIndex(0));
+            EXPECT_TRUE(fs::exists(res + "/dup.jpg"));
+        }
+        LVExplorerModel next;
+        ASSERT_NE(next.getRcLibrary()->getResourceByID("u-2"), nullptr);
+        EXPECT_EQ(next.getRcLibrary()->getResourceByID("u-1"), nullptr);
+        selectCategory(next, "9");
+        EXPECT_TRUE(next.removeResourceByIndex(0));
+        EXPECT_FALSE(fs::exists(res + "/dup.jpg"));
+    }
+}
+
 TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)
 {
     ExplorerWorld world;

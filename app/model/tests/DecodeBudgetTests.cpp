@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,10 +29,14 @@ void untilWaiting(const LVDecodeBudget& budget, int count)
         std::this_thread::yield();
 }
 
-// A reservation on a thread of its own, held until let go.
+// A reservation on a thread of its own, held until let go; a foreground
+// one is a picture a preview or an export needs next.
 struct Reserver {
-    Reserver(LVDecodeBudget& budget, long long bytes, std::atomic<bool>* stop = nullptr)
-        : thread([this, &budget, bytes, stop] {
+    Reserver(LVDecodeBudget& budget, long long bytes, std::atomic<bool>* stop = nullptr, bool foreground = false)
+        : thread([this, &budget, bytes, stop, foreground] {
+              std::optional<LVDecodeBudget::Foreground> next;
+              if (foreground)
+                  next.emplace();
               held = budget.reserve(bytes, stop ? std::function<bool()>([stop] { return stop->load(); })
                                                 : std::function<bool()>());
               answered = true;
@@ -106,6 +111,46 @@ TEST(DecodeBudget, ReservationsWaitInLine)
     budget.release(90);
     // A raised stop is an answer even for nothing to hold.
     EXPECT_FALSE(budget.reserve(0, [] { return true; }));
+}
+
+// The pictures a preview or an export needs next go before the others
+// waiting, in the order they came among themselves; the ones they passed
+// still come once they have ended.
+TEST(DecodeBudget, ThePicturesNeededNextGoBeforeTheOthersWaiting)
+{
+    LVDecodeBudget budget(100);
+    ASSERT_TRUE(budget.reserve(60, {}));
+    auto thumbnail = std::make_unique<Reserver>(budget, 50);
+    untilWaiting(budget, 1);
+    {
+        const LVDecodeBudget::Foreground next;
+        EXPECT_TRUE(servedAtOnce(budget, 10));
+    }
+    // Without the mark, in line behind the fifty.
+    EXPECT_FALSE(servedAtOnce(budget, 10));
+
+    // Among themselves first come first served: the five fits, the thirty-five came first.
+    std::atomic<bool> stop{false};
+    auto first = std::make_unique<Reserver>(budget, 35, &stop, true);
+    untilWaiting(budget, 2);
+    auto second = std::make_unique<Reserver>(budget, 5, nullptr, true);
+    untilWaiting(budget, 3);
+    EXPECT_EQ(budget.held(), 70);
+    // The first one's wait stopped: the one behind it among them goes.
+    stop = true;
+    budget.wakeWaiters();
+    first->until();
+    second->until();
+    EXPECT_FALSE(first->held);
+    EXPECT_TRUE(second->held);
+    EXPECT_EQ(budget.held(), 75);
+    EXPECT_FALSE(thumbnail->answered);
+
+    second.reset();
+    budget.release(10);
+    budget.release(60);
+    thumbnail->until();
+    EXPECT_TRUE(thumbnail->held);
 }
 
 // A reservation larger than the whole budget (a 200 MP photo's thumbnail)
@@ -203,13 +248,24 @@ TEST(DecodeBudget, ManyWorkersStayWithinTheLargestPlusTheBudget)
 }
 
 // The playing preview's next picture while a decode larger than the budget
-// (a 200 MP photo's thumbnail) holds its memory, and while another such
-// waits for it: the slideshow's frame comes, and no reservation waited.
+// (a 200 MP photo's thumbnail) holds its memory, while another such waits
+// for it, and while a thumbnail's decode within the budget waits in front of
+// it: the slideshow's frame comes, and no reservation waited.
 TEST(DecodeBudget, ThePreviewsPicturesAreNotMadeToWaitForALargeDecode)
 {
     LVDecodeBudget& budget = LVDecodeBudget::shared();
-    for (const bool anotherWaiting : {false, true}) {
-        SCOPED_TRACE(anotherWaiting ? "a large decode held and another waiting" : "a large decode held");
+    const long long large = budget.budget() * 3, thumbnail = budget.budget() * 7 / 10;
+    struct Case {
+        const char* name;
+        long long held, waiting; // a background decode's, another's waiting (0: none)
+    };
+    const Case cases[] = {
+        {"a large decode held", large, 0},
+        {"a large decode held and another waiting", large, large},
+        {"a 44 MP photo's thumbnail held and another waiting in front", thumbnail, thumbnail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         modeltest::SlideshowFixture fx;
         fx.addPicture("a", Qt::red, 640, 480);
         fx.addPicture("b", Qt::blue, 640, 480);
@@ -218,13 +274,12 @@ TEST(DecodeBudget, ThePreviewsPicturesAreNotMadeToWaitForALargeDecode)
         show.addSlide(fx.pictureSlide("a", 400, "1001", 200), LV_TRACK_VIDEO);
         show.addSlide(fx.pictureSlide("b", 400), LV_TRACK_VIDEO);
 
-        const long long large = budget.budget() * 3;
-        auto held = std::make_unique<Reserver>(budget, large);
+        auto held = std::make_unique<Reserver>(budget, c.held);
         held->until();
         ASSERT_TRUE(held->held);
         std::unique_ptr<Reserver> waiting;
-        if (anotherWaiting) {
-            waiting = std::make_unique<Reserver>(budget, large);
+        if (c.waiting > 0) {
+            waiting = std::make_unique<Reserver>(budget, c.waiting);
             untilWaiting(budget, 1);
         }
         const int waitingBefore = budget.waiting();
