@@ -307,7 +307,7 @@ void CLVSlideshow::loadAudioTrack()
         }
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
                                     ticksOf(s->getKeepTime()));
-        m_mixerSongs.emplace_back(name ? name : "");
+        m_mixerSongs.push_back({name ? name : "", s->lengthAwaitsMeasure()});
     }
     // Music placed at the bound of a time plays no further than it: a show is
     // never longer than the longest time a document holds.

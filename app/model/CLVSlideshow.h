@@ -187,9 +187,15 @@ private:
     COVAudioMixer m_mixer;
     // The music's own extent in ticks, before a load stretches the mixer to the show.
     int64_t m_musicLength = 0;
-    // The song each item of m_mixer plays, by the item's place; and the
-    // songs that could not be given a source at all (they stay silent).
-    std::vector<std::string> m_mixerSongs;
+    // The song each item of m_mixer plays, by the item's place, and whether
+    // its clip's length still waits for the song's measure (it may run past
+    // the sound); and the songs that could not be given a source at all
+    // (they stay silent).
+    struct MixerSong {
+        std::string name;
+        bool awaitsMeasure = false;
+    };
+    std::vector<MixerSong> m_mixerSongs;
     std::vector<std::string> m_silentSongs;
     bool m_thumbnailFixed = false;
     double m_frameRate = 25.0;
