@@ -37,9 +37,18 @@ enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
 // advance << 18 (0 for one). The bits sit at the bottom, where a shift by
 // the entry takes them.
 
+// A Huffman table as a DHT segment defines it: kept as it came, derived
+// only when a scan uses it (a file may define thousands that none uses).
+struct HuffmanDefinition {
+    bool defined = false;
+    bool derived = false; // the derived table is of this definition
+    uint8_t counts[16];
+    uint8_t values[256];
+    int n = 0;
+};
+
 // A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
 struct Huffman {
-    bool defined = false;
     bool valid = false;
     int maxS = 0; // largest magnitude category among its symbols
     int maxcode[18];
@@ -53,19 +62,21 @@ struct Huffman {
     uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
 };
 
-void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
+void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
 {
-    t.defined = true;
     t.valid = false;
     std::memset(t.values, 0, sizeof t.values);
     std::memcpy(t.values, values, size_t(n));
     std::memset(t.look, 0, sizeof t.look);
     std::memset(t.sequential, 0, sizeof t.sequential);
     std::memset(t.first, 0, sizeof t.first);
-    // Canonical codes; libjpeg refuses a length whose last code is all ones.
+    // Canonical codes; libjpeg refuses a length whose last code is all ones
+    // or past it, and so is the table here, before a look-up is written.
     int code = 0, p = 0;
     for (int l = 1; l <= 16; ++l) {
         const int count = counts[l - 1];
+        if (code + count >= (1 << l) && count)
+            return;
         if (count) {
             t.valoffset[l] = p - code;
             t.maxcode[l] = code + count - 1;
@@ -77,8 +88,6 @@ void defineHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
             }
             p += count;
             code += count;
-            if (code >= (1 << l))
-                return;
         } else {
             t.valoffset[l] = 0;
             t.maxcode[l] = -1;
@@ -429,10 +438,13 @@ private:
     LVPictureReader& m_reader;
     Coded m_coded;
     const long long m_end;
-    // Allocated as the file defines them (32 KB each).
+    // As libjpeg does: a scan's start derives the tables it uses, those
+    // defined since they were last derived (32 KB each, allocated then).
+    HuffmanDefinition m_dcDefined[4], m_acDefined[4];
     std::unique_ptr<Huffman> m_dc[4], m_ac[4];
-    const Huffman& dcTable(int slot) const { return m_dc[slot] ? *m_dc[slot] : kNoTable; }
-    const Huffman& acTable(int slot) const { return m_ac[slot] ? *m_ac[slot] : kNoTable; }
+    const Huffman& derived(bool dc, int slot);
+    const Huffman& dcTable(int slot) const { return m_dc[slot] && m_dcDefined[slot].derived ? *m_dc[slot] : kNoTable; }
+    const Huffman& acTable(int slot) const { return m_ac[slot] && m_acDefined[slot].derived ? *m_ac[slot] : kNoTable; }
     static const Huffman kNoTable;
     bool m_quant[4] = {};
     int m_restartInterval = 0;
@@ -453,6 +465,21 @@ private:
 };
 
 const Huffman Walk::kNoTable{};
+
+const Huffman& Walk::derived(bool dc, int slot)
+{
+    HuffmanDefinition& d = dc ? m_dcDefined[slot] : m_acDefined[slot];
+    if (!d.defined)
+        return kNoTable;
+    std::unique_ptr<Huffman>& table = dc ? m_dc[slot] : m_ac[slot];
+    if (!table)
+        table = std::make_unique<Huffman>();
+    if (!d.derived) {
+        deriveHuffman(*table, d.counts, d.values, d.n, dc);
+        d.derived = true;
+    }
+    return *table;
+}
 
 R Walk::run()
 {
@@ -572,8 +599,9 @@ bool Walk::frame(int marker)
     return m_nonzero != nullptr;
 }
 
-// As libjpeg's get_dht reads them; a table libjpeg would refuse is marked
-// so, and a scan that uses it is left to libjpeg.
+// As libjpeg's get_dht reads them: each kept as it came. A table libjpeg
+// would refuse is found so when a scan uses it, and that scan is left to
+// libjpeg.
 bool Walk::huffmanTables()
 {
     std::vector<uint8_t> d;
@@ -592,10 +620,12 @@ bool Walk::huffmanTables()
         const int cls = index >> 4, slot = index & 15;
         if (cls > 1 || slot > 3)
             return false;
-        std::unique_ptr<Huffman>& table = cls ? m_ac[slot] : m_dc[slot];
-        if (!table)
-            table = std::make_unique<Huffman>();
-        defineHuffman(*table, counts, &d[at], n, cls == 0);
+        HuffmanDefinition& table = cls ? m_acDefined[slot] : m_dcDefined[slot];
+        table.defined = true;
+        table.derived = false;
+        std::memcpy(table.counts, counts, sizeof table.counts);
+        std::memcpy(table.values, &d[at], size_t(n));
+        table.n = n;
         at += size_t(n);
     }
     return at == d.size();
@@ -665,7 +695,7 @@ bool Walk::scanHeader(Scan& s)
             return false;
         for (int i = 0; i < s.n; ++i) {
             Component& c = m_components[size_t(s.comps[i])];
-            const Huffman &dc = dcTable(s.dc[i]), &ac = acTable(s.ac[i]);
+            const Huffman &dc = derived(true, s.dc[i]), &ac = derived(false, s.ac[i]);
             if (c.scanned || !dc.valid || !ac.valid)
                 return false;
             c.scanned = true;
@@ -688,13 +718,13 @@ bool Walk::scanHeader(Scan& s)
             c.bits[k] = static_cast<signed char>(s.al);
         }
         if (s.ah == 0) {
-            const Huffman& t = dcBand ? dcTable(s.dc[i]) : acTable(s.ac[i]);
+            const Huffman& t = derived(dcBand, dcBand ? s.dc[i] : s.ac[i]);
             if (!t.valid)
                 return false;
             // A value shifted by Al could wrap to zero in 16 bits.
             if (!dcBand && t.maxS + s.al > 16)
                 return false;
-        } else if (!dcBand && !acTable(s.ac[i]).valid) {
+        } else if (!dcBand && !derived(false, s.ac[i]).valid) {
             return false;
         }
     }

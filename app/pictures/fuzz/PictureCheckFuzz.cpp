@@ -1,7 +1,8 @@
 // Fuzz target of the picture check: any bytes, as a file, walked by every
 // format's walker (through the dispatch by content, and by each walker
 // directly), and the JPEG head and PNG chunk walks the loader uses. Built
-// with libFuzzer under the sanitizers (ZIDO_FUZZ, see app/model/CMakeLists.txt).
+// with libFuzzer under the sanitizers (ZIDO_FUZZ, see cmake/ZidoFuzz.cmake).
+#include "FuzzInputFile.h"
 #include "LVPictureReader.h"
 #include "LVPictureWhole.h"
 #include "LVPictureWholeFormats.h"
@@ -10,30 +11,14 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
-namespace {
-
-// One in-memory file, rewritten for every input.
-int memoryFile()
-{
-    static const int fd = memfd_create("picture", 0);
-    return fd;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const int fd = memoryFile();
-    if (fd < 0 || ftruncate(fd, 0) != 0 || (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+    const FuzzInputFile file = fuzzInputFile(data, size);
+    if (file.path.empty())
         return 0;
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
+    const int fd = file.fd;
+    const LVPictureFileCheck check = LVCheckPictureFile(file.path.c_str());
     (void)LVPictureWholenessText(check.state);
 
     // Every walker on every input: the dispatch by content reaches each only
@@ -63,24 +48,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LVWalkPngChunks(device, [](const unsigned char*, long long, long long) { return true; });
     return 0;
 }
-
-#ifndef ZIDO_LIBFUZZER
-// Without libFuzzer: each file named on the command line run once (a corpus
-// or a finding replayed).
-int main(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        FILE* f = std::fopen(argv[i], "rb");
-        if (!f)
-            continue;
-        std::string bytes;
-        char chunk[65536];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-            bytes.append(chunk, n);
-        std::fclose(f);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    return 0;
-}
-#endif

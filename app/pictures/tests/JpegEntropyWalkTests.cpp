@@ -7,20 +7,16 @@
 #include "LVJpegEntropyWalk.h"
 #include "LVPictureReader.h"
 #include "LVPictureWholeFormats.h"
+#include "LibjpegReadThrough.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace {
 
@@ -44,87 +40,6 @@ QImage photoLike(int w, int h, unsigned seed)
             }
         }
     return picture;
-}
-
-// libjpeg's read-through as the picture check makes it: the coded data
-// decoded at an eighth of the size, the stream's end read as an end marker;
-// whole unless libjpeg fails or warns that the data ran out, a code was bad
-// or a restart was lost.
-struct Source {
-    jpeg_source_mgr pub;
-    const QByteArray* bytes;
-    bool given;
-    JOCTET eoi[2];
-};
-struct Errors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    bool bad;
-};
-
-bool libjpegReadsWhole(const QByteArray& bytes)
-{
-    auto source = std::make_unique<Source>();
-    auto errors = std::make_unique<Errors>();
-    auto cinfo = std::make_unique<jpeg_decompress_struct>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->bad = false;
-    errors->pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
-    errors->pub.output_message = [](j_common_ptr) {};
-    errors->pub.emit_message = [](j_common_ptr c, int level) {
-        const int code = c->err->msg_code;
-        if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE
-                          || code == JWRN_MUST_RESYNC))
-            reinterpret_cast<Errors*>(c->err)->bad = true;
-    };
-    jpeg_create_decompress(cinfo.get());
-    if (setjmp(errors->jump)) {
-        jpeg_destroy_decompress(cinfo.get());
-        return false;
-    }
-    source->bytes = &bytes;
-    source->given = false;
-    source->pub.init_source = [](j_decompress_ptr) {};
-    source->pub.term_source = [](j_decompress_ptr) {};
-    source->pub.resync_to_restart = jpeg_resync_to_restart;
-    source->pub.fill_input_buffer = [](j_decompress_ptr c) -> boolean {
-        auto* s = reinterpret_cast<Source*>(c->src);
-        if (!s->given) {
-            s->given = true;
-            s->pub.next_input_byte = reinterpret_cast<const JOCTET*>(s->bytes->constData());
-            s->pub.bytes_in_buffer = size_t(s->bytes->size());
-            return TRUE;
-        }
-        s->eoi[0] = 0xFF;
-        s->eoi[1] = JPEG_EOI;
-        s->pub.next_input_byte = s->eoi;
-        s->pub.bytes_in_buffer = 2;
-        return TRUE;
-    };
-    source->pub.skip_input_data = [](j_decompress_ptr c, long n) {
-        while (n > long(c->src->bytes_in_buffer)) {
-            n -= long(c->src->bytes_in_buffer);
-            c->src->fill_input_buffer(c);
-        }
-        c->src->next_input_byte += n;
-        c->src->bytes_in_buffer -= size_t(n);
-    };
-    source->pub.bytes_in_buffer = 0;
-    source->pub.next_input_byte = nullptr;
-    cinfo->src = &source->pub;
-    jpeg_read_header(cinfo.get(), TRUE);
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = 8;
-    cinfo->dct_method = JDCT_IFAST;
-    cinfo->do_fancy_upsampling = FALSE;
-    cinfo->do_block_smoothing = FALSE;
-    jpeg_start_decompress(cinfo.get());
-    std::vector<JSAMPLE> row(size_t(cinfo->output_width) * size_t(cinfo->output_components));
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo->output_scanline < cinfo->output_height)
-        jpeg_read_scanlines(cinfo.get(), rows, 1);
-    jpeg_destroy_decompress(cinfo.get());
-    return !errors->bad;
 }
 
 LVEntropyWalkResult walk(const QByteArray& bytes, std::atomic<bool>* stop = nullptr)

@@ -1,0 +1,28 @@
+#pragma once
+// libjpeg's own read of a JPEG held in memory, as the picture check makes
+// its read-through: the stream's end read as an end marker, every warning
+// kept. The tests hold the check and the walk to it.
+#include <QByteArray>
+#include <QImage>
+
+#include <string>
+
+struct LibjpegRead {
+    bool failed = false;   // libjpeg gave up (its error exit)
+    std::string error;     // its words when it did
+    bool warnedOfData = false; // data ran out, a bad code or a lost restart
+    int corruptWarnings = 0;   // "Corrupt JPEG data" warnings of any kind
+    QImage picture;        // the pixels, when asked for at full size (RGB888 or Grayscale8)
+
+    // Whole as the check reads it: no failure, no warning of broken data.
+    bool whole() const { return !failed && !warnedOfData; }
+};
+
+// reduction 8 reads as the check does (fast DCT, no smoothing); 1 also keeps
+// the pixels.
+LibjpegRead libjpegRead(const QByteArray& bytes, int reduction = 8);
+
+inline bool libjpegReadsWhole(const QByteArray& bytes)
+{
+    return libjpegRead(bytes).whole();
+}

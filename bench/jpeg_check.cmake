@@ -1,0 +1,5 @@
+# The photos are written with libjpeg (the pictures' test support), and the
+# reference reads them through libjpeg.
+find_package(JPEG REQUIRED)
+zido_add_bench(NAME bench_jpeg_check SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/jpeg_check.cpp
+  LIBS ZidoPicturesTestSupport JPEG::JPEG)

@@ -1,0 +1,168 @@
+// The picture check of a JPEG (LVCheckPictureFile: its segments walked, its
+// coded data walked code by code) against libjpeg's own read of the same
+// file from the same page cache: its header read and its coded data decoded
+// through at an eighth of the size, as the check's read-through does it.
+// Both read every table definition and every code of the file.
+//   tables: 349 440 one-code Huffman table definitions (96 segments of 3 640)
+//           before a 640 x 480 photo, which then defines its own tables;
+//           and ten times as many (63 MB).
+//   photo:  a grainy 12-megapixel photo, baseline 4:2:0, as a camera writes it.
+//   progressive: the same photo progressive.
+// Each figure is the median of 5 runs after one unclocked run.
+// Usage: bench_jpeg_check [folder]   (a temporary folder by default)
+#include "DamagedPictures.h"
+#include "LVPictureWhole.h"
+
+#include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A picture with smooth parts, detail and sensor grain.
+QImage grainyPhoto(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    std::mt19937 random(12);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int grain = int(random() % 41) - 20;
+            auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+            const int base = (x / 7 + y / 5) % 2 ? 90 : 160;
+            line[x] = qRgb(clamp(x * 255 / w + grain), clamp(base + grain), clamp(y * 255 / h - grain));
+        }
+    }
+    return picture;
+}
+
+// segments of 3 640 tables of one one-bit code each, over every slot.
+QByteArray manyTables(int segments)
+{
+    QByteArray out;
+    for (int segment = 0; segment < segments; ++segment) {
+        QByteArray body;
+        for (int i = 0; i < 3640; ++i) {
+            const int cls = i & 1, slot = (i >> 1) & 3;
+            body.append(char(cls << 4 | slot));
+            body.append(char(1));
+            body.append(QByteArray(15, '\0'));
+            body.append(char(cls ? 0x01 : 0x00));
+        }
+        out.append("\xFF\xC4", 2);
+        out.append(char((body.size() + 2) >> 8));
+        out.append(char((body.size() + 2) & 0xFF));
+        out.append(body);
+    }
+    return out;
+}
+
+struct Errors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// libjpeg's read of the file: header, then every row at an eighth.
+bool libjpegReads(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    auto errors = std::make_unique<Errors>();
+    auto cinfo = std::make_unique<jpeg_decompress_struct>();
+    cinfo->err = jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
+    errors->pub.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(cinfo.get());
+    if (setjmp(errors->jump)) {
+        jpeg_destroy_decompress(cinfo.get());
+        std::fclose(file);
+        return false;
+    }
+    jpeg_stdio_src(cinfo.get(), file);
+    jpeg_read_header(cinfo.get(), TRUE);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    cinfo->do_block_smoothing = FALSE;
+    jpeg_start_decompress(cinfo.get());
+    std::vector<JSAMPLE> row(size_t(cinfo->output_width) * size_t(cinfo->output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo->output_scanline < cinfo->output_height)
+        jpeg_read_scanlines(cinfo.get(), rows, 1);
+    jpeg_finish_decompress(cinfo.get());
+    jpeg_destroy_decompress(cinfo.get());
+    std::fclose(file);
+    return true;
+}
+
+double medianMs(const std::function<bool()>& run, bool* ok)
+{
+    *ok = run();
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = Clock::now();
+        *ok = run() && *ok;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[2];
+}
+
+void measure(const char* name, const QString& path)
+{
+    const std::string local = path.toStdString();
+    bool checked = false, read = false;
+    const double check = medianMs([&] { return LVCheckPictureFile(local.c_str()).state == LVPictureWholeness::Whole; },
+                                  &checked);
+    const double libjpeg = medianMs([&] { return libjpegReads(local.c_str()); }, &read);
+    std::printf("%-12s %8.1f MB  check %9.1f ms%s  libjpeg %8.1f ms%s  ratio %5.2f\n", name,
+                double(QFile(path).size()) / 1e6, check, checked ? "" : " (not whole)", libjpeg,
+                read ? "" : " (failed)", check / libjpeg);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(folder + "/" + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+    modeltest::JpegCoding coding;
+    const QByteArray small = modeltest::encodeJpegWith(grainyPhoto(640, 480), coding);
+    const QString tables = write("tables.jpg", small.left(2) + manyTables(96) + small.mid(2));
+    const QString tables10 = write("tables10.jpg", small.left(2) + manyTables(960) + small.mid(2));
+    const QImage photo = grainyPhoto(4000, 3000);
+    const QString baseline = write("photo.jpg", modeltest::encodeJpegWith(photo, coding));
+    coding.progressive = true;
+    const QString progressive = write("progressive.jpg", modeltest::encodeJpegWith(photo, coding));
+    std::printf("jpeg_check: the picture check against libjpeg's read of the same file (median of 5)\n");
+    measure("tables", tables);
+    measure("tables x10", tables10);
+    measure("photo", baseline);
+    measure("progressive", progressive);
+    return 0;
+}
