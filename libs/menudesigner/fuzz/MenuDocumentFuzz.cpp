@@ -42,6 +42,8 @@ PallenorControl* g_control = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     ::setenv("ZIDORAZI_RESOURCES", ZIDO_SOURCE_RESOURCES, 1);
+    // No display is needed, nor looked for.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     new QApplication(*argc, *argv);
     g_model = PallenorModel::init();
     g_model->setVideoInfo(&g_titles);

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     const std::string resources = fuzzScratchFolder() + "/resources";
     std::filesystem::create_directories(resources + "/Pallenor");
     ::setenv("ZIDORAZI_RESOURCES", resources.c_str(), 1);
+    // No display is needed, nor looked for.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     new QApplication(*argc, *argv);
     return 0;
 }
