@@ -142,6 +142,7 @@ public:
     // EXplorerModeDelete
     void EXplorerModeDelete_DisPalySourceView() override;
     void EXplorerModeDelete_LibrarySaveFailed(const std::string& path) override;
+    void EXplorerModeDelete_LibraryWithoutLocks() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -113,7 +113,7 @@ void LVExplorerControl::addCategory()
     CLVRcLibrary* library = m_exploreModel->getRcLibrary();
     CLVResourceCategory category(LV_STATE_USER);
     category.setName(createCategoryName(library).toUtf8().constData());
-    const std::string id = LVCreateID();
+    const std::string id = library->createID();
     category.setID(id.c_str());
     category.setGroupIndex(LV_GROUP_MYPRIVATE);
     library->addCategory(&category);

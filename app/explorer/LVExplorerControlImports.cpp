@@ -103,6 +103,15 @@ void LVExplorerControl::EXplorerModeDelete_DisPalySourceView()
     setAddViewShow();
 }
 
+void LVExplorerControl::EXplorerModeDelete_LibraryWithoutLocks()
+{
+    QPointer<LVExplorerControl> self(this);
+    OVPerformOnMainThread(this, [self] {
+        if (self)
+            self->alert(tr8("LV_E_TP_LIBRARY_NO_LOCKS"), false, {});
+    });
+}
+
 void LVExplorerControl::EXplorerModeDelete_LibrarySaveFailed(const std::string&)
 {
     if (m_warnedSaveFailure)

@@ -7,6 +7,7 @@
 #include "ILVPreview.h"
 #include "LVNamedImage.h"
 #include "LVResourceSupport.h"
+#include "ModelXml.h"
 #include "LVView.h"
 #include "OVSoundCaptureControl.h"
 #include "OVImageListView.h"
@@ -170,6 +171,11 @@ std::optional<bool> LVExplorerControl::OVILV_Delegate_EditedItemTitle(int64_t in
                                                                       OVImageListView* view)
 {
     if (!title.isEmpty() && OVILV_Delegate_WillEditItemTitle(index, view).value_or(false)) {
+        // Kept as typed, or not at all: the library file could not hold it.
+        if (!lvxml::canHold(title)) {
+            alert(tr8("LV_E_TP_NAME_CANNOT_BE_KEPT"), false, {});
+            return true;
+        }
         m_exploreModel->getCurCategoryResource(index)->getContext()->setName(title.toUtf8().constData());
         m_exploreModel->saveLibrary(); // a change in place
     }

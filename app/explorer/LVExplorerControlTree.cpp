@@ -7,6 +7,7 @@
 #include "ILVPreview.h"
 #include "LVNamedImage.h"
 #include "LVResourceSupport.h"
+#include "ModelXml.h"
 #include "LVView.h"
 #include "OVSoundCaptureControl.h"
 #include "OVImageListView.h"
@@ -95,6 +96,11 @@ bool LVExplorerControl::OVTLC_Delegate_endEditItem(const QString& title, int64_t
     CLVResourceCategory* category = categoryAt(p, c);
     if (!category)
         return false;
+    // Kept as typed, or not at all: the library file could not hold it.
+    if (!lvxml::canHold(title)) {
+        alert(tr8("LV_E_TP_NAME_CANNOT_BE_KEPT"), false, {});
+        return false;
+    }
     const QByteArray name = title.toUtf8();
     CLVRcLibrary* library = m_exploreModel->getRcLibrary();
     for (int i = 0; i < library->getCategoryCountByGroup(LV_GROUP_MYPRIVATE); ++i) {

@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QUrl>
@@ -33,6 +34,8 @@
 #include <cstring>
 #include <memory>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -63,6 +66,28 @@ QString unfiledSentence(const QString& reason)
         .arg(reason);
 }
 
+// A picked path that names no file because its name is not UTF-8: the
+// picker shows each byte it cannot read as U+FFFD, and that name opens
+// nothing. True when its folder holds such a name that reads as this one.
+bool nameIsNotUtf8(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || !path.mid(slash + 1).contains(QChar::ReplacementCharacter))
+        return false;
+    const QString name = path.mid(slash + 1);
+    DIR* folder = ::opendir(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray raw(entry->d_name);
+        if (!found && QString::fromUtf8(raw).toUtf8() != raw && QFile::decodeName(raw) == name)
+            found = true;
+    }
+    ::closedir(folder);
+    return found;
+}
+
 const char* kPictureIconKey = "MyPictrue category";
 const char* kMusicIconKey = "MyMusic category";
 
@@ -82,7 +107,10 @@ LVExplorerModel::~LVExplorerModel()
     m_delegate = nullptr;
     if (!m_resourceDir.empty())
         saveLibrary();
+    // A write waiting for another run's lock goes before the end, its failure logged.
+    m_library.finishWrites();
     m_library.setSaveFailureCallback(nullptr);
+    m_library.setLocklessCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
     // A quit before the sheet closed: what was copied was never filed.
@@ -125,6 +153,10 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    m_library.setLocklessCallback([this] {
+        if (m_delegate)
+            m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
+    });
     m_addResourceControl = new LVAddResourceControl(this);
     m_addResourceControl->setDelegate(this);
     m_selectCategoryParentIndex = -1;
@@ -664,11 +696,29 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
 {
     const QByteArray utf8 = path.toUtf8();
     struct stat st;
-    if (path.isEmpty() || ::stat(utf8.constData(), &st) != 0 || target.kind == LVImportTarget::None)
+    if (path.isEmpty() || target.kind == LVImportTarget::None)
         return -1;
+    if (::stat(utf8.constData(), &st) != 0) {
+        if (!nameIsNotUtf8(path))
+            return -1;
+        noteRefusal(path, tr("Name is not UTF-8"),
+                    tr("The file name is not in UTF-8, so the file cannot be opened by it. Rename the file to "
+                       "import it."));
+        return 0;
+    }
     // Only regular files: a FIFO named like a picture would block the reader.
     if (!S_ISREG(st.st_mode)) {
         noteRefusal(path, tr("Not a file"), tr("Only files can be imported, not folders or devices."));
+        return 0;
+    }
+    // Said as it is, not taken for damage by the checks below.
+    if (const int fd = ::open(utf8.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); fd >= 0) {
+        ::close(fd);
+    } else {
+        const QString reason = QString::fromStdString(lvxml::systemReason(errno));
+        COVObject::LogMessage(OV_LOG_ERROR, "Import: %s cannot be read (%s); not imported.", utf8.constData(),
+                              reason.toUtf8().constData());
+        noteRefusal(path, tr("Cannot be read"), tr("The file cannot be read (%1).").arg(reason));
         return 0;
     }
     // The library keeps the name; one it cannot write would damage it.
@@ -719,6 +769,8 @@ int LVExplorerModel::validateImport(const QString& path, const LVImportTarget& t
                                   LVPictureWholenessText(check.state));
             if (check.state == LVPictureWholeness::CutOff)
                 noteRefusal(path, tr("Cut off"), tr("The file ends before the picture does."));
+            else if (check.state == LVPictureWholeness::Unreadable)
+                noteRefusal(path, tr("Cannot be read"), tr("The file cannot be read to its end."));
             else
                 noteRefusal(path, tr("Damaged"), tr("The picture is damaged and cannot be shown whole."));
             return 0;
@@ -868,7 +920,7 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
         copyFile(path, false, std::nullopt);
         return nullptr;
     }
-    const std::string id = LVCreateID(); // one shared buffer: copied at once
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
     resource->setID(id.c_str());
     resource->setCategoryID(categoryID.c_str());
@@ -894,7 +946,7 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
         return false; // the copy stays as a file
-    const std::string id = LVCreateID();
+    const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
@@ -1079,10 +1131,27 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
         const QFileInfo entry(QString::fromStdString(full));
         const QString folder = entry.dir().canonicalPath();
         const QString root = QDir(QString::fromStdString(m_resourceDir)).canonicalPath();
-        if (!root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + u'/')))
-            ::unlink(full.c_str());
-        else
+        if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
             COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+        else if (anotherEntryNames(resource, folder + u'/' + entry.fileName()))
+            COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
+        else
+            ::unlink(full.c_str());
     }
     return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
+}
+
+bool LVExplorerModel::anotherEntryNames(const CLVResource* resource, const QString& entry) const
+{
+    // The same file name first: a folder is resolved only for those.
+    const QString fileName = QFileInfo(entry).fileName();
+    for (int i = 0; i < m_library.getResourceCount(); ++i) {
+        const CLVResource* other = m_library.getResourceByIndex(i);
+        if (other == resource || other->getState() != LV_STATE_USER || !other->getContext())
+            continue;
+        const QFileInfo name(QString::fromStdString(other->getContext()->fullPath()));
+        if (name.fileName() == fileName && name.dir().canonicalPath() + u'/' + fileName == entry)
+            return true;
+    }
+    return false;
 }

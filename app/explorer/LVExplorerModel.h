@@ -48,6 +48,8 @@ public:
     virtual void EXplorerModeDelete_DisPalySourceView() = 0;
     // The library file at path could not be written (the old one stays).
     virtual void EXplorerModeDelete_LibrarySaveFailed(const std::string& /*path*/) {}
+    // The library's file system lends no locks: runs take turns by a file (once a run).
+    virtual void EXplorerModeDelete_LibraryWithoutLocks() {}
 };
 
 // Where an import run files its copies, taken on the main thread before the
@@ -151,6 +153,8 @@ public:
     bool addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name);
     // Removes the index-th resource of the selected category when it is a
     // user copy, with its file when that lies inside the resource folder.
+    // Its file is deleted only when it is inside the resource folder and no
+    // other entry names it ("./dup.jpg" and "dup.jpg" are one file).
     bool removeResourceByIndex(int64_t index);
 
     // LVAddResourceDelegate
@@ -205,6 +209,9 @@ private:
     CAlbumeta* iphotoReader();
     COVITunesReader* itunesReader();
     void librarySaveFailed(const std::string& path);
+    // Whether a user entry other than resource names that file (its folder
+    // resolved, its own name as it is).
+    bool anotherEntryNames(const CLVResource* resource, const QString& entry) const;
     QImage listPicture(CLVResource* resource, OVImageListView* view);
     static int listPictureSize(OVImageListView* view);
     static bool nearVisible(OVImageListView* view, int64_t index);

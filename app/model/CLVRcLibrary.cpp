@@ -11,8 +11,10 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/OVXmlRead.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -57,6 +59,7 @@ CLVRcLibrary::CLVRcLibrary() = default;
 
 CLVRcLibrary::~CLVRcLibrary()
 {
+    m_writer.finish();
     m_categories.Clear();
     m_resources.Clear();
 }
@@ -77,10 +80,20 @@ std::recursive_mutex& CLVRcLibrary::lazyLock()
 
 #define LOCKED std::lock_guard<std::recursive_mutex> guard(m_mutex)
 
-void CLVRcLibrary::noteRemoved(const CLVResource* resource)
+void CLVRcLibrary::placed(const CLVResource* resource)
 {
     if (resource)
-        m_sync.noteRemoved("Resource", resource->getID());
+        m_sync.notePlaced("Resource", resource->getID());
+}
+
+std::string CLVRcLibrary::createID() const
+{
+    for (;;) {
+        std::string id = LVCreateID();
+        if (!getResourceByID(id.c_str()) && !getCategoryByID(id.c_str()) && !m_sync.knows(id.c_str()))
+            return id;
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: a new id, %s, is one the library has; another is drawn", id.c_str());
+    }
 }
 
 int CLVRcLibrary::getResourceCount() const
@@ -285,7 +298,6 @@ bool CLVRcLibrary::removeResource(const char* id)
         const std::string removed = id;
         if (!deleteFirstWithID<CLVResource>(m_resources, removed.c_str()))
             return false;
-        m_sync.noteRemoved("Resource", removed.c_str());
     }
     changed();
     return true;
@@ -295,7 +307,6 @@ bool CLVRcLibrary::removeResourceByIndex(int index)
 {
     {
         LOCKED;
-        noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(index)));
         if (!m_resources.DeleteObject(index))
             return false;
     }
@@ -310,7 +321,6 @@ bool CLVRcLibrary::removeResourceByIndexForCategory(int index, const char* categ
         const int pos = listPositionInCategory(index, categoryID);
         if (pos < 0)
             return false;
-        noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(pos)));
         if (!m_resources.DeleteObject(pos))
             return false;
     }
@@ -326,7 +336,6 @@ bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
         LOCKED;
         for (int i = 0; i < m_resources.GetCount();) {
             if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
-                noteRemoved(static_cast<CLVResource*>(m_resources.GetObject(i)));
                 m_resources.DeleteObject(i);
             } else
                 ++i;
@@ -340,6 +349,7 @@ bool CLVRcLibrary::moveSResourceToIndex(int from, int to)
 {
     {
         LOCKED;
+        placed(static_cast<CLVResource*>(m_resources.GetObject(from)));
         m_resources.MoveObjectToIndex(from, to);
     }
     changed();
@@ -372,6 +382,7 @@ bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char*
             return false;
         }
         m_resources.InsertObject(moving, dest);
+        placed(static_cast<CLVResource*>(moving));
     }
     changed();
     return true;
@@ -394,6 +405,7 @@ bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
         }
         if (last <= pos)
             return true;
+        placed(resource);
         m_resources.MoveObjectToIndex(pos, last);
     }
     changed();
@@ -422,7 +434,6 @@ bool CLVRcLibrary::removeCategory(const char* id)
         const std::string removed = id;
         if (!deleteFirstWithID<CLVResourceCategory>(m_categories, removed.c_str()))
             return false;
-        m_sync.noteRemoved("Category", removed.c_str());
     }
     changed();
     return true;
@@ -470,26 +481,71 @@ bool CLVRcLibrary::saveXml(const char* folder)
 {
     if (!folder || !*folder)
         return false;
-    xmlDocPtr doc = ownEntries();
-    if (!doc)
+    std::shared_ptr<xmlDoc> own(ownEntries(), [](xmlDocPtr doc) {
+        if (doc)
+            xmlFreeDoc(doc);
+    });
+    if (!own)
         return false;
+    // Into the file this run read, only its own changes, and only when it
+    // made any (a write that waits carries them all).
+    const bool merged = m_folder == folder;
+    if (merged && !m_writer.pending() && !m_sync.hasChanges(own.get()))
+        return true;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
-    // Another run on this folder may have written it since: what it added
-    // is merged in under the lock every run takes to write it.
-    const LVLibraryFileSync::Lock lock(m_filePath);
-    const bool merged = m_folder == folder;
-    if (merged && !m_sync.merge(doc, m_filePath) && m_damagedFile.empty())
-        m_damagedFile = m_filePath; // kept before it is written over
-    std::string reason;
-    const bool ok = keepDamagedOriginal() && lvxml::saveFileAtomically(doc, m_filePath, &reason);
-    if (ok && merged)
-        m_sync.noteHeld(xmlDocGetRootElement(doc));
-    xmlFreeDoc(doc);
-    if (!ok) {
-        m_saveFailure = reason;
-        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file: %s", reason.c_str());
+    const uint64_t placement = m_sync.lastPlacement();
+    LVLibraryWriter::Work work = [this, own, path = m_filePath, merged, placement] {
+        return writeLocked(own.get(), path, merged, placement);
+    };
+    LVLibraryWriter::Outcome now;
+    const auto done = [this](const LVLibraryWriter::Outcome& o) {
+        if (wrote(o) && m_written)
+            m_written();
+    };
+    if (m_writer.write(m_filePath, std::move(work), done, &now))
+        return wrote(now);
+    COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
+    return false;
+}
+
+LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::string& path, bool merged,
+                                                   uint64_t placement)
+{
+    LVLibraryWriter::Outcome outcome;
+    xmlDocPtr mergedDoc = nullptr;
+    if (merged) {
+        bool whole = true;
+        mergedDoc = m_sync.merge(own, path, placement, &whole);
+        if (!mergedDoc) {
+            outcome.reason = lvxml::systemReason(ENOMEM);
+            return outcome;
+        }
+        if (!whole && m_damagedFile.empty())
+            m_damagedFile = path; // kept before it is written over
+    }
+    xmlDocPtr written = merged ? mergedDoc : own;
+    outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
+    if (outcome.ok && merged)
+        m_sync.noteWritten(own, written, placement);
+    if (mergedDoc)
+        xmlFreeDoc(mergedDoc);
+    return outcome;
+}
+
+bool CLVRcLibrary::wrote(const LVLibraryWriter::Outcome& outcome)
+{
+    if (outcome.lockless && !std::exchange(m_toldLockless, true)) {
+        COVObject::LogMessage(OV_LOG_WARNING,
+                              "ZOR: the file system of the library lends no locks; runs on it take turns to write the "
+                              "library by a file beside it");
+        if (m_lockless)
+            m_lockless();
+    }
+    if (!outcome.ok) {
+        m_saveFailure = outcome.reason;
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file: %s", outcome.reason.c_str());
         if (m_saveFailed)
             m_saveFailed(m_filePath);
         return false;
@@ -535,9 +591,9 @@ void CLVRcLibrary::noteDamaged()
     COVObject::LogMessage(OV_LOG_WARNING, "Resource library file is damaged, loaded what it holds: %s", m_filePath.c_str());
 }
 
-bool CLVRcLibrary::keepDamagedOriginal()
+bool CLVRcLibrary::keepDamagedOriginal(const std::string& path)
 {
-    if (m_damagedFile.empty() || m_damagedFile != m_filePath)
+    if (m_damagedFile.empty() || m_damagedFile != path)
         return true;
     const QString copy = LVKeepDamagedCopy(QString::fromStdString(m_damagedFile));
     if (copy.isNull()) {

@@ -9,11 +9,14 @@
 // as "lvResourceConfig (damaged).xml" before it is first written over, so no
 // write leaves less than the file held. An entry whose file is gone from the
 // folder is only dropped. Another run on the same folder (a home shared by
-// two machines) loses nothing to this one's writes: each is merged with the
-// file as it stands, under a lock beside it (LVLibraryFileSync).
+// two machines) loses nothing to this one's writes: each carries only this
+// run's changes into the file as it stands (LVLibraryFileSync), under a lock
+// beside it; a write that has to wait for the lock waits on a worker
+// (LVLibraryWriter). The file is written only when this run changed it.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
+#include "LVLibraryWriter.h"
 
 #include "OVCoreLib/COVList.h"
 
@@ -57,8 +60,19 @@ public:
     bool addCategory(const CLVResourceCategory* category);
     bool removeCategory(const char* id);
 
+    // A new id for a resource or category (LVCreateID), one no entry of the
+    // library or of its file has.
+    std::string createID() const;
+
     bool loadXml(const char* folder);
+    // Writes this run's changes; true once the file holds them, also when
+    // there were none. False on a failure (told to the failure callback) and
+    // while the write waits for another run's lock (writePending()): the
+    // written callback tells when it has gone.
     bool saveXml(const char* folder);
+    bool writePending() const { return m_writer.pending(); }
+    // Waits for a write waiting for the lock (at the end of the run).
+    void finishWrites() { m_writer.finish(); }
     bool loadResourceLibraryFromUserDefault(const char* folder);
     bool saveResourceLibraryFromUserDefault(const char*) { return true; }
     const std::string& getFilePath() const { return m_filePath; }
@@ -71,6 +85,11 @@ public:
     {
         m_saveFailed = std::move(callback);
     }
+    // Called on the main thread when a write that waited for the lock has gone.
+    void setWrittenCallback(std::function<void()> callback) { m_written = std::move(callback); }
+    // Called once a run when the library's file system lends no locks, so
+    // writes take turns by a file beside it.
+    void setLocklessCallback(std::function<void()> callback) { m_lockless = std::move(callback); }
     // Why the last failed write failed, in the system's words ("File too
     // large"); empty when it is not known. Read it in the callback.
     const std::string& lastSaveFailure() const { return m_saveFailure; }
@@ -96,11 +115,14 @@ private:
     bool readLibraryFile(const char* folder);
     void noteDamaged();
     // Before a write over the damaged file: false when it could not be kept.
-    bool keepDamagedOriginal();
+    bool keepDamagedOriginal(const std::string& path);
     void changed();
+    void placed(const CLVResource* resource);
     // This run's user entries as the file holds them.
     xmlDocPtr ownEntries() const;
-    void noteRemoved(const CLVResource* resource);
+    // With the lock held: own's changes written into the file at path.
+    LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const std::string& path, bool merged, uint64_t placement);
+    bool wrote(const LVLibraryWriter::Outcome& outcome);
 
     COVList m_resources;
     COVList m_categories;
@@ -110,9 +132,13 @@ private:
     int m_batches = 0;
     bool m_changedInBatch = false;
     bool m_wasDamaged = false;
-    std::string m_damagedFile; // until a copy of it is kept
+    std::string m_damagedFile; // until a copy of it is kept; the writer's after the start
     std::function<void(const std::string&)> m_saveFailed;
+    std::function<void()> m_written;
+    std::function<void()> m_lockless;
+    bool m_toldLockless = false;
     std::string m_saveFailure;
-    LVLibraryFileSync m_sync; // what another run on the folder wrote is merged in
+    LVLibraryFileSync m_sync; // what another run on the folder wrote is kept
     mutable std::recursive_mutex m_mutex;
+    LVLibraryWriter m_writer; // last: a waiting write ends before the rest goes
 };

@@ -307,7 +307,7 @@ void CLVSlideshow::loadAudioTrack()
         }
         m_mixer.addAudioItemForEdit(source, true, *s->getMusicContext(), ticksOf(s->getBeginTime()),
                                     ticksOf(s->getKeepTime()));
-        m_mixerSongs.emplace_back(name ? name : "");
+        m_mixerSongs.push_back({name ? name : "", s->lengthAwaitsMeasure()});
     }
     // Music placed at the bound of a time plays no further than it: a show is
     // never longer than the longest time a document holds.
@@ -683,7 +683,7 @@ bool CLVSlideshow::saveToSlideShow(xmlNode* element)
     return true;
 }
 
-bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
+bool CLVSlideshow::loadFromSlideShow(xmlNode* element, const std::atomic<bool>* stop)
 {
     if (!lvxml::nameIs(element, "Slideshow"))
         return false;
@@ -695,6 +695,8 @@ bool CLVSlideshow::loadFromSlideShow(xmlNode* element)
     for (xmlNode* child = element->children; child; child = child->next) {
         if (!lvxml::nameIs(child, "Slide"))
             continue;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
         const std::string type = lvxml::text(child, "type");
         CLVSlide* slide = nullptr;
         if (type == "pic")

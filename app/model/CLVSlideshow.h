@@ -22,6 +22,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,8 @@ public:
 
     // Project document.
     bool saveToSlideShow(xmlNode* element);
-    bool loadFromSlideShow(xmlNode* element);
+    // stop (optional), looked at on every slide: false once raised.
+    bool loadFromSlideShow(xmlNode* element, const std::atomic<bool>* stop = nullptr);
 
     // Media source: the slideshow rendered by its own renderer (the
     // preview's). Another consumer makes a renderer of its own.
@@ -185,9 +187,15 @@ private:
     COVAudioMixer m_mixer;
     // The music's own extent in ticks, before a load stretches the mixer to the show.
     int64_t m_musicLength = 0;
-    // The song each item of m_mixer plays, by the item's place; and the
-    // songs that could not be given a source at all (they stay silent).
-    std::vector<std::string> m_mixerSongs;
+    // The song each item of m_mixer plays, by the item's place, and whether
+    // its clip's length still waits for the song's measure (it may run past
+    // the sound); and the songs that could not be given a source at all
+    // (they stay silent).
+    struct MixerSong {
+        std::string name;
+        bool awaitsMeasure = false;
+    };
+    std::vector<MixerSong> m_mixerSongs;
     std::vector<std::string> m_silentSongs;
     bool m_thumbnailFixed = false;
     double m_frameRate = 25.0;

@@ -218,7 +218,11 @@ bool CLVSlideshowManager::readSlideshows(const char* path, CLVRcLibrary* library
         return false;
     }
     bool wellFormed = false;
-    xmlDocPtr doc = lvxml::readFile(path, "project document", &wellFormed);
+    xmlDocPtr doc = lvxml::readFile(path, "project document", &wellFormed, stop);
+    if (stop && stop->load()) {
+        xmlFreeDoc(doc);
+        return false;
+    }
     if (!doc) {
         COVObject::LogMessage(OV_LOG_WARNING, "Project file is don't use UTF-8 string code!");
         return false;
@@ -238,10 +242,14 @@ bool CLVSlideshowManager::readSlideshows(const char* path, CLVRcLibrary* library
         }
         auto s = std::make_unique<CLVSlideshow>();
         s->setRcLibrar(library);
-        if (s->loadFromSlideShow(child))
+        if (s->loadFromSlideShow(child, stop))
             shows->push_back(std::move(s));
     }
     xmlFreeDoc(doc);
+    if (stop && stop->load()) {
+        shows->clear();
+        return false;
+    }
     if (!wellFormed) {
         COVObject::LogMessage(OV_LOG_WARNING, "Project file is damaged, loaded what it holds: %s", path);
         if (recovered)

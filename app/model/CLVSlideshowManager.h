@@ -56,7 +56,7 @@ public:
     // The document's slideshows, bound to library, without a manager: a
     // worker may read a large project while the main thread goes on.
     // False when the file is not a project, or when stop was raised: it is
-    // looked at between slideshows, and what was read then is dropped.
+    // looked at on every element and slide, and what was read then is dropped.
     static bool readSlideshows(const char* path, CLVRcLibrary* library,
                                std::vector<std::unique_ptr<CLVSlideshow>>* shows, bool* recovered = nullptr,
                                const std::atomic<bool>* stop = nullptr);

@@ -6,13 +6,8 @@
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/OVXmlRead.h"
 
-#include <cerrno>
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,13 +38,139 @@ std::string serialized(xmlNode* node)
     return text;
 }
 
-std::vector<xmlNode*> entriesOf(xmlNode* root)
+struct Keyed {
+    std::string key;
+    xmlNode* node;
+};
+
+// The entries of root with an id, in order.
+std::vector<Keyed> keyedEntries(xmlNode* root)
 {
-    std::vector<xmlNode*> entries;
+    std::vector<Keyed> entries;
     for (xmlNode* n = root ? root->children : nullptr; n; n = n->next)
         if (isEntry(n))
-            entries.push_back(n);
+            if (std::string key = keyOf(n); !key.empty())
+                entries.push_back({std::move(key), n});
     return entries;
+}
+
+std::map<std::string, std::string> formsOf(xmlNode* root)
+{
+    std::map<std::string, std::string> forms;
+    for (const Keyed& e : keyedEntries(root))
+        forms[e.key] = serialized(e.node);
+    return forms;
+}
+
+std::string idOf(const std::string& key)
+{
+    return key.substr(key.find('\n') + 1);
+}
+
+// The file's entries as they stand, in order; *whole false when it could not
+// be read whole (what it holds beyond its entries is not carried).
+struct DiskEntries {
+    xmlDocPtr doc = nullptr;
+    std::vector<Keyed> entries;
+    bool whole = true;
+    bool there = false;
+    ~DiskEntries()
+    {
+        if (doc)
+            xmlFreeDoc(doc);
+    }
+};
+
+void readDisk(const std::string& path, DiskEntries* disk)
+{
+    disk->there = COVFileManager::PathFileExist(path.c_str(), false);
+    if (!disk->there)
+        return;
+    bool wellFormed = true;
+    disk->doc = lvxml::readFile(path.c_str(), "resource library file", &wellFormed);
+    xmlNode* root = disk->doc ? xmlDocGetRootElement(disk->doc) : nullptr;
+    if (!lvxml::nameIs(root, "VozudodivResource")) {
+        disk->whole = false;
+        return;
+    }
+    disk->whole = wellFormed && LVLibraryFileSync::knownVersion(root);
+    std::set<std::string> seen;
+    for (xmlNode* n = root->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        std::string key = isEntry(n) && LVLibraryFileSync::knownEntry(n) ? keyOf(n) : std::string();
+        if (key.empty()) {
+            disk->whole = false;
+            continue;
+        }
+        // A second entry of one id (a hand-edited file) is another's: kept as it is.
+        if (!seen.insert(key).second)
+            key += "\n#" + std::to_string(seen.size());
+        disk->entries.push_back({std::move(key), n});
+    }
+}
+
+// The written file's entries by element, in order, each from the file or
+// from this run.
+struct Merged {
+    std::map<std::string, xmlNode*> chosen;
+    std::vector<std::string> order[2]; // resources, then categories
+    std::set<std::string> present;
+    int kept = 0; // as another run wrote them, unlike what this run holds
+
+    static int kind(const std::string& key) { return key.rfind("Category\n", 0) == 0 ? 1 : 0; }
+    void add(const std::string& key, xmlNode* node)
+    {
+        chosen[key] = node;
+        order[kind(key)].push_back(key);
+        present.insert(key);
+    }
+};
+
+// Each entry this run placed or added goes after the nearest entry before it
+// in this run's order that the file keeps; first when there is none.
+void place(Merged& merged, const std::vector<Keyed>& mine, const std::set<std::string>& toPlace)
+{
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const std::string& key = mine[i].key;
+        if (!toPlace.count(key))
+            continue;
+        const int kind = Merged::kind(key);
+        std::vector<std::string>& order = merged.order[kind];
+        if (!merged.present.insert(key).second)
+            order.erase(std::find(order.begin(), order.end(), key));
+        auto at = order.begin();
+        for (size_t j = i; j-- > 0;) {
+            if (Merged::kind(mine[j].key) == kind && merged.present.count(mine[j].key)) {
+                at = std::find(order.begin(), order.end(), mine[j].key) + 1;
+                break;
+            }
+        }
+        order.insert(at, key);
+    }
+}
+
+xmlDocPtr documentOf(const Merged& merged)
+{
+    xmlDocPtr out = xmlNewDoc(BAD_CAST "1.0");
+    xmlNode* root = out ? xmlNewNode(nullptr, BAD_CAST "VozudodivResource") : nullptr;
+    if (!root) {
+        if (out)
+            xmlFreeDoc(out);
+        return nullptr;
+    }
+    xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
+    xmlDocSetRootElement(out, root);
+    for (const std::vector<std::string>& order : merged.order)
+        for (const std::string& key : order) {
+            xmlNode* copy = xmlDocCopyNode(merged.chosen.at(key), out, 1);
+            if (!copy) {
+                xmlFreeDoc(out);
+                return nullptr;
+            }
+            xmlAddChild(root, copy);
+        }
+    return out;
 }
 
 } // namespace
@@ -84,147 +205,137 @@ bool LVLibraryFileSync::knownEntry(xmlNode* node)
 
 void LVLibraryFileSync::noteRead(xmlNode* fileRoot)
 {
-    for (xmlNode* entry : entriesOf(fileRoot))
-        if (const std::string key = keyOf(entry); !key.empty())
-            m_seenAtStart.insert(key);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_file = formsOf(fileRoot);
 }
 
 void LVLibraryFileSync::noteHeld(xmlNode* ownRoot)
 {
-    m_held.clear();
-    for (xmlNode* entry : entriesOf(ownRoot))
-        if (const std::string key = keyOf(entry); !key.empty())
-            m_held[key] = serialized(entry);
-    // What the start read and did not take is not this run's to write back.
-    for (const std::string& key : m_seenAtStart)
-        if (!m_held.count(key))
-            m_refused.insert(key);
-    m_seenAtStart.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_base = formsOf(ownRoot);
+    // What the start read and did not take goes at the first write, as a
+    // removal of this run's.
+    for (const auto& [key, form] : m_file)
+        m_base.emplace(key, std::string());
 }
 
-void LVLibraryFileSync::noteRemoved(const char* element, const char* id)
+uint64_t LVLibraryFileSync::notePlaced(const char* element, const char* id)
 {
-    if (!element || !id || !*id)
-        return;
-    const std::string key = std::string(element) + "\n" + id;
-    const auto held = m_held.find(key);
-    m_removed[key] = held == m_held.end() ? std::string() : held->second;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (element && id && *id)
+        m_placed[std::string(element) + "\n" + id] = ++m_placements;
+    return m_placements;
 }
 
-bool LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path)
+uint64_t LVLibraryFileSync::lastPlacement() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_placements;
+}
+
+bool LVLibraryFileSync::knows(const char* id) const
+{
+    if (!id)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const char* element : {"Resource\n", "Category\n"}) {
+        const std::string key = element + std::string(id);
+        if (m_base.count(key) || m_file.count(key))
+            return true;
+    }
+    return false;
+}
+
+bool LVLibraryFileSync::contentChanged(const std::string& key, const std::string& form) const
+{
+    const auto base = m_base.find(key);
+    return base == m_base.end() || base->second != form;
+}
+
+bool LVLibraryFileSync::hasChanges(xmlDocPtr own) const
+{
+    const std::map<std::string, std::string> forms = formsOf(own ? xmlDocGetRootElement(own) : nullptr);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_placed.empty())
+        return true;
+    for (const auto& [key, form] : forms)
+        if (contentChanged(key, form))
+            return true;
+    for (const auto& [key, form] : m_base)
+        if (!forms.count(key))
+            return true;
+    return false;
+}
+
+void LVLibraryFileSync::noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t placement)
+{
+    std::map<std::string, std::string> base = formsOf(own ? xmlDocGetRootElement(own) : nullptr);
+    std::map<std::string, std::string> file = formsOf(written ? xmlDocGetRootElement(written) : nullptr);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_base = std::move(base);
+    m_file = std::move(file);
+    for (auto it = m_placed.begin(); it != m_placed.end();)
+        it = it->second <= placement ? m_placed.erase(it) : std::next(it);
+}
+
+xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
     if (!ownRoot)
-        return true;
-    std::vector<xmlNode*> mine = entriesOf(ownRoot);
-    const auto drop = [&](xmlNode* node) {
-        xmlUnlinkNode(node);
-        xmlFreeNode(node);
-    };
-    for (xmlNode*& node : mine)
-        if (m_goneElsewhere.count(keyOf(node))) {
-            drop(node);
-            node = nullptr;
+        return nullptr;
+    DiskEntries disk;
+    readDisk(path, &disk);
+    *whole = disk.whole;
+    // Only a file read whole tells that an entry is gone.
+    const bool absenceTells = disk.there && disk.whole;
+    const std::vector<Keyed> mine = keyedEntries(ownRoot);
+    std::map<std::string, std::string> ownForms;
+    for (const Keyed& e : mine)
+        ownForms[e.key] = serialized(e.node);
+    std::map<std::string, xmlNode*> ownNodes;
+    for (const Keyed& e : mine)
+        ownNodes[e.key] = e.node;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Merged merged;
+    for (const Keyed& d : disk.entries) {
+        const std::string form = serialized(d.node);
+        if (const auto o = ownForms.find(d.key); o != ownForms.end()) {
+            const bool changed = contentChanged(d.key, o->second);
+            merged.add(d.key, changed ? ownNodes[d.key] : d.node);
+            merged.kept += !changed && form != o->second;
+        } else if (m_base.count(d.key)) {
+            // Removed here: gone, unless another run changed it since.
+            if (const auto was = m_file.find(d.key); was == m_file.end() || was->second == form)
+                continue;
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s, removed here, was changed by another run since; kept",
+                                  idOf(d.key).c_str());
+            merged.add(d.key, d.node);
+        } else {
+            const auto was = m_file.find(d.key);
+            merged.kept += was == m_file.end() || was->second != form;
+            merged.add(d.key, d.node);
         }
-
-    if (!COVFileManager::PathFileExist(path.c_str(), false))
-        return true;
-    bool wellFormed = true;
-    xmlDocPtr disk = lvxml::readFile(path.c_str(), "resource library file", &wellFormed);
-    xmlNode* diskRoot = disk ? xmlDocGetRootElement(disk) : nullptr;
-    if (!lvxml::nameIs(diskRoot, "VozudodivResource")) {
-        if (disk)
-            xmlFreeDoc(disk);
-        return false;
     }
-    bool whole = wellFormed && knownVersion(diskRoot);
-    std::set<std::string> onDisk;
-    for (xmlNode* n = diskRoot->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        if (!isEntry(n) || !knownEntry(n) || keyOf(n).empty())
-            whole = false;
-        else
-            onDisk.insert(keyOf(n));
-    }
-
-    // Removed by another run since this one last read or wrote the file,
-    // and left here as it was: not written back.
-    std::set<std::string> ownKeys;
-    for (xmlNode*& node : mine) {
-        if (!node)
-            continue;
-        const std::string key = keyOf(node);
-        const auto held = m_held.find(key);
-        if (whole && held != m_held.end() && !onDisk.count(key) && held->second == serialized(node)) {
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
-                                  key.substr(key.find('\n') + 1).c_str());
-            m_goneElsewhere.insert(key);
-            drop(node);
-            node = nullptr;
-            continue;
+    std::set<std::string> toPlace;
+    for (const Keyed& e : mine) {
+        const auto placed = m_placed.find(e.key);
+        const bool moved = placed != m_placed.end() && placed->second <= placement;
+        if (merged.present.count(e.key)) {
+            if (moved)
+                toPlace.insert(e.key);
+        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms[e.key])) {
+            if (m_file.count(e.key))
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
+                                      idOf(e.key).c_str());
+        } else {
+            merged.chosen[e.key] = e.node;
+            toPlace.insert(e.key);
         }
-        ownKeys.insert(key);
     }
-
-    // Added by another run: written along, resources behind this run's
-    // resources, categories at the end, as the file orders them.
-    xmlNode* firstCategory = nullptr;
-    for (xmlNode* node : mine)
-        if (node && lvxml::nameIs(node, "Category")) {
-            firstCategory = node;
-            break;
-        }
-    int kept = 0;
-    for (xmlNode* n : entriesOf(diskRoot)) {
-        const std::string key = keyOf(n);
-        if (key.empty() || !knownEntry(n) || ownKeys.count(key) || m_refused.count(key))
-            continue;
-        // Removed here: gone, unless the other run changed it since.
-        if (const auto removed = m_removed.find(key);
-            removed != m_removed.end() && (removed->second.empty() || removed->second == serialized(n)))
-            continue;
-        xmlNode* copy = xmlDocCopyNode(n, own, 1);
-        if (!copy)
-            continue;
-        if (lvxml::nameIs(n, "Resource") && firstCategory)
-            xmlAddPrevSibling(firstCategory, copy);
-        else
-            xmlAddChild(ownRoot, copy);
-        ++kept;
-    }
-    if (kept > 0)
-        COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries another run wrote to the library file are kept", kept);
-    xmlFreeDoc(disk);
-    return whole;
-}
-
-LVLibraryFileSync::Lock::Lock(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const size_t name = slash == std::string::npos ? 0 : slash + 1;
-    const std::string lockPath = path.substr(0, name) + "." + path.substr(name) + ".lock";
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: no lock on the library file can be taken (%s); written without",
-                              lvxml::systemReason(errno).c_str());
-        return;
-    }
-    // Another run holds it for a read and a write: a moment.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            m_held = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the lock on the library file is not to be had; written without it");
-}
-
-LVLibraryFileSync::Lock::~Lock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    place(merged, mine, toPlace);
+    if (merged.kept > 0)
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries are written as another run left them in the library file",
+                              merged.kept);
+    return documentOf(merged);
 }

@@ -1,53 +1,50 @@
 #pragma once
-// What a run knows of its library file, so that its writes never drop what
-// another run on the same folder wrote meanwhile (a home shared by two
-// machines: each has its own single-instance lock). Every write takes a lock
-// beside the file, reads the file again and merges into what it writes:
-// - entries another run added are written along (this run shows them from
-//   its next start);
-// - an entry one run removed stays removed, unless the other run changed it
-//   since: a changed one is kept;
-// - entries this run did not take at start (a file gone, an entry it cannot
-//   read) are not written back, as before.
-// Entries are told apart by element ("Resource", "Category") and id. A file
-// that cannot be read whole is merged as far as it reads, and no removal is
-// inferred from it. Main thread only, as the library's writes are.
+// What a run knows of its library file, so that its writes carry only its
+// own changes (a home shared by two machines: each has its own
+// single-instance lock). Every write is made under the lock beside the file
+// (LVLibraryLock), from the file as it then stands:
+// - entries this run added, changed (a name, a category) or placed (moved
+//   in the order) since its last read or write are written as this run has
+//   them; placed ones go after the entry before them in this run's order;
+// - entries this run removed are left out, unless another run changed one
+//   since: that one is kept;
+// - every other entry is written as the file has it, and one this run holds
+//   unchanged but the file no longer has was removed by another run.
+// Entries are told apart by element ("Resource", "Category") and id; an
+// entry's change is seen by its stored form, so one made in place counts.
+// Entries this run did not take at start (a file gone, an entry it cannot
+// read) count as its removals. A file that cannot be read whole is merged as
+// far as it reads, and no removal is inferred from it. The state is guarded:
+// writes run on a worker while the main thread changes the library.
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
 class LVLibraryFileSync {
 public:
-    // Every entry of the file as read at start (its root element).
+    // At start: every entry of the file (its root element), then this run's
+    // own entries as taken from it.
     void noteRead(xmlNode* fileRoot);
-    // This run's own entries as they now stand in the file, after the read
-    // at start or a write (the root of what was written).
     void noteHeld(xmlNode* ownRoot);
-    // An entry this run removed.
-    void noteRemoved(const char* element, const char* id);
+    // This run put the entry at a new place in the order. Returns the change's
+    // number: a write of entries made after it covers it.
+    uint64_t notePlaced(const char* element, const char* id);
+    uint64_t lastPlacement() const;
+    // Whether an entry of the file or of this run has this id.
+    bool knows(const char* id) const;
+    // Whether own (this run's entries now) holds a change not yet written.
+    bool hasChanges(xmlDocPtr own) const;
 
-    // Merges the file at path into own, this run's entries about to be
-    // written over it. False when the file there could not be read whole.
-    bool merge(xmlDocPtr own, const std::string& path);
-
-    // The lock every run takes on the library file while it reads it back
-    // and writes it: a file beside it ("." + name + ".lock"), never removed.
-    // Waits a little for another run's write; without a lock (a file system
-    // that lends none, a run that hangs holding it) the write goes on.
-    class Lock {
-    public:
-        explicit Lock(const std::string& path);
-        ~Lock();
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-        bool held() const { return m_held; }
-
-    private:
-        int m_fd = -1;
-        bool m_held = false;
-    };
+    // The document to write: own's changes applied to the file at path,
+    // which the caller holds the lock on. *whole: false when the file there
+    // could not be read whole. placement: lastPlacement() when own was made.
+    xmlDocPtr merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole);
+    // The merged document was written: own's changes are the file's now.
+    void noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t placement);
 
     // Whether the library file's entries can be read whole: its version and
     // every entry's layout are ones this version writes.
@@ -55,9 +52,11 @@ public:
     static bool knownEntry(xmlNode* node);
 
 private:
-    std::set<std::string> m_seenAtStart;
-    std::set<std::string> m_refused;       // in the file at start, not taken
-    std::map<std::string, std::string> m_removed; // by this run, as it then stood in the file
-    std::set<std::string> m_goneElsewhere; // this run's, removed by another
-    std::map<std::string, std::string> m_held; // this run's, as in the file
+    bool contentChanged(const std::string& key, const std::string& form) const;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::string> m_base; // this run's entries at the last read or write
+    std::map<std::string, std::string> m_file; // the file's entries then
+    std::map<std::string, uint64_t> m_placed;  // by this run since, with the change's number
+    uint64_t m_placements = 0;
 };

@@ -24,7 +24,6 @@
 #include "OVPaddedScale.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFile>
 #include <QTransform>
 #include <QImageIOHandler>
@@ -46,8 +45,10 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <unordered_map>
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
 namespace {
@@ -200,11 +201,6 @@ bool safeRelative(const std::string& p)
             return false;
     return true;
 }
-
-std::mutex g_idMutex;
-unsigned long long g_lastStamp = 0;
-int g_lastSequence = -1;
-char g_lastID[64];
 
 // Files that could not be decoded, with the stamp they had: the next-slide
 // worker and the pull then decode (and log) such a file once, until it
@@ -744,28 +740,21 @@ CLVRcContext* LVCreateRcContext(LVResourceType type)
 
 const char* LVCreateID()
 {
-    std::lock_guard<std::mutex> lock(g_idMutex);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    unsigned long long stamp = 0;
-    stamp = static_cast<unsigned long long>(d.year()) * 10000000000ULL + d.month() * 100000000ULL
-        + d.day() * 1000000ULL + t.hour() * 10000ULL + t.minute() * 100ULL + t.second();
-    int sequence = 0;
-    // The same second, or a clock that stepped back: continue after the last
-    // ID; past 9999 borrow the next second, so IDs keep growing.
-    if (g_lastSequence >= 0 && stamp <= g_lastStamp) {
-        stamp = g_lastStamp;
-        sequence = g_lastSequence + 1;
-        if (sequence > 9999) {
-            ++stamp;
-            sequence = 0;
-        }
-    }
-    g_lastStamp = stamp;
-    g_lastSequence = sequence;
-    std::snprintf(g_lastID, sizeof g_lastID, "%014llu%04d", stamp, sequence);
-    return g_lastID;
+    // Random, not the clock: two runs (on one machine or two) that add in
+    // the same second, or a clock set back, would otherwise repeat IDs. 18
+    // digits without a leading zero, the form libraries and projects hold.
+    constexpr unsigned long long kFirst = 100000000000000000ULL;
+    constexpr unsigned long long kCount = 900000000000000000ULL;
+    // The largest multiple of kCount below 2^64: no value is likelier.
+    constexpr unsigned long long kLimit = ~0ULL - (~0ULL % kCount) - 1;
+    unsigned long long value = 0;
+    do {
+        if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+            value = std::random_device{}() * 0x100000000ULL ^ std::random_device{}();
+    } while (value > kLimit);
+    thread_local char id[32];
+    std::snprintf(id, sizeof id, "%018llu", kFirst + value % kCount);
+    return id;
 }
 
 std::optional<std::string> LVUserDefaultCopyValue(const char* key, const char* domain)

@@ -126,7 +126,10 @@ std::string LVResolveResourcePath(const char* storedPath, LVState state);
 // as a home-relative path or a URL ("~x.jpg", "file:x.jpg").
 std::string LVStoredResourcePath(const std::string& fileName);
 CLVRcContext* LVCreateRcContext(LVResourceType type);
-// A new 18-digit ID (date, time, sequence); never one given before in this run.
+// A new random 18-digit ID, drawn from the system's random source: no two
+// runs share one, whatever their clocks say. In a buffer of the calling
+// thread, valid until its next call. CLVRcLibrary::createID also checks it
+// against the library.
 const char* LVCreateID();
 
 // Preferences: domain null means this application's own settings.

@@ -130,6 +130,8 @@ std::shared_future<QImage> LVSlidePicturesAhead::request(const COVList& track, C
             }
             if (hook)
                 hook(path);
+            // What is shown or written next: its decode goes before the thumbnails'.
+            const LVDecodeBudget::Foreground next;
             return LVRenderEditedPicture(path, history.get(), frame, output, pixelAspect, &g_aheadStopping);
         });
         picture = task->get_future().share();

@@ -398,7 +398,26 @@ std::vector<std::string> LVSlideshowRenderer::unreadableSongs() const
         COVAudioMixerItem* item = m_sound->getItem(i);
         const auto* clip = item ? dynamic_cast<const COVAudioEditDecode*>(item->getDecode()) : nullptr;
         if (clip && clip->isUnreadable())
-            add(m_show->m_mixerSongs[static_cast<size_t>(i)]);
+            add(m_show->m_mixerSongs[static_cast<size_t>(i)].name);
+    }
+    return names;
+}
+
+std::vector<std::string> LVSlideshowRenderer::songsNotReadToEnd() const
+{
+    LOCKED;
+    std::vector<std::string> names;
+    if (!m_show)
+        return names;
+    const int count = m_sound ? m_sound->getItemCount() : 0;
+    for (int i = 0; i < count && i < static_cast<int>(m_show->m_mixerSongs.size()); ++i) {
+        COVAudioMixerItem* item = m_sound->getItem(i);
+        const auto* clip = item ? dynamic_cast<const COVAudioEditDecode*>(item->getDecode()) : nullptr;
+        const auto& [name, awaitsMeasure] = m_show->m_mixerSongs[static_cast<size_t>(i)];
+        // A clip placed with a guessed length may run past its song's sound.
+        if (item && item->isReadShort() && !awaitsMeasure && !(clip && clip->isUnreadable())
+            && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
     }
     return names;
 }

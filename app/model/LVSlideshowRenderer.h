@@ -102,6 +102,10 @@ public:
     // The names of the songs of the sound this renderer plays that could not
     // be read (they played as silence), each once, in the track's order.
     std::vector<std::string> unreadableSongs() const;
+    // The names of the songs of that sound that were opened but could not be
+    // read to the end of their clips (a read failed part-way, or the file is
+    // shorter than when the clip was placed): silent from there on.
+    std::vector<std::string> songsNotReadToEnd() const;
 
     // From the slideshow, under its lock: the picture track changed (the
     // coming pictures may differ); `slide` is about to leave it; the music

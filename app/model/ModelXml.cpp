@@ -85,9 +85,9 @@ xmlNode* firstChild(xmlNode* node, const char* name)
     return nullptr;
 }
 
-xmlDocPtr readFile(const char* path, const char* what, bool* wellFormed)
+xmlDocPtr readFile(const char* path, const char* what, bool* wellFormed, const std::atomic<bool>* stop)
 {
-    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what, wellFormed);
+    return OVXmlReadFile(path, XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, what, wellFormed, stop);
 }
 
 namespace {
@@ -118,6 +118,18 @@ bool canHold(const std::string& utf8)
         left -= size_t(length);
     }
     return true;
+}
+
+bool canHold(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return canHold(text.toStdString());
 }
 
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)

@@ -4,6 +4,9 @@
 
 #include <libxml/tree.h>
 
+#include <QString>
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -25,7 +28,9 @@ xmlNode* firstChild(xmlNode* node, const char* name);
 // Parses a file without network access, entity expansion or DTD loading;
 // a document declaring entities is refused (null). what names it in the log.
 // wellFormed (optional): false when the parser had to recover from damage.
-xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr);
+// stop (optional) ends the parse at its next element (null).
+xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFormed = nullptr,
+                   const std::atomic<bool>* stop = nullptr);
 // Writes doc to path atomically; false (old file intact) on any failure,
 // with reason (optional) set to why in a user's words: the system's own
 // ("No space left on device") when the file system refused it.
@@ -34,6 +39,10 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* rea
 // but tab, line feed and carriage return): what a document cannot hold is
 // written raw and makes it ill-formed.
 bool canHold(const std::string& utf8);
+// The same for text typed or pasted into the program: also no lone
+// surrogate, which UTF-8 cannot carry (it would be stored as another
+// character).
+bool canHold(const QString& text);
 // The system's words for an errno value ("Permission denied").
 std::string systemReason(int error);
 

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+
+// Whether this thread's reservations are a preview's or an export's next pictures.
+thread_local bool t_foreground = false;
+
+} // namespace
+
 LVDecodeBudget::LVDecodeBudget(long long bytes) : m_budget(std::max(1LL, bytes)) {}
 
 LVDecodeBudget& LVDecodeBudget::shared()
@@ -12,28 +19,54 @@ LVDecodeBudget& LVDecodeBudget::shared()
     return *budget;
 }
 
+unsigned long long LVDecodeBudget::Line::first() const
+{
+    for (const Waiter& w : waiters)
+        if (w.foreground)
+            return w.ticket;
+    return waiters.front().ticket;
+}
+
+// Waits in line until it is served first and mayHold says yes; false, out
+// of the line, when stopped says so first.
+bool LVDecodeBudget::wait(std::unique_lock<std::mutex>& lock, Line& line, const std::function<bool()>& mayHold,
+                          const std::function<bool()>& stopped)
+{
+    const unsigned long long ticket = line.next++;
+    line.waiters.push_back({ticket, t_foreground});
+    const auto leave = [&line, ticket] {
+        line.waiters.erase(std::find_if(line.waiters.begin(), line.waiters.end(),
+                                        [ticket](const Waiter& w) { return w.ticket == ticket; }));
+    };
+    for (;;) {
+        if (stopped && stopped()) {
+            leave();
+            // The one behind may go now.
+            m_changed.notify_all();
+            return false;
+        }
+        if (line.first() == ticket && mayHold())
+            break;
+        // A stop raised by one who does not wake the waiters is still seen soon.
+        m_changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    leave();
+    return true;
+}
+
 bool LVDecodeBudget::reserve(long long bytes, const std::function<bool()>& stopped)
 {
     if (bytes <= 0)
         return !(stopped && stopped());
     std::unique_lock<std::mutex> lock(m_mutex);
-    const unsigned long long ticket = m_nextTicket++;
-    m_line.push_back(ticket);
-    for (;;) {
-        if (stopped && stopped()) {
-            m_line.erase(std::find(m_line.begin(), m_line.end(), ticket));
-            // The one behind may go now.
-            m_changed.notify_all();
-            return false;
-        }
-        if (m_line.front() == ticket && (m_held == 0 || m_held + bytes <= m_budget))
-            break;
-        // A stop raised by one who does not wake the waiters is still seen soon.
-        m_changed.wait_for(lock, std::chrono::milliseconds(50));
-    }
-    m_line.pop_front();
-    m_held += bytes;
-    m_peak = std::max(m_peak, m_held);
+    // Larger than the budget: beside it, after the one such held before.
+    const bool large = bytes > m_budget;
+    const bool held = large ? wait(lock, m_largeLine, [this] { return m_large == 0; }, stopped)
+                            : wait(lock, m_line, [this, bytes] { return m_held + bytes <= m_budget; }, stopped);
+    if (!held)
+        return false;
+    (large ? m_large : m_held) += bytes;
+    m_peak = std::max(m_peak, m_held + m_large);
     m_changed.notify_all();
     return true;
 }
@@ -43,7 +76,7 @@ void LVDecodeBudget::release(long long bytes)
     if (bytes <= 0)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_held -= bytes;
+    (bytes > m_budget ? m_large : m_held) -= bytes;
     m_changed.notify_all();
 }
 
@@ -56,13 +89,13 @@ void LVDecodeBudget::wakeWaiters()
 long long LVDecodeBudget::held() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held;
+    return m_held + m_large;
 }
 
 int LVDecodeBudget::waiting() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int>(m_line.size());
+    return static_cast<int>(m_line.waiters.size() + m_largeLine.waiters.size());
 }
 
 long long LVDecodeBudget::peak() const
@@ -74,7 +107,17 @@ long long LVDecodeBudget::peak() const
 void LVDecodeBudget::resetPeak()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_peak = m_held;
+    m_peak = m_held + m_large;
+}
+
+LVDecodeBudget::Foreground::Foreground() : m_was(t_foreground)
+{
+    t_foreground = true;
+}
+
+LVDecodeBudget::Foreground::~Foreground()
+{
+    t_foreground = m_was;
 }
 
 LVDecodeBudget::Hold::Hold(long long bytes, const std::function<bool()>& stopped, LVDecodeBudget& budget)

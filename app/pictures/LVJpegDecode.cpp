@@ -2,6 +2,7 @@
 
 #include "LVJpegMemory.h"
 
+#include "OVCoreLib/OVPictureLimits.h"
 #include "OVCoreLib/COVObject.h"
 
 #include <QtEndian>
@@ -10,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -66,6 +68,27 @@ void cmykRow(const JSAMPLE* in, QRgb* out, int count)
     }
 }
 
+// What the picture limits refuse of a picture stored at this size when
+// reduction or clip of it is asked for; empty when they take it.
+std::string sizeRefusal(long long width, long long height, int reduction, const QRect clip)
+{
+    char text[200];
+    if (width * height > kOVMaxPicturePixels) {
+        std::snprintf(text, sizeof text, "the picture is too large (%lld x %lld pixels; at most %lld megapixels)", width,
+                      height, kOVMaxPicturePixels / 1000000);
+        return text;
+    }
+    const long long wide = clip.isEmpty() ? std::max(1LL, width / reduction) : clip.width();
+    const long long high = clip.isEmpty() ? std::max(1LL, height / reduction) : clip.height();
+    if (wide * high > kOVMaxDecodedPixels) {
+        std::snprintf(text, sizeof text,
+                      "the picture is too large to decode at once (%lld x %lld pixels; at most %lld megapixels)", wide,
+                      high, kOVMaxDecodedPixels / 1000000);
+        return text;
+    }
+    return {};
+}
+
 void logStart(const char* path, const jpeg_decompress_struct& cinfo, int reduction, Errors& errors)
 {
     if (static_cast<long long>(cinfo.image_width) * cinfo.image_height < kLoggedDecodePixels)
@@ -113,6 +136,13 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
     cinfo->progress = monitor.get();
     jpeg_stdio_src(cinfo.get(), file);
     jpeg_read_header(cinfo.get(), TRUE);
+    // Refused before anything is allocated for the picture, whoever asks.
+    const std::string refusal = sizeRefusal(cinfo->image_width, cinfo->image_height, reduction, clip);
+    if (!refusal.empty()) {
+        jpeg_destroy_decompress(cinfo.get());
+        out.error = refusal;
+        return;
+    }
 
     QImage::Format format = QImage::Format_RGB32;
     bool cmyk = false;

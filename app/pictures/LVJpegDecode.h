@@ -13,7 +13,7 @@
 struct LVJpegDecoded {
     QImage image;         // null when stopped or failed
     bool stopped = false; // the stop was seen during the decode
-    std::string error;    // libjpeg's words when it failed
+    std::string error;    // libjpeg's words when it failed, or the limit's
 };
 
 // The JPEG file at path at 1/reduction of its stored size (1, 2, 4 or 8; each
@@ -21,4 +21,7 @@ struct LVJpegDecoded {
 // of it at full size (clip must lie inside the stored picture). Grayscale8
 // for a grey photo, RGB32 for colour and for CMYK (as Adobe stores it). No
 // EXIF turn is applied; the caller holds the memory from the decode budget.
+// What the picture limits (OVPictureLimits.h) refuse is refused here too,
+// from the header alone: a stored picture of more pixels than a photo, a
+// result of more than is decoded at once.
 LVJpegDecoded LVDecodeJpegFile(const char* path, int reduction, QRect clip, const std::atomic<bool>* stop);

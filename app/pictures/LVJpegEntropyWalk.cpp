@@ -194,6 +194,8 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    // The marker the data ran into (kEnd, kOdd), 0 while none.
+    int pendingMarker() const { return m_marker; }
     long long position() const { return m_at + (m_bits.p - m_buffer.data()); }
 
     // The bit state for a scan, and back after it.
@@ -425,6 +427,8 @@ private:
         return m_coded.failed() ? R::Unsure : why;
     }
     R finish();
+    R ranOut() const;
+    bool badCode(const Bits& b);
     bool frame(int marker);
     bool huffmanTables();
     bool quantTables();
@@ -462,6 +466,9 @@ private:
     unsigned m_eobrun = 0;
     long long m_dcPrediction[4] = {};
     int m_nextRestart = 0;
+    // The data does not decode to its blocks: a code no table holds, in bits
+    // the data has, or a restart marker out of turn.
+    bool m_broken = false;
 };
 
 const Huffman Walk::kNoTable{};
@@ -738,6 +745,25 @@ inline bool endsExactly(const Bits& b)
     return b.count >= 0 && b.count < 8;
 }
 
+// The scan's data ended before its blocks: libjpeg reads zeros for the rest
+// (warning of it only where its data is not held in its buffer). Cut off
+// where the stream ends there, damaged where more follows.
+R Walk::ranOut() const
+{
+    const int marker = m_coded.pendingMarker();
+    const bool atEnd = marker == kEnd || marker == kOdd || (marker == 0xD9 && m_coded.position() == m_end);
+    return failedOr(atEnd ? R::CutOff : R::Damaged);
+}
+
+// No code of the table matches the bits: libjpeg takes it as a zero and goes
+// on, out of step with the data (warning of it only off its fast path).
+// Damage, when all the bits looked at are the data's own.
+bool Walk::badCode(const Bits& b)
+{
+    m_broken = b.count >= 16;
+    return false;
+}
+
 // Past the restart marker that must end the interval's data.
 bool Walk::restart(Bits& b)
 {
@@ -746,8 +772,12 @@ bool Walk::restart(Bits& b)
     b.acc = 0;
     b.count = 0;
     m_coded.put(b);
-    if (m_coded.nextMarker() != 0xD0 + m_nextRestart)
+    const int marker = m_coded.nextMarker();
+    if (marker != 0xD0 + m_nextRestart) {
+        // libjpeg resynchronises on another restart marker, warning of it.
+        m_broken = marker >= 0xD0 && marker <= 0xD7;
         return false;
+    }
     m_nextRestart = (m_nextRestart + 1) & 7;
     b = m_coded.take();
     m_eobrun = 0;
@@ -771,22 +801,29 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
         if (m_reader.stopNow())
             return R::Stopped;
         if (b.count < 0)
-            return failedOr(R::Unsure); // ran out: libjpeg hit the marker
+            return ranOut();
         for (long long col = 0; col < cols; ++col) {
             if (m_restartInterval) {
                 if (togo == 0) {
+                    if (b.count < 0)
+                        return ranOut();
                     Bits moved = b; // the loop's own stays in registers
                     if (!restart(moved))
-                        return failedOr(R::Unsure);
+                        return failedOr(m_broken ? R::Damaged : R::Unsure);
                     b = moved;
                     togo = m_restartInterval;
                 }
                 --togo;
             }
-            if (!mcu(b, row, col))
-                return failedOr(R::Unsure);
+            if (!mcu(b, row, col)) {
+                if (m_broken)
+                    return failedOr(R::Damaged);
+                return b.count < 0 ? ranOut() : failedOr(R::Unsure);
+            }
         }
     }
+    if (b.count < 0)
+        return ranOut();
     if (!endsExactly(b))
         return failedOr(R::Unsure);
     m_coded.put(b);
@@ -830,7 +867,7 @@ R Walk::scan()
                 } else {
                     const int size = symbol(*dcOf[i], b);
                     if (size < 0)
-                        return false;
+                        return badCode(b);
                     drop(b, size);
                 }
                 const uint32_t* ac = acOf[i]->sequential;
@@ -864,7 +901,7 @@ R Walk::scan()
                     need(b, coded);
                     const int sym = symbol(*acOf[i], b);
                     if (sym < 0)
-                        return false;
+                        return badCode(b);
                     const int r = sym >> 4, size = sym & 15;
                     drop(b, size);
                     k += size ? r + 1 : r == 15 ? 16 : 64;
@@ -885,7 +922,7 @@ R Walk::scan()
                 need(b, coded);
                 const int size = symbol(*dcOf[i], b);
                 if (size < 0)
-                    return false;
+                    return badCode(b);
                 long long diff = 0;
                 if (size) {
                     const int v = takeBits(b, size);
@@ -933,7 +970,7 @@ R Walk::scan()
                 } else {
                     const int sym = symbol(table, b);
                     if (sym < 0)
-                        return false;
+                        return badCode(b);
                     run = unsigned(sym) >> 4;
                     const int size = sym & 15;
                     kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
@@ -970,7 +1007,7 @@ R Walk::scan()
                 need(b, coded);
                 const int sym = symbol(table, b);
                 if (sym < 0)
-                    return false;
+                    return badCode(b);
                 int r = sym >> 4;
                 const int size = sym & 15;
                 if (size) {

@@ -283,14 +283,19 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         return W::Damaged;
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;
-    // Most files are shown whole by a walk of their codes that keeps no
-    // coefficients; libjpeg reads through the rest and judges them.
+    // Most files are shown whole, or broken, by a walk of their codes that
+    // keeps no coefficients; libjpeg reads through the rest and judges them.
     if (!w.arithmetic) {
         const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, at, end);
         if (quick == LVEntropyWalkResult::Whole)
             return W::Whole;
         if (quick == LVEntropyWalkResult::Stopped)
             return W::Stopped;
+        // Data that does not decode to its blocks, where libjpeg may not say so.
+        if (quick == LVEntropyWalkResult::Damaged)
+            return W::Damaged;
+        if (quick == LVEntropyWalkResult::CutOff)
+            return W::CutOff;
     }
     // The coefficients come from the process's decode budget.
     const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });

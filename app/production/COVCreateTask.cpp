@@ -326,26 +326,25 @@ void COVCreateTask::StopTask()
     }
 }
 
-std::vector<std::string> COVCreateTask::unreadablePictures() const
+lvexport::UnreadMedia COVCreateTask::unreadMedia() const
 {
-    std::vector<std::string> names;
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& renderer : m_exportRenderers)
-        for (const std::string& name : renderer->unreadablePictures())
+    lvexport::UnreadMedia unread;
+    const auto add = [](std::vector<std::string>& names, const std::vector<std::string>& more) {
+        for (const std::string& name : more)
             if (std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
-    return names;
-}
-
-std::vector<std::string> COVCreateTask::unreadableSongs() const
-{
-    std::vector<std::string> names;
+    };
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& renderer : m_exportRenderers)
-        for (const std::string& name : renderer->unreadableSongs())
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-    return names;
+    for (const auto& renderer : m_exportRenderers) {
+        add(unread.pictures, renderer->unreadablePictures());
+        add(unread.songs, renderer->unreadableSongs());
+        add(unread.songsCutShort, renderer->songsNotReadToEnd());
+    }
+    // A song named as not opened is not named again.
+    std::erase_if(unread.songsCutShort, [&](const std::string& name) {
+        return std::find(unread.songs.begin(), unread.songs.end(), name) != unread.songs.end();
+    });
+    return unread;
 }
 
 // ---- control ---------------------------------------------------------------

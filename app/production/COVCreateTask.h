@@ -15,6 +15,7 @@
 // counts as ended; the run is then marked failed and the later steps do not
 // run. A run with nothing to convert wakes at once.
 #include "IOVTaskConverter.h"
+#include "LVExportVideoRules.h"
 
 #include "CLVSlideshowManager.h"
 #include "OVCodecs/COVMuxerContext.h"
@@ -122,12 +123,10 @@ public:
     bool conversionFailed() const;
     // Why slideshow i's conversion failed, for the user; empty when it did not.
     std::string slideshowFailure(int i) const;
-    // The pictures of the run's slideshows that could not be read (their
-    // slides came out black), each once.
-    std::vector<std::string> unreadablePictures() const;
-    // The songs of the run's slideshows that could not be read (they played
-    // as silence), each once.
-    std::vector<std::string> unreadableSongs() const;
+    // What the run's slideshows could not read: the pictures (their slides
+    // came out black), the songs that could not be opened (silent) and those
+    // that could not be read to their clips' end, each name once.
+    lvexport::UnreadMedia unreadMedia() const;
 
 protected:
     // Ends a blocking later step (authoring) so that StopTask can join.

@@ -345,7 +345,7 @@ QString DVDCreatorControl::unreadableNotice() const
 {
     if (!m_createTaskImp)
         return QString();
-    return lvexport::unreadableNotice(m_createTaskImp->unreadablePictures(), m_createTaskImp->unreadableSongs());
+    return lvexport::unreadableNotice(m_createTaskImp->unreadMedia());
 }
 
 void DVDCreatorControl::announceSuccess(const QString& message, const QString& unreadable, OVSheetCompletion done)

@@ -905,9 +905,9 @@ void LVExportVideoCtrl::finishRun()
         failedNames << (why.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, why));
     }
     // Slides whose picture could not be read came out black, songs that could
-    // not be read silent: said, not passed off as a plain success.
-    const QString unreadableText =
-        lvexport::unreadableNotice(m_createTask->unreadablePictures(), m_createTask->unreadableSongs());
+    // not be read (or not to their end) silent: said, not passed off as a
+    // plain success.
+    const QString unreadableText = lvexport::unreadableNotice(m_createTask->unreadMedia());
     const QString folder = currentFolder();
     endSheet();
     destroyTask();

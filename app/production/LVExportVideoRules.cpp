@@ -30,11 +30,13 @@ QString outputPath(const QString& folder, const QString& name, const QString& ex
     return path + name + extension;
 }
 
-QString unreadableNotice(const std::vector<std::string>& pictures, const std::vector<std::string>& songs)
+QString unreadableNotice(const UnreadMedia& unread)
 {
     QString notice;
     const std::pair<const char*, const std::vector<std::string>*> parts[] = {
-        {"LV_E_TP_EXPORT_UNREADABLE", &pictures}, {"LV_E_TP_EXPORT_UNREADABLE_MUSIC", &songs}};
+        {"LV_E_TP_EXPORT_UNREADABLE", &unread.pictures},
+        {"LV_E_TP_EXPORT_UNREADABLE_MUSIC", &unread.songs},
+        {"LV_E_TP_EXPORT_UNREAD_END_MUSIC", &unread.songsCutShort}};
     for (const auto& [key, names] : parts) {
         if (names->empty())
             continue;

@@ -19,9 +19,17 @@ QString outputFolder(const QString& shownFolder, const QString& defaultSimple, c
 // folder + "/" + name + extension (the extension carries its dot).
 QString outputPath(const QString& folder, const QString& name, const QString& extension);
 
+// What a run could not read, each name once.
+struct UnreadMedia {
+    std::vector<std::string> pictures; // shown as black slides
+    std::vector<std::string> songs;    // could not be opened: played as silence
+    // Opened, but could not be read to the end of their clips (a read failed
+    // part-way, the file is shorter than when it was placed): silent from there.
+    std::vector<std::string> songsCutShort;
+};
+
 // What a run's end says of what it could not read, each list as a paragraph
-// of its own: the pictures (shown as black slides), then the songs (played
-// as silence). Empty when everything was read.
-QString unreadableNotice(const std::vector<std::string>& pictures, const std::vector<std::string>& songs);
+// of its own, in the order of UnreadMedia. Empty when everything was read.
+QString unreadableNotice(const UnreadMedia& unread);
 
 } // namespace lvexport

@@ -3,6 +3,7 @@
 #include "LVLeftovers.h"
 #include "LVMainLayout.h"
 #include "LVModelWorkers.h"
+#include "LVProjectManagerControl.h"
 #include "LVSingleInstance.h"
 #include "LVTestHooks.h"
 #include "LVVozudodivControl.h"
@@ -53,9 +54,12 @@ int LVRunApplication(const QStringList& arguments, LVShellFactory* factory, LVSi
     Lumi_VistaAppDelegate delegate(control);
     control->awakeFromNib();
     LVInstallTestHooks(control, &delegate);
-    if (instance)
+    if (instance) {
         QObject::connect(instance, &LVSingleInstance::requested, control,
                          [control](const QString& path) { control->requestDocument(path); });
+        if (LVProjectManagerControl* window = control->projectManager())
+            QObject::connect(window, &LVProjectManagerControl::quitChosen, instance, &LVSingleInstance::stopTaking);
+    }
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, control, [control](QSessionManager& session) {
         if (control->commitDataRequest(session.allowsInteraction()))
             session.cancel();

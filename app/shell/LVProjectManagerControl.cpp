@@ -248,7 +248,14 @@ void LVProjectManagerControl::closeWindow()
 
 void LVProjectManagerControl::windowShouldClose()
 {
+    quit();
+}
+
+void LVProjectManagerControl::quit()
+{
     m_clickQuit = true;
+    // Said before the window's run ends, which first stops a read under way.
+    emit quitChosen();
     stopModal();
 }
 
@@ -277,8 +284,7 @@ void LVProjectManagerControl::clickHideButton(QObject* sender)
     } else if (sender == m_openBtn) {
         OVPerformOnMainThread(this, [this] { openProject(); });
     } else if (sender == m_quitBtn) {
-        m_clickQuit = true;
-        stopModal();
+        quit();
     }
 }
 

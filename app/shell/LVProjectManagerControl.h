@@ -85,6 +85,10 @@ public:
     std::optional<bool> LVInforListView_Delegate_enterKeyDownItem(int64_t index, LVInforListView*) override;
     std::optional<bool> LVInforListView_Delegate_doubleClickItem(int64_t index, LVInforListView*) override;
 
+signals:
+    // Quit or the close button: the run ends once the window's run has.
+    void quitChosen();
+
 protected:
     bool m_clickQuit = false;
     bool m_loadField = false;
@@ -100,6 +104,7 @@ private:
     // A read under way or the run ended: rows and New and Open do nothing.
     bool isBusy() const { return m_finished || m_reading; }
     void stopModal();
+    void quit();
     void showRecentRows();
     void showLoadFailure(const QString& path);
     void setReading(bool reading);

@@ -3,8 +3,8 @@
 // building its slideshows (and finding the slides whose photos went) takes
 // the main thread tens of milliseconds, more on a loaded machine. The result
 // is handed to the main thread in a turn of its own. A read let go before it
-// lands is stopped at its next slideshow, waited for, and what it built is
-// deleted.
+// lands is stopped at its next element or slide, waited for, and what it
+// built is deleted.
 #include "CLVSlideshow.h"
 
 #include <QObject>

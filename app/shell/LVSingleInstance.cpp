@@ -5,6 +5,7 @@
 #include <OVCoreLib/COVObject.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -18,6 +19,8 @@
 namespace {
 
 const char kActivate[] = "activate";
+const char kTaken[] = "taken\n";
+const char kEnding[] = "ending\n";
 
 void drop(const char* why)
 {
@@ -64,9 +67,10 @@ bool LVSingleInstance::elect(int waitMs)
         COVObject::LogMessage(OV_LOG_WARNING, "Vozudodiv:documents from later starts cannot be received: %s",
                               m_server->errorString().toUtf8().constData());
     // A request that came while the run ends would be lost: from the quit
-    // on, later starts find no one answering and wait for the lock.
+    // on, later starts find no one answering and wait for the lock. The
+    // shell says so at the quit itself; this is for every other way out.
     if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &LVSingleInstance::stopTaking);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -88,7 +92,12 @@ void LVSingleInstance::readFrom(QLocalSocket* socket)
     }
     socket->setProperty("zidoBuffer", QByteArray());
     socket->disconnect(this);
+    // The answer goes first: what the request starts may run a modal loop,
+    // and the later start waits for it.
+    socket->write(m_ending ? kEnding : kTaken);
     socket->disconnectFromServer();
+    if (m_ending)
+        return;
     if (end < 0 || end > kMaxMessageBytes) {
         drop("longer than 4096 bytes");
         return;
@@ -97,7 +106,18 @@ void LVSingleInstance::readFrom(QLocalSocket* socket)
         emit requested(*path);
 }
 
-bool LVSingleInstance::forward(const QString& message) const
+void LVSingleInstance::stopTaking()
+{
+    if (m_ending || !m_server)
+        return;
+    m_ending = true;
+    // Connections not read yet are answered "ending" when read; the rest
+    // are refused, or reset with the process.
+    m_server->close();
+    COVObject::LogMessage(OV_LOG_INFO, "Vozudodiv:the run ends; later starts wait for it");
+}
+
+bool LVSingleInstance::forward(const QString& message, int answerWaitMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
@@ -106,10 +126,18 @@ bool LVSingleInstance::forward(const QString& message) const
     socket.write(message.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(3000))
         return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(1000);
-    return true;
+    // An instance ending closes the connection without taking the message
+    // (or says "ending"): this start then waits for its lock.
+    QByteArray answer;
+    QDeadlineTimer deadline(answerWaitMs);
+    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState) {
+        if (!socket.waitForReadyRead(int(std::max<qint64>(0, deadline.remainingTime()))) &&
+            socket.state() == QLocalSocket::ConnectedState && deadline.hasExpired())
+            return true;
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer.startsWith(kTaken);
 }
 
 QString LVSingleInstance::messageForArguments(const QStringList& arguments)

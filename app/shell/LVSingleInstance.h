@@ -2,9 +2,11 @@
 // One instance per user. The first start takes a lock file in the user's
 // runtime folder and listens on a local socket there (user-only access); a
 // later start sends it one line, the absolute path of its first ".lvk"
-// argument or "activate", and ends. A lock left by a killed instance is
-// taken over. An instance that is quitting takes no more messages but keeps
-// the lock until its process ends; a start meanwhile waits for the lock.
+// argument or "activate", and ends once it is answered "taken". A lock left
+// by a killed instance is taken over. From the moment of its quit an
+// instance takes no more messages (it stops listening, and answers "ending"
+// to one it has not read yet) but keeps the lock until its process ends; a
+// start meanwhile waits for the lock.
 // Messages are outside input: only a line of valid UTF-8 of at
 // most 4 096 bytes naming an existing regular ".lvk" file by its absolute
 // path, or "activate", is taken; anything else is dropped with a log line.
@@ -23,6 +25,7 @@ class LVSingleInstance : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxMessageBytes = 4096;
+    static constexpr int kAnswerWaitMs = 10000;
 
     // folder: the runtime folder ($XDG_RUNTIME_DIR when empty).
     explicit LVSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
@@ -31,8 +34,13 @@ public:
     // Takes the lock and listens; false when another instance holds it for
     // longer than waitMs.
     bool elect(int waitMs = 0);
-    // Sends message to the running instance; false when none answered.
-    bool forward(const QString& message) const;
+    // Sends message to the running instance; false when none took it (none
+    // listens, or it is ending). One that is busy past answerWaitMs has the
+    // message in its queue: true.
+    bool forward(const QString& message, int answerWaitMs = kAnswerWaitMs) const;
+    // The run ends: later starts wait for the lock. Idempotent.
+    void stopTaking();
+    bool isTaking() const { return m_server && !m_ending; }
 
     // The line a later start sends for its arguments (program first).
     static QString messageForArguments(const QStringList& arguments);
@@ -53,4 +61,5 @@ private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
+    bool m_ending = false;
 };

@@ -476,14 +476,21 @@ void LVVozudodivControl::OpenRecentForPath(const QString& path)
 
 void LVVozudodivControl::requestDocument(const QString& path)
 {
+    QWidget* front = nullptr;
     if (m_shownOnce && m_mainWindow) {
         if (m_mainWindow->isMinimized())
             m_mainWindow->showNormal();
-        m_mainWindow->raise();
-        m_mainWindow->activateWindow();
+        front = m_mainWindow;
     } else if (m_projectManager && m_projectManager->isWindowUp()) {
-        m_projectManager->window()->raise();
-        m_projectManager->window()->activateWindow();
+        front = m_projectManager->window();
+    }
+    // A panel or an alert the user has up keeps the keys and stays over
+    // its window: it is what comes forward, never the window it blocks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && front)
+        front = modal;
+    if (front) {
+        front->raise();
+        front->activateWindow();
     }
     if (path.isEmpty())
         return;

@@ -9,7 +9,12 @@
 // seek to t carries t + 261 224 ticks (the system's own sources do the same).
 // Mono is copied to both channels, more channels are mixed down. The stream
 // lasts at least GetAudioLength(): where the file's samples end earlier
-// (encoder padding, a cut-off file) silence fills up to it.
+// (encoder padding, a cut-off file) silence fills up to it. Sound missing
+// inside the stream where the container stamps its packets (a damaged span
+// the codec cannot decode) is silence too: what follows it plays at the
+// time its stamps give, not early. A read that fails part-way ends the file's
+// samples as its end does, with a log line; IsAudioReadShort() then tells
+// whether a consumer took silence past where the sound stopped.
 //
 // Video frames are pixel format 30 (R, G, B, X with X = 255), at the coded
 // size of the stream, stamped with their presentation time. Times are ticks
@@ -140,6 +145,7 @@ public:
     // Opens the decoders and positions both streams at 0. True when audio or
     // video can be produced.
     bool StartDecoder() override;
+    bool IsAudioReadShort() override { return m_readShort; }
 
     struct Track;
     struct Info;
@@ -159,6 +165,7 @@ private:
     void settlePosition();
     // Takes the file's measured sound once it is known.
     void refreshSound();
+    void noteReadShort();
 
     std::string m_path;
     std::string m_name;
@@ -175,4 +182,5 @@ private:
     uint64_t m_headGeneration = UINT64_MAX;
     bool m_deferOpen = false;            // no demuxer of its own until the first pull
     int64_t m_pendingSeek = -1;
+    bool m_readShort = false;
 };

@@ -74,7 +74,18 @@ public:
     virtual COVSubtitleFrame* GetNextSubtitleFrame() = 0;
     virtual bool SeekMediaFile(int64_t t) = 0;
     virtual bool StartDecoder() = 0;
+    // True once the source gave silence or its end in place of sound its
+    // file should have held further on (by more than OV_READ_SHORT_TICKS):
+    // a read failed part-way (a drive unplugged, a share gone) or the file
+    // ends before the length it was planned with (cut short since). Sticky;
+    // sources that read no file are never short.
+    virtual bool IsAudioReadShort() { return false; }
 };
+
+// How much sound a source or a clip may miss at its end before it counts as
+// not read to its end: the rounding between a container's length and its
+// samples, and a frame or two of a codec, are no loss.
+constexpr OVTicks OV_READ_SHORT_TICKS = OV_TICKS_PER_SECOND / 10;
 
 // The system's audio: 44 100 Hz, 2 channels, 16-bit, frames of 1152 sample
 // frames (4608 bytes) counted as 261 224 ticks.

@@ -5,6 +5,8 @@
 // gigabytes (a clear log line, the document not loaded, as a malformed one).
 #include "OVCoreExport.h"
 
+#include <atomic>
+
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
@@ -13,7 +15,10 @@
 // when the file cannot be read, is not XML or declares entities. what names
 // the document in the log ("project document", ...).
 // wellFormed (optional) tells whether the document needed no recovery.
-OVCORE_EXPORT xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed = nullptr);
+// stop (optional) is looked at on every element: once raised the parse ends
+// there and null is returned.
+OVCORE_EXPORT xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed = nullptr,
+                                      const std::atomic<bool>* stop = nullptr);
 OVCORE_EXPORT xmlDocPtr OVXmlReadMemory(const char* data, int size, int options, const char* what,
                                         bool* wellFormed = nullptr);
 // The option set above, for libxml2's streaming reader.

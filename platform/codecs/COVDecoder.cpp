@@ -34,6 +34,9 @@ constexpr int kOutChannels = OV_SYSTEM_CHANNELS;
 constexpr int kFrameSamples = OV_SYSTEM_SAMPLES_PER_FRAME;
 // Mono to both sides at full level (FFmpeg's default treats it as a centre channel, 3 dB down).
 const double kMonoToStereo[2] = {1.0, 1.0};
+// Sound a packet's stamp says is missing before it, beyond the rounding of
+// any container's stamps (a millisecond in Matroska), is silence.
+constexpr OVTicks kMissingSound = OV_TICKS_PER_SECOND / 50;
 
 // Pictures of a music file (cover art) are not video.
 bool isVideoStream(const AVStream* st)
@@ -110,6 +113,7 @@ struct COVDecoder::Info {
 struct COVDecoder::Track {
     AVFormatContext* fmt = nullptr;
     bool ownsFormat = false;
+    std::string path; // the file, for its log lines
     int stream = -1;
     OVTicks origin = 0;
     AVCodecContext* codec = nullptr;
@@ -132,6 +136,13 @@ struct COVDecoder::Track {
     OVTicks countFrom = 0;   // start of that first frame
     int64_t counted = 0;     // samples decoded since it, at countRate
     int countRate = 0;
+    OVTicks lead = 0;        // furthest the stamps ran ahead of the counted samples
+    int64_t silenceDue = 0;  // samples at the frame's rate of missing sound before the held frame
+    bool held = false;       // `frame` waits behind that silence, its first heldSkip samples dropped
+    int heldSkip = 0;
+    std::vector<uint8_t> quiet; // silent input for the converter
+    int readError = 0;       // the failure that ended the file's samples; 0 at its end
+    int64_t soundSamples = -1; // samples from the anchor the file gave before its end; -1 before it
     OVTicks anchor = 0;      // time of the first sample handed out since positioning
     OVTicks length = 0;      // the length the file announces for this stream
     bool exact = false;      // length is the measured sound: nothing is handed out past it
@@ -200,7 +211,8 @@ struct COVDecoder::Track {
             // EAGAIN, or a damaged packet: feed the decoder more.
             if (sentEof)
                 return false;
-            if (av_read_frame(fmt, packet) < 0) {
+            if (const int rc = readPacket(); rc < 0) {
+                noteEnd(rc);
                 avcodec_send_packet(codec, nullptr);
                 sentEof = true;
                 continue;
@@ -209,6 +221,23 @@ struct COVDecoder::Track {
                 avcodec_send_packet(codec, packet); // damaged data is skipped by the decoder
             av_packet_unref(packet);
         }
+    }
+
+    int readPacket()
+    {
+        if (const int fault = injectedReadFault(path, fmt->pb ? avio_tell(fmt->pb) : 0))
+            return fault;
+        return av_read_frame(fmt, packet);
+    }
+
+    // A read that failed is told, unlike the file's end. A demuxer may answer
+    // a failure its reader met as the end: the reader keeps it.
+    void noteEnd(int rc)
+    {
+        readError = rc != AVERROR_EOF ? rc : fmt->pb && fmt->pb->error < 0 ? fmt->pb->error : 0;
+        if (readError)
+            COVObject::LogMessage(OV_LOG_WARNING, "OVCodecs: reading %s failed %.3f s in: %s", path.c_str(),
+                                  static_cast<double>(nextTicks) / OV_TICKS_PER_SECOND, avError(readError).c_str());
     }
 
     // Samples an audio seek starts early by, for a stream at a known rate.
@@ -270,6 +299,10 @@ struct COVDecoder::Track {
         flushed = false;
         anchored = false;
         counting = false;
+        silenceDue = 0;
+        held = false;
+        readError = 0;
+        soundSamples = -1;
         anchor = t;
         samplesOut = 0;
         swr_free(&swr); // drop the converter's delayed samples
@@ -328,55 +361,18 @@ struct COVDecoder::Track {
     void fillAudio()
     {
         while (fifo.size() - fifoStart < static_cast<size_t>(kFrameSamples) * kOutChannels && !flushed) {
-            if (!decode()) {
+            if (silenceDue > 0) {
+                feedSilence();
+            } else if (held) {
+                held = false;
+                convertFrame(heldSkip);
+            } else if (decode()) {
+                placeFrame();
+            } else {
                 flushConverter();
                 flushed = true;
-                break;
+                soundSamples = samplesOut + static_cast<int64_t>((fifo.size() - fifoStart) / kOutChannels);
             }
-            const int rate = frame->sample_rate;
-            if (rate <= 0 || frame->nb_samples <= 0)
-                continue;
-            // The first frame after a positioning starts at its time stamp;
-            // the frames after it follow on from its samples. A decoder that
-            // holds samples back (Opus's resampler of its low-rate layer)
-            // gives the first frame short at its end and every later frame
-            // that many samples of the packet before first: their stamps
-            // are that much late, and a cut placed by them would start early.
-            const int64_t pts = frame->best_effort_timestamp;
-            if (counting && rate != countRate)
-                counting = false; // a new rate inside the stream: count from here
-            if (!counting) {
-                counting = true;
-                countFrom = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
-                counted = 0;
-                countRate = rate;
-            }
-            OVTicks start = satAdd(countFrom, av_rescale(counted, OV_TICKS_PER_SECOND, rate));
-            counted += frame->nb_samples;
-            const OVTicks end = satAdd(start, av_rescale(frame->nb_samples, OV_TICKS_PER_SECOND, rate));
-            nextTicks = end;
-            if (end <= target)
-                continue;
-            int skip = 0;
-            if (start < target) {
-                const int64_t behind = av_rescale(satSub(target, start), rate, OV_TICKS_PER_SECOND);
-                skip = behind < 0 || behind > frame->nb_samples ? frame->nb_samples : static_cast<int>(behind);
-                start = target;
-            }
-            if (skip >= frame->nb_samples || !ensureConverter(frame))
-                continue;
-            if (!anchored) {
-                anchored = true;
-                anchor = start;
-            }
-            const auto format = static_cast<AVSampleFormat>(frame->format);
-            const int bytes = av_get_bytes_per_sample(format);
-            const int planes = av_sample_fmt_is_planar(format) ? frame->ch_layout.nb_channels : 1;
-            const int step = av_sample_fmt_is_planar(format) ? bytes : bytes * frame->ch_layout.nb_channels;
-            std::vector<const uint8_t*> in(static_cast<size_t>(std::max(planes, 1)));
-            for (int p = 0; p < planes; ++p)
-                in[p] = frame->extended_data[p] + static_cast<ptrdiff_t>(skip) * step;
-            convert(in.data(), frame->nb_samples - skip);
         }
         if (flushed)
             padToLength();
@@ -385,6 +381,115 @@ struct COVDecoder::Track {
             fifo.erase(fifo.begin(), fifo.begin() + static_cast<ptrdiff_t>(fifoStart));
             fifoStart = 0;
         }
+    }
+
+    // Stamps far past the stream's length are no place to put sound at.
+    bool withinLength(OVTicks t) const { return length > 0 && t < length; }
+
+    // Where the decoded frame starts. The first frame after a positioning
+    // starts at its time stamp; the frames after it follow on from its
+    // samples. A decoder that holds samples back (Opus's resampler of its
+    // low-rate layer) gives the first frame short at its end and every later
+    // frame that many samples of the packet before first: their stamps are
+    // that much late, and a cut placed by them would start early. A stamp
+    // further ahead of the samples than any before it tells of sound lost
+    // before the frame (a damaged span): the frame starts that much later,
+    // and *missing says by how much.
+    OVTicks frameStart(int rate, OVTicks* missing)
+    {
+        const int64_t pts = frame->best_effort_timestamp;
+        if (counting && rate != countRate)
+            counting = false; // a new rate inside the stream: count from here
+        if (!counting) {
+            counting = true;
+            countFrom = pts != AV_NOPTS_VALUE ? toTicks(pts) : nextTicks;
+            counted = 0;
+            countRate = rate;
+            lead = 0;
+        }
+        *missing = 0;
+        OVTicks start = satAdd(countFrom, av_rescale(counted, OV_TICKS_PER_SECOND, rate));
+        if (pts == AV_NOPTS_VALUE)
+            return start;
+        const OVTicks stamped = toTicks(pts);
+        const OVTicks gained = satSub(satSub(stamped, start), lead);
+        if (gained > kMissingSound && withinLength(stamped)) {
+            counted += av_rescale(gained, rate, OV_TICKS_PER_SECOND);
+            const OVTicks moved = satAdd(countFrom, av_rescale(counted, OV_TICKS_PER_SECOND, rate));
+            *missing = satSub(moved, start);
+            start = moved;
+        }
+        lead = std::max(lead, satSub(stamped, start));
+        return start;
+    }
+
+    // Places the decoded frame: what lies before the target is dropped, the
+    // sound missing before it after the target is due as silence (from the
+    // target itself when nothing was handed out since the positioning), and
+    // the frame is held until that silence is converted.
+    void placeFrame()
+    {
+        const int rate = frame->sample_rate;
+        if (rate <= 0 || frame->nb_samples <= 0)
+            return;
+        OVTicks missing = 0;
+        OVTicks start = frameStart(rate, &missing);
+        counted += frame->nb_samples;
+        const OVTicks end = satAdd(start, av_rescale(frame->nb_samples, OV_TICKS_PER_SECOND, rate));
+        nextTicks = end;
+        if (end <= target)
+            return;
+        OVTicks quietFrom = satSub(start, missing);
+        if (!anchored && satSub(start, target) > kMissingSound && withinLength(start))
+            quietFrom = target;
+        quietFrom = std::max(quietFrom, target);
+        int skip = 0;
+        if (start < target) {
+            const int64_t behind = av_rescale(satSub(target, start), rate, OV_TICKS_PER_SECOND);
+            skip = behind < 0 || behind > frame->nb_samples ? frame->nb_samples : static_cast<int>(behind);
+            start = target;
+        }
+        if (skip >= frame->nb_samples || !ensureConverter(frame))
+            return;
+        if (!anchored) {
+            anchored = true;
+            anchor = std::min(quietFrom, start);
+        }
+        silenceDue = quietFrom < start ? av_rescale(start - quietFrom, rate, OV_TICKS_PER_SECOND) : 0;
+        held = true;
+        heldSkip = skip;
+    }
+
+    void convertFrame(int skip)
+    {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const int bytes = av_get_bytes_per_sample(format);
+        const int planes = av_sample_fmt_is_planar(format) ? frame->ch_layout.nb_channels : 1;
+        const int step = av_sample_fmt_is_planar(format) ? bytes : bytes * frame->ch_layout.nb_channels;
+        std::vector<const uint8_t*> in(static_cast<size_t>(std::max(planes, 1)));
+        for (int p = 0; p < planes; ++p)
+            in[p] = frame->extended_data[p] + static_cast<ptrdiff_t>(skip) * step;
+        convert(in.data(), frame->nb_samples - skip);
+    }
+
+    // Silence in the held frame's format, through the converter: a
+    // resampler's delay keeps it in order with the sound around it.
+    void feedSilence()
+    {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const int channels = frame->ch_layout.nb_channels;
+        const int n = static_cast<int>(std::min<int64_t>(silenceDue, 4 * kFrameSamples));
+        const int size = av_samples_get_buffer_size(nullptr, channels, n, format, 1);
+        if (channels <= 0 || size <= 0) {
+            silenceDue = 0;
+            return;
+        }
+        quiet.resize(static_cast<size_t>(size));
+        std::vector<uint8_t*> planes(av_sample_fmt_is_planar(format) ? static_cast<size_t>(channels) : 1);
+        av_samples_fill_arrays(planes.data(), nullptr, quiet.data(), channels, n, format, 1);
+        av_samples_set_silence(planes.data(), 0, n, channels, format);
+        convert(const_cast<const uint8_t**>(planes.data()), n);
+        silenceDue -= n;
     }
 
     // The file's samples may end before the length it announces (encoder
@@ -531,6 +636,7 @@ std::unique_ptr<COVDecoder::Track> makeTrack(AVFormatContext* shared, const std:
         }
     }
     track->stream = streamIndex;
+    track->path = path;
     track->origin = origin;
     if (!track->openCodec(why))
         return nullptr;
@@ -1186,7 +1292,23 @@ COVAudioFrame* COVDecoder::GetNextAudioFrame()
     a.fifoStart += count * kOutChannels;
     a.samplesOut += static_cast<int64_t>(count);
     m_audioFrame->SetTimestamp(satAdd(a.anchor, av_rescale(a.samplesOut, OV_TICKS_PER_SECOND, kOutRate)));
+    noteReadShort();
     return m_audioFrame.get();
+}
+
+// Silence handed out past where the file's sound stopped short of the length
+// its consumer planned with.
+void COVDecoder::noteReadShort()
+{
+    const Track& a = *m_audio;
+    if (m_readShort || a.soundSamples < 0
+        || a.samplesOut - a.soundSamples <= av_rescale(OV_READ_SHORT_TICKS, kOutRate, OV_TICKS_PER_SECOND))
+        return;
+    m_readShort = true;
+    const OVTicks stop = satAdd(a.anchor, av_rescale(a.soundSamples, OV_TICKS_PER_SECOND, kOutRate));
+    LogMessage(OV_LOG_WARNING, "OVCodecs: %s could not be read to its end: its sound stops %.3f s in (%s)",
+               m_path.c_str(), static_cast<double>(stop) / OV_TICKS_PER_SECOND,
+               a.readError ? avError(a.readError).c_str() : "the file ends there");
 }
 
 COVSubtitleFrame* COVDecoder::GetNextSubtitleFrame() { return nullptr; }

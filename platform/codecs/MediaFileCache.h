@@ -18,7 +18,7 @@ namespace ovmeasure {
 
 // Bumped whenever measure() would answer otherwise for some file: measures
 // kept under another version are measured again.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 // Reads every packet of the file (OVSoundMeasure.cpp).
 OVSoundMeasure measure(const std::string& path, const std::atomic<bool>* stop);

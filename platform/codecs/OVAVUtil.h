@@ -32,5 +32,8 @@ int openFormat(const std::string& path, AVFormatContext** out, std::string* why)
 // starts the sound 256 samples in. 0 for other streams (their containers
 // mark the encoder's delay for the demuxer to skip).
 int64_t leadInSamples(const AVFormatContext* fmt, const AVStream* st);
+// The failure a test set on the reads of path at that byte (OVReadFault.h);
+// 0 when none.
+int injectedReadFault(const std::string& path, int64_t position);
 
 } // namespace ovav

@@ -107,6 +107,11 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
             int64_t heard = 0, end = 0;
             if (!addChecked(s.summed, duration, &s.summed)) {
                 broken = "its packet durations overflow";
+            } else if (pts == AV_NOPTS_VALUE && s.end != AV_NOPTS_VALUE) {
+                // Unstamped inside a stamped stream (a parser that lost its
+                // count in a damaged span): it follows on, as it decodes.
+                if (!addChecked(s.end, duration, &s.end))
+                    broken = "its packet times overflow";
             } else if (pts == AV_NOPTS_VALUE) {
                 s.stamped = false;
             } else if (!addChecked(pts, rate > 0 ? av_rescale_q(skip, AVRational{1, rate}, st->time_base) : 0, &heard)

@@ -9,6 +9,8 @@ namespace {
 
 struct RefusalState {
     bool entityDeclared = false;
+    const std::atomic<bool>* stop = nullptr;
+    startElementNsSAX2Func startElement = nullptr;
 };
 
 // The parser context is reset by each read, so the state lives beside it.
@@ -23,8 +25,23 @@ void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
     xmlStopParser(ctxt);
 }
 
+// A large document takes seconds to parse: a stop raised meanwhile ends it
+// at the next element.
+void startElementUnlessStopped(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri,
+                               int namespaces, const xmlChar** names, int attributes, int defaulted,
+                               const xmlChar** values)
+{
+    if (t_state && t_state->stop && t_state->stop->load(std::memory_order_relaxed)) {
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
+    if (t_state && t_state->startElement)
+        t_state->startElement(ctx, name, prefix, uri, namespaces, names, attributes, defaulted, values);
+}
+
 template <typename Read>
-xmlDocPtr readRefusingEntities(const char* what, const char* where, bool* wellFormed, Read&& read)
+xmlDocPtr readRefusingEntities(const char* what, const char* where, bool* wellFormed, Read&& read,
+                               const std::atomic<bool>* stop = nullptr)
 {
     if (wellFormed)
         *wellFormed = false;
@@ -34,8 +51,18 @@ xmlDocPtr readRefusingEntities(const char* what, const char* where, bool* wellFo
     RefusalState state;
     t_state = &state;
     ctxt->sax->entityDecl = refuseEntityDecl;
+    if (stop) {
+        state.stop = stop;
+        state.startElement = ctxt->sax->startElementNs;
+        ctxt->sax->startElementNs = startElementUnlessStopped;
+    }
     xmlDocPtr doc = read(ctxt);
     t_state = nullptr;
+    if (stop && stop->load()) {
+        xmlFreeParserCtxt(ctxt);
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
     const bool ok = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
     if (state.entityDeclared || OVXmlDeclaresEntities(doc)) {
@@ -58,13 +85,15 @@ int OVXmlSafeOptions(int options)
     return options;
 }
 
-xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed)
+xmlDocPtr OVXmlReadFile(const char* path, int options, const char* what, bool* wellFormed,
+                        const std::atomic<bool>* stop)
 {
     if (!path)
         return nullptr;
-    return readRefusingEntities(what, path, wellFormed, [&](xmlParserCtxtPtr ctxt) {
-        return xmlCtxtReadFile(ctxt, path, "UTF-8", OVXmlSafeOptions(options));
-    });
+    return readRefusingEntities(
+        what, path, wellFormed,
+        [&](xmlParserCtxtPtr ctxt) { return xmlCtxtReadFile(ctxt, path, "UTF-8", OVXmlSafeOptions(options)); },
+        stop);
 }
 
 xmlDocPtr OVXmlReadMemory(const char* data, int size, int options, const char* what, bool* wellFormed)

@@ -1,11 +1,13 @@
 // What the real application says when a save, an export or a DVD run ends
 // without all it was given: a file it could not write (a limit on file size,
 // as some logins and batch systems set, on its process alone) or a song it
-// could not read. Each case runs the application in a process of its own,
-// driven through its windows, started by the test below it.
+// could not read, or not to its end. Each case runs the application in a
+// process of its own, driven through its windows, started by the test below it.
 #include "JourneyDevProject.h"
 #include "JourneyDriver.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
+#include "testing/OVReadFault.h"
 
 #include <OVCoreLib/COVFileManager.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
@@ -133,6 +135,32 @@ QString dvdInto(Driver& d, const QString& folder, const QString& imageName = QSt
     return endAlert(d, 300000);
 }
 
+// song-<how>-<end>: once the project is open with the song in place, the
+// song is taken away ("gone"), its reads fail from its middle on as when its
+// drive is unplugged ("fails"), or it is cut to half its bytes ("cut"); then
+// the export or the DVD folder is made.
+void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
+{
+    const QString song = resourceFolder() + QStringLiteral("/music1.wav");
+    const qint64 size = QFileInfo(song).size();
+    zido::test::LogCapture log;
+    if (how == QLatin1String("gone"))
+        ASSERT_TRUE(QFile::remove(song));
+    else if (how == QLatin1String("fails"))
+        OVFailReadsFrom(song.toUtf8().constData(), size / 2);
+    else
+        ASSERT_TRUE(QFile::resize(song, size / 2));
+    const QString said = dvd ? dvdInto(d, out) : exportInto(d, out);
+    OVFailReadsFrom(nullptr, 0);
+    const QString done = dvd ? text("LV_D_TP_DVD_FOLDER_CREATED") : text("LV_E_TP_EXPROT_SUCCESS").arg(out);
+    const bool gone = how == QLatin1String("gone");
+    const QString named =
+        text(gone ? "LV_E_TP_EXPORT_UNREADABLE_MUSIC" : "LV_E_TP_EXPORT_UNREAD_END_MUSIC").arg(QStringLiteral("music1"));
+    EXPECT_EQ(said.toStdString(), (done + QStringLiteral("\n\n") + named).toStdString());
+    if (!gone)
+        EXPECT_TRUE(log.contains("could not be read to its end", "warning")) << log.all();
+}
+
 // What a case of the child does, in the running application, which must
 // still be there at its end.
 void runCase(Driver& d, const QString& which, const QString& out)
@@ -158,14 +186,8 @@ void runCase(Driver& d, const QString& which, const QString& out)
         EXPECT_EQ(said.toStdString(), (text("LV_D_TP_ISO_CREATE_FAILED") + QStringLiteral("\n\n") + tooLarge).toStdString());
     } else if (which == QLatin1String("dvd")) {
         EXPECT_EQ(dvdInto(d, out).toStdString(), text("LV_D_TP_DVD_FOLDER_CREATED").toStdString());
-    } else if (which == QLatin1String("song-export") || which == QLatin1String("song-dvd")) {
-        // Taken away once the project is open with the song in place.
-        ASSERT_TRUE(QFile::remove(resourceFolder() + QStringLiteral("/music1.wav")));
-        const bool dvd = which == QLatin1String("song-dvd");
-        const QString said = dvd ? dvdInto(d, out) : exportInto(d, out);
-        const QString done = dvd ? text("LV_D_TP_DVD_FOLDER_CREATED") : text("LV_E_TP_EXPROT_SUCCESS").arg(out);
-        const QString named = text("LV_E_TP_EXPORT_UNREADABLE_MUSIC").arg(QStringLiteral("music1"));
-        EXPECT_EQ(said.toStdString(), (done + QStringLiteral("\n\n") + named).toStdString());
+    } else if (which.startsWith(QLatin1String("song-"))) {
+        songCase(d, which.section(QLatin1Char('-'), 1, 1), which.endsWith(QLatin1String("-dvd")), out);
     } else {
         ADD_FAILURE() << "no case " << which.toStdString();
     }
@@ -318,11 +340,13 @@ TEST(EndWarnings, WritesPastAFileSizeLimitSayFileTooLarge)
 }
 
 // A song taken away after it was placed (removed, moved, its drive
-// unplugged) plays as silence; the end of the export and of the DVD says
-// so and names it, as it names pictures it could not read.
-TEST(EndWarnings, ASongGoneAfterItWasPlacedIsNamedAtTheEnd)
+// unplugged) plays as silence, and one whose reads fail part-way or that was
+// cut short after it was placed is silent from there; the end of the export
+// and of the DVD says so and names it, as it names pictures it could not read.
+TEST(EndWarnings, ASongNotReadWholeIsNamedAtTheEnd)
 {
-    for (const char* which : {"song-export", "song-dvd"}) {
+    for (const char* which : {"song-gone-export", "song-gone-dvd", "song-fails-export", "song-fails-dvd",
+                              "song-cut-export", "song-cut-dvd"}) {
         SCOPED_TRACE(which);
         JourneyState s;
         ASSERT_TRUE(writeProject(s));

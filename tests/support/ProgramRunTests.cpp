@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -56,6 +57,10 @@ TEST(ProgramRun, WaitsOnProgressNotOnTheClock)
     const std::string busyUntil =
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch()).count() + 3);
+    // Seconds no other run of this test on the machine sleeps for, so the
+    // look for leftovers below sees this run's programs only.
+    const QString hung = QString("511.%1").arg(::getpid());
+    const QString hungChild = QString("517.%1").arg(::getpid());
     struct Case {
         const char* name;
         QString program;
@@ -70,8 +75,8 @@ TEST(ProgramRun, WaitsOnProgressNotOnTheClock)
         {"writing a line every half bound for four bounds", "sh", {"-c", "for i in 1 2 3 4 5 6 7 8; do echo $i; sleep 0.5; done"},
          true, 0},
         {"failing at once", "sh", {"-c", "exit 3"}, true, 3},
-        {"hung", "sleep", {"511"}, false, -1},
-        {"hung in a child of its own", "sh", {"-c", "sleep 517; :"}, false, -1},
+        {"hung", "sleep", {hung}, false, -1},
+        {"hung in a child of its own", "sh", {"-c", "sleep " + hungChild + "; :"}, false, -1},
         {"not there", "/nonexistent/program", {}, false, -1},
     };
     for (const Case& c : cases) {
@@ -81,8 +86,9 @@ TEST(ProgramRun, WaitsOnProgressNotOnTheClock)
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.succeeded, c.exitCode == 0);
     }
-    EXPECT_FALSE(running(QByteArray("sleep\0" "511\0", 10)));
-    EXPECT_FALSE(running(QByteArray("sleep\0" "517\0", 10))) << "the hung program's child is ended with it";
+    const auto words = [](const QString& seconds) { return "sleep" + QByteArray(1, '\0') + seconds.toUtf8() + QByteArray(1, '\0'); };
+    EXPECT_FALSE(running(words(hung)));
+    EXPECT_FALSE(running(words(hungChild))) << "the hung program's child is ended with it";
 }
 
 // Test programs asking at once for one recipe share one making of it; a

@@ -15,9 +15,12 @@
 #include "TestSupport.h"
 #include "OVImageListView.h"
 #include "OVTreeListControl.h"
+#include "OVTreeListItemControl.h"
 #include "OVUITestSupport.h"
 
+#include <OVUI/LVInlineEditField.h>
 #include <OVUI/OVDragResourceData.h>
+#include <OVUI/OVUIGeometry.h>
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -202,6 +205,83 @@ TEST(LVExplorerControl, CategoryCommandsNameRenameAndDelete)
         EXPECT_EQ(second.OVTLC_DataSource_getChildCountByParentIndex(3, nullptr), 4);
     }
     ovtest::saveRendering(ovtest::renderWidget(e.control.m_viewExplorer()), "explorer-categories");
+}
+
+// A name pasted into the category or the photo title editor that the
+// library file cannot hold (a control character, a non-character, half of
+// a surrogate pair) is refused with a word, and the name and the file stay
+// as they were; an ordinary name then goes through and reads back whole.
+TEST(LVExplorerControl, RenamesRefuseWhatTheLibraryFileCannotHold)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    Explorer e(world);
+    const std::string id = newCategoryWith(e, world, {{"a.png", LV_RESOURCE_PICTURE}});
+    ASSERT_TRUE(e.library()->saveXml(world.resourceDir().c_str()));
+    const std::string libraryFile = world.resourceDir() + "/lvResourceConfig.xml";
+    const std::string before = zido::test::readFile(libraryFile);
+    OVTreeListControl* tree = e.control.treeListControl();
+    OVImageListView* list = e.control.explorerView();
+    ovtest::processEvents();
+
+    // Types the name into the editor the user opens with a double click and commits it with Return.
+    enum Editor { Category, Title };
+    const auto rename = [&](Editor editor, const QString& name) {
+        LVInlineEditField* field = nullptr;
+        if (editor == Category) {
+            OVTreeListItemControl* row = tree->childRow(3, 2);
+            ovtest::doubleClick(row->getItemView(), QPointF(60, 12));
+            field = row->isEditing() ? row->editor() : nullptr;
+        } else {
+            const QPointF at = OVFlipRect(list->getItemTitleEditRect(0), list->height()).center();
+            ovtest::doubleClick(list, at);
+            field = list->editItemIndex() == 0 ? list->titleField() : nullptr;
+        }
+        if (!field)
+            return false;
+        field->setText(name);
+        ovtest::keyPress(field, Qt::Key_Return);
+        ovtest::processEvents();
+        return true;
+    };
+    const QString refusal = QString::fromUtf8(OVLocalizedString("LV_E_TP_NAME_CANNOT_BE_KEPT"));
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = {
+        {"a pasted bell", QStringLiteral("Trip\a")},
+        {"an escape sequence", QStringLiteral("Trip\x1b[1m")},
+        {"U+FFFE", QStringLiteral("Trip") + QChar(0xFFFE)},
+        {"U+FFFF", QStringLiteral("Trip") + QChar(0xFFFF)},
+        {"a lone high surrogate", QStringLiteral("Trip") + QChar(0xD83D)},
+        {"a lone low surrogate", QChar(0xDE00) + QStringLiteral("Trip")},
+    };
+    for (const Editor editor : {Category, Title})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(editor == Category ? "category: " : "title: ") + c.what);
+            e.control.OVTLC_Delegate_SingSlectItem(3, 2, nullptr);
+            ASSERT_EQ(e.selected()->getID(), id);
+            ovtest::processEvents();
+            ASSERT_TRUE(rename(editor, c.name));
+            ASSERT_TRUE(waitUntil([&] { return e.control.currentAlert() != nullptr; }, 3000));
+            EXPECT_EQ(e.control.currentAlert()->text(), refusal);
+            EXPECT_TRUE(e.answer(0));
+            EXPECT_EQ(e.groupNames()[2], "New item1");
+            EXPECT_EQ(e.resourceNames(id.c_str()), std::vector<std::string>{"a.png"});
+            EXPECT_EQ(zido::test::readFile(libraryFile), before);
+        }
+
+    // Names the file can hold, non-ASCII and a tab among them, are kept.
+    ASSERT_TRUE(rename(Category, QStringLiteral("Été \U0001F600")));
+    EXPECT_EQ(e.control.currentAlert(), nullptr);
+    ASSERT_TRUE(rename(Title, QStringLiteral("Plage\t\u5199\u771F")));
+    EXPECT_EQ(e.control.currentAlert(), nullptr);
+    LVExplorerModel second;
+    EXPECT_FALSE(second.getRcLibrary()->wasDamaged());
+    EXPECT_EQ(second.OVTLC_DataSource_getItemTitle(3, 2, 1, nullptr), QStringLiteral("Été \U0001F600"));
+    EXPECT_STREQ(second.getRcLibrary()->getResourceByID((id + "-0").c_str())->getContext()->getName(),
+                 "Plage\t\u5199\u771F");
 }
 
 TEST(LVExplorerControl, DeletingANonEmptyCategoryAsksOnceOrTwice)

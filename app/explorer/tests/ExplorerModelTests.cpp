@@ -2,6 +2,7 @@
 // the tree and the list, and the library file kept current.
 #include "ExplorerTestSupport.h"
 #include "LVExplorerModel.h"
+#include "LVLibraryLock.h"
 #include "ModelTestSupport.h"
 
 #include "CLVPictrueRcContext.h"
@@ -46,7 +47,9 @@ std::vector<std::string> categoryIDs(CLVRcLibrary* library, int group)
 struct RecordingDelegate : EXplorerModeDelete {
     void EXplorerModeDelete_DisPalySourceView() override { ++shown; }
     void EXplorerModeDelete_LibrarySaveFailed(const std::string& path) override { failures.push_back(path); }
+    void EXplorerModeDelete_LibraryWithoutLocks() override { ++lockless; }
     int shown = 0;
+    int lockless = 0;
     std::vector<std::string> failures;
 };
 
@@ -351,6 +354,54 @@ TEST(LVExplorerModel, TheLibraryFileFollowsEveryChange)
         ASSERT_NE(second.getRcLibrary()->getCategoryByID("9"), nullptr);
         EXPECT_STREQ(second.getRcLibrary()->getCategoryByID("9")->getName(), "Trip 2026");
     }
+}
+
+// A quit (the application's last save, then the model's end) writes the
+// library once when it changed, and not at all when nothing did.
+TEST(LVExplorerModel, AQuitWritesTheLibraryOnceAndOnlyWhenItChanged)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    {
+        LVExplorerModel model;
+        addUserCategory(model.getRcLibrary(), "9", "Trip");
+    }
+    const auto writes = [](const modeltest::LogCapture& log) { return log.count("ZOR:Succss  sava resource config file"); };
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "a rename in place before the quit" : "nothing changed");
+        modeltest::LogCapture log;
+        {
+            LVExplorerModel model;
+            if (renamed)
+                model.getRcLibrary()->getCategoryByID("9")->setName("Trip 2026");
+            EXPECT_TRUE(model.saveLibrary()); // as at aboutToQuit
+        }
+        EXPECT_EQ(writes(log), renamed ? 1 : 0);
+    }
+    LVExplorerModel after;
+    EXPECT_STREQ(after.getRcLibrary()->getCategoryByID("9")->getName(), "Trip 2026");
+}
+
+// On a file system without locks the writes go on by the fallback, which the
+// delegate hears of once and the log names.
+TEST(LVExplorerModel, AFileSystemWithoutLocksIsToldOnce)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    modeltest::LogCapture log;
+    RecordingDelegate delegate;
+    LVExplorerModel model;
+    model.setDelegate(&delegate);
+    LVLibraryLock::pretendLockless(true);
+    addUserCategory(model.getRcLibrary(), "9", "Trip");
+    addUserCategory(model.getRcLibrary(), "10", "Another");
+    LVLibraryLock::pretendLockless(false);
+    model.setDelegate(nullptr);
+    EXPECT_EQ(delegate.lockless, 1);
+    EXPECT_EQ(log.count("lends no locks"), 1);
+    EXPECT_TRUE(delegate.failures.empty());
+    LVExplorerModel after;
+    EXPECT_NE(after.getRcLibrary()->getCategoryByID("10"), nullptr);
 }
 
 TEST(LVExplorerModel, AFailedWriteKeepsTheOldFileLogsAndTellsTheDelegate)

@@ -8,6 +8,7 @@
 #include "FolderListing.h"
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
+#include "RefusingOpen.h"
 #include "RefusingRename.h"
 #include "WaitOnProgress.h"
 
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -572,44 +574,71 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
 
 // Every name the import takes comes back from the library as it was, with
 // its picture, in the run that imported it and in a library read anew from
-// its file; a name XML cannot hold is refused with a row that says so.
+// its file. Every file picked gets a row: a name XML cannot hold, a name
+// that is not UTF-8 (as old archives unpack) and a file that cannot be read
+// are refused with a row that says so.
 TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
 {
     LVAddResourceControl* sheet = model.addResourceControl();
     const std::string in = world.scratch() + "/names";
     fs::create_directories(in);
+    // How a refused file is made so: a name that is not UTF-8 (the picker
+    // shows each bad byte as U+FFFD), no read permission (which root does
+    // not need), or an open that fails as for one without it.
+    enum class Made { AsNamed, NotUtf8, NoPermission, OpenRefused };
     struct Case {
         std::string name;
-        bool taken;
+        QString refusal; // empty: taken
+        Made made = Made::AsNamed;
+        QString sentence = {};
     };
-    const Case cases[] = {
-        {"plain.jpg", true},
-        {"~x.jpg", true},
-        {"file:x.jpg", true},
-        {"file:~ both.jpg", true},
-        {"a&<>\"'.jpg", true},
-        {"ünï 写真 ✓.jpg", true},
-        {"tab\there.jpg", true},
-        {"bell\x07.jpg", false},
-        {"escape\x1b[1m.jpg", false},
+    const bool root = ::geteuid() == 0;
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    std::vector<Case> cases = {
+        {"plain.jpg", {}},
+        {"~x.jpg", {}},
+        {"file:x.jpg", {}},
+        {"file:~ both.jpg", {}},
+        {"a&<>\"'.jpg", {}},
+        {"ünï 写真 ✓.jpg", {}},
+        {"tab\there.jpg", {}},
+        {"bell\x07.jpg", "Name cannot be kept", Made::AsNamed, "control character"},
+        {"escape\x1b[1m.jpg", "Name cannot be kept", Made::AsNamed, "control character"},
+        {"caf\xe9 latin-1.jpg", "Name is not UTF-8", Made::NotUtf8, "not in UTF-8"},
+        {"refused open.jpg", "Cannot be read", Made::OpenRefused, denied},
     };
+    if (!root) // root reads what it may not
+        cases.push_back({"no permission.jpg", "Cannot be read", Made::NoPermission, denied});
     QStringList files;
     for (const Case& c : cases) {
-        explorertest::writePicture(in, c.name, 16, 12, 0x336699);
-        files << QString::fromStdString(in + "/" + c.name);
+        const std::string path = in + "/" + c.name;
+        if (c.made == Made::NotUtf8) {
+            explorertest::writePicture(in, "ascii.jpg", 16, 12, 0x336699);
+            ASSERT_EQ(::rename((in + "/ascii.jpg").c_str(), path.c_str()), 0);
+        } else {
+            explorertest::writePicture(in, c.name, 16, 12, 0x336699);
+        }
+        if (c.made == Made::NoPermission)
+            ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        files << QFile::decodeName(QByteArray::fromStdString(path));
     }
     QObject context;
-    runImport(model, &context, files, 0);
+    {
+        zido::test::RefusingOpen refusing(in + "/refused open.jpg");
+        runImport(model, &context, files, 0);
+    }
+    ASSERT_EQ(sheet->rowCount(), int(cases.size()));
     std::vector<std::string> taken;
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(::testing::PrintToString(cases[i].name));
-        if (cases[i].taken) {
+        if (cases[i].refusal.isEmpty()) {
             EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
             taken.push_back(cases[i].name);
         } else {
             EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
-            EXPECT_EQ(sheet->rowWhy(int(i)), "Name cannot be kept");
-            EXPECT_TRUE(sheet->table()->item(int(i), 1)->toolTip().contains("control character"));
+            EXPECT_EQ(sheet->rowWhy(int(i)), cases[i].refusal);
+            const QString tip = sheet->table()->item(int(i), 1)->toolTip();
+            EXPECT_TRUE(tip.contains(cases[i].sentence)) << tip.toStdString();
         }
     }
     sheet->closeButton()->click();
@@ -1095,6 +1124,54 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
     const std::string file = zido::test::readFile(dir + "/lvResourceConfig.xml");
     for (const char* n : {"p4.png", "p5.png", "end.png"})
         EXPECT_NE(file.find(n), std::string::npos) << n;
+}
+
+// Two entries naming one file (a hand-edited or foreign library): removing
+// one leaves the file to the other, which the next start still has; removing
+// the last deletes it.
+TEST(LVExplorerModel, ARemovalDeletesAFileOnlyWhenNoOtherEntryNamesIt)
+{
+    for (const auto& [first, second] : {std::pair{"./dup.jpg", "dup.jpg"}, std::pair{"dup.jpg", "dup.jpg"},
+                                         std::pair{"dup.jpg", "./dup.jpg"}}) {
+        SCOPED_TRACE(std::string(first) + " and " + second);
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string res = world.resourceDir();
+        fs::create_directories(res);
+        explorertest::writePicture(res, "dup.jpg", 4, 4, 0x999999);
+        {
+            CLVRcLibrary seed;
+            seed.loadXml(res.c_str());
+            CLVResourceCategory category(LV_STATE_USER);
+            category.setID("9");
+            category.setName("Mine");
+            category.setGroupIndex(3);
+            seed.addCategory(&category);
+            for (const auto& [id, path] : {std::pair{"u-1", first}, std::pair{"u-2", second}}) {
+                auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+                r->setID(id);
+                r->setCategoryID("9");
+                auto* c = new CLVPictrueRcContext;
+                c->setPath(path);
+                c->setName(id);
+                r->setContext(c);
+                seed.addResource(r);
+            }
+        }
+        {
+            LVExplorerModel model;
+            selectCategory(model, "9");
+            ASSERT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 2);
+            EXPECT_TRUE(model.removeResourceByIndex(0));
+            EXPECT_TRUE(fs::exists(res + "/dup.jpg"));
+        }
+        LVExplorerModel next;
+        ASSERT_NE(next.getRcLibrary()->getResourceByID("u-2"), nullptr);
+        EXPECT_EQ(next.getRcLibrary()->getResourceByID("u-1"), nullptr);
+        selectCategory(next, "9");
+        EXPECT_TRUE(next.removeResourceByIndex(0));
+        EXPECT_FALSE(fs::exists(res + "/dup.jpg"));
+    }
 }
 
 TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)

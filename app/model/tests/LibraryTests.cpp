@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
@@ -245,7 +246,7 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
     {
         CLVRcLibrary lib;
         lib.loadXml(dir.c_str());
-        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+        lib.addResource(userPicture("b", "c", "a.png"));
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged).xml"), "older");
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 2).xml"), "<Other/>");
     }
@@ -520,6 +521,110 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
     }
 }
 
+// The library as the next start reads it: its photos in order as
+// "id:category:name", then its own categories as "id:name".
+std::string described(const std::string& dir)
+{
+    CLVRcLibrary after;
+    EXPECT_TRUE(after.loadXml(dir.c_str()));
+    std::string text;
+    for (int i = 0; i < after.getResourceCount(); ++i) {
+        const CLVResource* r = after.getResourceByIndex(i);
+        text += std::string(r->getID()) + ":" + r->getCategoryID() + ":" + r->getContext()->getName() + " ";
+    }
+    text += "|";
+    for (int i = 0; i < after.getCategoryCountByGroup(3); ++i) {
+        const CLVResourceCategory* c = after.getCategoryByIndex_group(i, 3);
+        text += std::string(" ") + c->getID() + ":" + c->getName();
+    }
+    return text;
+}
+
+// One run's edit, then the other run, which read the library before it,
+// writes last: at its quit only (with nothing changed, it writes nothing),
+// or with a change of its own after the edit; in both quit orders. The edit
+// stays, and so does the other's change.
+TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
+{
+    const struct {
+        const char* name;
+        std::function<void(CLVRcLibrary&)> edit; // as the explorer makes it
+        std::string after;                       // described(), without the other's photo
+    } cases[] = {
+        {"a move to a new category",
+         [](CLVRcLibrary& run) {
+             CLVResourceCategory trip(LV_STATE_USER);
+             trip.setID("trip");
+             trip.setName("Trip");
+             trip.setGroupIndex(3);
+             run.addCategory(&trip);
+             CLVRcLibrary::Batch batch(run);
+             CLVResource* moving = run.getResourceByID("p1");
+             moving->setCategoryID("trip");
+             run.moveResourceToCategoryEnd(moving);
+             batch.markChanged();
+         },
+         "p0:c:a.png p1:trip:a.png p2:c:a.png | c:Mine trip:Trip"},
+        {"a photo rename",
+         [](CLVRcLibrary& run) {
+             run.getResourceByID("p1")->getContext()->setName("Beach");
+             run.saveXml(CLVRcLibrary::getResourceDir());
+         },
+         "p0:c:a.png p1:c:Beach p2:c:a.png | c:Mine"},
+        {"a category rename",
+         [](CLVRcLibrary& run) {
+             run.getCategoryByID("c")->setName("Holidays");
+             run.saveXml(CLVRcLibrary::getResourceDir());
+         },
+         "p0:c:a.png p1:c:a.png p2:c:a.png | c:Holidays"},
+        {"a reorder", [](CLVRcLibrary& run) { run.moveSResourceToIndexForCategory(2, 0, "c"); },
+         "p2:c:a.png p0:c:a.png p1:c:a.png | c:Mine"},
+    };
+    enum Other { kIdle, kAddsAfter };
+    for (const auto& c : cases)
+        for (const Other other : {kIdle, kAddsAfter})
+            for (const bool editorQuitsFirst : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + ", the other " +
+                             (other == kIdle ? "idle" : "adds after") +
+                             (editorQuitsFirst ? ", the editor quits first" : ", the other quits first"));
+                const std::string dir = zido::test::makeTempFolder("Resource");
+                modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+                {
+                    CLVRcLibrary first;
+                    for (const char* id : {"p0", "p1", "p2"})
+                        first.addResource(userPicture(id, "c", "a.png"));
+                    CLVResourceCategory own(LV_STATE_USER);
+                    own.setID("c");
+                    own.setName("Mine");
+                    own.setGroupIndex(3);
+                    first.addCategory(&own);
+                    ASSERT_TRUE(first.saveXml(dir.c_str()));
+                }
+                std::vector<std::string> failures;
+                CLVRcLibrary runs[2];
+                for (CLVRcLibrary& run : runs) {
+                    run.setSaveFailureCallback([&](const std::string& path) { failures.push_back(path); });
+                    ASSERT_TRUE(run.loadXml(dir.c_str()));
+                }
+                CLVRcLibrary& editor = runs[0];
+                CLVRcLibrary& theOther = runs[1];
+                c.edit(editor);
+                if (other == kAddsAfter)
+                    theOther.addResource(userPicture("b1", "c", "a.png"));
+                for (CLVRcLibrary* run : editorQuitsFirst ? std::vector{&editor, &theOther} : std::vector{&theOther, &editor})
+                    EXPECT_TRUE(run->saveXml(dir.c_str()));
+                EXPECT_TRUE(failures.empty());
+                std::string after = described(dir);
+                if (other != kIdle) {
+                    const std::string theirs = "b1:c:a.png ";
+                    const size_t b1 = after.find(theirs);
+                    ASSERT_NE(b1, std::string::npos) << after;
+                    after.erase(b1, theirs.size());
+                }
+                EXPECT_EQ(after, c.after);
+            }
+}
+
 constexpr int kAddsPerRun = 100;
 
 // One of the runs of TwoRunsWritingAtOnceLoseNothing: reads the library in
@@ -541,7 +646,10 @@ TEST(CLVRcLibrary, DISABLED_AddingRun)
         ::usleep(200);
     for (int i = 0; i < kAddsPerRun; ++i)
         lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
-    ASSERT_TRUE(lib.saveXml(folder));
+    // A write that met the other's lock waits for it on a worker.
+    if (!lib.saveXml(folder))
+        lib.finishWrites();
+    ASSERT_FALSE(lib.writePending());
     ASSERT_TRUE(failures.empty());
 }
 

@@ -6,10 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace modeltest;
 
@@ -338,4 +347,55 @@ TEST(ProjectDocument, LoadReportsARecoveredDocument)
             EXPECT_FALSE(recovered) << c.name;
         }
     }
+}
+
+// A stop raised while a large project is read ends the read inside its one
+// slideshow, not after the whole document: the document comes through a
+// pipe, the first slides, then the stop, then more slides until the reader
+// has left. The reader takes at most what the pipe and the parser's buffer
+// hold past the stop, never the whole 64 MB.
+TEST(ProjectDocument, AStopEndsTheReadInsideTheDocument)
+{
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    SlideshowFixture fx;
+    fx.addPicture("a", Qt::red);
+    const std::string pipe = fx.folder + "/big.lvk";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> left{false};
+    bool read = true;
+    std::vector<std::unique_ptr<CLVSlideshow>> shows;
+    std::thread reader([&] {
+        read = CLVSlideshowManager::readSlideshows(pipe.c_str(), &fx.library, &shows, nullptr, &stop);
+        left = true;
+    });
+    const int fd = ::open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const auto put = [fd](const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+            if (w <= 0)
+                return false;
+            done += size_t(w);
+        }
+        return true;
+    };
+    std::string slides;
+    for (int i = 0; i < 1000; ++i)
+        slides += "<Slide resource_id=\"a\" type=\"pic\" keep_time=\"1000\"/>";
+    EXPECT_TRUE(put("<LVProjector version=\"2.0\"><Slideshow name=\"big\">" + slides));
+    stop = true;
+    const size_t whole = 64u << 20;
+    size_t afterStop = 0;
+    while (!left && afterStop < whole && put(slides))
+        afterStop += slides.size();
+    if (afterStop < whole)
+        put("</Slideshow></LVProjector>");
+    ::close(fd);
+    reader.join();
+    std::signal(SIGPIPE, oldPipe);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(shows.empty());
+    std::printf("taken past the stop: %zu KB\n", afterStop / 1024);
+    EXPECT_LT(afterStop, size_t(4) << 20);
 }

@@ -1,8 +1,9 @@
 // The quick walk of a JPEG's coded data against libjpeg's read-through: on
 // files libjpeg writes in every coding the walk takes, and on the same files
 // cut, with markers put into their data and bytes changed, the walk never
-// finds whole a file libjpeg does not read whole, and finds every intact one
-// whole. A raised stop ends a long walk.
+// finds whole a file libjpeg does not read whole, nor broken one libjpeg
+// reads whole without its fast path, and finds every intact one whole. A
+// raised stop ends a long walk.
 #include "DamagedPictures.h"
 #include "LVJpegEntropyWalk.h"
 #include "LVPictureReader.h"
@@ -124,7 +125,7 @@ std::vector<Coded> corpus()
 TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
 {
     std::mt19937 random(20261216);
-    int variants = 0, libjpegWhole = 0, walkWhole = 0;
+    int variants = 0, libjpegWhole = 0, walkWhole = 0, walkBroken = 0;
     for (const Coded& coded : corpus()) {
         SCOPED_TRACE(coded.name);
         const QByteArray jpeg = modeltest::encodeJpegWith(photoLike(181, 117, 7), coded.coding);
@@ -186,10 +187,15 @@ TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
             if (quick == LVEntropyWalkResult::Whole) {
                 EXPECT_TRUE(whole) << what << ": the walk found whole what libjpeg does not";
             }
+            // Broken only where libjpeg, read without its fast path, warns too.
+            if (quick == LVEntropyWalkResult::Damaged || quick == LVEntropyWalkResult::CutOff) {
+                ++walkBroken;
+                EXPECT_FALSE(libjpegRead(bytes, 8, true).whole()) << what << ": the walk found broken what libjpeg does not";
+            }
         }
     }
-    std::printf("%d changed files: libjpeg reads %d whole, the walk finds %d whole\n", variants, libjpegWhole,
-                walkWhole);
+    std::printf("%d changed files: libjpeg reads %d whole, the walk finds %d whole and %d broken\n", variants,
+                libjpegWhole, walkWhole, walkBroken);
 }
 
 // A device that raises the stop once the reading has gone on for a while:

@@ -14,6 +14,8 @@ struct Source {
     jpeg_source_mgr pub;
     const QByteArray* bytes;
     bool given;
+    bool trickle;
+    int at;
     JOCTET eoi[2];
 };
 
@@ -26,7 +28,12 @@ struct Errors {
 boolean fill(j_decompress_ptr c)
 {
     auto* s = reinterpret_cast<Source*>(c->src);
-    if (!s->given) {
+    if (s->trickle && s->at < s->bytes->size()) {
+        s->pub.next_input_byte = reinterpret_cast<const JOCTET*>(s->bytes->constData()) + s->at++;
+        s->pub.bytes_in_buffer = 1;
+        return TRUE;
+    }
+    if (!s->trickle && !s->given) {
         s->given = true;
         s->pub.next_input_byte = reinterpret_cast<const JOCTET*>(s->bytes->constData());
         s->pub.bytes_in_buffer = size_t(s->bytes->size());
@@ -63,7 +70,7 @@ void message(j_common_ptr c, int level)
 }
 
 // Nothing of this frame changes after its setjmp but through pointers.
-void read(const QByteArray& bytes, int reduction, LibjpegRead& out)
+void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out)
 {
     auto source = std::make_unique<Source>();
     auto errors = std::make_unique<Errors>();
@@ -86,6 +93,8 @@ void read(const QByteArray& bytes, int reduction, LibjpegRead& out)
     }
     source->bytes = &bytes;
     source->given = false;
+    source->trickle = trickle;
+    source->at = 0;
     source->pub.init_source = [](j_decompress_ptr) {};
     source->pub.term_source = [](j_decompress_ptr) {};
     source->pub.resync_to_restart = jpeg_resync_to_restart;
@@ -120,9 +129,9 @@ void read(const QByteArray& bytes, int reduction, LibjpegRead& out)
 
 } // namespace
 
-LibjpegRead libjpegRead(const QByteArray& bytes, int reduction)
+LibjpegRead libjpegRead(const QByteArray& bytes, int reduction, bool trickle)
 {
     LibjpegRead out;
-    read(bytes, reduction, out);
+    read(bytes, reduction, trickle, out);
     return out;
 }

@@ -19,8 +19,10 @@ struct LibjpegRead {
 };
 
 // reduction 8 reads as the check does (fast DCT, no smoothing); 1 also keeps
-// the pixels.
-LibjpegRead libjpegRead(const QByteArray& bytes, int reduction = 8);
+// the pixels. The bytes are given all at once, so libjpeg decodes on its fast
+// path, which passes over a bad code without a word; trickled, a byte at a
+// time, it never takes that path and warns of every broken code.
+LibjpegRead libjpegRead(const QByteArray& bytes, int reduction = 8, bool trickle = false);
 
 inline bool libjpegReadsWhole(const QByteArray& bytes)
 {

@@ -187,9 +187,20 @@ struct Handover {
         return LVRunApplication(QStringList{QStringLiteral("Zidorazi")} + arguments, &factory, &first);
     }
     // A file manager's open: a later start with the document.
+    // It waits for the answer, as from another process: on a thread of its
+    // own while this one serves the application's events.
     void open(const QString& path)
     {
-        EXPECT_TRUE(later.forward(LVSingleInstance::messageForArguments({"Zidorazi", path})));
+        std::atomic<bool> done{false};
+        bool taken = false;
+        std::thread start([&] {
+            taken = later.forward(LVSingleInstance::messageForArguments({"Zidorazi", path}));
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        start.join();
+        EXPECT_TRUE(taken);
     }
 
     LVProjectManagerControl* start() const { return factory.projectManager; }
@@ -442,7 +453,8 @@ TEST(Handover, ALaunchProjectsWarningShowsWithIt)
                                  [&] { emit h.first.requested(handed); });
             };
         } else {
-            h.open(handed);
+            // Sent before the run serves events: it waits in the queue.
+            EXPECT_TRUE(h.later.forward(LVSingleInstance::messageForArguments({"Zidorazi", handed}), 0));
         }
         const int result = h.run({launch}, {
             {"the launch project's warning, the document received",

@@ -19,6 +19,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace shelltest;
 
 namespace {
@@ -28,6 +31,23 @@ namespace {
 QString runtimeFolder()
 {
     return QString::fromStdString(zido::test::makeTempFolder("runtime"));
+}
+
+// A later start's forward, as from another process: on a thread of its own
+// while this one serves the running instance's events.
+bool forwardFromAnotherStart(const QString& folder, const QString& message, int answerWaitMs = 10000)
+{
+    std::atomic<bool> done{false};
+    bool taken = false;
+    std::thread start([&] {
+        LVSingleInstance later(folder);
+        taken = later.forward(message, answerWaitMs);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    start.join();
+    return taken;
 }
 
 } // namespace
@@ -52,7 +72,7 @@ TEST(SingleInstance, ALaterStartForwardsItsDocument)
         LVSingleInstance::messageForArguments({"Zidorazi", "-x", QString::fromStdString(path)});
     EXPECT_EQ(message, QString::fromStdString(path));
     EXPECT_EQ(LVSingleInstance::messageForArguments({"Zidorazi"}), "activate");
-    ASSERT_TRUE(second.forward(message));
+    ASSERT_TRUE(forwardFromAnotherStart(folder, message));
     for (int i = 0; i < 50 && !openSheet(); ++i)
         ovtest::processEvents();
     // The save question of a waiting document; Don't Save opens it.
@@ -188,4 +208,43 @@ TEST(SingleInstance, ALogoutWithChangesAsksFirst)
     EXPECT_EQ(questions, 1);
     box->buttons().at(2)->click();
     ovtest::processEvents();
+}
+
+// A later start counts as handed over only once the running instance took
+// its line: one that is ending lets the start wait for the lock instead.
+TEST(SingleInstance, AStartIsHandedOverOnlyToAnInstanceThatTakesIt)
+{
+    const std::string docs = zido::test::makeTempFolder("ending-docs");
+    ASSERT_TRUE(writeColourProject(docs + "/a.lvk", 1));
+    const QString document = QString::fromStdString(docs + "/a.lvk");
+    struct Case {
+        const char* name;
+        std::function<void(LVSingleInstance&)> before; // what the running instance did first
+        bool taken;
+    };
+    const Case cases[] = {
+        {"running", [](LVSingleInstance&) {}, true},
+        {"quit chosen", [](LVSingleInstance& i) { i.stopTaking(); }, false},
+        {"quit twice", [](LVSingleInstance& i) { i.stopTaking(); i.stopTaking(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = runtimeFolder();
+        LVSingleInstance first(folder);
+        ASSERT_TRUE(first.elect());
+        QSignalSpy spy(&first, &LVSingleInstance::requested);
+        c.before(first);
+        EXPECT_EQ(first.isTaking(), c.taken);
+        EXPECT_EQ(forwardFromAnotherStart(folder, document), c.taken);
+        EXPECT_EQ(spy.count(), c.taken ? 1 : 0);
+        // The lock stays with the ending instance until it is gone.
+        LVSingleInstance later(folder);
+        EXPECT_FALSE(later.elect());
+    }
+
+    // A busy instance that never answers still has the line in its queue.
+    LVSingleInstance busy(runtimeFolder());
+    ASSERT_TRUE(busy.elect());
+    LVSingleInstance later(QFileInfo(busy.socketPath()).absolutePath());
+    EXPECT_TRUE(later.forward(document, 300));
 }

@@ -56,6 +56,8 @@ public:
     // The wrapped source could not be opened (its file gone, unreadable, or
     // without sound): the clip plays as silence. Read from any thread.
     bool isUnreadable() const { return m_unreadable.load(); }
+    // The wrapped source's: it gave silence or its end in place of sound.
+    bool IsAudioReadShort() override { return m_source && m_source->IsAudioReadShort(); }
 
 private:
     IOVDecoderInterface* m_source = nullptr;

@@ -230,8 +230,11 @@ COVAudioFrame* COVAudioMixer::GetNextAudioFrame()
         while (pos < end) {
             const unsigned char* run = nullptr;
             const int got = item->takeRun(end - pos, &run);
-            if (got == 0)
-                break; // nothing more from this item: its samples stay unfilled
+            if (got == 0) {
+                // Nothing more from this item: its samples stay unfilled.
+                item->ranOut(sampleAt(item->getStartTime() + item->getKeepTime()) - first - pos / m_channels);
+                break;
+            }
             if (readable)
                 accumulate(reinterpret_cast<const int16_t*>(run), m_max.data() + pos, m_min.data() + pos, got);
             pos += got;

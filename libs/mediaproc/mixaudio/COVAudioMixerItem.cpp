@@ -214,6 +214,8 @@ bool COVAudioMixerItem::setFrame()
     if (!frame)
         return false;
     m_played = true;
+    if (m_source->IsAudioReadShort())
+        noteReadShort(-1.0);
     if (frame->NeedResample(m_sampleRate, m_sampleFormat, m_channels) && !convert(frame)) {
         frame->SignalSemaSucceed();
         return false;
@@ -248,6 +250,29 @@ int COVAudioMixerItem::takeRun(int count, const unsigned char** run)
     m_readPos += static_cast<size_t>(n) * (OVGetBitsPerSampleFormat(m_sampleFormat) / 8);
     m_samplesLeft -= n;
     return n;
+}
+
+void COVAudioMixerItem::ranOut(int64_t missing)
+{
+    if (m_sampleRate > 0 && missing * OV_TICKS_PER_SECOND > OV_READ_SHORT_TICKS * m_sampleRate)
+        noteReadShort(static_cast<double>(missing) / m_sampleRate);
+}
+
+void COVAudioMixerItem::noteReadShort(double missingSeconds)
+{
+    if (m_readShort.exchange(true))
+        return;
+    const double at = static_cast<double>(m_startTime) / OV_TICKS_PER_SECOND;
+    if (missingSeconds >= 0)
+        COVObject::LogMessage(OV_LOG_WARNING,
+                              "audio mixer: the song of the clip at %.3f s could not be read to its end: it stops "
+                              "%.3f s before the clip does; the rest of the clip is silent",
+                              at, missingSeconds);
+    else
+        COVObject::LogMessage(OV_LOG_WARNING,
+                              "audio mixer: the song of the clip at %.3f s could not be read to its end; "
+                              "the rest of the clip is silent",
+                              at);
 }
 
 const unsigned char* COVAudioMixerItem::getNextBytes()

@@ -5,6 +5,7 @@
 #include "BlendavoExport.h"
 #include "OVCodecs/IOVDecoderInterface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -82,6 +83,14 @@ public:
     // being opened: silence, counted so that the song goes on from the
     // mix's place once it is open.
     int takeRun(int count, const unsigned char** run);
+    // The mix still wanted `missing` samples (per channel) of this item when
+    // it had nothing more to give.
+    void ranOut(int64_t missing);
+    // The song stopped, or its source gave silence in place of its sound,
+    // more than OV_READ_SHORT_TICKS before the item's end: a read failed
+    // part-way, or the file is shorter than when the clip was placed. Told
+    // once in the log; read from any thread.
+    bool isReadShort() const { return m_readShort.load(); }
 
 private:
     bool convert(COVAudioFrame* frame);
@@ -90,6 +99,7 @@ private:
     // which are then read before the source is asked again.
     bool takeConverterTail();
     void dropFrame();
+    void noteReadShort(double missingSeconds);
     // Takes the source back from the opener once it is open (Waited: waits
     // for it), positioned where the mix is now. False: not open yet.
     bool settleOpen();
@@ -123,4 +133,5 @@ private:
     bool m_startWanted = false;
     int64_t m_wantedAt = 0;
     int64_t m_silent = 0; // samples over all channels
+    std::atomic<bool> m_readShort{false};
 };

@@ -28,6 +28,9 @@ struct FakeConfig {
     int frameSamples = 441;            // 10 ms at 44 100 Hz
     bool rewindAtEnd = false;          // after the null that ends the stream
     int64_t statedSamples = -1;        // the length it announces (a container's guess); -1: its own
+    // Once past this sample it answers IsAudioReadShort() (a decoder giving
+    // silence where its file failed); -1: never.
+    int64_t shortFrom = -1;
     // Value of sample `index` (per channel) on `channel`, as a 16-bit number.
     std::function<int(int64_t index, int channel)> value = [](int64_t, int) { return 1000; };
 };
@@ -150,6 +153,7 @@ public:
         ++m_log->starts;
         return true;
     }
+    bool IsAudioReadShort() override { return m_config.shortFrom >= 0 && m_pos > m_config.shortFrom; }
 
 private:
     FakeConfig m_config;

@@ -387,6 +387,62 @@ TEST(AudioMixer, ShortClipIsSilentAfterItsSoundUntilStartedAgain)
     }
 }
 
+// A clip whose song stops more than a tenth of a second before the clip
+// does (its file cut short since it was placed), or whose source gives
+// silence in place of its sound (a read that failed), is told as not read to
+// its end, and only once the mix gets there; a song that fills its clip, or
+// stops within the tenth, is not.
+TEST(AudioMixer, AClipWhoseSongStopsShortOfItIsTold)
+{
+    struct Case {
+        const char* name;
+        bool edit;           // through the edit source, as the slideshows add music
+        int rate;
+        double song;         // seconds of sound
+        double shortFrom;    // seconds in, where the source says it gives silence; < 0: never
+        double mixed;        // seconds of the mix pulled
+        bool told;
+    };
+    const Case cases[] = {
+        {"song 0.5 s short", true, 44100, 1.5, -1, 2.0, true},
+        {"song 0.5 s short, plain", false, 44100, 1.5, -1, 2.0, true},
+        {"song 0.5 s short, 48 kHz", true, 48000, 1.5, -1, 2.0, true},
+        {"song 0.5 s short, mix stops before", true, 44100, 1.5, -1, 1.45, false},
+        {"song 0.08 s short", true, 44100, 1.92, -1, 2.0, false},
+        {"song fills the clip", true, 44100, 3.0, -1, 2.0, false},
+        {"source gives silence from 1 s", true, 44100, 3.0, 1.0, 2.0, true},
+        {"source gives silence past the clip", true, 44100, 3.0, 2.5, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sources sources;
+        FakeConfig song = constant(1234);
+        song.rate = c.rate;
+        song.totalSamples = static_cast<int64_t>(c.song * c.rate);
+        song.shortFrom = c.shortFrom < 0 ? -1 : static_cast<int64_t>(c.shortFrom * c.rate);
+        COVAudioMixer mixer;
+        // A 2 s clip from 0.5 s into the mix.
+        if (c.edit)
+            mixer.addAudioItemForEdit(sources.add(song), false, COVAudioEditContext(), kSecond / 2, 2 * kSecond);
+        else
+            mixer.addAudioItem(sources.add(song), false, kSecond / 2, 2 * kSecond);
+        mixer.StartDecoder();
+        bool toldEarly = false;
+        int64_t pulled = 0;
+        while (pulled < static_cast<int64_t>((0.5 + c.mixed) * 44100)) {
+            COVAudioFrame* f = mixer.GetNextAudioFrame();
+            ASSERT_NE(f, nullptr);
+            pulled += f->GetDataSize() / 4;
+            // Never before the mix reaches where the song stops.
+            const double songStop = c.shortFrom >= 0 ? c.shortFrom : c.song;
+            if (mixer.getItem(0)->isReadShort() && pulled < (0.5 + songStop) * 44100)
+                toldEarly = true;
+        }
+        EXPECT_FALSE(toldEarly);
+        EXPECT_EQ(mixer.getItem(0)->isReadShort(), c.told);
+    }
+}
+
 // A clip longer than its song (an old project, a container's guess, a
 // stand-in length): started or sought inside its silent tail it stays
 // silent, however its source is wrapped; sought inside the song it plays the

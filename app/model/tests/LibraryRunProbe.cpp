@@ -1,0 +1,141 @@
+// One run of the application on a library folder, as the library tests
+// start two or three of at once. Arguments: the resource folder (holding
+// a.png), a folder for signals, the run's name, then what it does:
+//   hold          takes the library lock and keeps it until "release" is there
+//   wait-go       says "<name>.ready", waits for "go"
+//   add=N         adds N photos of category "c" with the library's id maker
+//   pause-write   its first write, once it holds the lock, says "<name>.locked"
+//                 and waits for "<name>.resume"
+//   lockless      as on a file system without locks
+//   until-quit    says "<name>.pending" when a write waits for the lock (and
+//                 "<name>.turned" once the main loop turns after it),
+//                 "<name>.written" when it has gone, and ends at "quit"
+// At its end it writes "<name>.report": the ids it made, one a line, then
+// "failures N" and "lockless N". Waits are on files, never on a clock.
+#include "CLVPictrueRcContext.h"
+#include "CLVRcLibrary.h"
+#include "LVLibraryLock.h"
+#include "LVLibraryWriter.h"
+
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string g_signals;
+
+bool has(const std::string& name)
+{
+    return std::filesystem::exists(g_signals + "/" + name);
+}
+
+void say(const std::string& name, const std::string& text = "")
+{
+    const std::string path = g_signals + "/" + name;
+    std::ofstream(path + ".part") << text;
+    std::filesystem::rename(path + ".part", path); // whole when seen
+}
+
+void waitFor(const std::string& name)
+{
+    while (!has(name))
+        ::usleep(500);
+}
+
+void addPhotos(CLVRcLibrary& library, int count, std::vector<std::string>* made)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string id = library.createID();
+        auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+        r->setID(id.c_str());
+        r->setCategoryID("c");
+        auto* c = new CLVPictrueRcContext;
+        c->setName(id.c_str());
+        c->setPath("a.png");
+        r->setContext(c);
+        library.addResource(r);
+        made->push_back(id);
+    }
+}
+
+// Runs the main loop until "quit" is there.
+void loopUntilQuit()
+{
+    QFileSystemWatcher watcher({QString::fromStdString(g_signals)});
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [] {
+        if (has("quit"))
+            QCoreApplication::quit();
+    });
+    if (!has("quit"))
+        QCoreApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    const std::string folder = argv[1];
+    g_signals = argv[2];
+    const std::string name = argv[3];
+    const std::vector<std::string> steps(argv + 4, argv + argc);
+    const auto wants = [&](const std::string& step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
+
+    if (wants("hold")) {
+        const LVLibraryLock lock(folder + "/lvResourceConfig.xml", true);
+        say(name + ".held");
+        waitFor("release");
+        return lock.held() ? 0 : 1;
+    }
+    if (wants("lockless"))
+        LVLibraryLock::pretendLockless(true);
+    if (wants("pause-write"))
+        LVLibraryWriter::setLockedHook([name] {
+            if (has(name + ".resume"))
+                return;
+            say(name + ".locked");
+            waitFor(name + ".resume");
+        });
+
+    CLVRcLibrary library;
+    int failures = 0;
+    int lockless = 0;
+    library.setSaveFailureCallback([&](const std::string&) { ++failures; });
+    library.setLocklessCallback([&] { ++lockless; });
+    library.setWrittenCallback([&] { say(name + ".written"); });
+    if (!library.loadXml(folder.c_str()))
+        return 3;
+    if (wants("wait-go")) {
+        say(name + ".ready");
+        waitFor("go");
+    }
+    std::vector<std::string> made;
+    for (const std::string& step : steps)
+        if (step.rfind("add=", 0) == 0)
+            addPhotos(library, std::stoi(step.substr(4)), &made);
+    if (wants("until-quit")) {
+        if (library.writePending()) {
+            say(name + ".pending");
+            QTimer::singleShot(0, [name] { say(name + ".turned"); });
+        }
+        loopUntilQuit();
+    }
+    if (!library.saveXml(folder.c_str()))
+        library.finishWrites();
+    std::string report;
+    for (const std::string& id : made)
+        report += id + "\n";
+    report += "failures " + std::to_string(failures) + "\nlockless " + std::to_string(lockless) + "\n";
+    say(name + ".report", report);
+    return library.writePending() ? 4 : 0;
+}

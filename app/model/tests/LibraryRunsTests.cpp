@@ -1,0 +1,199 @@
+// Two or three runs of the application on one library folder, each its own
+// process (LibraryRunProbe) with the library's own id maker and lock: as two
+// machines sharing a home. They are driven by signal files, never by a clock.
+#include "CLVPictrueRcContext.h"
+#include "CLVRcLibrary.h"
+#include "ModelTestSupport.h"
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// A resource folder holding a.png and a library of one photo, "p0"; the runs
+// started on it and the folder of their signal files (box).
+struct SharedLibrary {
+    SharedLibrary()
+    {
+        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        CLVRcLibrary first;
+        auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+        r->setID("p0");
+        r->setCategoryID("c");
+        auto* c = new CLVPictrueRcContext;
+        c->setName("p0");
+        c->setPath("a.png");
+        r->setContext(c);
+        first.addResource(r);
+        EXPECT_TRUE(first.saveXml(dir.c_str()));
+    }
+    ~SharedLibrary()
+    {
+        say("release");
+        say("quit");
+        for (auto& [name, run] : runs)
+            if (run->state() != QProcess::NotRunning && !run->waitForFinished(-1))
+                run->kill();
+    }
+
+    void start(const std::string& name, const QStringList& steps)
+    {
+        auto run = std::make_unique<QProcess>();
+        run->setProcessChannelMode(QProcess::ForwardedChannels);
+        run->start(QStringLiteral(ZIDO_LIBRARY_RUN_PROBE),
+                   QStringList{QString::fromStdString(dir), QString::fromStdString(box), QString::fromStdString(name)}
+                       + steps);
+        ASSERT_TRUE(run->waitForStarted(-1));
+        runs[name] = std::move(run);
+    }
+    bool has(const std::string& signal) const { return std::filesystem::exists(box + "/" + signal); }
+    // As long as the runs still work (or wait on their own lock).
+    bool waitFor(const std::string& signal) const
+    {
+        return zido::test::waitOnWorkers([&] { return has(signal); });
+    }
+    void say(const std::string& signal) const { zido::test::writeFile(box + "/" + signal, ""); }
+    // The run ended by itself, with 0.
+    bool ended(const std::string& name)
+    {
+        QProcess& run = *runs.at(name);
+        return zido::test::waitOnProgram(run) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    }
+    // What the run reported at its end: its ids, and "failures"/"lockless" counts.
+    std::vector<std::string> madeBy(const std::string& name, std::map<std::string, int>* counts) const
+    {
+        std::istringstream in(zido::test::readFile(box + "/" + name + ".report"));
+        std::vector<std::string> ids;
+        for (std::string line; std::getline(in, line);) {
+            if (const size_t space = line.find(' '); space != std::string::npos)
+                (*counts)[line.substr(0, space)] = std::stoi(line.substr(space + 1));
+            else
+                ids.push_back(line);
+        }
+        return ids;
+    }
+    // The ids of the library as the next start reads it, each once.
+    std::multiset<std::string> stored() const
+    {
+        CLVRcLibrary after;
+        EXPECT_TRUE(after.loadXml(dir.c_str()));
+        EXPECT_FALSE(after.wasDamaged());
+        std::multiset<std::string> ids;
+        for (int i = 0; i < after.getResourceCount(); ++i)
+            ids.insert(after.getResourceByIndex(i)->getID());
+        return ids;
+    }
+
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    const std::string box = zido::test::makeTempFolder("signals");
+    std::map<std::string, std::unique_ptr<QProcess>> runs;
+};
+
+// Every run's ids are in the library, once each, with nothing failed.
+void expectEveryEntry(SharedLibrary& s, const std::vector<std::string>& names, size_t each, int lockless = 0)
+{
+    std::multiset<std::string> expected{"p0"};
+    for (const std::string& name : names) {
+        EXPECT_TRUE(s.ended(name)) << name;
+        std::map<std::string, int> counts;
+        const std::vector<std::string> made = s.madeBy(name, &counts);
+        EXPECT_EQ(made.size(), each) << name;
+        for (const std::string& id : made) {
+            EXPECT_EQ(id.size(), 18u) << id;
+            expected.insert(id);
+        }
+        EXPECT_EQ(counts["failures"], 0) << name;
+        EXPECT_EQ(counts["lockless"], lockless) << name;
+    }
+    EXPECT_EQ(s.stored(), expected);
+}
+
+// Two runs let go at once add photos in the same second: no id of one is
+// the other's, so every photo keeps its entry.
+TEST(LibraryRuns, TwoRunsAddingInOneSecondKeepEveryEntry)
+{
+    SharedLibrary s;
+    for (const char* name : {"a", "b"})
+        s.start(name, {"wait-go", "add=15"});
+    ASSERT_TRUE(s.waitFor("a.ready") && s.waitFor("b.ready"));
+    s.say("go");
+    expectEveryEntry(s, {"a", "b"}, 15);
+}
+
+// A third run holds the lock past any wait while both write: their writes
+// wait on a worker (their main loops go on turning), nothing is written
+// without the lock, and once it is let go both go and nothing is lost.
+TEST(LibraryRuns, WritesWaitForALockHeldByAThirdRunOffTheMainThread)
+{
+    SharedLibrary s;
+    const std::string before = zido::test::readFile(s.dir + "/lvResourceConfig.xml");
+    s.start("holder", {"hold"});
+    ASSERT_TRUE(s.waitFor("holder.held"));
+    for (const char* name : {"a", "b"})
+        s.start(name, {"add=3", "until-quit"});
+    for (const char* signal : {"a.pending", "b.pending", "a.turned", "b.turned"})
+        ASSERT_TRUE(s.waitFor(signal)) << signal;
+    EXPECT_EQ(zido::test::readFile(s.dir + "/lvResourceConfig.xml"), before);
+    EXPECT_FALSE(s.has("a.written") || s.has("b.written"));
+
+    s.say("release");
+    ASSERT_TRUE(s.ended("holder"));
+    ASSERT_TRUE(s.waitFor("a.written") && s.waitFor("b.written"));
+    s.say("quit");
+    expectEveryEntry(s, {"a", "b"}, 3);
+}
+
+// One run's write, held between taking the lock and reading the file: the
+// other's write waits, then reads what the first wrote, so neither drops
+// the other's photo.
+TEST(LibraryRuns, AWriteIsNotCutIntoBetweenItsReadAndItsWrite)
+{
+    SharedLibrary s;
+    s.start("a", {"pause-write", "add=1", "until-quit"});
+    ASSERT_TRUE(s.waitFor("a.locked"));
+    s.start("b", {"add=1", "until-quit"});
+    ASSERT_TRUE(s.waitFor("b.pending") && s.waitFor("b.turned"));
+    EXPECT_EQ(s.stored(), std::multiset<std::string>{"p0"});
+    s.say("a.resume");
+    ASSERT_TRUE(s.waitFor("b.written"));
+    s.say("quit");
+    expectEveryEntry(s, {"a", "b"}, 1);
+}
+
+// This machine's boot and PID namespace, as the library lock names them.
+std::string machineAndSpace()
+{
+    std::string boot;
+    std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+    char space[128] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    return boot + "/" + (n > 0 ? std::string(space, size_t(n)) : "");
+}
+
+// On a file system without locks the runs take turns by a file beside the
+// library, one left by a run that ended is taken over, and each run says so
+// once.
+TEST(LibraryRuns, WithoutLocksRunsTakeTurnsByAFileAndSaySoOnce)
+{
+    SharedLibrary s;
+    const std::string writing = s.dir + "/.lvResourceConfig.xml.writing";
+    ASSERT_TRUE(zido::test::writeFile(writing, machineAndSpace() + " 2147483646\n")); // no such process
+    for (const char* name : {"a", "b"})
+        s.start(name, {"lockless", "wait-go", "add=15"});
+    ASSERT_TRUE(s.waitFor("a.ready") && s.waitFor("b.ready"));
+    s.say("go");
+    expectEveryEntry(s, {"a", "b"}, 15, 1);
+    EXPECT_FALSE(std::filesystem::exists(writing));
+}
+
+} // namespace

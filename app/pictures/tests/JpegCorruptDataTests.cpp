@@ -1,0 +1,165 @@
+// One-byte changes of a photo's coded data, classified by the picture check
+// against libjpeg's own warnings and against how much of the picture libjpeg
+// then shows garbled. libjpeg, given the whole file at once, decodes on a fast
+// path that takes a bad code as a zero and a marker in the data as zeros
+// without a word; given a byte at a time it never takes that path and warns
+// of both. The check tells what the careful read tells: data that does not
+// decode to its blocks (a bad code, a scan whose data ends before its blocks,
+// restart markers out of turn) is not whole, while bytes left over after the
+// blocks (libjpeg's "extraneous bytes", as some encoders write them) change
+// no pixel and are taken.
+#include "DamagedPictures.h"
+#include "LVPictureReader.h"
+#include "LVPictureWholeFormats.h"
+#include "LibjpegReadThrough.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using W = LVPictureWholeness;
+using modeltest::JpegCoding;
+
+W check(const QByteArray& bytes)
+{
+    QByteArray held = bytes;
+    QBuffer device(&held);
+    device.open(QIODevice::ReadOnly);
+    LVPictureReader reader(&device, nullptr);
+    return LVWalkJpeg(reader).state;
+}
+
+// The share of 8 x 8 blocks whose pixels differ from the intact picture's by
+// more than the coding's own error: what a viewer shows garbled.
+double garbled(const QImage& intact, const QImage& changed)
+{
+    if (changed.isNull() || changed.size() != intact.size())
+        return 1.0;
+    int blocks = 0, bad = 0;
+    const int bytes = intact.depth() / 8;
+    for (int by = 0; by < intact.height(); by += 8)
+        for (int bx = 0; bx < intact.width(); bx += 8) {
+            long long diff = 0, n = 0;
+            for (int y = by; y < std::min(by + 8, intact.height()); ++y) {
+                const uchar* a = intact.constScanLine(y);
+                const uchar* b = changed.constScanLine(y);
+                for (int x = bx * bytes; x < std::min(bx + 8, intact.width()) * bytes; ++x, ++n)
+                    diff += std::abs(int(a[x]) - int(b[x]));
+            }
+            ++blocks;
+            bad += diff > 6 * n;
+        }
+    return double(bad) / blocks;
+}
+
+// Where the coded data of the file's first scan starts.
+int firstScanData(const QByteArray& jpeg)
+{
+    const int sos = int(jpeg.indexOf("\xFF\xDA"));
+    return sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+}
+
+QByteArray photo(JpegCoding coding)
+{
+    return modeltest::encodeJpegWith(modeltest::detailedPicture(640, 480), coding);
+}
+
+struct Row {
+    const char* name;
+    QByteArray bytes;
+    W expected;
+    bool fastReadWarns;    // libjpeg given the file at once warns of its data
+    bool carefulReadWarns; // libjpeg given a byte at a time does
+    double leastGarbled, mostGarbled;
+};
+
+TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayBytes)
+{
+    JpegCoding baselineCoding;
+    const QByteArray baseline = photo(baselineCoding);
+    JpegCoding restartCoding;
+    restartCoding.restartRows = 1;
+    const QByteArray restarts = photo(restartCoding);
+    const QImage intact = libjpegRead(baseline, 1).picture;
+    const QImage intactRestarts = libjpegRead(restarts, 1).picture;
+    ASSERT_FALSE(intact.isNull());
+    const int data = firstScanData(baseline);
+    auto changed = [](QByteArray bytes, int at, int value) {
+        bytes[at] = char(value);
+        return bytes;
+    };
+    auto inserted = [](QByteArray bytes, int at, const QByteArray& what) { return bytes.insert(at, what); };
+    const int eoi = int(baseline.size()) - 2;
+    const int restart = int(restarts.indexOf("\xFF\xD3"));
+    const std::vector<Row> rows = {
+        // A code no table holds (sixteen one bits) a third into the data:
+        // libjpeg's fast path takes it as a zero and goes on out of step.
+        {"a bad code", inserted(baseline, data + (eoi - data) / 3, QByteArray("\xFF\x00\xFF\x00", 4)), W::Damaged,
+         false, true, 0.1, 1.0},
+        // A marker a third into the data: the scan ends there, before its
+        // blocks, and its rest follows as stray bytes.
+        {"a scan ending before its blocks", inserted(baseline, data + (eoi - data) / 3, QByteArray("\xFF\xD9", 2)),
+         W::Damaged, true, true, 0.1, 1.0},
+        {"restart markers out of turn", changed(restarts, restart + 1, 0xD5), W::Damaged, true, true, 0.0, 0.2},
+        // Bytes between the scan's last block and its end marker.
+        {"stray bytes after the last block", inserted(baseline, eoi, QByteArray("\x00\x00\x00\x00", 4)), W::Whole,
+         false, false, 0.0, 0.0},
+        {"stray bytes after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
+         W::Whole, false, false, 0.0, 0.0},
+        // A changed value that keeps every code in step: the data decodes to
+        // its blocks, so nothing tells it, though every later block of its
+        // colour shows brighter or darker.
+        {"a DC value changed in step", changed(baseline, data, uchar(baseline[data]) ^ 0x01), W::Whole, false, false,
+         0.1, 1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LibjpegRead fast = libjpegRead(row.bytes);
+        const LibjpegRead careful = libjpegRead(row.bytes, 8, true);
+        ASSERT_FALSE(fast.failed) << fast.error;
+        EXPECT_EQ(fast.warnedOfData, row.fastReadWarns);
+        EXPECT_EQ(careful.warnedOfData, row.carefulReadWarns);
+        const bool withRestarts = row.bytes.contains("\xFF\xD0");
+        const double shown = garbled(withRestarts ? intactRestarts : intact, libjpegRead(row.bytes, 1).picture);
+        EXPECT_GE(shown, row.leastGarbled);
+        EXPECT_LE(shown, row.mostGarbled);
+        EXPECT_EQ(int(check(row.bytes)), int(row.expected)) << LVPictureWholenessText(check(row.bytes));
+    }
+
+    // Byte changes across the data of a baseline, a progressive and a
+    // restart-coded photo: the check finds whole exactly what libjpeg's
+    // careful read does, and finds broken files libjpeg's fast read passes.
+    JpegCoding progressiveCoding;
+    progressiveCoding.progressive = true;
+    int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0;
+    for (const QByteArray& jpeg : {baseline, photo(progressiveCoding), restarts}) {
+        const QImage before = libjpegRead(jpeg, 1).picture;
+        const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+        for (int i = 0; i < 40; ++i) {
+            const int at = from + int((long long)(to - from) * i / 40);
+            for (int flip : {0x01, 0x5A}) {
+                SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip));
+                const QByteArray bytes = changed(jpeg, at, uchar(jpeg[at]) ^ flip);
+                const LibjpegRead careful = libjpegRead(bytes, 8, true);
+                const bool whole = check(bytes) == W::Whole;
+                EXPECT_EQ(whole, careful.whole()) << careful.error;
+                ++variants;
+                fastWhole += libjpegRead(bytes).whole();
+                checkWhole += whole;
+                garbledTaken += whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+            }
+        }
+    }
+    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d (of them %d garbled in more "
+                "than a tenth of their blocks, their codes in step)\n",
+                variants, fastWhole, checkWhole, garbledTaken);
+    EXPECT_LT(checkWhole, fastWhole);
+}
+
+} // namespace

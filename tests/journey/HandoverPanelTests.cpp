@@ -1,0 +1,175 @@
+// A document handed over by a second start while the user has a file panel
+// up (the start-up window's Open or New, the main window's Open), in the
+// real application under a real X server, with and without a window manager: the panel stays over its window and keeps the keys (a
+// name typed on the X server's keyboard reaches it), and the document waits
+// until the panel is answered, then opens.
+#include "JourneyDriver.h"
+#include "ProgramRun.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+using journey::Driver;
+using journey::JourneyState;
+
+// The child of the root window that holds w (its frame under a window manager).
+Window topOf(Display* dpy, Window w)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == root || parent == None)
+            return w;
+        w = parent;
+    }
+}
+
+// Whether above is stacked over below on the screen.
+bool stackedOver(Display* dpy, Window above, Window below)
+{
+    const Window a = topOf(dpy, above), b = topOf(dpy, below);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
+        return false;
+    int ia = -1, ib = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        ia = children[i] == a ? int(i) : ia;
+        ib = children[i] == b ? int(i) : ib;
+    }
+    if (children)
+        XFree(children);
+    return ia >= 0 && ib >= 0 && ia > ib;
+}
+
+// Whether the X server's keyboard focus lies in window.
+bool focusIn(Display* dpy, Window window)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus != None && focus != PointerRoot && topOf(dpy, focus) == topOf(dpy, window);
+}
+
+// On the GUI thread: a round trip on the application's own connection, so
+// every request it made (a raise, a focus) has reached the X server.
+void applicationRoundTrip()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+struct PanelCase {
+    const char* name;
+    bool launchProject; // started on a project: the main window's panel
+    const char* window; // the window whose panel it is
+    Qt::Key key;        // with Ctrl, opens the panel
+};
+
+// The user's panel up, a document handed over, a name typed, Escape; the
+// script's result for runJourney.
+int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe, const QString& document)
+{
+    QPointer<QWidget> window = d.find(QString::fromLatin1(c.window));
+    if (!window || !d.realKey(window, c.key, Qt::ControlModifier))
+        return 3;
+    QPointer<QFileDialog> panel;
+    const bool up = d.waitFor([&] {
+        panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return panel && panel->isVisible() && panel->isActiveWindow();
+    });
+    if (!up) {
+        ADD_FAILURE() << "the panel did not come up with the keys; windows:\n" << d.describeWindows().toStdString();
+        return 3;
+    }
+    const Window panelId = d.get<Window>([&] { return panel ? Window(panel->winId()) : None; });
+    const Window windowId = d.get<Window>([&] { return window ? Window(window->winId()) : None; });
+
+    // A second start hands a document over; it ends once it is taken.
+    const zido::test::ProgramRun handed = zido::test::runProgram(exe, {document});
+    EXPECT_TRUE(handed.succeeded) << handed.output.toStdString();
+    d.gui(applicationRoundTrip);
+    d.gui([] {});
+    EXPECT_TRUE(focusIn(dpy, panelId)) << "the keys left the panel; windows:\n" << d.describeWindows().toStdString();
+    EXPECT_TRUE(stackedOver(dpy, panelId, windowId)) << "the window covers its panel";
+    if (!d.get<bool>([&] { return panel && panel->isActiveWindow(); })) {
+        ADD_FAILURE() << "the panel is no longer the active window";
+        return 3;
+    }
+
+    // The user types a name: it reaches the panel's name field.
+    const QPointer<QWidget> keys(panel.data());
+    d.gui([&] {
+        if (auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr)
+            name->clear();
+    });
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_I, Qt::Key_D, Qt::Key_O})
+        if (!d.realKey(keys, key))
+            return 3;
+    const QString typed = d.get<QString>([&] {
+        auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        return name ? name->text() : QString();
+    });
+    EXPECT_EQ(typed, QStringLiteral("zido"));
+    EXPECT_TRUE(focusIn(dpy, panelId));
+    EXPECT_TRUE(stackedOver(dpy, panelId, windowId));
+
+    // Escape closes the panel; the document that waited opens then.
+    if (!d.realKey(keys, Qt::Key_Escape))
+        return 3;
+    QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+    const QString name = QFileInfo(document).completeBaseName();
+    EXPECT_TRUE(d.waitFor([&] { return main && main->isVisible() && main->windowTitle().endsWith(name); }))
+        << "the handed-over document did not open; windows:\n" << d.describeWindows().toStdString();
+    return 0;
+}
+
+} // namespace
+
+TEST(HandoverPanel, APanelKeepsTheKeysAndTheDocumentWaits)
+{
+    const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
+    ASSERT_NE(exe, nullptr);
+    const QString manager = qEnvironmentVariable("ZIDO_XVFB_WINDOW_MANAGER");
+    JourneyState s;
+    s.root = QString::fromStdString(zido::test::makeTempFolder("handover-panel"));
+    ASSERT_TRUE(journey::writeDevProject(s));
+    const QString launched = s.root + QStringLiteral("/Launched.lvk");
+    ASSERT_TRUE(QFile::copy(s.projectPath, launched));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const PanelCase cases[] = {
+        {"the start-up window's Open panel", false, "LVProjectManagerWindow", Qt::Key_O},
+        {"the start-up window's New panel", false, "LVProjectManagerWindow", Qt::Key_N},
+        {"the main window's Open panel", true, "LVMainWindow", Qt::Key_O},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driver d;
+        EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
+        if (c.launchProject)
+            d.setArguments({launched});
+        journey::runJourney(d, [&] { return panelScript(d, dpy, c, QString::fromLocal8Bit(exe), s.projectPath); });
+    }
+    XCloseDisplay(dpy);
+}
