@@ -5,7 +5,8 @@
 // Both read every table definition and every code of the file.
 //   tables: 349 440 one-code Huffman table definitions (96 segments of 3 640)
 //           before a 640 x 480 photo, which then defines its own tables;
-//           and ten times as many (63 MB).
+//           and ten times as many (63 MB); and 349 440 segments of one
+//           table each, more than the code walk takes (libjpeg reads it).
 //   photo:  a grainy 12-megapixel photo, baseline 4:2:0, as a camera writes it.
 //   progressive: the same photo progressive.
 // Each figure is the median of 5 runs after one unclocked run.
@@ -51,13 +52,13 @@ QImage grainyPhoto(int w, int h)
     return picture;
 }
 
-// segments of 3 640 tables of one one-bit code each, over every slot.
-QByteArray manyTables(int segments)
+// segments of perSegment tables of one one-bit code each, over every slot.
+QByteArray manyTables(int segments, int perSegment = 3640)
 {
     QByteArray out;
     for (int segment = 0; segment < segments; ++segment) {
         QByteArray body;
-        for (int i = 0; i < 3640; ++i) {
+        for (int i = 0; i < perSegment; ++i) {
             const int cls = i & 1, slot = (i >> 1) & 3;
             body.append(char(cls << 4 | slot));
             body.append(char(1));
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     const QByteArray small = modeltest::encodeJpegWith(grainyPhoto(640, 480), coding);
     const QString tables = write("tables.jpg", small.left(2) + manyTables(96) + small.mid(2));
     const QString tables10 = write("tables10.jpg", small.left(2) + manyTables(960) + small.mid(2));
+    const QString segments = write("segments.jpg", small.left(2) + manyTables(349440, 1) + small.mid(2));
     const QImage photo = grainyPhoto(4000, 3000);
     const QString baseline = write("photo.jpg", modeltest::encodeJpegWith(photo, coding));
     coding.progressive = true;
@@ -162,6 +164,7 @@ int main(int argc, char** argv)
     std::printf("jpeg_check: the picture check against libjpeg's read of the same file (median of 5)\n");
     measure("tables", tables);
     measure("tables x10", tables10);
+    measure("segments", segments);
     measure("photo", baseline);
     measure("progressive", progressive);
     return 0;

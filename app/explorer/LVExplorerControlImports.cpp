@@ -118,10 +118,15 @@ void LVExplorerControl::EXplorerModeDelete_LibrarySaveFailed(const std::string&)
         return;
     m_warnedSaveFailure = true;
     QPointer<LVExplorerControl> self(this);
+    // The system's reason when it is known ("File too large" under a size
+    // limit): a full disk is then only one of the causes it may name.
     QString message = tr8("LV_E_TP_LIBRARY_NOT_SAVED");
     if (QString why = QString::fromStdString(m_exploreModel ? m_exploreModel->getRcLibrary()->lastSaveFailure() : "");
-        !why.isEmpty())
-        message += QStringLiteral("\n\n") + why + (why.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
+        !why.isEmpty()) {
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        message = tr8("LV_E_TP_LIBRARY_NOT_SAVED_WHY").arg(why);
+    }
     // Not inside the change that failed: on a later pass of the loop.
     OVPerformOnMainThread(this, [self, message] {
         if (self)

@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+
+#include "OVCoreLib/OVSettingsWrite.h"
 #include <QPushButton>
 #include <QSlider>
 
@@ -102,8 +104,9 @@ void LVExplorerControl::setTreeShare(double share)
 {
     m_treeShare = std::clamp(share, 0.05, 0.95);
     layoutPanel();
-    QSettings settings;
-    settings.setValue(QStringLiteral("explorer/treeShare"), m_treeShare);
+    OVWriteSettings(OVApplicationSettingsPath(), [this](QSettings& settings) {
+        settings.setValue(QStringLiteral("explorer/treeShare"), m_treeShare);
+    });
 }
 
 bool LVExplorerControl::eventFilter(QObject* watched, QEvent* event)

@@ -8,12 +8,14 @@
 #include "CSegueloDecode.h"
 #include "CSegueloFactory.h"
 #include "LVNamedImage.h"
+#include "LVFilingHold.h"
 #include "LVPictureWhole.h"
 #include "LVResourceSupport.h"
 #include "LVThumbnailService.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
+#include <OVUI/OVMainThread.h>
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
@@ -33,6 +35,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -88,10 +92,43 @@ bool nameIsNotUtf8(const QString& path)
     return found;
 }
 
+std::string fileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const char* kPictureIconKey = "MyPictrue category";
 const char* kMusicIconKey = "MyMusic category";
 
 } // namespace
+
+// What one filing knows of its copies, by their place in its list.
+struct LVExplorerModel::FilingState {
+    std::vector<LVCopyMark> marks;
+    std::vector<std::string> names; // the names picked for ours
+    std::set<std::string> picked;
+    std::unique_ptr<LVFilingHold> hold;
+    struct Entered {
+        CLVResource* resource;
+        std::string file;
+        size_t index;
+    };
+    std::vector<Entered> entered;
+    std::vector<LVUnfiledCopy> failed;
+    void fail(Filing& copy, const QString& words, const QString& sentence)
+    {
+        failed.push_back({copy.row.empty() ? copy.copy : copy.row, words, sentence});
+        copy.enter = nullptr;
+    }
+};
+
+// A filing whose write waits for another run's lock, its names still listed.
+struct LVExplorerModel::WaitingFiling {
+    std::vector<Filing> copies;
+    FilingState state;
+    uint64_t serial; // in the order they began to wait
+};
 
 LVExplorerModel::LVExplorerModel(QObject* parent)
     : QObject(parent)
@@ -109,7 +146,11 @@ LVExplorerModel::~LVExplorerModel()
         saveLibrary();
     // A write waiting for another run's lock goes before the end, its failure logged.
     m_library.finishWrites();
+    m_library.setWrittenCallback(nullptr);
     m_library.setSaveFailureCallback(nullptr);
+    // Filed copies whose write never went: no entry in the file names them.
+    for (const auto& waiting : std::exchange(m_waitingFilings, {}))
+        removeFiledCopies(waiting->copies, waiting->state);
     m_library.setLocklessCallback(nullptr);
     delete m_addResourceControl; // its copies stop before the library goes
     m_addResourceControl = nullptr;
@@ -132,6 +173,18 @@ bool LVExplorerModel::saveLibrary()
 
 void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
+    ++m_writeFailures;
+    // A write that waited for the lock failed: the filings waiting on it go
+    // again, on a later pass (not inside the library's write).
+    // Those the run's end finds still waiting go there.
+    if (!m_waitingFilings.empty())
+        OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
+            while (!m_waitingFilings.empty() && m_waitingFilings.front()->serial <= last) {
+                const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
+                m_waitingFilings.erase(m_waitingFilings.begin());
+                unfileAfterFailedWrite(filing->copies, filing->state);
+            }
+        });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
@@ -153,6 +206,8 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
+    // A write that waited for the lock holds the filings waiting on it: their lists go.
+    m_library.setWrittenCallback([this] { m_waitingFilings.clear(); });
     m_library.setLocklessCallback([this] {
         if (m_delegate)
             m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
@@ -173,12 +228,18 @@ void LVExplorerModel::setDefaultData()
     loadIphotoResource();
     loadItunesResource();
     loadHideResource();
-    // A file under a filed name is never removed at start, whatever the
-    // library says: no list can prove a copy unused (a library damaged or
-    // written back by another instance leaves entries out). Only unfiled
-    // copies, by their temporary mark, go (LVRemoveLeftoversAtStart).
-    if (!m_resourceDir.empty())
+    // A file under a filed name is not removed at start because the library
+    // leaves it out: no list of entries can prove a copy unused (a library
+    // damaged or written back by another instance leaves entries out).
+    // Unfiled copies go by their temporary mark (LVRemoveLeftoversAtStart),
+    // and copies a run was stopped while filing by its list of them, when
+    // they are still the files it wrote and no entry names them.
+    if (!m_resourceDir.empty()) {
+        if (const int removed =
+                LVFilingHold::settleKilledFilings(m_resourceDir, m_resourceDir + "/lvResourceConfig.xml"))
+            COVObject::LogMessage(OV_LOG_INFO, "Import: %d copies of a stopped filing were removed", removed);
         m_library.loadXml(m_resourceDir.c_str());
+    }
     delete m_iphotoReader;
     m_iphotoReader = nullptr;
     delete m_itunesReader;
@@ -821,6 +882,40 @@ std::pair<QString, QString> LVExplorerModel::takeRefusal(const QString& path) co
     return refusal;
 }
 
+QString LVExplorerModel::pickDestination(const QString& name)
+{
+    const QString folder = QString::fromStdString(m_resourceDir);
+    COVFileManager::CreateDirectroy(m_resourceDir.c_str());
+    QString destination = folder + u'/' + name;
+    for (int n = 1; QFileInfo::exists(destination) || QFileInfo(destination).isSymLink() ||
+                    m_reservedDestinations.count(destination.toStdString());
+         ++n)
+        destination = folder + QStringLiteral("/(%1)").arg(n) + name;
+    return destination;
+}
+
+std::string LVExplorerModel::unfiledCopyName(const QString& source, const QString& destination)
+{
+    holdCopies();
+    const std::string temp = COVFileManager::TempFileName(destination.toUtf8().constData());
+    // The music check measured the song: its copy, once filed under its name, takes that measure
+    // rather than a second read.
+    if (!temp.empty() && getResourceType(source) == LV_RESOURCE_MUSIC)
+        OVSoundMeasureOfCopy(source.toUtf8().constData(), destination.toUtf8().constData());
+    return temp;
+}
+
+std::string LVExplorerModel::copyAtOnce(const QString& source, const QString& destination)
+{
+    const std::string temp = unfiledCopyName(source, destination);
+    if (temp.empty() || !OVFileCopy::copyNow(source.toStdString(), temp)) {
+        COVObject::LogMessage(OV_LOG_ERROR, "The file cannot be copied into the resource folder: %s", utf8Of(source));
+        releaseCopiesHold();
+        return {};
+    }
+    return temp;
+}
+
 QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld)
 {
     if (source.isEmpty()) {
@@ -840,20 +935,9 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
                                       words, sentence);
         return source;
     }
-    const QString folder = QString::fromStdString(m_resourceDir);
-    COVFileManager::CreateDirectroy(m_resourceDir.c_str());
-    QString destination = folder + u'/' + name;
-    for (int n = 1; QFileInfo::exists(destination) || QFileInfo(destination).isSymLink() ||
-                    m_reservedDestinations.count(destination.toStdString());
-         ++n)
-        destination = folder + QStringLiteral("/(%1)").arg(n) + name;
-    holdCopies();
-    const std::string temp = COVFileManager::TempFileName(destination.toUtf8().constData());
-    // The music check measured the song: its copy, once filed under its name, takes that measure
-    // rather than a second read.
-    if (getResourceType(source) == LV_RESOURCE_MUSIC)
-        OVSoundMeasureOfCopy(source.toUtf8().constData(), destination.toUtf8().constData());
+    const QString destination = pickDestination(name);
     if (isShowAddResourceWindow()) {
+        const std::string temp = unfiledCopyName(source, destination);
         m_reservedDestinations.insert(destination.toStdString());
         m_unfiledCopies[temp] = destination.toStdString();
         m_addResourceControl->addItem(name, source.toStdString(), temp, true, position, slotHeld);
@@ -861,14 +945,17 @@ QString LVExplorerModel::copyFile(const QString& source, bool ok, std::optional<
     }
     if (slotHeld)
         m_addResourceControl->freeCopySlot();
-    if (temp.empty() || !OVFileCopy::copyNow(source.toStdString(), temp)) {
-        COVObject::LogMessage(OV_LOG_ERROR, "The file cannot be copied into the resource folder: %s", utf8Of(source));
-        releaseCopiesHold();
+    const std::string temp = copyAtOnce(source, destination);
+    if (temp.empty())
         return {};
-    }
-    const std::string filed = fileCopyName(temp, destination.toStdString());
+    std::string filed;
+    const std::vector<LVUnfiledCopy> failed =
+        fileCopies({{temp, destination.toStdString(), {}, true, [&](const std::string& file) {
+                         filed = file;
+                         return enterCopy(file, position.value_or(-1), name);
+                     }}});
     releaseCopiesHold();
-    return filed.empty() ? QString() : QString::fromStdString(filed);
+    return failed.empty() ? QString::fromStdString(filed) : QString();
 }
 
 const char* LVExplorerModel::addResource(const QString& path)
@@ -882,10 +969,9 @@ const char* LVExplorerModel::addResource(const QString& path)
         return nullptr;
     }
     const bool sheet = isShowAddResourceWindow();
+    // At once, the copy is filed with its entry at the end of the library.
     const QString destination = copyFile(path, true, std::nullopt);
     if (sheet || destination.isEmpty())
-        return nullptr;
-    if (!addResourceForCopyEnd(destination.toStdString(), -1, getNameForPath(path)))
         return nullptr;
     return m_library.getResourceByIndex(m_library.getResourceCount() - 1)->getID();
 }
@@ -908,44 +994,60 @@ const char* LVExplorerModel::addRecordSource(const QString& path)
     if (!category || category->getState() == LV_STATE_TEMPORARY || !QFileInfo(path).isFile())
         return nullptr;
     const std::string categoryID = category->getID();
-    const bool copiedAtOnce = !isShowAddResourceWindow();
-    const QString destination = copyFile(path, true, std::nullopt);
-    if (destination.isEmpty())
-        return nullptr;
-    auto decoder = std::make_unique<COVDecoder>(destination.toUtf8().constData());
-    if (!decoder->AudioStreamValidate()) {
-        // No entry will name the copy: it goes now, not at the next start.
-        if (copiedAtOnce)
-            ::unlink(destination.toUtf8().constData());
-        copyFile(path, false, std::nullopt);
+    if (isShowAddResourceWindow()) {
+        // Filed with the sheet's other copies.
+        copyFile(path, true, std::nullopt);
         return nullptr;
     }
-    const std::string id = m_library.createID();
-    auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
-    resource->setID(id.c_str());
-    resource->setCategoryID(categoryID.c_str());
-    auto* context = new CLVMusicRcContext;
-    context->setPath(LVStoredResourcePath(getFixNameForPath(destination).toStdString()).c_str());
-    context->setName(id.c_str());
-    resource->setContext(context);
-    resource->setResourceObject(decoder.release());
-    m_library.addResource(resource);
-    return m_library.getResourceByIndex(m_library.getResourceCount() - 1)->getID();
+    const QString name = getNameForPath(path).isEmpty() ? path : getNameForPath(path);
+    const QString destination = pickDestination(name);
+    const std::string temp = copyAtOnce(path, destination);
+    if (temp.empty())
+        return nullptr;
+    CLVResource* made = nullptr;
+    bool soundless = false;
+    const auto enter = [&](const std::string& file) -> CLVResource* {
+        auto decoder = std::make_unique<COVDecoder>(file.c_str());
+        if (!decoder->AudioStreamValidate()) {
+            soundless = true;
+            return nullptr;
+        }
+        const std::string id = m_library.createID();
+        auto* resource = new CLVResource(LV_STATE_USER, LV_RESOURCE_MUSIC);
+        resource->setID(id.c_str());
+        resource->setCategoryID(categoryID.c_str());
+        auto* context = new CLVMusicRcContext;
+        context->setPath(LVStoredResourcePath(getFixNameForPath(QString::fromStdString(file)).toStdString()).c_str());
+        context->setName(id.c_str());
+        resource->setContext(context);
+        resource->setResourceObject(decoder.release());
+        return made = m_library.addResource(resource) ? resource : nullptr;
+    };
+    const bool filed = fileCopies({{temp, destination.toStdString(), {}, true, enter}}).empty();
+    releaseCopiesHold();
+    if (soundless)
+        copyFile(path, false, std::nullopt);
+    return filed && made ? made->getID() : nullptr;
 }
 
 bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int64_t index, const QString& name)
 {
+    return enterCopy(destination, index, name) != nullptr;
+}
+
+CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name)
+{
     const QString path = QString::fromStdString(destination);
     if (!QFileInfo(path).isFile())
-        return false;
+        return {};
     const CLVResourceCategory* category = getSelectCategory();
     if (!category || category->getState() == LV_STATE_TEMPORARY || category->getState() == LV_STATE_HIDDEN)
-        return false;
+        return {};
     const int type = getResourceType(path);
     if ((type == LV_RESOURCE_MUSIC && isMyPicturesCategory(category)) ||
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
-        return false; // the copy stays as a file
+        return {}; // the copy stays as a file
     const std::string id = m_library.createID();
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
@@ -959,10 +1061,10 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
         OVReadMediaHeadLater(destination.c_str());
         OVMeasureSoundLater(destination.c_str());
     }
-    if (index < 0)
-        return m_library.addResource(resource);
-    return m_library.insertResourceToIndexForCategory(resource, int(std::min<int64_t>(index, INT32_MAX)),
-                                                      category->getID());
+    const bool added = index < 0 ? m_library.addResource(resource)
+                                 : m_library.insertResourceToIndexForCategory(
+                                       resource, int(std::min<int64_t>(index, INT32_MAX)), category->getID());
+    return added ? resource : nullptr;
 }
 
 void LVExplorerModel::setCanClose(bool canClose)
@@ -1025,43 +1127,147 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
                      [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
     m_addResourceDic.clear();
     const std::map<std::string, std::string> rows = std::exchange(m_rowOfCopy, {});
-    std::vector<LVUnfiledCopy> failed;
     if (copies.empty())
-        return failed;
-    auto fail = [&](const std::string& copy, const QString& sentence) {
-        const auto row = rows.find(copy);
-        failed.push_back({row != rows.end() ? row->second : copy, tr("Cannot be filed"), sentence});
-    };
+        return {};
     // Copies at or past the category's end (a run's mostly are) are appended:
     // an insert walks the whole library, which for a large run would cost
     // each copy more the more there are.
     const CLVResourceCategory* category = getSelectCategory();
     int64_t count = category ? m_library.getResourceCountByCategoryID(category->getID()) : 0;
-    CLVRcLibrary::Batch batch(m_library);
+    std::vector<Filing> filings;
     for (const auto& [copy, entry] : copies) {
-        const auto temp = m_unfiledCopies.find(copy);
-        const bool ours = temp != m_unfiledCopies.end();
-        std::string destination = copy;
-        if (ours) {
-            int error = 0;
-            destination = fileCopyName(copy, temp->second, &error);
-            m_unfiledCopies.erase(temp);
-            if (destination.empty()) {
-                fail(copy, unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
+        Filing filing;
+        filing.copy = copy;
+        filing.destination = copy;
+        if (const auto temp = m_unfiledCopies.find(copy); temp != m_unfiledCopies.end()) {
+            filing.destination = temp->second;
+            m_unfiledCopies.erase(temp); // filed or removed now
+        } else {
+            filing.ours = false;
+        }
+        const auto row = rows.find(copy);
+        filing.row = row != rows.end() ? row->second : copy;
+        filing.enter = [this, &count, position = entry.first, name = entry.second](const std::string& file) {
+            CLVResource* resource = enterCopy(file, position >= count ? -1 : position, name);
+            count += resource != nullptr;
+            return resource;
+        };
+        filings.push_back(std::move(filing));
+    }
+    return fileCopies(std::move(filings));
+}
+
+std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copies)
+{
+    FilingState state;
+    listNames(copies, state);
+    const int writeFailures = m_writeFailures;
+    {
+        CLVRcLibrary::Batch batch(m_library);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            Filing& copy = copies[i];
+            if (!copy.enter)
+                continue;
+            std::string file = copy.copy;
+            if (copy.ours) {
+                int error = 0;
+                file = nameCopy(copy.copy, state.names[i], state.marks[i], *state.hold, state.picked, &error);
+                if (file.empty()) {
+                    state.fail(copy, tr("Cannot be filed"),
+                               unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
+                    continue;
+                }
+            }
+            if (CLVResource* resource = copy.enter(file)) {
+                state.entered.push_back({resource, file, i});
                 continue;
             }
+            // Ours, and named by no entry: it would only wait for the next start.
+            if (copy.ours && ::unlink(file.c_str()) == 0)
+                COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed", file.c_str());
+            state.fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
         }
-        if (addResourceForCopyEnd(destination, entry.first >= count ? -1 : entry.first, entry.second)) {
-            ++count;
+    }
+    if (m_writeFailures != writeFailures) {
+        unfileAfterFailedWrite(copies, state);
+    } else if (m_library.writePending() && !state.entered.empty()) {
+        // The write waits for another run's lock: the names stay listed until it goes.
+        std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
+        m_waitingFilings.push_back(
+            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), ++m_waitingSerial}));
+        return failed;
+    }
+    return std::move(state.failed);
+}
+
+void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
+{
+    // The names ours will take, and what they are, listed before any is
+    // taken: a stop before the library holds them leaves them to the next
+    // start to remove.
+    state.marks.resize(copies.size());
+    state.names.resize(copies.size());
+    std::vector<std::pair<std::string, LVCopyMark>> listed;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i].ours)
+            continue;
+        if (!LVMarkOf(copies[i].copy, &state.marks[i])) {
+            state.fail(copies[i], tr("Cannot be filed"),
+                       unfiledSentence(QString::fromStdString(lvxml::systemReason(errno))));
             continue;
         }
-        // Ours, and named by no entry: it would only wait for the next start.
-        if (ours && ::unlink(destination.c_str()) == 0)
-            COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed",
-                                  destination.c_str());
-        fail(copy, tr("The library cannot take this copy here; it is not in the library."));
+        state.names[i] = freeName(copies[i].destination, state.picked);
+        state.picked.insert(state.names[i]);
+        listed.emplace_back(fileNameOf(state.names[i]), state.marks[i]);
     }
-    return failed;
+    if (listed.empty())
+        return;
+    state.hold = std::make_unique<LVFilingHold>(m_resourceDir);
+    if (state.hold->held() && state.hold->list(listed))
+        return;
+    const QString reason = QString::fromStdString(lvxml::systemReason(errno));
+    COVObject::LogMessage(OV_LOG_ERROR, "Import: the names of the copies cannot be noted (%s); none is filed",
+                          reason.toUtf8().constData());
+    for (Filing& copy : copies)
+        if (copy.ours && copy.enter) {
+            ::unlink(copy.copy.c_str());
+            state.fail(copy, reason, unfiledSentence(reason));
+        }
+}
+
+void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state)
+{
+    if (state.entered.empty())
+        return;
+    // The library file does not hold them: neither does this run, nor the folder.
+    const std::string why = m_library.lastSaveFailure();
+    const QString reason = why.empty() ? tr("Not saved") : QString::fromStdString(why);
+    {
+        // By the very entries made, whatever their IDs.
+        CLVRcLibrary::Batch batch(m_library);
+        for (const FilingState::Entered& e : state.entered)
+            for (int i = m_library.getResourceCount() - 1; i >= 0; --i)
+                if (m_library.getResourceByIndex(i) == e.resource) {
+                    m_library.removeResourceByIndex(i);
+                    break;
+                }
+    }
+    removeFiledCopies(copies, state);
+    for (const FilingState::Entered& e : state.entered)
+        state.fail(copies[e.index], reason,
+                   tr("The library file cannot be written (%1); the copy is not in the library.").arg(reason));
+}
+
+void LVExplorerModel::removeFiledCopies(const std::vector<Filing>& copies, const FilingState& state)
+{
+    for (const FilingState::Entered& e : state.entered) {
+        LVCopyMark now;
+        if (copies[e.index].ours && LVMarkOf(e.file, &now) && now == state.marks[e.index] &&
+            ::unlink(e.file.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_WARNING,
+                                  "Import: the library file holding %s could not be written; its copy is removed",
+                                  e.file.c_str());
+    }
 }
 
 void LVExplorerModel::LVAddResourceDelegate_addComplete(LVAddResourceControl*)
@@ -1091,27 +1297,42 @@ void LVExplorerModel::releaseCopiesHold()
         m_copiesHold.reset();
 }
 
-std::string LVExplorerModel::fileCopyName(const std::string& temp, const std::string& destination, int* error)
+std::string LVExplorerModel::freeName(const std::string& destination, const std::set<std::string>& picked)
 {
     // The destination was free when it was picked; another copy, or the
-    // user, may have taken it since. Never over an existing file.
+    // user, may have taken it since.
     const QFileInfo wanted(QString::fromStdString(destination));
     const QString folder = wanted.absolutePath();
     QString name = wanted.fileName();
-    for (int n = 1; n < 10000; ++n) {
-        const std::string target = (folder + u'/' + name).toStdString();
+    for (int n = 1;; ++n) {
+        const QString target = folder + u'/' + name;
+        if (!picked.count(target.toStdString()) && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            return target.toStdString();
+        name = QStringLiteral("(%1)").arg(n) + wanted.fileName();
+    }
+}
+
+std::string LVExplorerModel::nameCopy(const std::string& temp, const std::string& name, const LVCopyMark& mark,
+                                      LVFilingHold& hold, std::set<std::string>& picked, int* error)
+{
+    // Never over an existing file: a name taken meanwhile gives way to the
+    // next free one, listed before it is taken.
+    std::string target = name;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
         if (COVFileManager::RenameNoReplace(temp.c_str(), target.c_str()))
             return target;
         if (errno != EEXIST)
             break;
-        name = QStringLiteral("(%1)").arg(n) + wanted.fileName();
+        target = freeName(name, picked);
+        picked.insert(target);
+        if (!hold.list({{fileNameOf(target), mark}}))
+            break;
     }
     const int why = errno;
-    COVObject::LogMessage(OV_LOG_ERROR, "Import: the copy %s cannot be named %s: %s", temp.c_str(), destination.c_str(),
+    COVObject::LogMessage(OV_LOG_ERROR, "Import: the copy %s cannot be named %s: %s", temp.c_str(), name.c_str(),
                           std::strerror(why));
     ::unlink(temp.c_str());
-    if (error)
-        *error = why;
+    *error = why;
     return {};
 }
 

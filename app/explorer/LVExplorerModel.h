@@ -10,6 +10,7 @@
 // runs at quit. A failed write keeps the old file and reaches the delegate.
 #include "CLVRcLibrary.h"
 #include "LVAddResourceControl.h"
+#include "LVFilingHold.h"
 #include "OVImageListView.h"
 #include "OVTreeListControl.h"
 
@@ -22,9 +23,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <unordered_set>
@@ -141,8 +144,9 @@ public:
     // source. slotHeld: the caller took a copy slot of the sheet's gate.
     // A copy is written under a temporary name of this process
     // (COVFileManager::TempFileName) and takes the destination's name only
-    // when filed: a kill leaves nothing under a filed name, and a quit
-    // before filing removes it.
+    // when filed, together with its entry (an immediate copy at once): a
+    // quit before filing removes it, and a kill while filing leaves its name
+    // listed (LVFilingHold) for the next start.
     QString copyFile(const QString& source, bool ok, std::optional<int64_t> position, bool slotHeld = false);
     void setCanClose(bool canClose);
     bool isShowAddResourceWindow() const;
@@ -185,10 +189,48 @@ public:
     static QImage createBlackImage();
 
 private:
-    // Gives a finished copy its destination's name, or the next free one
-    // when that was taken meanwhile; the name, or empty (the copy removed).
-    // error (optional): the errno of the naming that failed.
-    std::string fileCopyName(const std::string& temp, const std::string& destination, int* error = nullptr);
+    // A copy to file: its temporary name (or, when not ours, the file
+    // itself), the name wanted for it, its row's key, and how its entry is
+    // made once it has its name (the entry; null: not taken).
+    struct Filing {
+        std::string copy, destination, row;
+        bool ours = true;
+        std::function<CLVResource*(const std::string& file)> enter;
+    };
+    // Files copies in one write of the library: the names ours take are
+    // listed (LVFilingHold) before any is taken, then each is named and its
+    // entry made. A copy that cannot be named or entered, and every one when
+    // the library file cannot be written, is removed again (with its entry)
+    // and comes back with why: the system's reason when the write failed.
+    std::vector<LVUnfiledCopy> fileCopies(std::vector<Filing> copies);
+    struct FilingState;
+    // Picks and lists the names of ours; those that cannot be listed fail.
+    void listNames(std::vector<Filing>& copies, FilingState& state);
+    // The write that was to hold the entered copies failed: they go again.
+    void unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state);
+    // Removes the entered copies that are still the files this run wrote.
+    static void removeFiledCopies(const std::vector<Filing>& copies, const FilingState& state);
+    // Filings whose write waits for another run's lock, until it goes.
+    struct WaitingFiling;
+    using WaitingFilings = std::vector<std::unique_ptr<WaitingFiling>>;
+    WaitingFilings m_waitingFilings;
+    uint64_t m_waitingSerial = 0;
+    // The first free name for destination ("(n)" before its name), not
+    // among picked.
+    static std::string freeName(const std::string& destination, const std::set<std::string>& picked);
+    // Gives a copy its name, or the next free one when that was taken
+    // meanwhile (listed first); the name, or empty (the copy removed, error
+    // its errno).
+    static std::string nameCopy(const std::string& temp, const std::string& name, const LVCopyMark& mark,
+                                LVFilingHold& hold, std::set<std::string>& picked, int* error);
+    // A free destination in the resource folder for a file of that name.
+    QString pickDestination(const QString& name);
+    // A temporary name of this run for a copy to destination, held.
+    std::string unfiledCopyName(const QString& source, const QString& destination);
+    // Copies source at once under such a name; empty when it cannot.
+    std::string copyAtOnce(const QString& source, const QString& destination);
+    // addResourceForCopyEnd, giving the new entry (null: none).
+    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name);
     // Files every recorded copy (in position order, in one write of the
     // library); the copies that could not be filed.
     std::vector<LVUnfiledCopy> fileRecordedCopies();
@@ -209,6 +251,7 @@ private:
     CAlbumeta* iphotoReader();
     COVITunesReader* itunesReader();
     void librarySaveFailed(const std::string& path);
+    int m_writeFailures = 0; // library writes that failed in this run
     // Whether a user entry other than resource names that file (its folder
     // resolved, its own name as it is).
     bool anotherEntryNames(const CLVResource* resource, const QString& entry) const;

@@ -17,16 +17,6 @@ bool isEntry(const xmlNode* node)
     return lvxml::nameIs(node, "Resource") || lvxml::nameIs(node, "Category");
 }
 
-// "Resource\n<id>": empty for an entry without an id.
-std::string keyOf(xmlNode* node)
-{
-    bool found = false;
-    const std::string id = lvxml::text(node, "id", &found);
-    if (!found || id.empty())
-        return {};
-    return reinterpret_cast<const char*>(node->name) + std::string("\n") + id;
-}
-
 std::string serialized(xmlNode* node)
 {
     xmlBufferPtr buffer = xmlBufferCreate();
@@ -38,19 +28,29 @@ std::string serialized(xmlNode* node)
     return text;
 }
 
+// "Resource\n<id>". A later entry of the same id (a hand-edited file) has
+// "\n#2", "\n#3"... behind it, and entries without an id are told apart the
+// same way, so such entries pass through as they are.
+std::string keyOf(xmlNode* node, std::map<std::string, int>* seen)
+{
+    const std::string key = reinterpret_cast<const char*>(node->name) + std::string("\n") + lvxml::text(node, "id");
+    const int n = ++(*seen)[key];
+    return n == 1 ? key : key + "\n#" + std::to_string(n);
+}
+
 struct Keyed {
     std::string key;
     xmlNode* node;
 };
 
-// The entries of root with an id, in order.
+// The entries of root, in order.
 std::vector<Keyed> keyedEntries(xmlNode* root)
 {
     std::vector<Keyed> entries;
+    std::map<std::string, int> seen;
     for (xmlNode* n = root ? root->children : nullptr; n; n = n->next)
         if (isEntry(n))
-            if (std::string key = keyOf(n); !key.empty())
-                entries.push_back({std::move(key), n});
+            entries.push_back({keyOf(n, &seen), n});
     return entries;
 }
 
@@ -94,19 +94,14 @@ void readDisk(const std::string& path, DiskEntries* disk)
         return;
     }
     disk->whole = wellFormed && LVLibraryFileSync::knownVersion(root);
-    std::set<std::string> seen;
+    std::map<std::string, int> seen;
     for (xmlNode* n = root->children; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE)
             continue;
-        std::string key = isEntry(n) && LVLibraryFileSync::knownEntry(n) ? keyOf(n) : std::string();
-        if (key.empty()) {
+        if (!isEntry(n) || !LVLibraryFileSync::knownEntry(n))
             disk->whole = false;
-            continue;
-        }
-        // A second entry of one id (a hand-edited file) is another's: kept as it is.
-        if (!seen.insert(key).second)
-            key += "\n#" + std::to_string(seen.size());
-        disk->entries.push_back({std::move(key), n});
+        else
+            disk->entries.push_back({keyOf(n, &seen), n});
     }
 }
 

@@ -30,6 +30,8 @@
 #include <QImageReader>
 #include <QSettings>
 
+#include "OVCoreLib/OVSettingsWrite.h"
+
 #include <libxml/parser.h>
 
 extern "C" {
@@ -780,24 +782,18 @@ bool LVUserDefaultSetValue(const char* key, const char* value, const char* domai
         return false;
     if (domain)
         return OVSetAppPreference(domain, key, value);
-    QSettings settings;
-    settings.setValue(QString::fromUtf8(key), QString::fromUtf8(value));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        COVObject::LogMessage(OV_LOG_WARNING, "The setting %s could not be written to %s", key,
-                              settings.fileName().toUtf8().constData());
-        return false;
-    }
-    return true;
+    // A failure keeps the old file and is logged by the writer.
+    return OVWriteSettings(OVApplicationSettingsPath(), [&](QSettings& settings) {
+        settings.setValue(QString::fromUtf8(key), QString::fromUtf8(value));
+    });
 }
 
 bool LVUserDefaultRemoveValue(const char* key, const char* domain)
 {
     if (!key || domain)
         return false;
-    QSettings settings;
-    settings.remove(QString::fromUtf8(key));
-    return true;
+    return OVWriteSettings(OVApplicationSettingsPath(),
+                           [&](QSettings& settings) { settings.remove(QString::fromUtf8(key)); });
 }
 
 bool LVUserDefaultUpdate(const char* domain)

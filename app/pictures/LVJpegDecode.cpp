@@ -1,5 +1,6 @@
 #include "LVJpegDecode.h"
 
+#include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
 
 #include "OVCoreLib/OVPictureLimits.h"
@@ -26,29 +27,19 @@ constexpr long kMemoryBesides = 64L * 1024 * 1024;
 // logged, so a slow show or a slow quit can be traced to one.
 constexpr long long kLoggedDecodePixels = 40LL * 1000 * 1000;
 
-struct Errors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+// Damaged data was checked before the decode; what libjpeg still warns of
+// changes nothing here.
+struct Errors : LVJpegErrors {
     const std::atomic<bool>* stop = nullptr;
     bool stopped = false;
     bool logged = false; // its start is in the log, so its end goes there too
 };
 
-[[noreturn]] void errorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
-}
-
-// Damaged data was checked before the decode; what libjpeg still warns of
-// changes nothing here.
-void quiet(j_common_ptr, int) {}
-void quietOutput(j_common_ptr) {}
-
 // Called between rows of every pass. The stop leaves through libjpeg's own
 // error exit, the way its documentation lets a decode be left midway.
 void progress(j_common_ptr cinfo)
 {
-    auto* errors = reinterpret_cast<Errors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<Errors>(cinfo);
     if (errors->stop && errors->stop->load(std::memory_order_relaxed)) {
         errors->stopped = true;
         ERREXIT(cinfo, JERR_FILE_READ);
@@ -106,6 +97,53 @@ void logEnd(const char* path, const Errors& errors, const LVJpegDecoded& out)
     COVObject::LogMessage(OV_LOG_INFO, "ZOR: decoding picture %s %s", path, how);
 }
 
+// The output colours libjpeg is asked for, and the picture's format for them.
+// Leaves through the error exit for colours it cannot give.
+QImage::Format outputFormat(jpeg_decompress_struct* cinfo, bool* cmyk)
+{
+    QImage::Format format = QImage::Format_RGB32;
+    *cmyk = false;
+    switch (cinfo->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        cinfo->out_color_space = JCS_GRAYSCALE;
+        format = QImage::Format_Grayscale8;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        cinfo->out_color_space = JCS_CMYK;
+        *cmyk = true;
+        break;
+    case JCS_RGB:
+    case JCS_YCbCr:
+        // Straight into QRgb's order in memory.
+        cinfo->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+        break;
+    default:
+        ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+    }
+    return format;
+}
+
+// The rows of wanted, into image; the rows above it are read and dropped.
+void readRows(jpeg_decompress_struct* cinfo, const QRect& wanted, bool cmyk, std::vector<JSAMPLE>& row, QImage& image)
+{
+    const int components = cinfo->output_components;
+    row.resize(size_t(cinfo->output_width) * size_t(components));
+    JSAMPROW rows[1] = {row.data()};
+    while (int(cinfo->output_scanline) <= wanted.bottom()) {
+        const int y = int(cinfo->output_scanline);
+        jpeg_read_scanlines(cinfo, rows, 1);
+        if (y < wanted.top())
+            continue;
+        uchar* line = image.scanLine(y - wanted.top());
+        const JSAMPLE* from = row.data() + size_t(wanted.left()) * size_t(components);
+        if (cmyk)
+            cmykRow(from, reinterpret_cast<QRgb*>(line), wanted.width());
+        else
+            std::copy_n(from, size_t(wanted.width()) * size_t(components), line);
+    }
+}
+
 // Nothing of this frame changes after its setjmp but through pointers.
 void decode(const char* path, std::FILE* file, const int reduction, const QRect clip, const std::atomic<bool>* stop,
             LVJpegDecoded& out)
@@ -115,10 +153,7 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
     auto cinfo = std::make_unique<jpeg_decompress_struct>();
     auto row = std::make_unique<std::vector<JSAMPLE>>();
     auto image = std::make_unique<QImage>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = errorExit;
-    errors->pub.emit_message = quiet;
-    errors->pub.output_message = quietOutput;
+    LVUseJpegErrors(cinfo.get(), *errors);
     errors->stop = stop;
     jpeg_create_decompress(cinfo.get());
     if (setjmp(errors->jump)) {
@@ -144,26 +179,8 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
         return;
     }
 
-    QImage::Format format = QImage::Format_RGB32;
     bool cmyk = false;
-    switch (cinfo->jpeg_color_space) {
-    case JCS_GRAYSCALE:
-        cinfo->out_color_space = JCS_GRAYSCALE;
-        format = QImage::Format_Grayscale8;
-        break;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        cinfo->out_color_space = JCS_CMYK;
-        cmyk = true;
-        break;
-    case JCS_RGB:
-    case JCS_YCbCr:
-        // Straight into QRgb's order in memory.
-        cinfo->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-        break;
-    default:
-        ERREXIT(cinfo.get(), JERR_CONVERSION_NOTIMPL);
-    }
+    const QImage::Format format = outputFormat(cinfo.get(), &cmyk);
     cinfo->scale_num = 1;
     cinfo->scale_denom = static_cast<unsigned>(reduction);
     const QRect stored(0, 0, int(cinfo->image_width), int(cinfo->image_height));
@@ -184,21 +201,7 @@ void decode(const char* path, std::FILE* file, const int reduction, const QRect 
     *image = QImage(wanted.size(), format);
     if (image->isNull())
         ERREXIT1(cinfo.get(), JERR_OUT_OF_MEMORY, 0);
-    const int components = cinfo->output_components;
-    row->resize(size_t(cinfo->output_width) * size_t(components));
-    JSAMPROW rows[1] = {row->data()};
-    while (int(cinfo->output_scanline) <= wanted.bottom()) {
-        const int y = int(cinfo->output_scanline);
-        jpeg_read_scanlines(cinfo.get(), rows, 1);
-        if (y < wanted.top())
-            continue;
-        uchar* line = image->scanLine(y - wanted.top());
-        const JSAMPLE* from = row->data() + size_t(wanted.left()) * size_t(components);
-        if (cmyk)
-            cmykRow(from, reinterpret_cast<QRgb*>(line), wanted.width());
-        else
-            std::copy_n(from, size_t(wanted.width()) * size_t(components), line);
-    }
+    readRows(cinfo.get(), wanted, cmyk, *row, *image);
     // The rows below the part wanted are never made.
     jpeg_destroy_decompress(cinfo.get());
     out.image = std::move(*image);

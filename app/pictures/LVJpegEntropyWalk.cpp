@@ -3,7 +3,9 @@
 // differ, it does not say whole. Codes are looked up 12 bits at a time; for
 // a sequential AC code the entry gives every bit the coefficient takes and
 // how far it moves along the block, so most coefficients cost one look-up
-// and one shift.
+// and one shift. The stream's markers are not looked for here: it reads the
+// segments the structure walk found (its tables, frame and scan headers),
+// and each scan's data up to where that walk found it ends.
 #include "LVJpegEntropyWalk.h"
 
 #include "LVDecodeBudget.h"
@@ -24,7 +26,6 @@ using R = LVEntropyWalkResult;
 constexpr int kLookBits = 12;
 constexpr int kLookSize = 1 << kLookBits;
 constexpr size_t kChunk = 256 * 1024;
-constexpr int kMaxScans = 100;         // the check refuses more
 constexpr int kMaxMcuBlocks = 10;      // libjpeg's limit
 constexpr int kMaxDimension = 65500;   // libjpeg's limit
 constexpr int kEnd = 0x100;            // the stream's end, read as libjpeg's source ends it
@@ -61,6 +62,43 @@ struct Huffman {
     uint32_t sequential[kLookSize];
     uint16_t first[kLookSize];      // AC: bits taken | run << 5 | kind << 9
 };
+
+// The AC entries of the look-up: for progressive first scans what each code
+// is, for sequential ones the coefficient or two it takes.
+void deriveAcEntries(Huffman& t)
+{
+    // One coefficient: its bits, and how far k moves (past the block at an
+    // end of block).
+    auto one = [&t](int i, unsigned* bits, unsigned* advance) {
+        const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
+        *bits = l + s;
+        *advance = s ? r + 1 : r == 15 ? 16 : 64;
+        if (s) {
+            t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
+        } else if (r == 15) {
+            t.first[i] = uint16_t(l | kZeroRun << 9);
+        } else {
+            t.first[i] = uint16_t(l | r << 5 | kEndOfBands << 9);
+        }
+    };
+    for (int i = 0; i < kLookSize; ++i) {
+        if (!t.look[i])
+            continue;
+        unsigned bits, advance;
+        one(i, &bits, &advance);
+        t.sequential[i] = bits | advance << 6;
+        // The next coefficient when its code and value lie in the bits left.
+        if (bits >= unsigned(kLookBits) || advance == 64)
+            continue;
+        const int next = (i << bits) & (kLookSize - 1);
+        if (!t.look[next])
+            continue;
+        unsigned bits2, advance2;
+        one(next, &bits2, &advance2);
+        if (bits + bits2 <= unsigned(kLookBits))
+            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
+    }
+}
 
 void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
 {
@@ -109,37 +147,7 @@ void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
         t.valid = true;
         return;
     }
-    // One coefficient: its bits, and how far k moves (past the block at an
-    // end of block).
-    auto one = [&t](int i, unsigned* bits, unsigned* advance) {
-        const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
-        *bits = l + s;
-        *advance = s ? r + 1 : r == 15 ? 16 : 64;
-        if (s) {
-            t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
-        } else if (r == 15) {
-            t.first[i] = uint16_t(l | kZeroRun << 9);
-        } else {
-            t.first[i] = uint16_t(l | r << 5 | kEndOfBands << 9);
-        }
-    };
-    for (int i = 0; i < kLookSize; ++i) {
-        if (!t.look[i])
-            continue;
-        unsigned bits, advance;
-        one(i, &bits, &advance);
-        t.sequential[i] = bits | advance << 6;
-        // The next coefficient when its code and value lie in the bits left.
-        if (bits >= unsigned(kLookBits) || advance == 64)
-            continue;
-        const int next = (i << bits) & (kLookSize - 1);
-        if (!t.look[next])
-            continue;
-        unsigned bits2, advance2;
-        one(next, &bits2, &advance2);
-        if (bits + bits2 <= unsigned(kLookBits))
-            t.sequential[i] = (bits + bits2) | (advance + advance2) << 6 | bits << 13 | advance << 18;
-    }
+    deriveAcEntries(t);
     t.valid = true;
 }
 
@@ -253,12 +261,9 @@ public:
         return d <= 0 ? kOdd : d;
     }
 
-    // A marker segment's payload; false when the stream ends first.
-    bool payload(std::vector<uint8_t>& out)
+    // length bytes from the current position; false when the stream ends first.
+    bool payload(std::vector<uint8_t>& out, long long length)
     {
-        const int length = segmentLength();
-        if (length < 0)
-            return false;
         out.resize(size_t(length));
         for (uint8_t& x : out) {
             const int c = raw();
@@ -269,17 +274,16 @@ public:
         return true;
     }
 
-    bool skipSegment()
+    // To pos of the stream, past any marker the data ran into.
+    void moveTo(long long pos)
     {
-        const int length = segmentLength();
-        if (length < 0 || position() + length > m_end)
-            return false;
-        const long long to = position() + length;
-        if (to <= m_at + (m_limit - m_buffer.data()))
-            m_bits.p += length;
-        else
-            seek(to);
-        return true;
+        m_marker = 0;
+        if (pos >= m_at && pos <= m_at + (m_limit - m_buffer.data())) {
+            m_bits.p = m_buffer.data() + (pos - m_at);
+            m_bits.fastEnd = m_limit;
+        } else {
+            seek(pos);
+        }
     }
 
     int raw()
@@ -290,14 +294,6 @@ public:
     }
 
 private:
-    int segmentLength()
-    {
-        const int hi = raw(), lo = raw();
-        if (hi < 0 || lo < 0 || (hi << 8 | lo) < 2)
-            return -1;
-        return (hi << 8 | lo) - 2;
-    }
-
     void seek(long long pos)
     {
         m_at = pos;
@@ -410,6 +406,14 @@ struct Scan {
     int ss = 0, se = 0, ah = 0, al = 0;
 };
 
+// A scan's MCUs: how many, and which of the scan's components each of an
+// MCU's blocks belongs to.
+struct ScanPlan {
+    long long rows = 0, cols = 0;
+    int blockScanComp[kMaxMcuBlocks] = {};
+    int blocks = 0;
+};
+
 class Walk {
 public:
     Walk(LVPictureReader& reader, long long at, long long end)
@@ -417,7 +421,7 @@ public:
     {
     }
 
-    R run();
+    R run(const std::vector<LVJpegSegmentAt>& segments);
 
 private:
     R failedOr(R why) const
@@ -429,12 +433,20 @@ private:
     R finish();
     R ranOut() const;
     bool badCode(const Bits& b);
-    bool frame(int marker);
-    bool huffmanTables();
-    bool quantTables();
-    bool restartInterval();
-    R scan();
-    bool scanHeader(Scan& s);
+    bool frame(const LVJpegSegmentAt& segment);
+    bool huffmanTables(const LVJpegSegmentAt& segment);
+    bool quantTables(const LVJpegSegmentAt& segment);
+    bool restartInterval(const LVJpegSegmentAt& segment);
+    R scan(const LVJpegSegmentAt& segment);
+    bool endsAt(const LVJpegSegmentAt& segment);
+    R sequentialScan(const Scan& s, const ScanPlan& plan);
+    R dcFirstScan(const Scan& s, const ScanPlan& plan);
+    R dcRefineScan(const Scan& s, const ScanPlan& plan);
+    R acFirstScan(const Scan& s, const ScanPlan& plan);
+    R acRefineScan(const Scan& s, const ScanPlan& plan);
+    bool sequentialBlock(const Huffman& dc, const Huffman& ac, Bits& b);
+    bool acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k);
+    bool scanHeader(const LVJpegSegmentAt& segment, Scan& s);
     template <typename Mcu>
     R eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu);
     bool restart(Bits& b);
@@ -469,6 +481,7 @@ private:
     // The data does not decode to its blocks: a code no table holds, in bits
     // the data has, or a restart marker out of turn.
     bool m_broken = false;
+    std::vector<uint8_t> m_segment; // a table segment's bytes, kept for the next
 };
 
 const Huffman Walk::kNoTable{};
@@ -488,53 +501,42 @@ const Huffman& Walk::derived(bool dc, int slot)
     return *table;
 }
 
-R Walk::run()
+R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
 {
-    if (m_coded.raw() != 0xFF || m_coded.raw() != 0xD8)
-        return failedOr(R::Unsure);
-    std::vector<uint8_t> skipped;
-    for (;;) {
+    for (const LVJpegSegmentAt& segment : segments) {
         if (m_reader.stopNow())
             return R::Stopped;
-        const int marker = m_coded.nextMarker();
+        m_coded.moveTo(segment.at);
         bool ok = true;
-        switch (marker) {
-        case kEnd:
-            return finish();
-        case 0xD9:
-            return m_coded.position() == m_end ? finish() : failedOr(R::Unsure);
+        switch (segment.marker) {
         case 0xC0:
         case 0xC1:
         case 0xC2:
-            ok = frame(marker);
+            ok = frame(segment);
             break;
         case 0xC4:
-            ok = huffmanTables();
+            ok = huffmanTables(segment);
             break;
         case 0xDB:
-            ok = quantTables();
+            ok = quantTables(segment);
             break;
         case 0xDD:
-            ok = restartInterval();
+            ok = restartInterval(segment);
             break;
         case 0xDA: {
-            const R scanned = scan();
+            const R scanned = scan(segment);
             if (scanned != R::Whole)
                 return scanned;
             break;
         }
         default:
-            if (marker >= 0xD0 && marker <= 0xD7)
-                break; // a restart between segments: libjpeg passes over it
-            if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)
-                ok = m_coded.skipSegment();
-            else
-                ok = false; // other codings, other markers, stray bytes
+            ok = false; // other codings, other markers, stray bytes
             break;
         }
         if (!ok)
             return failedOr(R::Unsure);
     }
+    return finish();
 }
 
 R Walk::finish()
@@ -549,10 +551,11 @@ R Walk::finish()
 
 // The frame: 8-bit, one or three components, samplings libjpeg decodes at
 // an eighth without question (4:4:4, 4:2:2, 4:4:0, 4:2:0, 4:1:1, grey).
-bool Walk::frame(int marker)
+bool Walk::frame(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (m_frame || !m_coded.payload(d) || d.size() < 6)
+    const int marker = segment.marker;
+    if (m_frame || !m_coded.payload(d, segment.length) || d.size() < 6)
         return false;
     const int n = d[5];
     if (d[0] != 8 || (n != 1 && n != 3) || d.size() != size_t(6 + 3 * n))
@@ -609,10 +612,10 @@ bool Walk::frame(int marker)
 // As libjpeg's get_dht reads them: each kept as it came. A table libjpeg
 // would refuse is found so when a scan uses it, and that scan is left to
 // libjpeg.
-bool Walk::huffmanTables()
+bool Walk::huffmanTables(const LVJpegSegmentAt& segment)
 {
-    std::vector<uint8_t> d;
-    if (!m_coded.payload(d))
+    std::vector<uint8_t>& d = m_segment;
+    if (!m_coded.payload(d, segment.length))
         return false;
     size_t at = 0;
     while (d.size() - at > 16) {
@@ -638,10 +641,10 @@ bool Walk::huffmanTables()
     return at == d.size();
 }
 
-bool Walk::quantTables()
+bool Walk::quantTables(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (!m_coded.payload(d))
+    if (!m_coded.payload(d, segment.length))
         return false;
     size_t at = 0;
     while (at < d.size()) {
@@ -655,10 +658,10 @@ bool Walk::quantTables()
     return true;
 }
 
-bool Walk::restartInterval()
+bool Walk::restartInterval(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
-    if (!m_coded.payload(d) || d.size() != 2)
+    if (!m_coded.payload(d, segment.length) || d.size() != 2)
         return false;
     m_restartInterval = d[0] << 8 | d[1];
     return true;
@@ -668,10 +671,11 @@ bool Walk::restartInterval()
 // components in frame order, their tables defined and sound, a sequential
 // scan of the whole spectrum once per component, a progressive one that
 // follows on the bits sent before.
-bool Walk::scanHeader(Scan& s)
+bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
 {
     std::vector<uint8_t> d;
-    if (!m_frame || ++m_scans > kMaxScans || !m_coded.payload(d) || d.empty())
+    ++m_scans; // at most the structure walk's limit
+    if (!m_frame || !m_coded.payload(d, segment.length) || d.empty())
         return false;
     s.n = d[0];
     if (s.n < 1 || s.n > int(m_components.size()) || d.size() != size_t(4 + 2 * s.n))
@@ -830,215 +834,274 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     return R::Whole;
 }
 
-R Walk::scan()
+R Walk::scan(const LVJpegSegmentAt& segment)
 {
     Scan s;
-    if (!scanHeader(s))
+    if (!scanHeader(segment, s))
         return failedOr(R::Unsure);
-    Coded& coded = m_coded;
     const Component& first = m_components[size_t(s.comps[0])];
     const bool interleaved = s.n > 1;
-    const long long rows = interleaved ? m_mcusY : first.high;
-    const long long cols = interleaved ? m_mcusX : first.wide;
-    // The blocks of an MCU: their component's place in the scan.
-    int blockScanComp[kMaxMcuBlocks];
-    int blocks = 0;
+    ScanPlan plan;
+    plan.rows = interleaved ? m_mcusY : first.high;
+    plan.cols = interleaved ? m_mcusX : first.wide;
     for (int i = 0; i < s.n; ++i) {
         const Component& c = m_components[size_t(s.comps[i])];
         const int count = interleaved ? c.h * c.v : 1;
         for (int j = 0; j < count; ++j)
-            blockScanComp[blocks++] = i;
+            plan.blockScanComp[plan.blocks++] = i;
     }
+    R walked;
+    if (!m_progressive)
+        walked = sequentialScan(s, plan);
+    else if (s.ss == 0)
+        walked = s.ah == 0 ? dcFirstScan(s, plan) : dcRefineScan(s, plan);
+    else
+        walked = s.ah == 0 ? acFirstScan(s, plan) : acRefineScan(s, plan);
+    if (walked == R::Whole && !endsAt(segment))
+        return failedOr(R::Unsure);
+    return walked;
+}
 
-    if (!m_progressive) {
-        const Huffman* dcOf[kMaxMcuBlocks];
-        const Huffman* acOf[kMaxMcuBlocks];
-        for (int i = 0; i < blocks; ++i) {
-            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
-            acOf[i] = &acTable(s.ac[blockScanComp[i]]);
+// After the scan's last block: its data ends where the structure walk found
+// its next marker (restarts after the last interval passed over, as libjpeg
+// does), with no bytes left over between.
+bool Walk::endsAt(const LVJpegSegmentAt& segment)
+{
+    int marker = m_coded.nextMarker();
+    while (marker >= 0xD0 && marker <= 0xD7)
+        marker = m_coded.nextMarker();
+    if (marker == kEnd)
+        return segment.dataEnd == m_end;
+    return marker != kOdd && m_coded.position() == segment.dataEnd + 2;
+}
+
+// A sequential AC code and the coefficient after it, two look-ups a fill:
+// each takes at most 27 bits. False when the entry does not hold the code.
+inline bool acStep(const uint32_t* ac, Bits& b, int& k)
+{
+    const uint32_t e = ac[b.acc >> (64 - kLookBits)];
+    const uint64_t before = b.acc;
+    b.acc <<= e & 63;
+    b.count -= int(e & 63);
+    const int from = k;
+    k += int((e >> 6) & 127);
+    // Two coefficients at once, unless the first ended the block.
+    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
+        b.acc = before << ((e >> 13) & 31);
+        b.count += int(e & 63) - int((e >> 13) & 31);
+        k = from + int((e >> 18) & 127);
+    }
+    return e != 0;
+}
+
+// One block of a sequential scan; false on trouble.
+inline bool Walk::sequentialBlock(const Huffman& dc, const Huffman& acTable, Bits& b)
+{
+    Coded& coded = m_coded;
+    if (!fastFill(b))
+        b = coded.fillSlow(b);
+    const uint32_t d = dc.sequential[b.acc >> (64 - kLookBits)];
+    if (d) {
+        drop(b, int(d));
+    } else {
+        const int size = symbol(dc, b);
+        if (size < 0)
+            return badCode(b);
+        drop(b, size);
+    }
+    const uint32_t* ac = acTable.sequential;
+    for (int k = 1; k < 64;) {
+        // Every time: a test of the count would be a branch the data
+        // decides, mispredicted half the time.
+        if (!fastFill(b))
+            b = coded.fillSlow(b);
+        if (acStep(ac, b, k)) {
+            if (k < 64 && !acStep(ac, b, k))
+                goto slow;
+            continue;
         }
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                if (!fastFill(b))
-                    b = coded.fillSlow(b);
-                const uint32_t d = dcOf[i]->sequential[b.acc >> (64 - kLookBits)];
-                if (d) {
-                    drop(b, int(d));
-                } else {
-                    const int size = symbol(*dcOf[i], b);
-                    if (size < 0)
-                        return badCode(b);
-                    drop(b, size);
-                }
-                const uint32_t* ac = acOf[i]->sequential;
-                // Two look-ups a fill: each takes at most 27 bits.
-                auto step = [&](int& k) {
-                    const uint32_t e = ac[b.acc >> (64 - kLookBits)];
-                    const uint64_t before = b.acc;
-                    b.acc <<= e & 63;
-                    b.count -= int(e & 63);
-                    const int from = k;
-                    k += int((e >> 6) & 127);
-                    // Two coefficients at once, unless the first ended the block.
-                    if (from + int((e >> 18) & 127) >= 64) [[unlikely]] {
-                        b.acc = before << ((e >> 13) & 31);
-                        b.count += int(e & 63) - int((e >> 13) & 31);
-                        k = from + int((e >> 18) & 127);
-                    }
-                    return e != 0;
-                };
-                for (int k = 1; k < 64;) {
-                    // Every time: a test of the count would be a branch the
-                    // data decides, mispredicted half the time.
-                    if (!fastFill(b))
-                        b = coded.fillSlow(b);
-                    if (step(k)) {
-                        if (k < 64 && !step(k))
-                            goto slow;
-                        continue;
-                    }
-                slow:
-                    need(b, coded);
-                    const int sym = symbol(*acOf[i], b);
-                    if (sym < 0)
-                        return badCode(b);
-                    const int r = sym >> 4, size = sym & 15;
-                    drop(b, size);
-                    k += size ? r + 1 : r == 15 ? 16 : 64;
-                }
-            }
-            return true;
-        });
+    slow:
+        need(b, coded);
+        const int sym = symbol(acTable, b);
+        if (sym < 0)
+            return badCode(b);
+        const int r = sym >> 4, size = sym & 15;
+        drop(b, size);
+        k += size ? r + 1 : r == 15 ? 16 : 64;
     }
+    return true;
+}
 
-    if (s.ss == 0 && s.ah == 0) {
-        // DC first: each difference added up as libjpeg does, which refuses
-        // a sum beyond an int.
-        const Huffman* dcOf[kMaxMcuBlocks];
+R Walk::sequentialScan(const Scan& s, const ScanPlan& plan)
+{
+    const Huffman* dcOf[kMaxMcuBlocks];
+    const Huffman* acOf[kMaxMcuBlocks];
+    const int blocks = plan.blocks;
+    for (int i = 0; i < blocks; ++i) {
+        dcOf[i] = &dcTable(s.dc[plan.blockScanComp[i]]);
+        acOf[i] = &acTable(s.ac[plan.blockScanComp[i]]);
+    }
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
         for (int i = 0; i < blocks; ++i)
-            dcOf[i] = &dcTable(s.dc[blockScanComp[i]]);
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                need(b, coded);
-                const int size = symbol(*dcOf[i], b);
-                if (size < 0)
-                    return badCode(b);
-                long long diff = 0;
-                if (size) {
-                    const int v = takeBits(b, size);
-                    diff = v < (1 << (size - 1)) ? v - (1LL << size) + 1 : v;
-                }
-                long long& prediction = m_dcPrediction[blockScanComp[i]];
-                prediction += diff;
-                if (prediction > INT_MAX || prediction < INT_MIN)
-                    return false;
-            }
-            return true;
-        });
-    }
-    if (s.ss == 0) {
-        // DC refinement: a bit a block.
-        return eachMcu(s, rows, cols, [&](Bits& b, long long, long long) {
-            for (int i = 0; i < blocks; ++i) {
-                need(b, coded);
-                drop(b, 1);
-            }
-            return true;
-        });
-    }
+            if (!sequentialBlock(*dcOf[i], *acOf[i], b))
+                return false;
+        return true;
+    });
+}
 
+// DC first: each difference added up as libjpeg does, which refuses a sum
+// beyond an int.
+R Walk::dcFirstScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Huffman* dcOf[kMaxMcuBlocks];
+    for (int i = 0; i < plan.blocks; ++i)
+        dcOf[i] = &dcTable(s.dc[plan.blockScanComp[i]]);
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
+        for (int i = 0; i < plan.blocks; ++i) {
+            need(b, coded);
+            const int size = symbol(*dcOf[i], b);
+            if (size < 0)
+                return badCode(b);
+            long long diff = 0;
+            if (size) {
+                const int v = takeBits(b, size);
+                diff = v < (1 << (size - 1)) ? v - (1LL << size) + 1 : v;
+            }
+            long long& prediction = m_dcPrediction[plan.blockScanComp[i]];
+            prediction += diff;
+            if (prediction > INT_MAX || prediction < INT_MIN)
+                return false;
+        }
+        return true;
+    });
+}
+
+// DC refinement: a bit a block.
+R Walk::dcRefineScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
+        for (int i = 0; i < plan.blocks; ++i) {
+            need(b, coded);
+            drop(b, 1);
+        }
+        return true;
+    });
+}
+
+// AC first: as decode_mcu_AC_first, noting which coefficients it sets.
+R Walk::acFirstScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Component& first = m_components[size_t(s.comps[0])];
     uint64_t* const words = m_nonzero.get() + first.words;
     const long long wide = first.wide;
     const Huffman& table = acTable(s.ac[0]);
     const int ss = s.ss, se = s.se;
-    if (s.ah == 0) {
-        // AC first: as decode_mcu_AC_first, noting which coefficients it sets.
-        return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
-            if (m_eobrun > 0) {
-                --m_eobrun;
-                return true;
-            }
-            uint64_t& nonzero = words[row * wide + col];
-            for (int k = ss; k <= se;) {
-                need(b, coded);
-                unsigned e = table.first[b.acc >> (64 - kLookBits)];
-                unsigned run, kind;
-                if (e) {
-                    drop(b, int(e & 31));
-                    run = (e >> 5) & 15;
-                    kind = e >> 9;
-                } else {
-                    const int sym = symbol(table, b);
-                    if (sym < 0)
-                        return badCode(b);
-                    run = unsigned(sym) >> 4;
-                    const int size = sym & 15;
-                    kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
-                    if (kind == kCoefficient)
-                        drop(b, size);
-                }
-                if (kind == kCoefficient) {
-                    k += int(run);
-                    if (k > se)
-                        return false; // libjpeg would set one past the band
-                    nonzero |= 1ULL << k;
-                    ++k;
-                } else if (kind == kZeroRun) {
-                    k += 16;
-                } else {
-                    m_eobrun = 1u << run;
-                    if (run)
-                        m_eobrun += unsigned(takeBits(b, int(run)));
-                    --m_eobrun;
-                    break;
-                }
-            }
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long row, long long col) {
+        if (m_eobrun > 0) {
+            --m_eobrun;
             return true;
-        });
-    }
-    // AC refinement: as decode_mcu_AC_refine. A correction bit for each
-    // coefficient already nonzero that it passes, so its runs are counted
-    // over the block's word.
-    return eachMcu(s, rows, cols, [&](Bits& b, long long row, long long col) {
+        }
         uint64_t& nonzero = words[row * wide + col];
-        int k = ss;
-        if (m_eobrun == 0) {
-            while (k <= se) {
-                need(b, coded);
+        for (int k = ss; k <= se;) {
+            need(b, coded);
+            unsigned e = table.first[b.acc >> (64 - kLookBits)];
+            unsigned run, kind;
+            if (e) {
+                drop(b, int(e & 31));
+                run = (e >> 5) & 15;
+                kind = e >> 9;
+            } else {
                 const int sym = symbol(table, b);
                 if (sym < 0)
                     return badCode(b);
-                int r = sym >> 4;
+                run = unsigned(sym) >> 4;
                 const int size = sym & 15;
-                if (size) {
-                    if (size != 1)
-                        return false; // libjpeg warns of a bad code
-                    drop(b, 1);
-                } else if (r != 15) {
-                    m_eobrun = 1u << r;
-                    if (r)
-                        m_eobrun += unsigned(takeBits(b, r));
-                    break;
-                }
-                const uint64_t rest = band(k, se);
-                uint64_t zeros = ~nonzero & rest;
-                for (; r > 0 && zeros; --r)
-                    zeros &= zeros - 1;
-                if (!zeros) {
-                    // Past the band's end: a new coefficient would land beyond it.
-                    if (size)
-                        return false;
-                    dropMany(b, coded, bitsSet(nonzero & rest));
-                    k = se + 1;
-                    break;
-                }
-                const int target = __builtin_ctzll(zeros);
-                dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
-                if (size)
-                    nonzero |= 1ULL << target;
-                k = target + 1;
+                kind = size ? kCoefficient : run == 15 ? kZeroRun : kEndOfBands;
+                if (kind == kCoefficient)
+                    drop(b, size);
+            }
+            if (kind == kCoefficient) {
+                k += int(run);
+                if (k > se)
+                    return false; // libjpeg would set one past the band
+                nonzero |= 1ULL << k;
+                ++k;
+            } else if (kind == kZeroRun) {
+                k += 16;
+            } else {
+                m_eobrun = 1u << run;
+                if (run)
+                    m_eobrun += unsigned(takeBits(b, int(run)));
+                --m_eobrun;
+                break;
             }
         }
+        return true;
+    });
+}
+
+// One block of an AC refinement before any run of ends of bands: as
+// decode_mcu_AC_refine. A correction bit for each coefficient already
+// nonzero that it passes, so its runs are counted over the block's word.
+// k is left where the block's codes stopped.
+inline bool Walk::acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k)
+{
+    Coded& coded = m_coded;
+    k = ss;
+    while (k <= se) {
+        need(b, coded);
+        const int sym = symbol(table, b);
+        if (sym < 0)
+            return badCode(b);
+        int r = sym >> 4;
+        const int size = sym & 15;
+        if (size) {
+            if (size != 1)
+                return false; // libjpeg warns of a bad code
+            drop(b, 1);
+        } else if (r != 15) {
+            m_eobrun = 1u << r;
+            if (r)
+                m_eobrun += unsigned(takeBits(b, r));
+            return true;
+        }
+        const uint64_t rest = band(k, se);
+        uint64_t zeros = ~nonzero & rest;
+        for (; r > 0 && zeros; --r)
+            zeros &= zeros - 1;
+        if (!zeros) {
+            // Past the band's end: a new coefficient would land beyond it.
+            if (size)
+                return false;
+            dropMany(b, coded, bitsSet(nonzero & rest));
+            k = se + 1;
+            return true;
+        }
+        const int target = __builtin_ctzll(zeros);
+        dropMany(b, coded, bitsSet(nonzero & rest & ~(~0ULL << target)));
+        if (size)
+            nonzero |= 1ULL << target;
+        k = target + 1;
+    }
+    return true;
+}
+
+R Walk::acRefineScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Component& first = m_components[size_t(s.comps[0])];
+    uint64_t* const words = m_nonzero.get() + first.words;
+    const long long wide = first.wide;
+    const Huffman& table = acTable(s.ac[0]);
+    const int ss = s.ss, se = s.se;
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long row, long long col) {
+        uint64_t& nonzero = words[row * wide + col];
+        int k = ss;
+        if (m_eobrun == 0 && !acRefineCodes(table, ss, se, b, nonzero, k))
+            return false;
         if (m_eobrun > 0) {
             if (k <= se)
                 dropMany(b, coded, bitsSet(nonzero & band(k, se)));
@@ -1050,11 +1113,18 @@ R Walk::scan()
 
 } // namespace
 
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments)
+{
+    if (reader.stopNow())
+        return R::Stopped;
+    if (!segments.found || segments.list.empty())
+        return R::Unsure;
+    return Walk(reader, segments.list.front().at, segments.end).run(segments.list);
+}
+
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end)
 {
     if (reader.stopNow())
         return R::Stopped;
-    if (at < 0 || end - at < 4)
-        return R::Unsure;
-    return Walk(reader, at, end).run();
+    return LVWalkJpegEntropy(reader, LVJpegSegmentsOf(reader, at, end));
 }

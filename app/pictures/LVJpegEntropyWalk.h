@@ -11,6 +11,8 @@
 // left to libjpeg's read-through, which judges every such file.
 #include "LVPictureReader.h"
 
+#include <vector>
+
 enum class LVEntropyWalkResult {
     Whole,   // every block had all its data, as libjpeg reads it
     Unsure,  // not shown whole here: libjpeg must read it through
@@ -19,7 +21,35 @@ enum class LVEntropyWalkResult {
     CutOff,  // a scan's data ends before its blocks where the stream ends
 };
 
-// The JPEG stream [at, end) of reader, from its start marker; a stream that
-// ends at end without its end marker is read as libjpeg's source ends it.
-// Its per-block words come from the process's decode budget.
+// A marker segment of a JPEG stream as the picture check's structure walk
+// (LVPictureWholeJpeg.cpp) found it, for the code walk to read: every segment
+// but metadata (APPn, COM), and in their place whatever the walk does not
+// take (stray bytes or a marker between segments, too many segments).
+struct LVJpegSegmentAt {
+    int marker = 0;        // kLVJpegNotWalked for what the walk does not take
+    long long at = 0;      // its payload, past its marker and length
+    long long length = 0;  // of the payload
+    long long dataEnd = 0; // a scan: where its coded data ends (its next marker, or the stream's end)
+};
+constexpr int kLVJpegNotWalked = -1;
+// More than any encoder writes (a few tables, at most 100 scans with tables
+// before each): a file of more is left to libjpeg, so the list stays small.
+constexpr size_t kLVJpegMaxWalkedSegments = 1000;
+
+struct LVJpegSegments {
+    std::vector<LVJpegSegmentAt> list;
+    long long end = 0;  // past the end marker, or where the stream ends without one
+    bool found = false; // the structure walk reached the end marker or the stream's end
+};
+
+// The JPEG stream whose segments are these, in reader. Its per-block words
+// come from the process's decode budget.
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments);
+
+// The segments of the JPEG stream [at, end) of reader, from its start marker,
+// as the structure walk finds them; a stream that ends at end without its end
+// marker is read as libjpeg's source ends it.
+LVJpegSegments LVJpegSegmentsOf(LVPictureReader& reader, long long at, long long end);
+
+// The same walk of [at, end): its segments found, then walked.
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end);

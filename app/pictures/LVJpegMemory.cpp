@@ -1,37 +1,19 @@
 #include "LVJpegMemory.h"
 
-#include <csetjmp>
-#include <cstdio>
+#include "LVJpegErrors.h"
+
 #include <memory>
 
-#include <jpeglib.h>
-
 namespace {
-
-struct Errors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void errorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<Errors*>(cinfo->err)->jump, 1);
-}
-
-void quiet(j_common_ptr, int) {}
-void quietOutput(j_common_ptr) {}
 
 // Reads the header from whatever source setSource gives libjpeg.
 template <typename SetSource>
 LVJpegHold holdOf(SetSource setSource)
 {
     // Kept off the stack of the setjmp frame.
-    auto errors = std::make_unique<Errors>();
+    auto errors = std::make_unique<LVJpegErrors>();
     auto cinfo = std::make_unique<jpeg_decompress_struct>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = errorExit;
-    errors->pub.emit_message = quiet;
-    errors->pub.output_message = quietOutput;
+    LVUseJpegErrors(cinfo.get(), *errors);
     jpeg_create_decompress(cinfo.get());
     if (setjmp(errors->jump)) {
         jpeg_destroy_decompress(cinfo.get());

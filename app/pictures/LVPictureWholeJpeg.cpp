@@ -1,10 +1,11 @@
 // The picture check of JPEG: its segments walked as libjpeg reads them, its
 // scans counted against its components, and its coded data walked code by
-// code (LVJpegEntropyWalk) or, where that walk cannot show it whole, read
+// code (LVJpegEntropyWalk, given the segments found here) or, where that walk cannot show it whole, read
 // through by libjpeg at an eighth of the picture's size (only the coded data
 // shows data that ends early at an end marker).
 #include "LVDecodeBudget.h"
 #include "LVJpegEntropyWalk.h"
+#include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
 #include "LVPictureWholeFormats.h"
 
@@ -52,7 +53,25 @@ struct JpegWalk {
     bool arithmetic = false;
     int scans = 0;
     int firstScanComponents = 0;
+    LVJpegSegments segments; // for the walk of its codes
 };
+
+// A segment the walk of the codes reads, in its list; past the list's bound
+// the walk is told it cannot take the file.
+void noteSegment(JpegWalk& w, int marker, long long at, long long length, long long dataEnd = 0)
+{
+    std::vector<LVJpegSegmentAt>& list = w.segments.list;
+    if (!list.empty() && list.back().marker == kLVJpegNotWalked)
+        return; // nothing after it is read
+    if (list.size() + 1 >= kLVJpegMaxWalkedSegments)
+        marker = kLVJpegNotWalked;
+    LVJpegSegmentAt segment;
+    segment.marker = marker;
+    segment.at = at;
+    segment.length = length;
+    segment.dataEnd = dataEnd;
+    list.push_back(segment);
+}
 
 // What the decoder holds for the picture (every coefficient, when progressive
 // or a scan per component), as LVJpegFileHold reads it from the header.
@@ -110,9 +129,7 @@ struct JpegSource {
     JOCTET eoi[2];
 };
 
-struct JpegErrors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
+struct JpegErrors : LVJpegErrors {
     LVPictureReader* reader;
     bool ranOut = false;  // the coded data ended before its blocks did
     bool damaged = false; // the decoder went on over broken data
@@ -161,17 +178,12 @@ void jpegSkip(j_decompress_ptr cinfo, long count)
     jpegFill(cinfo);
 }
 
-void jpegError(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
-}
-
 // The warnings after which the decoder shows pixels it did not have: data cut
 // short, a broken code, a lost restart. Others (stray bytes it skips, an odd
 // JFIF version) change no pixel.
 void jpegMessage(j_common_ptr cinfo, int level)
 {
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     if (level >= 0)
         return;
     switch (cinfo->err->msg_code) {
@@ -189,13 +201,11 @@ void jpegMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void jpegQuiet(j_common_ptr) {}
-
 // Seen between the decoder's passes over the picture, so a raised stop flag
 // ends even a long decode of a small file.
 void jpegProgress(j_common_ptr cinfo)
 {
-    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (errors->reader->stopNow()) {
         errors->stopped = true;
@@ -216,10 +226,8 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
     auto source = std::make_unique<JpegSource>();
     auto progress = std::make_unique<jpeg_progress_mgr>();
     auto cinfo = std::make_unique<jpeg_decompress_struct>();
-    cinfo->err = jpeg_std_error(&errors->pub);
-    errors->pub.error_exit = jpegError;
+    LVUseJpegErrors(cinfo.get(), *errors);
     errors->pub.emit_message = jpegMessage;
-    errors->pub.output_message = jpegQuiet;
     errors->reader = &reader;
     jpeg_create_decompress(cinfo.get());
     cinfo->mem->max_memory_to_use = static_cast<long>(std::min(coefficientBytes, kLVMaxJpegCoefficientBytes))
@@ -286,7 +294,7 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
     // Most files are shown whole, or broken, by a walk of their codes that
     // keeps no coefficients; libjpeg reads through the rest and judges them.
     if (!w.arithmetic) {
-        const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, at, end);
+        const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, w.segments);
         if (quick == LVEntropyWalkResult::Whole)
             return W::Whole;
         if (quick == LVEntropyWalkResult::Stopped)
@@ -444,26 +452,161 @@ long long codedDataEnd(LVPictureReader& r, long long pos, long long limit, long 
 
 // Walks the JPEG stream [at, end) of r. embedded: a stream inside another
 // file (a TIFF strip), which must end with its end marker and may take its
-// tables from elsewhere.
-LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long end, bool embedded)
-{
-    LVPictureFileCheck out;
-    out.format = "jpeg";
+// tables from elsewhere. With segmentsOnly it stops at the stream's end with
+// the segments found, and judges nothing of its coded data.
+class StreamWalk {
+public:
+    StreamWalk(LVPictureReader& r, long long at, long long end, bool embedded, bool segmentsOnly)
+        : r(r), at(at), end(end), embedded(embedded), segmentsOnly(segmentsOnly), pos(at + 2)
+    {
+        out.format = "jpeg";
+    }
+
+    LVPictureFileCheck run();
     JpegWalk w;
-    long long side = 0; // bytes outside the coded data
-    long long pos = at + 2;
-    auto ended = [&]() -> LVPictureFileCheck& {
-        // Ended without its end marker: whole only when the coded data is complete.
-        if (w.scans == 0)
-            out.state = LVPictureEndOf(r, W::CutOff);
-        else
-            jpegWithoutEnd(r, w, at, end, embedded, out);
-        return out;
-    };
-    auto failed = [&](W state) -> LVPictureFileCheck& {
+
+private:
+    LVPictureFileCheck& failed(W state)
+    {
         out.state = state;
         return out;
-    };
+    }
+    LVPictureFileCheck& ended();
+    LVPictureFileCheck& atEnd();
+    bool between(int marker);
+    bool strayBytes();
+    bool segment(int marker);
+    bool scan(long long length, long long segmentEnd);
+
+    LVPictureReader& r;
+    const long long at, end;
+    const bool embedded, segmentsOnly;
+    LVPictureFileCheck out;
+    long long side = 0; // bytes outside the coded data
+    long long pos;
+    bool done = false;  // out holds the verdict
+};
+
+// Ended without its end marker: whole only when the coded data is complete.
+LVPictureFileCheck& StreamWalk::ended()
+{
+    done = true;
+    w.segments.end = end;
+    w.segments.found = true;
+    if (segmentsOnly)
+        return out;
+    if (w.scans == 0)
+        out.state = LVPictureEndOf(r, W::CutOff);
+    else
+        jpegWithoutEnd(r, w, at, end, embedded, out);
+    return out;
+}
+
+// The end marker at pos.
+LVPictureFileCheck& StreamWalk::atEnd()
+{
+    w.segments.end = pos + 2;
+    w.segments.found = true;
+    if (!segmentsOnly)
+        jpegAtEnd(r, w, at, pos, end, embedded, out);
+    return out;
+}
+
+// Stray bytes between segments: the decoder skips to the next marker, and so
+// does this walk, within the side budget. False when it cannot go on.
+bool StreamWalk::strayBytes()
+{
+    noteSegment(w, kLVJpegNotWalked, pos, 0);
+    const long long next = r.findFF(pos, std::min(end, pos + kLVPictureMaxSideBytes - side));
+    if (next < 0) {
+        if (end - pos > kLVPictureMaxSideBytes - side)
+            failed(LVPictureEndOf(r, W::Damaged));
+        else
+            ended();
+        return false;
+    }
+    side += next - pos;
+    pos = next;
+    return true;
+}
+
+// Fill bytes, a stuffed zero, restarts and TEM between segments: the decoder
+// skips them (a stuffed zero as stray data), within the budget. False when
+// marker is none of them.
+bool StreamWalk::between(int marker)
+{
+    const bool fill = marker == 0xFF;
+    const bool restart = marker >= 0xD0 && marker <= 0xD7;
+    if (!fill && !restart && marker != 0x00 && marker != 0x01 && marker != 0xD8)
+        return false;
+    if (!fill && !restart)
+        noteSegment(w, kLVJpegNotWalked, pos, 0); // the walk of the codes takes none of these
+    side += fill ? 1 : 2;
+    if (side > kLVPictureMaxSideBytes)
+        failed(W::Damaged);
+    pos += fill ? 1 : 2;
+    return true;
+}
+
+// The segment at pos; false when the walk ends (out then says why).
+bool StreamWalk::segment(int marker)
+{
+    bool ok = pos + 4 <= end;
+    const long long length = ok ? r.be16(pos + 2, &ok) : 0;
+    if (!ok || length < 2) {
+        failed(!ok ? LVPictureEndOf(r, W::CutOff) : W::Damaged);
+        return false;
+    }
+    const long long segmentEnd = pos + 2 + length;
+    if (segmentEnd > end || segmentEnd > r.size()) {
+        failed(LVPictureEndOf(r, W::CutOff));
+        return false;
+    }
+    side += length + 2;
+    if (side > kLVPictureMaxSideBytes) {
+        failed(W::Damaged);
+        return false;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        const W frame = readFrame(r, pos, length, marker, w, out);
+        if (frame != W::Whole) {
+            failed(frame);
+            return false;
+        }
+    }
+    if (marker == 0xDA)
+        return scan(length, segmentEnd);
+    if (marker < 0xE0 || (marker > 0xEF && marker != 0xFE))
+        noteSegment(w, marker, pos + 4, length - 2); // metadata is not read again
+    pos = segmentEnd;
+    return true;
+}
+
+// A scan: its coded data can be no longer than its blocks allow.
+bool StreamWalk::scan(long long length, long long segmentEnd)
+{
+    long long blocks = 0;
+    const W header = readScanHeader(r, pos, length, w, &blocks);
+    if (header != W::Whole) {
+        failed(header);
+        return false;
+    }
+    side -= length + 2;
+    const long long limit = std::min(end, segmentEnd + blocks * kMaxScanBytesPerBlock + 4096);
+    const long long data = codedDataEnd(r, segmentEnd, limit, end);
+    noteSegment(w, 0xDA, pos + 4, length - 2, data < 0 ? end : data);
+    pos = data;
+    if (data >= 0)
+        return true;
+    if (!r.stopped() && !r.failed() && limit < std::min(end, r.size()))
+        failed(W::Damaged); // longer than any coding of its blocks
+    else
+        ended();
+    return false;
+}
+
+LVPictureFileCheck StreamWalk::run()
+{
     for (;;) {
         if (r.stopNow())
             return failed(W::Stopped);
@@ -471,67 +614,28 @@ LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long en
         if (b < 0)
             return ended();
         if (b != 0xFF) {
-            // Stray bytes between segments: the decoder skips to the next
-            // marker, and so does this walk, within the side budget.
-            const long long next = r.findFF(pos, std::min(end, pos + kLVPictureMaxSideBytes - side));
-            if (next < 0)
-                return end - pos > kLVPictureMaxSideBytes - side ? failed(LVPictureEndOf(r, W::Damaged)) : ended();
-            side += next - pos;
-            pos = next;
+            if (!strayBytes())
+                return out;
             continue;
         }
         const int marker = pos + 1 < end ? r.byteAt(pos + 1) : -1;
         if (marker < 0)
             return failed(LVPictureEndOf(r, W::CutOff));
-        if (marker == 0xD9) {
-            jpegAtEnd(r, w, at, pos, end, embedded, out);
+        if (marker == 0xD9)
+            return atEnd();
+        if (between(marker)) {
+            if (out.state == W::Damaged)
+                return out;
+            continue;
+        }
+        if (!segment(marker))
             return out;
-        }
-        // Fill bytes, a stuffed zero, restarts and TEM between segments: the
-        // decoder skips them (a stuffed zero as stray data), within the budget.
-        const bool fill = marker == 0xFF;
-        if (fill || marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            side += fill ? 1 : 2;
-            if (side > kLVPictureMaxSideBytes)
-                return failed(W::Damaged);
-            pos += fill ? 1 : 2;
-            continue;
-        }
-        bool ok = pos + 4 <= end;
-        const long long length = ok ? r.be16(pos + 2, &ok) : 0;
-        if (!ok)
-            return failed(LVPictureEndOf(r, W::CutOff));
-        if (length < 2)
-            return failed(W::Damaged);
-        const long long segmentEnd = pos + 2 + length;
-        if (segmentEnd > end || segmentEnd > r.size())
-            return failed(LVPictureEndOf(r, W::CutOff));
-        side += length + 2;
-        if (side > kLVPictureMaxSideBytes)
-            return failed(W::Damaged);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            const W frame = readFrame(r, pos, length, marker, w, out);
-            if (frame != W::Whole)
-                return failed(frame);
-        }
-        if (marker != 0xDA) {
-            pos = segmentEnd;
-            continue;
-        }
-        // A scan: its coded data can be no longer than its blocks allow.
-        long long blocks = 0;
-        const W scan = readScanHeader(r, pos, length, w, &blocks);
-        if (scan != W::Whole)
-            return failed(scan);
-        side -= length + 2;
-        const long long limit = std::min(end, segmentEnd + blocks * kMaxScanBytesPerBlock + 4096);
-        pos = codedDataEnd(r, segmentEnd, limit, end);
-        if (pos < 0) {
-            if (!r.stopped() && !r.failed() && limit < std::min(end, r.size()))
-                return failed(W::Damaged); // longer than any coding of its blocks
-            return ended();
-        }
     }
+}
+
+LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long end, bool embedded)
+{
+    return StreamWalk(r, at, end, embedded, false).run();
 }
 
 } // namespace
@@ -539,6 +643,17 @@ LVPictureFileCheck walkJpegStream(LVPictureReader& r, long long at, long long en
 LVPictureFileCheck LVWalkJpeg(LVPictureReader& r)
 {
     return walkJpegStream(r, 0, r.size(), false);
+}
+
+LVJpegSegments LVJpegSegmentsOf(LVPictureReader& reader, long long at, long long end)
+{
+    if (reader.byteAt(at) != 0xFF || reader.byteAt(at + 1) != 0xD8)
+        return {};
+    StreamWalk walk(reader, at, end, false, true);
+    const LVPictureFileCheck check = walk.run();
+    if (check.state != LVPictureWholeness::Unchecked)
+        return {}; // refused, or stopped, before its end
+    return std::move(walk.w.segments);
 }
 
 LVPictureWholeness LVJpegStreamWholeness(LVPictureReader& r, long long at, long long n)

@@ -1,4 +1,5 @@
 #include "OVCoreLib/OVPreferences.h"
+#include "OVCoreLib/OVSettingsWrite.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -55,8 +56,7 @@ bool OVSetAppPreference(const char* domain, const char* key, const char* value)
 {
     if (!validDomain(domain) || !key || !*key)
         return false;
-    QSettings settings(settingsPath(domain), QSettings::IniFormat);
-    settings.setValue(QString::fromUtf8(key), QString::fromUtf8(value ? value : ""));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return OVWriteSettings(settingsPath(domain), [&](QSettings& settings) {
+        settings.setValue(QString::fromUtf8(key), QString::fromUtf8(value ? value : ""));
+    });
 }

@@ -1,21 +1,12 @@
 #include "OVUI/OVRecentDocuments.h"
 
-#include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVSettingsWrite.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
 const char* const kKey = "RecentDocuments";
-
-// A list not written (a full disk, a limit on file size) keeps the one
-// before; said in the log, as nothing else waits on it.
-void logIfNotWritten(const QSettings& settings)
-{
-    if (settings.status() != QSettings::NoError)
-        COVObject::LogMessage(OV_LOG_WARNING, "The recent documents could not be written to %s",
-                              settings.fileName().toUtf8().constData());
-}
 }
 
 QStringList OVRecentDocuments::list()
@@ -33,16 +24,12 @@ void OVRecentDocuments::note(const QString& path)
     paths.prepend(absolute);
     while (paths.size() > kMaxCount)
         paths.removeLast();
-    QSettings settings;
-    settings.setValue(kKey, paths);
-    settings.sync();
-    logIfNotWritten(settings);
+    // A list not written (a full disk, a limit on file size) keeps the one
+    // before; the writer says so in the log, as nothing else waits on it.
+    OVWriteSettings(OVApplicationSettingsPath(), [&](QSettings& settings) { settings.setValue(kKey, paths); });
 }
 
 void OVRecentDocuments::clear()
 {
-    QSettings settings;
-    settings.remove(kKey);
-    settings.sync();
-    logIfNotWritten(settings);
+    OVWriteSettings(OVApplicationSettingsPath(), [](QSettings& settings) { settings.remove(kKey); });
 }

@@ -1,15 +1,22 @@
 // Importing: the copier, the progress sheet with its gate, the import runs,
 // the model's import operations and the removal of user copies.
+#include "ExplorerFakes.h"
 #include "ExplorerTestSupport.h"
 #include "HostileMatroska.h"
+#include "LVExplorerControl.h"
 #include "LVExplorerModel.h"
+#include "LVFilingHold.h"
+#include "LVLibraryLock.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
+#include "FailingWrite.h"
 #include "RefusingOpen.h"
 #include "RefusingRename.h"
+#include "SelfProcess.h"
+#include "StopAtRename.h"
 #include "WaitOnProgress.h"
 
 #include "CLVPictrueRcContext.h"
@@ -27,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -261,6 +269,87 @@ TEST(ImportChild, DISABLED_ImportsUntilKilled)
     ASSERT_TRUE(zido::test::writeFile(ready, "half way"));
     for (;;)
         ::pause();
+}
+
+// How the child of AFilingWhoseLibraryWriteFails... ends when it is stopped
+// between the naming of the copies and the write of the library.
+constexpr int kStoppedWhileFiling = 77;
+
+// The child side of AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName:
+// with the explorer's model and controller on the parent's folders, it
+// imports the photos of $ZIDO_FILING_FILES into Trip under the fault of
+// $ZIDO_FILING_FAULT, held for the whole run and its quit: a file-size
+// limit of $ZIDO_FILING_LIMIT bytes (SIGXFSZ ignored, as the application
+// does), a full disk at the library's writer, or a stop at the rename that
+// would put the library file in place.
+TEST(FilingChild, DISABLED_FilesUnderAFault)
+{
+    zido::test::adoptParentFolders();
+    ::setenv("ZIDORAZI_RESOURCES", std::getenv("ZIDO_FILING_RESOURCES"), 1);
+    const std::string fault = std::getenv("ZIDO_FILING_FAULT");
+    QStringList photos;
+    for (const auto& entry : zido::test::listFolder(std::getenv("ZIDO_FILING_FILES")))
+        photos << QString::fromStdString(entry.path().string());
+    photos.sort();
+    char support[1024];
+    ASSERT_TRUE(COVFileManager::GetApplicationSupportPath(support, sizeof support));
+    const std::string library = std::string(support) + "/Vozuvad Zidorazi/Resource/lvResourceConfig.xml";
+    std::optional<FullDisk> limit;
+    std::optional<zido::test::FailingWrite> full;
+    std::optional<zido::test::StopAtRename> stop;
+    if (fault == "size limit")
+        limit.emplace(std::stoul(std::getenv("ZIDO_FILING_LIMIT")));
+    else if (fault == "full disk")
+        full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+    else if (fault == "stop")
+        stop.emplace(library, kStoppedWhileFiling);
+    LVExplorerModel model;
+    FakeMainControl main(&model);
+    LVExplorerControl control(&main);
+    selectCategory(model, "9");
+    LVAddResourceControl* sheet = model.addResourceControl();
+    QObject context;
+    runImport(model, &context, photos, 1);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
+    ASSERT_NE(fault, "stop") << "the filing went on past the library's write";
+    if (fault == "lock held") {
+        // Filed, its write waiting for the parent's lock: killed there.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+        for (;;)
+            ::pause();
+    }
+    if (fault == "lock held, then a full disk") {
+        // Filed, its write waiting for the parent's lock, then failing when it goes.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+        ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+        ASSERT_TRUE(waitUntil([&] { return !model.getRcLibrary()->writePending(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return names(model.getRcLibrary(), "9").size() == 1; }));
+        EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"});
+        ASSERT_TRUE(waitUntil([&] { return control.currentAlert() != nullptr; }));
+        EXPECT_TRUE(control.currentAlert()->text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        return;
+    }
+
+    // No row says done: each fails with the system's reason, the sheet stays.
+    const QString reason = QString::fromLocal8Bit(std::strerror(fault == "size limit" ? EFBIG : ENOSPC));
+    ASSERT_TRUE(sheet->isShow()) << "the sheet closed as if every copy were filed";
+    ASSERT_EQ(sheet->rowCount(), photos.size());
+    EXPECT_EQ(successfulRows(sheet), 0);
+    for (int row = 0; row < sheet->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
+        EXPECT_EQ(sheet->rowWhy(row), reason);
+        EXPECT_TRUE(sheet->table()->item(row, 1)->toolTip().contains(reason));
+    }
+    EXPECT_EQ(sheet->errorInfoText()->text(), QStringLiteral(" %1 items failed to be imported!").arg(photos.size()));
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"});
+    // The alert names that reason too, and a full disk only when it is one.
+    ASSERT_TRUE(waitUntil([&] { return control.currentAlert() != nullptr; }));
+    const QString alert = control.currentAlert()->text();
+    EXPECT_TRUE(alert.contains(reason)) << alert.toStdString();
+    EXPECT_FALSE(alert.contains(QStringLiteral("free space"))) << alert.toStdString();
 }
 
 } // namespace
@@ -618,8 +707,9 @@ TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
         } else {
             explorertest::writePicture(in, c.name, 16, 12, 0x336699);
         }
-        if (c.made == Made::NoPermission)
+        if (c.made == Made::NoPermission) {
             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        }
         files << QFile::decodeName(QByteArray::fromStdString(path));
     }
     QObject context;
@@ -1348,6 +1438,204 @@ TEST(ImportStopped, ImportKilledMidCopy)
     EXPECT_EQ(after.shown, filed.shown);
     EXPECT_TRUE(after.hidden.empty()) << ::testing::PrintToString(after.hidden);
     EXPECT_EQ(names(next.getRcLibrary(), "9"), (std::vector<std::string>{"kept.jpg"}));
+}
+
+// A filing whose library write fails files nothing: under a file-size limit
+// above the photos and below the library, on a full disk (at the library's
+// writer), stopped between the naming of the copies and the write, and
+// killed while its write waits for another run's lock. No
+// row says done, no copy stays under a final name without an entry, and so
+// it stays at the next start; the copies a stop left named are removed
+// there. Nothing in the way, the same photos are filed and stay.
+TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    const std::string libraryFile = res + "/lvResourceConfig.xml";
+    {
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+        CLVRcLibrary::Batch batch(*model.getRcLibrary());
+        for (int i = 0; i < 200; ++i)
+            addUserCategory(model, ("c" + std::to_string(i)).c_str(),
+                            ("A category whose long name makes the library large, number " + std::to_string(i)).c_str());
+    }
+    const std::string library = zido::test::readFile(libraryFile);
+    const FolderNames before = folderNames(res);
+    const std::string in = world.scratch() + "/in";
+    const QStringList photos = eightPhotos(in);
+    uintmax_t largest = 0;
+    for (const QString& photo : photos)
+        largest = std::max(largest, fs::file_size(photo.toStdString()));
+    const uintmax_t limit = library.size() / 2;
+    ASSERT_LT(largest * 4, limit) << "the photos must stay well below the limit";
+
+    struct Case {
+        const char* fault;
+        int exit;
+    };
+    const Case cases[] = {
+        {"size limit", 0},
+        {"full disk", 0},
+        {"stop", kStoppedWhileFiling},
+        {"lock held", -1}, // killed while its write waits for another run's lock
+        {"lock held, then a full disk", -2}, // its write fails once the lock is let go
+    };
+    const std::string ready = world.scratch() + "/ready";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
+                                      {{"ZIDO_FILING_FAULT", c.fault},
+                                       {"ZIDO_FILING_FILES", in},
+                                       {"ZIDO_FILING_LIMIT", std::to_string(limit)},
+                                       {"ZIDO_FILING_READY", ready},
+                                       {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
+        if (c.exit >= 0) {
+            EXPECT_EQ(zido::test::waitExit(child.start()), c.exit);
+        } else {
+            fs::remove(ready);
+            std::optional<LVLibraryLock> anotherRun;
+            anotherRun.emplace(libraryFile, false);
+            ASSERT_TRUE(anotherRun->held());
+            const pid_t pid = child.start();
+            int status = 0;
+            ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+            const bool waiting = fs::exists(ready);
+            if (c.exit == -2) {
+                anotherRun.reset();
+                EXPECT_EQ(zido::test::waitExit(pid), 0);
+            } else {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+            ASSERT_TRUE(waiting) << "the child ended with status " << status;
+        }
+        EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "the library file changed";
+        const FolderNames left = folderNames(res);
+        if (c.exit == 0 || c.exit == -2) {
+            EXPECT_EQ(left.shown, before.shown);
+            EXPECT_TRUE(left.hidden.empty()) << ::testing::PrintToString(left.hidden);
+        } else {
+            // Stopped after the naming: the copies have their names, and the run's list of them says so.
+            EXPECT_EQ(left.shown.size(), before.shown.size() + size_t(photos.size()))
+                << ::testing::PrintToString(left.shown);
+            EXPECT_EQ(std::count_if(left.hidden.begin(), left.hidden.end(),
+                                    [](const std::string& name) { return name.rfind(".zidorazi-filing-", 0) == 0; }),
+                      1)
+                << ::testing::PrintToString(left.hidden);
+        }
+        // The next start, as the application makes it.
+        COVFileManager::RemoveLeftovers(res.c_str(), COVFileManager::LeftoverPlace::BesideUserFiles);
+        {
+            LVExplorerModel next;
+            EXPECT_EQ(names(next.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"});
+        }
+        const FolderNames after = folderNames(res);
+        EXPECT_EQ(after.shown, before.shown);
+        EXPECT_TRUE(after.hidden.empty()) << ::testing::PrintToString(after.hidden);
+    }
+
+    {
+        LVExplorerModel model;
+        selectCategory(model, "9");
+        QObject context;
+        runImport(model, &context, photos, 1);
+        ASSERT_TRUE(waitUntil([&] { return !model.isShowAddResourceWindow(); }));
+        EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 1 + photos.size());
+    }
+    COVFileManager::RemoveLeftovers(res.c_str(), COVFileManager::LeftoverPlace::BesideUserFiles);
+    LVExplorerModel next;
+    EXPECT_EQ(next.getRcLibrary()->getResourceCountByCategoryID("9"), 1 + photos.size());
+    EXPECT_EQ(folderNames(res).shown.size(), before.shown.size() + size_t(photos.size()));
+    EXPECT_TRUE(folderNames(res).hidden.empty());
+}
+
+// A start settles what a run stopped while filing listed: only a copy that
+// is still the very file that run wrote and that no entry of the library
+// names goes. A live run's list, another machine's, and every list while
+// the library cannot be read whole stay as they are.
+TEST(ImportStopped, AStartRemovesOnlyTheListedCopiesItCanProveUnfiled)
+{
+    const std::string folder = zido::test::makeTempFolder("filing");
+    const std::string library = folder + "/lvResourceConfig.xml";
+    const std::string wholeLibrary =
+        "<?xml version=\"1.0\"?>\n<VozudodivResource version=\"2.0\">"
+        "<Resource id=\"1\"><ResourceContext path=\"named.jpg\"/></Resource>"
+        "<Resource id=\"2\"><ResourceContext path=\"./~dotted.jpg\"/></Resource></VozudodivResource>\n";
+    struct Copy {
+        const char* what;
+        std::string name;
+        bool removed;
+    };
+    const Copy copies[] = {
+        {"named by no entry", "unnamed.jpg", true},
+        {"a name holding a line break", "two\nlines.jpg", true},
+        {"named by an entry", "named.jpg", false},
+        {"named by an entry through \"./\"", "~dotted.jpg", false},
+        {"replaced by another file since", "replaced.jpg", false},
+        {"written to since", "changed.jpg", false},
+    };
+    // A list as a killed run of this machine leaves it: its lock is free.
+    const auto writeList = [&](const std::string& name, bool cutLast) {
+        std::string records;
+        for (const Copy& c : copies) {
+            LVCopyMark mark;
+            if (!LVMarkOf(folder + "/" + c.name, &mark))
+                ADD_FAILURE() << c.name;
+            records += std::to_string(mark.device) + " " + std::to_string(mark.inode) + " " + std::to_string(mark.size) +
+                       " " + std::to_string(mark.modifiedNs) + " " + c.name + '\0';
+        }
+        records += "1 2 3 4 never named.jpg"; // the next name, cut by the kill
+        records += cutLast ? std::string() : std::string(1, '\0');
+        EXPECT_TRUE(zido::test::writeFile(folder + "/" + name, records));
+    };
+    const std::string ours = ".zidorazi-filing-" + COVFileManager::HostName() + "-4000000-Ab3dE9";
+    const std::string elsewhere = ".zidorazi-filing-another.host-4000000-Ab3dE9";
+    const auto prepare = [&](const std::string& libraryText) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(zido::test::writeFile(library, libraryText));
+        for (const Copy& c : copies)
+            ASSERT_TRUE(zido::test::writeFile(folder + "/" + c.name, "the bytes the run copied"));
+        writeList(ours, true);
+        writeList(elsewhere, false);
+        // After the listing: another file in the place of one, more bytes in another.
+        ASSERT_TRUE(zido::test::writeFile(folder + "/replaced.tmp", "the bytes the run copied"));
+        fs::rename(folder + "/replaced.tmp", folder + "/replaced.jpg");
+        ASSERT_TRUE(zido::test::writeFile(folder + "/changed.jpg", "the bytes the run copied, and more"));
+    };
+    const auto present = [&](const std::string& name) { return fs::exists(fs::symlink_status(folder + "/" + name)); };
+
+    prepare(wholeLibrary);
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 2);
+    for (const Copy& c : copies)
+        EXPECT_EQ(present(c.name), !c.removed) << c.what;
+    EXPECT_FALSE(present(ours)) << "the settled list stays";
+    EXPECT_TRUE(present(elsewhere)) << "another machine's list went";
+
+    // The library file cannot be read whole: nothing goes, the list stays.
+    prepare(wholeLibrary.substr(0, wholeLibrary.size() / 2));
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+    for (const Copy& c : copies)
+        EXPECT_TRUE(present(c.name)) << c.what;
+    EXPECT_TRUE(present(ours));
+
+    // A live run's list: its lock is held, nothing of it goes.
+    prepare(wholeLibrary);
+    fs::remove(folder + "/" + ours);
+    {
+        LVFilingHold live(folder);
+        ASSERT_TRUE(live.held());
+        LVCopyMark mark;
+        ASSERT_TRUE(LVMarkOf(folder + "/unnamed.jpg", &mark));
+        ASSERT_TRUE(live.list({{"unnamed.jpg", mark}}));
+        EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+        EXPECT_TRUE(present("unnamed.jpg"));
+    }
+    // Its end takes the list along: nothing is left to settle.
+    EXPECT_EQ(LVFilingHold::settleKilledFilings(folder, library), 0);
+    EXPECT_TRUE(present("unnamed.jpg"));
 }
 
 // Stopped half way and quit: the run's copies, done or half written, go with

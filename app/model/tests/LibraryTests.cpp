@@ -521,6 +521,35 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
     }
 }
 
+// A hand-edited file's entries of one id, or of none, are written as the
+// file has them, and make no damaged copy.
+TEST(CLVRcLibrary, EntriesOfOneIdOrOfNoneStayAsTheFileHasThem)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    const std::string entries[] = {
+        R"(<Resource id="d" c_id="c" type="pic"><ResourceContext name="first" path="a.png"/></Resource>)",
+        R"(<Resource id="d" c_id="c" type="pic"><ResourceContext name="second" path="a.png"/></Resource>)",
+        R"(<Resource c_id="c" type="pic"><ResourceContext name="nameless" path="a.png"/></Resource>)",
+    };
+    std::string file = R"(<VozudodivResource version="2.0">)";
+    for (const std::string& entry : entries)
+        file += entry;
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", file + "</VozudodivResource>"));
+    CLVRcLibrary lib;
+    ASSERT_TRUE(lib.loadXml(dir.c_str()));
+    EXPECT_FALSE(lib.wasDamaged());
+    for (int round = 0; round < 2; ++round) {
+        lib.addResource(userPicture("u1", "c", "a.png"));
+        EXPECT_TRUE(lib.removeResource("u1"));
+    }
+    const std::string written = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    for (const std::string& entry : entries)
+        EXPECT_NE(written.find(entry), std::string::npos) << entry << "\n" << written;
+    EXPECT_EQ(written.find("u1"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged).xml"));
+}
+
 // The library as the next start reads it: its photos in order as
 // "id:category:name", then its own categories as "id:name".
 std::string described(const std::string& dir)

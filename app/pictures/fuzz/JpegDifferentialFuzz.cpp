@@ -1,6 +1,8 @@
 // Differential fuzz target: the JPEG code walk against libjpeg. Whenever the
 // walk calls a stream whole, libjpeg reads it through (header, every scan's
-// coefficients, to its end marker) without an error or a warning; a stream
+// coefficients, to its end marker) without an error or a warning (but those
+// on the header's metadata: an odd JFIF version, Adobe transform or ICC
+// segment); a stream
 // that ends without its end marker gets one silently, as the check's own
 // source gives it. A walk that says whole where libjpeg does not traps, with
 // libjpeg's words. The other way round (the walk unsure of a file libjpeg
@@ -41,10 +43,16 @@ struct Verdict {
     std::longjmp(verdict->jump, 1);
 }
 
+// Warnings about the header's metadata that change no pixel.
+bool aboutMetadata(int code)
+{
+    return code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM || code == JWRN_BOGUS_ICC;
+}
+
 void warned(j_common_ptr cinfo, int level)
 {
     auto* verdict = reinterpret_cast<Verdict*>(cinfo->err);
-    if (level >= 0 || !verdict->words.empty())
+    if (level >= 0 || !verdict->words.empty() || aboutMetadata(cinfo->err->msg_code))
         return;
     char text[JMSG_LENGTH_MAX] = {};
     (*cinfo->err->format_message)(cinfo, text);

@@ -132,13 +132,23 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         EXPECT_EQ(int(check(row.bytes)), int(row.expected)) << LVPictureWholenessText(check(row.bytes));
     }
 
-    // Byte changes across the data of a baseline, a progressive and a
-    // restart-coded photo: the check finds whole exactly what libjpeg's
-    // careful read does, and finds broken files libjpeg's fast read passes.
+}
+
+// Byte changes across the data of a baseline, a progressive and a
+// restart-coded photo: the check finds whole exactly what libjpeg's careful
+// read does, and finds broken files libjpeg's fast read passes.
+TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
+{
     JpegCoding progressiveCoding;
     progressiveCoding.progressive = true;
+    JpegCoding restartCoding;
+    restartCoding.restartRows = 1;
+    auto changed = [](QByteArray bytes, int at, int value) {
+        bytes[at] = char(value);
+        return bytes;
+    };
     int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0;
-    for (const QByteArray& jpeg : {baseline, photo(progressiveCoding), restarts}) {
+    for (const QByteArray& jpeg : {photo({}), photo(progressiveCoding), photo(restartCoding)}) {
         const QImage before = libjpegRead(jpeg, 1).picture;
         const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
         for (int i = 0; i < 40; ++i) {

@@ -198,6 +198,39 @@ TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
                 libjpegWhole, walkWhole, walkBroken);
 }
 
+// Tables in more segments than any encoder writes: the walk leaves the file
+// to libjpeg's read-through, which the check then makes, rather than keep a
+// list as long as the file allows; up to that bound the walk reads them.
+TEST(JpegEntropyWalk, MoreSegmentsThanEncodersWriteAreLeftToLibjpeg)
+{
+    const QByteArray jpeg = modeltest::encodeJpegWith(photoLike(64, 48, 5), {});
+    auto withSegments = [&jpeg](int count) {
+        QByteArray tables;
+        for (int i = 0; i < count; ++i) {
+            // One table of one one-bit code in slot 3, which no scan uses.
+            tables.append(QByteArray("\xFF\xC4\x00\x14\x13\x01", 6));
+            tables.append(QByteArray(15, '\0'));
+            tables.append(char(0x01));
+        }
+        return jpeg.left(2) + tables + jpeg.mid(2);
+    };
+    struct Row {
+        int segments;
+        LVEntropyWalkResult walked;
+    };
+    for (const Row& row : {Row{900, LVEntropyWalkResult::Whole}, Row{5000, LVEntropyWalkResult::Unsure}}) {
+        SCOPED_TRACE(row.segments);
+        const QByteArray bytes = withSegments(row.segments);
+        ASSERT_TRUE(libjpegReadsWhole(bytes));
+        EXPECT_EQ(int(walk(bytes)), int(row.walked));
+        QByteArray held = bytes;
+        QBuffer device(&held);
+        device.open(QIODevice::ReadOnly);
+        LVPictureReader reader(&device, nullptr);
+        EXPECT_EQ(int(LVWalkJpeg(reader).state), int(LVPictureWholeness::Whole));
+    }
+}
+
 // A device that raises the stop once the reading has gone on for a while:
 // after the nth read, or once a second pass over the file has begun.
 struct RaisingDevice : QBuffer {

@@ -289,8 +289,10 @@ TEST(MainWindowXvfb, LeftoversOfKilledRunsGoAtStart)
 // No start removes a copy in the resource folder, whatever the library file
 // says: missing, cut short, with an entry or a layout this version cannot
 // read, or written back by a second instance that never saw the newest
-// import. Two starts of the application each, since the first writes the
-// library back at quit; what this version cannot read is kept aside first.
+// import. Two starts of the application each. A start writes the library
+// only when it changed it (an entry it could not take is dropped), keeping
+// aside first what this version cannot read; otherwise the file stays as it
+// was.
 TEST(MainWindowXvfb, NoStartRemovesACopyWhateverTheLibrary)
 {
     const std::string project = zido::test::makeTempFolder("library-project") + "/One Show.lvk";
@@ -308,15 +310,15 @@ TEST(MainWindowXvfb, NoStartRemovesACopyWhateverTheLibrary)
     const struct {
         const char* what;
         std::string library; // empty: none
-        bool keptAside;
+        bool written;        // the original kept aside first
     } cases[] = {
         {"missing", "", false},
         {"cut short", whole.substr(0, whole.find(entry("b")) + 40), true},
         {"an element before an entry's context",
          head + entry("a") + entry("b", "<Tags/>") + entry("c") + category + "</VozudodivResource>\n", true},
         {"entries wrapped in an unknown element",
-         head + "<Shelf>" + entry("a") + entry("b") + entry("c") + "</Shelf>" + category + "</VozudodivResource>\n", true},
-        {"version 3.0", laterVersion, true},
+         head + "<Shelf>" + entry("a") + entry("b") + entry("c") + "</Shelf>" + category + "</VozudodivResource>\n", false},
+        {"version 3.0", laterVersion, false},
         // Another instance, started before b and c were imported, quit last.
         {"written back by a second instance", head + entry("a") + category + "</VozudodivResource>\n", false},
     };
@@ -339,11 +341,13 @@ TEST(MainWindowXvfb, NoStartRemovesACopyWhateverTheLibrary)
             for (const char* name : copies)
                 EXPECT_TRUE(std::filesystem::exists(res + "/" + name)) << "after start " << start + 1 << ": " << name;
         }
-        EXPECT_EQ(std::filesystem::exists(res + "/lvResourceConfig (damaged).xml"), c.keptAside);
-        if (c.keptAside) {
+        EXPECT_EQ(std::filesystem::exists(res + "/lvResourceConfig (damaged).xml"), c.written);
+        if (c.written) {
             EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig (damaged).xml"), c.library);
+        } else {
+            EXPECT_EQ(std::filesystem::exists(res + "/lvResourceConfig.xml"), !c.library.empty());
+            EXPECT_EQ(zido::test::readFile(res + "/lvResourceConfig.xml"), c.library);
         }
         EXPECT_FALSE(std::filesystem::exists(res + "/lvResourceConfig (damaged 2).xml"));
-        EXPECT_TRUE(std::filesystem::exists(res + "/lvResourceConfig.xml"));
     }
 }

@@ -1,0 +1,141 @@
+// A change to a library of 1000 photos, as the explorer makes one (an
+// added photo, written at once): the time the main thread spends on it,
+//   free - with the library lock free (the reference: the same change, the
+//          same write, made on the main thread);
+//   held - while another process holds the lock: the write waits on a
+//          worker, and the time from that process letting go to the file
+//          holding the change is told too.
+// And a quit with nothing changed: the time and the writes it makes.
+// Usage: bench_library_write [rounds]   (5 by default; median, minimum and maximum)
+#include "BenchSeries.h"
+
+#include "CLVPictrueRcContext.h"
+#include "CLVRcLibrary.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+CLVResource* photo(const std::string& id)
+{
+    auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+    r->setID(id.c_str());
+    r->setCategoryID("c");
+    auto* c = new CLVPictrueRcContext;
+    c->setName(id.c_str());
+    c->setPath("a.png");
+    r->setContext(c);
+    return r;
+}
+
+// A folder with a.png and a library of 1000 photos naming it.
+std::string makeLibrary(const QTemporaryDir& temp, int round)
+{
+    const std::string dir = temp.filePath(QString("r%1").arg(round)).toStdString();
+    ::mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/a.png") << "not read";
+    CLVRcLibrary seed;
+    for (int i = 0; i < 1000; ++i)
+        seed.addResource(photo("p" + std::to_string(i)));
+    seed.saveXml(dir.c_str());
+    return dir;
+}
+
+// A process holding the library lock until *release is closed.
+pid_t holdLock(const std::string& dir, int* release)
+{
+    int ready[2], hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open((dir + "/.lvResourceConfig.xml.lock").c_str(), O_RDWR | O_CREAT, 0644);
+        ::flock(fd, LOCK_EX);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::close(hold[1]);
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    *release = hold[1];
+    return child;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir temp;
+    bench::Series free, held, toWritten, quit;
+    int quitWrites = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string dir = makeLibrary(temp, round);
+        CLVRcLibrary library;
+        int writes = 0;
+        library.setWrittenCallback([&] { ++writes; });
+        library.loadXml(dir.c_str());
+
+        auto start = Clock::now();
+        library.addResource(photo("free" + std::to_string(round)));
+        free.add(msSince(start));
+
+        int release = -1;
+        const pid_t holder = holdLock(dir, &release);
+        start = Clock::now();
+        library.addResource(photo("held" + std::to_string(round)));
+        held.add(msSince(start));
+        if (!library.writePending())
+            std::fprintf(stderr, "the write did not wait for the lock\n");
+        start = Clock::now();
+        ::close(release);
+        library.finishWrites();
+        toWritten.add(msSince(start));
+        ::waitpid(holder, nullptr, 0);
+
+        std::ifstream in(dir + "/lvResourceConfig.xml");
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.find("held" + std::to_string(round)) == std::string::npos || writes != 1)
+            std::fprintf(stderr, "the waiting write is not in the file\n");
+
+        // A write replaces the file: a new inode.
+        struct stat before {}, after {};
+        ::stat((dir + "/lvResourceConfig.xml").c_str(), &before);
+        start = Clock::now();
+        library.saveXml(dir.c_str());
+        library.saveXml(dir.c_str());
+        quit.add(msSince(start));
+        ::stat((dir + "/lvResourceConfig.xml").c_str(), &after);
+        quitWrites += before.st_ino != after.st_ino;
+    }
+    std::printf("main thread, change with the lock free (reference): %s ms\n", free.text().c_str());
+    std::printf("main thread, change while another process holds the lock: %s ms\n", held.text().c_str());
+    std::printf("from the lock let go to the change in the file: %s ms\n", toWritten.text().c_str());
+    std::printf("quit with nothing changed (two saves): %s ms, %d writes\n", quit.text().c_str(), quitWrites);
+    return 0;
+}
