@@ -15,13 +15,14 @@
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
-#include <OVUI/OVMainThread.h>
 #include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVCoreLib/COVResourceLoad.h"
 #include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVITunesReader/COVITunesReader.h"
+
+#include <OVUI/OVMainThread.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,8 +176,8 @@ void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
     ++m_writeFailures;
     // A write that waited for the lock failed: the filings waiting on it go
-    // again, on a later pass (not inside the library's write).
-    // Those the run's end finds still waiting go there.
+    // again, on a later pass (not inside the library's write); those still
+    // waiting at the run's end go there.
     if (!m_waitingFilings.empty())
         OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
             std::vector<LVUnfiledCopy> failed;

@@ -5,6 +5,7 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/COVObject.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -22,6 +23,20 @@ namespace {
 std::string listPrefix()
 {
     return ".zidorazi-filing-" + COVFileManager::HostName() + "-";
+}
+
+// "<pid>-XXXXXX" after the prefix: this machine's, not one whose name
+// begins with this machine's ("host-b" beside "host").
+bool writtenHere(const std::string& rest)
+{
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7)
+        return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i < dash ? !std::isdigit(static_cast<unsigned char>(rest[i]))
+                     : i > dash && !std::isalnum(static_cast<unsigned char>(rest[i])))
+            return false;
+    return true;
 }
 
 // A name directly inside the folder.
@@ -178,7 +193,8 @@ int LVFilingHold::settleKilledFilings(const std::string& folder, const std::stri
     if (DIR* dir = ::opendir(folder.c_str())) {
         const std::string prefix = listPrefix();
         while (const dirent* entry = ::readdir(dir))
-            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+                writtenHere(entry->d_name + prefix.size()))
                 lists.push_back(folder + "/" + entry->d_name);
         ::closedir(dir);
     }

@@ -1,8 +1,10 @@
 // A document handed over by a second start while the user has a file panel
-// up (the start-up window's Open or New, the main window's Open), in the
-// real application under a real X server, with and without a window manager: the panel stays over its window and keeps the keys (a
-// name typed on the X server's keyboard reaches it), and the document waits
-// until the panel is answered, then opens.
+// or an alert up (the start-up window's Open or New, the main window's Open,
+// the start-up window's alert of a document it could not open), in the real
+// application under a real X server, with and without a window manager: the
+// panel stays over its window and keeps the keys (a name typed on the X
+// server's keyboard reaches it, Return reaches the alert), and the document
+// waits until it is answered, then opens.
 #include "JourneyDriver.h"
 #include "ProgramRun.h"
 
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -82,20 +85,54 @@ void applicationRoundTrip()
 struct PanelCase {
     const char* name;
     bool launchProject; // started on a project: the main window's panel
-    const char* window; // the window whose panel it is
-    Qt::Key key;        // with Ctrl, opens the panel
+    const char* window; // the window whose panel or alert it is
+    Qt::Key key;        // with Ctrl, opens the panel; Key_unknown: an alert
 };
 
-// The user's panel up, a document handed over, a name typed, Escape; the
-// script's result for runJourney.
-int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe, const QString& document)
+// The main window comes up over the handed-over document.
+int documentOpens(Driver& d, const QString& document)
+{
+    QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
+    const QString name = QFileInfo(document).completeBaseName();
+    EXPECT_TRUE(d.waitFor([&] { return main && main->isVisible() && main->windowTitle().endsWith(name); }))
+        << "the handed-over document did not open; windows:\n" << d.describeWindows().toStdString();
+    return 0;
+}
+
+// Return answers the alert (its OK has the keys); the document opens then.
+int answerAlert(Driver& d, const QPointer<QWidget>& alert, const QString& document)
+{
+    if (!d.realKey(alert, Qt::Key_Return))
+        return 3;
+    if (!d.waitFor([&] { return !alert || !alert->isVisible(); })) {
+        ADD_FAILURE() << "Return did not reach the alert";
+        return 3;
+    }
+    return documentOpens(d, document);
+}
+
+// The user's panel or alert up, a document handed over, a name typed and
+// Escape (Return for an alert); the script's result for runJourney.
+int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe, const QString& document,
+                const QString& broken)
 {
     QPointer<QWidget> window = d.find(QString::fromLatin1(c.window));
-    if (!window || !d.realKey(window, c.key, Qt::ControlModifier))
+    if (!window)
         return 3;
-    QPointer<QFileDialog> panel;
+    const bool alert = c.key == Qt::Key_unknown;
+    if (alert) {
+        // A document that is no project, handed over: its alert comes up.
+        const zido::test::ProgramRun bad = zido::test::runProgram(exe, {broken});
+        EXPECT_TRUE(bad.succeeded) << bad.output.toStdString();
+    } else if (!d.realKey(window, c.key, Qt::ControlModifier)) {
+        return 3;
+    }
+    QPointer<QWidget> panel;
     const bool up = d.waitFor([&] {
-        panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        panel = (alert ? qobject_cast<QMessageBox*>(modal) != nullptr : qobject_cast<QFileDialog*>(modal) != nullptr)
+                    ? modal
+                    : nullptr;
         return panel && panel->isVisible() && panel->isActiveWindow();
     });
     if (!up) {
@@ -117,8 +154,10 @@ int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe,
         return 3;
     }
 
-    // The user types a name: it reaches the panel's name field.
     const QPointer<QWidget> keys(panel.data());
+    if (alert)
+        return answerAlert(d, keys, document);
+    // The user types a name: it reaches the panel's name field.
     d.gui([&] {
         if (auto* name = panel ? panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr)
             name->clear();
@@ -137,11 +176,7 @@ int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe,
     // Escape closes the panel; the document that waited opens then.
     if (!d.realKey(keys, Qt::Key_Escape))
         return 3;
-    QPointer<QWidget> main = d.find(QStringLiteral("LVMainWindow"));
-    const QString name = QFileInfo(document).completeBaseName();
-    EXPECT_TRUE(d.waitFor([&] { return main && main->isVisible() && main->windowTitle().endsWith(name); }))
-        << "the handed-over document did not open; windows:\n" << d.describeWindows().toStdString();
-    return 0;
+    return documentOpens(d, document);
 }
 
 } // namespace
@@ -162,14 +197,17 @@ TEST(HandoverPanel, APanelKeepsTheKeysAndTheDocumentWaits)
         {"the start-up window's Open panel", false, "LVProjectManagerWindow", Qt::Key_O},
         {"the start-up window's New panel", false, "LVProjectManagerWindow", Qt::Key_N},
         {"the main window's Open panel", true, "LVMainWindow", Qt::Key_O},
+        {"the start-up window's alert", false, "LVProjectManagerWindow", Qt::Key_unknown},
     };
+    const QString broken = s.root + QStringLiteral("/Broken.lvk");
+    ASSERT_TRUE(zido::test::writeFile(broken.toStdString(), "not a project"));
     for (const PanelCase& c : cases) {
         SCOPED_TRACE(c.name);
         Driver d;
         EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
         if (c.launchProject)
             d.setArguments({launched});
-        journey::runJourney(d, [&] { return panelScript(d, dpy, c, QString::fromLocal8Bit(exe), s.projectPath); });
+        journey::runJourney(d, [&] { return panelScript(d, dpy, c, QString::fromLocal8Bit(exe), s.projectPath, broken); });
     }
     XCloseDisplay(dpy);
 }

@@ -1697,6 +1697,8 @@ TEST(ImportStopped, AStartRemovesOnlyTheListedCopiesItCanProveUnfiled)
     };
     const std::string ours = ".zidorazi-filing-" + COVFileManager::HostName() + "-4000000-Ab3dE9";
     const std::string elsewhere = ".zidorazi-filing-another.host-4000000-Ab3dE9";
+    // A machine whose name begins with this one's.
+    const std::string alike = ".zidorazi-filing-" + COVFileManager::HostName() + "-b-4000000-Ab3dE9";
     const auto prepare = [&](const std::string& libraryText) {
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -1705,6 +1707,7 @@ TEST(ImportStopped, AStartRemovesOnlyTheListedCopiesItCanProveUnfiled)
             ASSERT_TRUE(zido::test::writeFile(folder + "/" + c.name, "the bytes the run copied"));
         writeList(ours, true);
         writeList(elsewhere, false);
+        writeList(alike, false);
         // After the listing: another file in the place of one, more bytes in another.
         ASSERT_TRUE(zido::test::writeFile(folder + "/replaced.tmp", "the bytes the run copied"));
         fs::rename(folder + "/replaced.tmp", folder + "/replaced.jpg");
@@ -1718,6 +1721,7 @@ TEST(ImportStopped, AStartRemovesOnlyTheListedCopiesItCanProveUnfiled)
         EXPECT_EQ(present(c.name), !c.removed) << c.what;
     EXPECT_FALSE(present(ours)) << "the settled list stays";
     EXPECT_TRUE(present(elsewhere)) << "another machine's list went";
+    EXPECT_TRUE(present(alike)) << "a list of a machine named alike went";
 
     // The library file cannot be read whole: nothing goes, the list stays.
     prepare(wholeLibrary.substr(0, wholeLibrary.size() / 2));

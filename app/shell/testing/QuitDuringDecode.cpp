@@ -165,6 +165,13 @@ QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringLis
         run.failure = "the program ended before its quit";
         return run;
     }
+    if (!seen.underWay()) {
+        // Nothing to quit during: the run proves nothing, and ends here.
+        run.failure = "the decode ended before the program's window took the keyboard";
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
     run.atQuit = decodesIn(log.written(), fileName);
     pressCtrlQ(dpy.get());
     const auto pressed = std::chrono::steady_clock::now();

@@ -278,6 +278,20 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
                    (path.duringRead ? screen.shownWindow(first.processId(), true) == None
                                     : logLinesWith(QStringLiteral("the run ends")) > endsBefore);
         }));
+        if (path.duringRead) {
+            // A read that ended before the quit opens the main window over
+            // the big project: the quit came too late to show anything.
+            ASSERT_TRUE(zido::test::waitOnWorkers([&] {
+                return first.state() == QProcess::NotRunning ||
+                       logLinesWith(QStringLiteral("the run ends")) > endsBefore ||
+                       screen.shownWindow(first.processId(), false) != None;
+            }));
+            if (logLinesWith(QStringLiteral("the run ends")) == endsBefore && first.state() != QProcess::NotRunning) {
+                first.kill();
+                first.waitForFinished(10000);
+                FAIL() << "the read had ended before the quit";
+            }
+        }
 
         // The user starts it again at once.
         const QString shots = outputFolder(QStringLiteral("QuitStartXvfb-%1").arg(&path - paths));

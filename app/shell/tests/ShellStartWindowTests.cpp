@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace shelltest;
 
@@ -222,6 +223,11 @@ TEST(StartWindow, QuitAndTheCloseButtonBothQuit)
     for (bool closeButton : {false, true}) {
         LVProjectManagerControl pm;
         Project p;
+        // The quit is told while the window is still up: later starts stop
+        // being taken before its run ends and a read under way is waited for.
+        std::vector<bool> toldWhileUp;
+        QObject::connect(&pm, &LVProjectManagerControl::quitChosen,
+                         [&] { toldWhileUp.push_back(pm.window()->isVisible()); });
         runWindow(pm, &p.project, [&] {
             if (closeButton)
                 pm.window()->close();
@@ -230,6 +236,7 @@ TEST(StartWindow, QuitAndTheCloseButtonBothQuit)
         });
         EXPECT_TRUE(pm.isClickQuit()) << closeButton;
         EXPECT_FALSE(pm.window()->isVisible());
+        EXPECT_EQ(toldWhileUp, std::vector<bool>{true}) << closeButton;
     }
 }
 
