@@ -224,6 +224,7 @@ void LVAddResourceControl::showWindow(QWidget* window)
     m_closeButton->hide();
     m_isShow = true;
     m_canClose = false;
+    m_filingWaits = false;
     m_closeTimer->stop();
     clearItem();
     if (!window)
@@ -339,9 +340,9 @@ void LVAddResourceControl::setRowState(int index, RowState state)
     else if (row.state != RowState::Copying && state == RowState::Copying)
         ++m_copying;
     row.state = state;
-    const QIcon& icon = state == RowState::Copying ? m_proIcon
-                        : state == RowState::Success ? m_successIcon
-                                                     : m_failedIcon;
+    const QIcon& icon = state == RowState::Copying || state == RowState::Waiting ? m_proIcon
+                        : state == RowState::Success                         ? m_successIcon
+                                                                             : m_failedIcon;
     if (QTableWidgetItem* item = m_tableView->item(index, 2))
         item->setIcon(icon);
 }
@@ -358,10 +359,22 @@ void LVAddResourceControl::setRowProgress(int index, int progress)
 
 void LVAddResourceControl::failRow(int index, const QString& why, const QString& sentence)
 {
-    Row& row = m_rows[size_t(index)];
-    releaseSlotOf(row);
-    row.why = why;
+    releaseSlotOf(m_rows[size_t(index)]);
     setRowProgress(index, 0);
+    setRowWhy(index, why, sentence);
+    if (m_rows[size_t(index)].state != RowState::Failed) {
+        setRowState(index, RowState::Failed);
+        ++m_errCount;
+    }
+    showWaraing(true);
+}
+
+// The words drawn in a row's bar, with the sentence as its tooltip; none
+// for a row that has none to say.
+void LVAddResourceControl::setRowWhy(int index, const QString& why, const QString& sentence)
+{
+    Row& row = m_rows[size_t(index)];
+    row.why = why;
     const QString tip = sentence.isEmpty() ? why : sentence;
     if (QTableWidgetItem* bar = m_tableView->item(index, 1)) {
         bar->setData(kWhyRole, why);
@@ -369,12 +382,56 @@ void LVAddResourceControl::failRow(int index, const QString& why, const QString&
         bar->setData(Qt::AccessibleTextRole, why);
     }
     if (QTableWidgetItem* title = m_tableView->item(index, 0))
-        title->setToolTip(row.name + QStringLiteral(": ") + tip);
-    if (row.state != RowState::Failed) {
-        setRowState(index, RowState::Failed);
-        ++m_errCount;
-    }
-    showWaraing(true);
+        title->setToolTip(tip.isEmpty() ? row.name : row.name + QStringLiteral(": ") + tip);
+}
+
+void LVAddResourceControl::setRowWaiting(int index)
+{
+    const QString words = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
+    setRowProgress(index, 100);
+    setRowWhy(index, words, words);
+    setRowState(index, RowState::Waiting);
+}
+
+bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, bool onlyWaiting)
+{
+    std::unordered_map<std::string, int> rowOf;
+    if (!unfiled.empty())
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (!onlyWaiting || m_rows[i].state == RowState::Waiting)
+                rowOf.emplace(m_rows[i].toPath, int(i));
+    bool failed = false;
+    for (const LVUnfiledCopy& copy : unfiled)
+        if (const auto row = rowOf.find(copy.destination); row != rowOf.end()) {
+            failRow(row->second, copy.words, copy.sentence);
+            failed = true;
+        }
+    return failed;
+}
+
+void LVAddResourceControl::filingWritten()
+{
+    if (!std::exchange(m_filingWaits, false))
+        return;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].state == RowState::Waiting) {
+            setRowWhy(int(i), {}, {});
+            setRowState(int(i), RowState::Success);
+        }
+    needClose();
+}
+
+void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfiled)
+{
+    if (!std::exchange(m_filingWaits, false))
+        return;
+    failRows(unfiled, true);
+    // None is in the file: a waiting row the failure did not name fails too.
+    const LVUnfiledCopy any = unfiled.empty() ? LVUnfiledCopy{{}, tr("Not saved"), {}} : unfiled.front();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].state == RowState::Waiting)
+            failRow(int(i), any.words, any.sentence);
+    needClose();
 }
 
 int LVAddResourceControl::rowProgress(int row) const
@@ -397,7 +454,9 @@ void LVAddResourceControl::needClose()
 {
     if (!m_isShow || !m_canClose || !getIsComplete())
         return;
-    if (m_erorView->isHidden())
+    if (m_filingWaits)
+        showCloseButton(true);
+    else if (m_erorView->isHidden())
         m_closeTimer->start(50, false);
     else
         showCloseButton(true);
@@ -408,25 +467,24 @@ void LVAddResourceControl::closeWindow()
     if (!m_isShow)
         return;
     m_closeTimer->stop();
-    // Filed before the sheet goes: a copy that cannot be filed fails its
+    // Filed before the sheet goes (once: Close on a sheet whose write waits
+    // leaves it to go when it can): a copy that cannot be filed fails its
     // row, and the sheet stays to say so.
-    if (m_delegate) {
-        const std::vector<LVUnfiledCopy> unfiled = m_delegate->LVAddResourceDelegate_fileCopies(this);
-        std::unordered_map<std::string, int> rowOf;
-        if (!unfiled.empty())
+    if (m_delegate && !m_filingWaits) {
+        const bool failed = failRows(m_delegate->LVAddResourceDelegate_fileCopies(this), false);
+        if (m_delegate->LVAddResourceDelegate_filingWaits(this)) {
+            // Nothing says filed before the library file holds it.
+            m_filingWaits = true;
             for (size_t i = 0; i < m_rows.size(); ++i)
-                rowOf.emplace(m_rows[i].toPath, int(i));
-        bool failed = false;
-        for (const LVUnfiledCopy& copy : unfiled)
-            if (const auto row = rowOf.find(copy.destination); row != rowOf.end()) {
-                failRow(row->second, copy.words, copy.sentence);
-                failed = true;
-            }
-        if (failed) {
+                if (m_rows[i].state == RowState::Success)
+                    setRowWaiting(int(i));
+        }
+        if (failed || m_filingWaits) {
             showCloseButton(true);
             return;
         }
     }
+    m_filingWaits = false;
     clearItem();
     if (m_window) {
         m_window->done(QDialog::Accepted);

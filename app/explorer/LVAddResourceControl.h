@@ -5,7 +5,10 @@
 // model) of every finished copy, and closes by itself 50 ms after the last
 // copy when nothing failed. Before it closes the delegate files the copies
 // into the library; a copy that cannot be filed turns its row into a failed
-// one and the sheet stays for Close. Every failed row says why.
+// one and the sheet stays for Close. Every failed row says why. While the
+// library write of the filing waits for another run's lock, its rows wait
+// and the sheet stays (Close leaves the write to go when it can); the
+// delegate then tells the sheet that it went or failed.
 //
 // The progress column is drawn, not a widget per row, and the newest row is
 // scrolled to at most once a turn of the event loop: adding a row costs the
@@ -65,13 +68,16 @@ public:
     // The sheet is about to close: the recorded copies are filed now. Those
     // that cannot be come back; their rows fail and the sheet stays for Close.
     virtual std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl*) { return {}; }
+    // After fileCopies: the library write of what was filed waits for
+    // another run's lock (filingWritten or filingFailed follows).
+    virtual bool LVAddResourceDelegate_filingWaits(LVAddResourceControl*) { return false; }
     virtual void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) = 0;
 };
 
 class LVAddResourceControl : public QObject, public OVFileCopyDelegate {
 public:
     static constexpr int kMaxCopies = 20;
-    enum class RowState { Copying, Success, Failed };
+    enum class RowState { Copying, Success, Failed, Waiting };
 
     explicit LVAddResourceControl(QObject* parent = nullptr);
     ~LVAddResourceControl() override;
@@ -94,6 +100,11 @@ public:
                  std::optional<int64_t> position, bool slotHeld = false, const QString& why = {},
                  const QString& whySentence = {});
     void setCanClose(bool canClose);
+    // The waited library write went: the waiting rows are filed. Or it
+    // failed: those copies' waiting rows fail with their reasons.
+    void filingWritten();
+    void filingFailed(const std::vector<LVUnfiledCopy>& unfiled);
+    bool filingWaits() const { return m_filingWaits; }
     void needClose();
     void closeWindow();
     bool getIsComplete() const;
@@ -148,6 +159,9 @@ private:
     // Turns a row into a failed one that says why (the sentence as its
     // tooltip) and counts it in the failure line.
     void failRow(int row, const QString& why, const QString& sentence);
+    bool failRows(const std::vector<LVUnfiledCopy>& unfiled, bool onlyWaiting);
+    void setRowWaiting(int row);
+    void setRowWhy(int row, const QString& why, const QString& sentence);
     void releaseSlotOf(Row& row);
     void scrollToNewestLater();
 
@@ -170,6 +184,7 @@ private:
     bool m_scrollPending = false;
     bool m_isShow = false;
     bool m_canClose = false;
+    bool m_filingWaits = false; // its filing's write waits for the lock
     long long m_errCount = 0;
     intptr_t m_nextRowID = 1;
 

@@ -182,11 +182,16 @@ void LVExplorerModel::librarySaveFailed(const std::string& path)
     // waiting at the run's end go there.
     if (!m_waitingFilings.empty())
         OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
+            std::vector<LVUnfiledCopy> failed;
             while (!m_waitingFilings.empty() && m_waitingFilings.front()->serial <= last) {
                 const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
                 m_waitingFilings.erase(m_waitingFilings.begin());
                 unfileAfterFailedWrite(filing->copies, filing->state);
+                failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
             }
+            // Their rows, while the sheet still shows them.
+            if (m_addResourceControl)
+                m_addResourceControl->filingFailed(failed);
         });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
@@ -210,7 +215,11 @@ void LVExplorerModel::setDefaultData()
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
     // A write that waited for the lock holds the filings waiting on it: their lists go.
-    m_library.setWrittenCallback([this] { m_waitingFilings.clear(); });
+    m_library.setWrittenCallback([this] {
+        m_waitingFilings.clear();
+        if (m_addResourceControl)
+            m_addResourceControl->filingWritten();
+    });
     m_library.setLocklessCallback([this] {
         if (m_delegate)
             m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
@@ -1119,7 +1128,10 @@ std::pair<QString, QString> LVExplorerModel::LVAddResourceDelegate_copySuccece_p
 
 std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVAddResourceControl*)
 {
-    return fileRecordedCopies();
+    const size_t waiting = m_waitingFilings.size();
+    std::vector<LVUnfiledCopy> unfiled = fileRecordedCopies();
+    m_sheetFilingWaits = m_waitingFilings.size() > waiting;
+    return unfiled;
 }
 
 std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()

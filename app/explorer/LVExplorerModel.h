@@ -167,6 +167,7 @@ public:
                                                                        std::optional<int64_t> position,
                                                                        LVAddResourceControl* control) override;
     std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl* control) override;
+    bool LVAddResourceDelegate_filingWaits(LVAddResourceControl*) override { return m_sheetFilingWaits; }
     void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) override;
 
     // OVTLC_DataSource
@@ -215,6 +216,7 @@ private:
     using WaitingFilings = std::vector<std::unique_ptr<WaitingFiling>>;
     WaitingFilings m_waitingFilings;
     uint64_t m_waitingSerial = 0;
+    bool m_sheetFilingWaits = false; // the sheet's last filing waits
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);

@@ -24,6 +24,7 @@
 #include "OVFileCopy.h"
 #include "OVCodecs/OVSoundMeasure.h"
 #include "OVCoreLib/COVFileManager.h"
+#include "OVCoreLib/COVLocalizedStrings.h"
 #include "OVUITestSupport.h"
 
 #include <OVUI/OVClock.h>
@@ -303,18 +304,44 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
     else if (fault == "stop")
         stop.emplace(library, kStoppedWhileFiling);
+    const std::string fileBefore = zido::test::readFile(library);
     LVExplorerModel model;
     FakeMainControl main(&model);
     LVExplorerControl control(&main);
     selectCategory(model, "9");
     LVAddResourceControl* sheet = model.addResourceControl();
+    // A child that fails while the parent holds the lock says so at once:
+    // its model's end would wait for the lock.
+    struct ReadyAtFailure {
+        ~ReadyAtFailure()
+        {
+            if (const char* ready = std::getenv("ZIDO_FILING_READY"); ready && !fs::exists(ready))
+                zido::test::writeFile(ready, "failed");
+        }
+    } readyAtFailure;
     QObject context;
     runImport(model, &context, photos, 1);
     ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
     ASSERT_NE(fault, "stop") << "the filing went on past the library's write";
-    if (fault == "lock held") {
-        // Filed, its write waiting for the parent's lock: killed there.
+    if (fault.rfind("lock held", 0) == 0) {
+        // Filed, its write waiting for the parent's lock: the sheet stays,
+        // every row waits (none says done) and Close is offered.
         ASSERT_TRUE(model.getRcLibrary()->writePending());
+        ASSERT_TRUE(sheet->isShow()) << "the sheet closed before the library file held the copies";
+        ASSERT_EQ(sheet->rowCount(), photos.size());
+        const QString waits = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Waiting);
+            EXPECT_EQ(sheet->rowWhy(row), waits);
+            EXPECT_EQ(sheet->table()->item(row, 1)->data(LVAddResourceControl::kWhyRole).toString(), waits);
+        }
+        EXPECT_EQ(successfulRows(sheet), 0);
+        EXPECT_FALSE(sheet->closeButton()->isHidden());
+        EXPECT_TRUE(zido::test::readFile(library) == fileBefore) << "the library file changed while its lock was held";
+    }
+    if (fault == "lock held") {
+        // Killed there.
         ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
         for (;;)
             ::pause();
@@ -324,16 +351,47 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         ASSERT_TRUE(model.getRcLibrary()->writePending());
         return;
     }
+    if (fault == "lock held, then let go" || fault == "lock held, closed, then let go") {
+        // Closing leaves the write to go when it can.
+        const bool closed = fault == "lock held, closed, then let go";
+        if (closed) {
+            sheet->closeButton()->click();
+            ASSERT_FALSE(sheet->isShow());
+        }
+        ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+        // The rows say done only once the file holds the entries.
+        ASSERT_TRUE(waitUntil(
+            [&] { return closed ? !model.getRcLibrary()->writePending() : successfulRows(sheet) == photos.size(); },
+            120000));
+        const std::string written = zido::test::readFile(library);
+        for (const QString& photo : photos)
+            EXPECT_NE(written.find(fs::path(photo.toStdString()).filename().string()), std::string::npos)
+                << photo.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); })) << "the sheet stayed after the write went";
+        EXPECT_EQ(names(model.getRcLibrary(), "9").size(), 1 + size_t(photos.size()));
+        EXPECT_EQ(control.currentAlert(), nullptr);
+        return;
+    }
     if (fault == "lock held, then a full disk") {
-        // Filed, its write waiting for the parent's lock, then failing when it goes.
-        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        // Then failing when it goes: the waiting rows fail with the system's reason.
         full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
         ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
         ASSERT_TRUE(waitUntil([&] { return !model.getRcLibrary()->writePending(); }, 120000));
         ASSERT_TRUE(waitUntil([&] { return names(model.getRcLibrary(), "9").size() == 1; }));
         EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"});
+        const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        ASSERT_TRUE(waitUntil([&] { return sheet->errorCount() == photos.size(); }));
+        ASSERT_TRUE(sheet->isShow());
+        EXPECT_EQ(successfulRows(sheet), 0);
+        for (int row = 0; row < sheet->rowCount(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(row), reason);
+            EXPECT_TRUE(sheet->table()->item(row, 1)->toolTip().contains(reason));
+        }
+        EXPECT_FALSE(sheet->closeButton()->isHidden());
         ASSERT_TRUE(waitUntil([&] { return control.currentAlert() != nullptr; }));
-        EXPECT_TRUE(control.currentAlert()->text().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_TRUE(control.currentAlert()->text().contains(reason));
         return;
     }
 
@@ -1606,6 +1664,53 @@ TEST(ImportStopped, AQuitWhileTheFilingWaitsForAnotherRunsLockLosesNoPhoto)
     }
     EXPECT_EQ(folderNames(res).shown, left.shown);
     EXPECT_TRUE(folderNames(res).hidden.empty()) << ::testing::PrintToString(folderNames(res).hidden);
+}
+
+// A filing whose library write waits for another run's lock: its rows wait
+// and say done only once the file holds the entries, whether the sheet
+// stays or the user closes it meanwhile.
+TEST(ImportStopped, AFilingWaitingForAnotherRunsLockSaysDoneOnlyOnceTheFileHoldsIt)
+{
+    for (const char* fault : {"lock held, then let go", "lock held, closed, then let go"}) {
+        SCOPED_TRACE(fault);
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string res = world.resourceDir();
+        const std::string libraryFile = res + "/lvResourceConfig.xml";
+        {
+            LVExplorerModel model;
+            fileKeptPhoto(model, world);
+        }
+        const std::string library = zido::test::readFile(libraryFile);
+        const FolderNames before = folderNames(res);
+        const std::string in = world.scratch() + "/in";
+        fs::create_directories(in);
+        for (int i = 0; i < 2; ++i)
+            explorertest::writePicture(in, "waited" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i);
+        const std::string ready = world.scratch() + "/ready";
+        zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
+                                      {{"ZIDO_FILING_FAULT", fault},
+                                       {"ZIDO_FILING_FILES", in},
+                                       {"ZIDO_FILING_LIMIT", "0"},
+                                       {"ZIDO_FILING_READY", ready},
+                                       {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
+        std::optional<LVLibraryLock> anotherRun;
+        anotherRun.emplace(libraryFile, false);
+        ASSERT_TRUE(anotherRun->held());
+        const pid_t pid = child.start();
+        int status = 0;
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+        ASSERT_TRUE(fs::exists(ready)) << "the child ended with status " << status;
+        // The child saw its rows waiting and the file as it was; it is still so.
+        EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "written without the lock";
+        anotherRun.reset();
+        EXPECT_EQ(zido::test::waitExit(pid), 0);
+        const FolderNames left = folderNames(res);
+        EXPECT_EQ(left.shown.size(), before.shown.size() + 2) << ::testing::PrintToString(left.shown);
+        EXPECT_TRUE(left.hidden.empty()) << ::testing::PrintToString(left.hidden);
+        LVExplorerModel next;
+        EXPECT_EQ(names(next.getRcLibrary(), "9").size(), 3u);
+    }
 }
 
 // A start settles what a run stopped while filing listed: only a copy that
