@@ -628,6 +628,9 @@ bool CLVRcLibrary::loadXml(const char* folder)
         const LVLibraryLock lock(path, false);
         if (lock.held())
             applyPendingWrites(path);
+        else
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run holds the library file; the changes kept aside for "
+                                               "it are made at the next write");
         read = readLibraryFile(folder);
     } else {
         read = readLibraryFile(folder);
