@@ -88,8 +88,13 @@ void CLVRcLibrary::placed(const CLVResource* resource)
 
 std::string CLVRcLibrary::createID() const
 {
+    return createID([] { return std::string(LVCreateID()); });
+}
+
+std::string CLVRcLibrary::createID(const std::function<std::string()>& draw) const
+{
     for (;;) {
-        std::string id = LVCreateID();
+        std::string id = draw();
         if (!getResourceByID(id.c_str()) && !getCategoryByID(id.c_str()) && !m_sync.knows(id.c_str()))
             return id;
         COVObject::LogMessage(OV_LOG_WARNING, "ZOR: a new id, %s, is one the library has; another is drawn", id.c_str());

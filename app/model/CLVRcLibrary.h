@@ -61,8 +61,9 @@ public:
     bool removeCategory(const char* id);
 
     // A new id for a resource or category (LVCreateID), one no entry of the
-    // library or of its file has.
+    // library or of its file has; draw gives the candidates.
     std::string createID() const;
+    std::string createID(const std::function<std::string()>& draw) const;
 
     bool loadXml(const char* folder);
     // Writes this run's changes; true once the file holds them, also when

@@ -73,8 +73,35 @@ TEST(LVCreateID, NeverRepeatsAndKeepsEighteenDigits)
     for (int i = 0; i < 25000; ++i) {
         const std::string id = LVCreateID();
         ASSERT_EQ(id.size(), 18u);
+        ASSERT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+        ASSERT_NE(id[0], '0') << id;
         ASSERT_TRUE(seen.insert(id).second) << id;
     }
+}
+
+// A drawn id that an entry of the library, or of its file, already has is
+// never given: another is drawn.
+TEST(CLVRcLibrary, ANewIdIsNoneTheLibraryOrItsFileHas)
+{
+    StoredLibrary s;
+    s.lib.addResource(userPicture("100000000000000001", "c", "a.png"));
+    CLVResourceCategory category(LV_STATE_USER);
+    category.setID("100000000000000002");
+    category.setGroupIndex(3);
+    s.lib.addCategory(&category);
+    // In the file, not taken by this run (its file is gone).
+    std::string file = zido::test::readFile(s.file());
+    file.insert(file.find("<Resource"), R"(<Resource id="100000000000000003" c_id="c" type="pic">)"
+                                        R"(<ResourceContext name="g" path="gone.png"/></Resource>)");
+    ASSERT_TRUE(zido::test::writeFile(s.file(), file));
+    CLVRcLibrary run;
+    ASSERT_TRUE(run.loadXml(s.dir.c_str()));
+    ASSERT_EQ(run.getResourceByID("100000000000000003"), nullptr);
+    std::vector<std::string> draws = {"100000000000000001", "100000000000000002", "100000000000000003",
+                                      "100000000000000004"};
+    size_t next = 0;
+    EXPECT_EQ(run.createID([&] { return draws.at(next++); }), "100000000000000004");
+    EXPECT_EQ(next, draws.size());
 }
 
 TEST(CLVRcLibrary, LibraryFileRoundTripKeepsOnlyUserItems)
