@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -323,15 +324,29 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
     runImport(model, &context, photos, 1);
     ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
     ASSERT_NE(fault, "stop") << "the filing went on past the library's write";
+    const auto isDamaged = [&](int row) { return sheet->table()->item(row, 0)->text().startsWith("damaged"); };
+    int whole = 0;
+    for (const QString& photo : photos)
+        whole += !QFileInfo(photo).fileName().startsWith("damaged");
     if (fault.rfind("lock held", 0) == 0) {
         // Filed, its write waiting for the parent's lock: the sheet stays,
-        // every row waits (none says done) and Close is offered.
+        // every filed row waits (none says done) and Close is offered; a
+        // damaged photo's row stays failed. With a failed row the sheet
+        // files on Close, as the user presses it.
+        if (whole < photos.size()) {
+            ASSERT_FALSE(model.getRcLibrary()->writePending());
+            sheet->closeButton()->click();
+        }
         ASSERT_TRUE(model.getRcLibrary()->writePending());
         ASSERT_TRUE(sheet->isShow()) << "the sheet closed before the library file held the copies";
         ASSERT_EQ(sheet->rowCount(), photos.size());
         const QString waits = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
         for (int row = 0; row < sheet->rowCount(); ++row) {
             SCOPED_TRACE(row);
+            if (isDamaged(row)) {
+                EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
+                continue;
+            }
             EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Waiting);
             EXPECT_EQ(sheet->rowWhy(row), waits);
             EXPECT_EQ(sheet->table()->item(row, 1)->data(LVAddResourceControl::kWhyRole).toString(), waits);
@@ -346,11 +361,6 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         for (;;)
             ::pause();
     }
-    if (fault == "lock held, then a quit") {
-        // Filed, its write waiting for the parent's lock: the quit keeps it aside.
-        ASSERT_TRUE(model.getRcLibrary()->writePending());
-        return;
-    }
     if (fault == "lock held, then let go" || fault == "lock held, closed, then let go") {
         // Closing leaves the write to go when it can.
         const bool closed = fault == "lock held, closed, then let go";
@@ -361,15 +371,28 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
         // The rows say done only once the file holds the entries.
         ASSERT_TRUE(waitUntil(
-            [&] { return closed ? !model.getRcLibrary()->writePending() : successfulRows(sheet) == photos.size(); },
+            [&] { return closed ? !model.getRcLibrary()->writePending() : successfulRows(sheet) == whole; },
             120000));
         const std::string written = zido::test::readFile(library);
         for (const QString& photo : photos)
-            EXPECT_NE(written.find(fs::path(photo.toStdString()).filename().string()), std::string::npos)
+            EXPECT_EQ(written.find(QFileInfo(photo).fileName().toStdString()) != std::string::npos,
+                      !QFileInfo(photo).fileName().startsWith("damaged"))
                 << photo.toStdString();
+        if (whole < photos.size() && !closed) {
+            // A failed row keeps the sheet for Close.
+            EXPECT_EQ(sheet->errorCount(), photos.size() - whole);
+            ASSERT_TRUE(sheet->isShow());
+            ASSERT_FALSE(sheet->closeButton()->isHidden());
+            sheet->closeButton()->click();
+        }
         ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); })) << "the sheet stayed after the write went";
-        EXPECT_EQ(names(model.getRcLibrary(), "9").size(), 1 + size_t(photos.size()));
+        EXPECT_EQ(names(model.getRcLibrary(), "9").size(), 1 + size_t(whole));
         EXPECT_EQ(control.currentAlert(), nullptr);
+        return;
+    }
+    if (fault == "lock held, then a quit") {
+        // Filed, its write waiting for the parent's lock: the quit keeps it aside.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
         return;
     }
     if (fault == "lock held, then a full disk") {
@@ -1614,6 +1637,61 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
     EXPECT_TRUE(folderNames(res).hidden.empty());
 }
 
+// A filing whose library write waits for another run's lock: its rows wait
+// and say done only once the file holds the entries, whether the sheet
+// stays or the user closes it meanwhile.
+TEST(ImportStopped, AFilingWaitingForAnotherRunsLockSaysDoneOnlyOnceTheFileHoldsIt)
+{
+    struct Case {
+        const char* fault;
+        bool damaged; // a damaged photo among them: a failed row beside the waiting ones
+    };
+    for (const Case& c : {Case{"lock held, then let go", false}, Case{"lock held, closed, then let go", false},
+                          Case{"lock held, then let go", true}}) {
+        const char* fault = c.fault;
+        SCOPED_TRACE(::testing::Message() << fault << (c.damaged ? ", one damaged" : ""));
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string res = world.resourceDir();
+        const std::string libraryFile = res + "/lvResourceConfig.xml";
+        {
+            LVExplorerModel model;
+            fileKeptPhoto(model, world);
+        }
+        const std::string library = zido::test::readFile(libraryFile);
+        const FolderNames before = folderNames(res);
+        const std::string in = world.scratch() + "/in";
+        fs::create_directories(in);
+        for (int i = 0; i < 2; ++i)
+            explorertest::writePicture(in, "waited" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i);
+        if (c.damaged)
+            ASSERT_TRUE(zido::test::writeFile(in + "/damaged.jpg", "\xff\xd8\xff not a whole photo"));
+        const std::string ready = world.scratch() + "/ready";
+        zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
+                                      {{"ZIDO_FILING_FAULT", fault},
+                                       {"ZIDO_FILING_FILES", in},
+                                       {"ZIDO_FILING_LIMIT", "0"},
+                                       {"ZIDO_FILING_READY", ready},
+                                       {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
+        std::optional<LVLibraryLock> anotherRun;
+        anotherRun.emplace(libraryFile, false);
+        ASSERT_TRUE(anotherRun->held());
+        const pid_t pid = child.start();
+        int status = 0;
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
+        ASSERT_TRUE(fs::exists(ready)) << "the child ended with status " << status;
+        // The child saw its rows waiting and the file as it was; it is still so.
+        EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "written without the lock";
+        anotherRun.reset();
+        EXPECT_EQ(zido::test::waitExit(pid), 0);
+        const FolderNames left = folderNames(res);
+        EXPECT_EQ(left.shown.size(), before.shown.size() + 2) << ::testing::PrintToString(left.shown);
+        EXPECT_TRUE(left.hidden.empty()) << ::testing::PrintToString(left.hidden);
+        LVExplorerModel next;
+        EXPECT_EQ(names(next.getRcLibrary(), "9").size(), 3u);
+    }
+}
+
 // The application quits while the filing's write waits for another run's
 // lock, held for good: the quit ends with the lock still held, the copies
 // stay with the changes kept aside beside the library, and once the lock is
@@ -1664,53 +1742,6 @@ TEST(ImportStopped, AQuitWhileTheFilingWaitsForAnotherRunsLockLosesNoPhoto)
     }
     EXPECT_EQ(folderNames(res).shown, left.shown);
     EXPECT_TRUE(folderNames(res).hidden.empty()) << ::testing::PrintToString(folderNames(res).hidden);
-}
-
-// A filing whose library write waits for another run's lock: its rows wait
-// and say done only once the file holds the entries, whether the sheet
-// stays or the user closes it meanwhile.
-TEST(ImportStopped, AFilingWaitingForAnotherRunsLockSaysDoneOnlyOnceTheFileHoldsIt)
-{
-    for (const char* fault : {"lock held, then let go", "lock held, closed, then let go"}) {
-        SCOPED_TRACE(fault);
-        ExplorerWorld world;
-        world.writeSampleList({}, {});
-        const std::string res = world.resourceDir();
-        const std::string libraryFile = res + "/lvResourceConfig.xml";
-        {
-            LVExplorerModel model;
-            fileKeptPhoto(model, world);
-        }
-        const std::string library = zido::test::readFile(libraryFile);
-        const FolderNames before = folderNames(res);
-        const std::string in = world.scratch() + "/in";
-        fs::create_directories(in);
-        for (int i = 0; i < 2; ++i)
-            explorertest::writePicture(in, "waited" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i);
-        const std::string ready = world.scratch() + "/ready";
-        zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
-                                      {{"ZIDO_FILING_FAULT", fault},
-                                       {"ZIDO_FILING_FILES", in},
-                                       {"ZIDO_FILING_LIMIT", "0"},
-                                       {"ZIDO_FILING_READY", ready},
-                                       {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
-        std::optional<LVLibraryLock> anotherRun;
-        anotherRun.emplace(libraryFile, false);
-        ASSERT_TRUE(anotherRun->held());
-        const pid_t pid = child.start();
-        int status = 0;
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(ready) || ::waitpid(pid, &status, WNOHANG) == pid; }, 120000));
-        ASSERT_TRUE(fs::exists(ready)) << "the child ended with status " << status;
-        // The child saw its rows waiting and the file as it was; it is still so.
-        EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "written without the lock";
-        anotherRun.reset();
-        EXPECT_EQ(zido::test::waitExit(pid), 0);
-        const FolderNames left = folderNames(res);
-        EXPECT_EQ(left.shown.size(), before.shown.size() + 2) << ::testing::PrintToString(left.shown);
-        EXPECT_TRUE(left.hidden.empty()) << ::testing::PrintToString(left.hidden);
-        LVExplorerModel next;
-        EXPECT_EQ(names(next.getRcLibrary(), "9").size(), 3u);
-    }
 }
 
 // A start settles what a run stopped while filing listed: only a copy that
