@@ -3,6 +3,7 @@
 // a slide of a show. None of them crashes; what libjpeg decodes is shown, and
 // what it refuses leaves a failed thumbnail and a black slide.
 #include "CLVPictrueRcContext.h"
+#include "DamagedPictures.h"
 #include "FileResource.h"
 #include "HuffmanTableRows.h"
 #include "LVThumbnailService.h"
@@ -70,8 +71,9 @@ TEST(HuffmanTableLoads, ThumbnailsLibraryPicturesAndSlidesShowWhatLibjpegDecodes
 
         // The library's own picture of the file.
         CLVPictrueRcContext context;
+        context.setState(LV_STATE_TEMPORARY);
         context.setPath(path.c_str());
-        const QImage picture = context.loadPicture();
+        const QImage picture = context.getThumbnail();
         EXPECT_EQ(picture.isNull(), !decodes);
         if (decodes) {
             EXPECT_EQ(picture.size(), modeltest::kHuffmanRowSize);

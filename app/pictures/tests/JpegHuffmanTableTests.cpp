@@ -3,7 +3,8 @@
 // check and the JPEG decode the loader uses: none of them reads or writes
 // outside its memory, and each verdict is libjpeg's own. libjpeg refuses such
 // a table only when a scan uses it, so a file that merely defines one, or
-// defines one and then replaces it before its scan, is whole.
+// defines one and then replaces it before its scan, is whole; one a scan
+// uses is damaged (other decoders make a garbled picture of it).
 #include "HuffmanTableRows.h"
 #include "LVJpegDecode.h"
 #include "LVJpegEntropyWalk.h"
@@ -51,7 +52,7 @@ TEST(JpegHuffmanTables, OverfullTablesAreRefusedAsLibjpegRefusesThemAndNothingRe
 
         // The walk alone: whole only where libjpeg is.
         const LVEntropyWalkResult quick = walk(bytes);
-        EXPECT_EQ(quick == LVEntropyWalkResult::Whole, libjpeg.whole());
+        EXPECT_EQ(int(quick), int(row.used ? LVEntropyWalkResult::Damaged : LVEntropyWalkResult::Whole));
 
         // The check of the file (as the import makes it, and as the loader does,
         // once per file state), and the decode the loader makes of it.
@@ -62,7 +63,7 @@ TEST(JpegHuffmanTables, OverfullTablesAreRefusedAsLibjpegRefusesThemAndNothingRe
         file.close();
         const std::string local = path.toStdString();
         const LVPictureFileCheck check = LVCheckPictureFile(local.c_str());
-        EXPECT_EQ(check.state == W::Whole, libjpeg.whole()) << LVPictureWholenessText(check.state);
+        EXPECT_EQ(int(check.state), int(row.used ? W::Damaged : W::Whole)) << LVPictureWholenessText(check.state);
         EXPECT_EQ(int(LVCheckPictureFileOnce(local.c_str()).state), int(check.state));
         const LVJpegDecoded decoded = LVDecodeJpegFile(local.c_str(), 1, QRect(), nullptr);
         EXPECT_EQ(decoded.image.isNull(), libjpeg.failed) << decoded.error;
