@@ -5,7 +5,9 @@
 //   held - while another process holds the lock: the write waits on a
 //          worker, and the time from that process letting go to the file
 //          holding the change is told too.
-// And a quit with nothing changed: the time and the writes it makes.
+// And a quit with nothing changed: the time and the writes it makes; a quit
+// with a change while another process holds the lock for good: the time it
+// takes to end (its changes kept aside for a later write).
 // Usage: bench_library_write [rounds]   (5 by default; median, minimum and maximum)
 #include "BenchSeries.h"
 
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir temp;
-    bench::Series free, held, toWritten, quit;
+    bench::Series free, held, toWritten, quit, quitHeld;
     int quitWrites = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::string dir = makeLibrary(temp, round);
@@ -114,7 +116,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the write did not wait for the lock\n");
         start = Clock::now();
         ::close(release);
-        library.finishWrites();
+        library.waitForWrites();
         toWritten.add(msSince(start));
         ::waitpid(holder, nullptr, 0);
 
@@ -132,10 +134,20 @@ int main(int argc, char** argv)
         quit.add(msSince(start));
         ::stat((dir + "/lvResourceConfig.xml").c_str(), &after);
         quitWrites += before.st_ino != after.st_ino;
+
+        const pid_t holder2 = holdLock(dir, &release);
+        library.addResource(photo("quit" + std::to_string(round)));
+        start = Clock::now();
+        if (library.finishWrites() != CLVRcLibrary::EndOfWrites::KeptAside)
+            std::fprintf(stderr, "the quit's changes were not kept aside\n");
+        quitHeld.add(msSince(start));
+        ::close(release);
+        ::waitpid(holder2, nullptr, 0);
     }
     std::printf("main thread, change with the lock free (reference): %s ms\n", free.text().c_str());
     std::printf("main thread, change while another process holds the lock: %s ms\n", held.text().c_str());
     std::printf("from the lock let go to the change in the file: %s ms\n", toWritten.text().c_str());
     std::printf("quit with nothing changed (two saves): %s ms, %d writes\n", quit.text().c_str(), quitWrites);
+    std::printf("quit with a change while another process holds the lock for good: %s ms\n", quitHeld.text().c_str());
     return 0;
 }

@@ -145,8 +145,10 @@ LVExplorerModel::~LVExplorerModel()
     m_delegate = nullptr;
     if (!m_resourceDir.empty())
         saveLibrary();
-    // A write waiting for another run's lock goes before the end, its failure logged.
-    m_library.finishWrites();
+    // A write waiting for another run's lock goes before the end, its failure
+    // logged; one still waiting is kept for a later write, which names the copies.
+    if (m_library.finishWrites() == CLVRcLibrary::EndOfWrites::KeptAside)
+        m_waitingFilings.clear();
     m_library.setWrittenCallback(nullptr);
     m_library.setSaveFailureCallback(nullptr);
     // Filed copies whose write never went: no entry in the file names them.

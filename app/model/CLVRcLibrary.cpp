@@ -5,6 +5,8 @@
 
 #include "LVDamagedCopy.h"
 #include "LVLibraryFileSync.h"
+#include "LVLibraryLock.h"
+#include "LVLibraryPending.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
@@ -13,11 +15,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
 
 namespace {
+// How long the end of a run waits for another run's lock: a quit ends
+// within two seconds.
+constexpr std::chrono::milliseconds kEndWait{1000};
+
 std::mutex g_dirMutex;
 std::string g_resourceDir;
 thread_local std::string t_dirCopy;
@@ -59,7 +66,7 @@ CLVRcLibrary::CLVRcLibrary() = default;
 
 CLVRcLibrary::~CLVRcLibrary()
 {
-    m_writer.finish();
+    finishWrites();
     m_categories.Clear();
     m_resources.Clear();
 }
@@ -515,12 +522,60 @@ bool CLVRcLibrary::saveXml(const char* folder)
     return false;
 }
 
+CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
+{
+    if (m_writer.finish(kEndWait))
+        return EndOfWrites::Done;
+    std::shared_ptr<xmlDoc> own(ownEntries(), [](xmlDocPtr doc) {
+        if (doc)
+            xmlFreeDoc(doc);
+    });
+    const std::string folder = m_filePath.substr(0, m_filePath.rfind('/'));
+    std::string reason;
+    const std::string kept
+        = own ? LVSavePendingWrite(folder, own.get(), m_sync.unwritten(m_sync.lastPlacement()), &reason) : std::string();
+    if (kept.empty()) {
+        COVObject::LogMessage(OV_LOG_ERROR, "ZOR: this run's library changes cannot be kept for a later write (%s); lost",
+                              reason.c_str());
+        return EndOfWrites::Lost;
+    }
+    COVObject::LogMessage(OV_LOG_WARNING, "ZOR: this run's library changes are kept in %s for the next write of the library",
+                          kept.c_str());
+    return EndOfWrites::KeptAside;
+}
+
+void CLVRcLibrary::applyPendingWrites(const std::string& path)
+{
+    for (const LVPendingWrite& pending : LVReadPendingWrites(path.substr(0, path.rfind('/')))) {
+        // The merge of the run that kept them, as it would have made it.
+        LVLibraryFileSync replay;
+        replay.take(pending.unwritten);
+        bool whole = true;
+        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole);
+        if (!whole && m_damagedFile.empty())
+            m_damagedFile = path;
+        std::string reason = lvxml::systemReason(ENOMEM);
+        const bool ok = doc && keepDamagedOriginal(path) && lvxml::saveFileAtomically(doc, path, &reason);
+        if (doc)
+            xmlFreeDoc(doc);
+        if (!ok) {
+            COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the library changes kept in %s cannot be made now (%s); kept",
+                                  pending.path.c_str(), reason.c_str());
+            return;
+        }
+        const bool removed = LVRemovePendingWrite(pending);
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library changes another run kept in %s are made%s",
+                              pending.path.c_str(), removed ? "; the file is removed" : "");
+    }
+}
+
 LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::string& path, bool merged,
                                                    uint64_t placement)
 {
     LVLibraryWriter::Outcome outcome;
     xmlDocPtr mergedDoc = nullptr;
     if (merged) {
+        applyPendingWrites(path);
         bool whole = true;
         mergedDoc = m_sync.merge(own, path, placement, &whole);
         if (!mergedDoc) {
@@ -565,7 +620,18 @@ bool CLVRcLibrary::loadXml(const char* folder)
         return false;
     setResourceDir(folder);
     m_folder = folder;
-    const bool read = readLibraryFile(folder);
+    bool read = false;
+    if (LVHasPendingWrites(folder)) {
+        // Read under the lock once what other runs kept is made; when
+        // another run holds it, the next write makes it.
+        const std::string path = std::string(folder) + "/lvResourceConfig.xml";
+        const LVLibraryLock lock(path, false);
+        if (lock.held())
+            applyPendingWrites(path);
+        read = readLibraryFile(folder);
+    } else {
+        read = readLibraryFile(folder);
+    }
     if (xmlDocPtr own = ownEntries()) {
         m_sync.noteHeld(xmlDocGetRootElement(own));
         xmlFreeDoc(own);

@@ -12,7 +12,8 @@
 // two machines) loses nothing to this one's writes: each carries only this
 // run's changes into the file as it stands (LVLibraryFileSync), under a lock
 // beside it; a write that has to wait for the lock waits on a worker
-// (LVLibraryWriter). The file is written only when this run changed it.
+// (LVLibraryWriter), at the end a second at most: then its changes are kept
+// for the next write of any run (LVLibraryPending). The file is written only when this run changed it.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
@@ -72,8 +73,13 @@ public:
     // written callback tells when it has gone.
     bool saveXml(const char* folder);
     bool writePending() const { return m_writer.pending(); }
-    // Waits for a write waiting for the lock (at the end of the run).
-    void finishWrites() { m_writer.finish(); }
+    // At the end of the run: a write waiting for the lock is waited for a
+    // second at most, then its changes are kept aside in a pending file of
+    // the folder (LVLibraryPending), which the next write of any run makes.
+    enum class EndOfWrites { Done, KeptAside, Lost };
+    EndOfWrites finishWrites();
+    // Waits for a write waiting for the lock, however long it takes.
+    void waitForWrites() { m_writer.finish(); }
     bool loadResourceLibraryFromUserDefault(const char* folder);
     bool saveResourceLibraryFromUserDefault(const char*) { return true; }
     const std::string& getFilePath() const { return m_filePath; }
@@ -124,6 +130,9 @@ private:
     // With the lock held: own's changes written into the file at path.
     LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const std::string& path, bool merged, uint64_t placement);
     bool wrote(const LVLibraryWriter::Outcome& outcome);
+    // With the lock held: the changes runs kept aside at their end, made in
+    // the file at path.
+    void applyPendingWrites(const std::string& path);
 
     COVList m_resources;
     COVList m_categories;

@@ -273,6 +273,27 @@ void LVLibraryFileSync::noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t p
         it = it->second <= placement ? m_placed.erase(it) : std::next(it);
 }
 
+LVLibraryFileSync::Unwritten LVLibraryFileSync::unwritten(uint64_t placement) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Unwritten out{m_base, m_file, {}};
+    for (const auto& [key, number] : m_placed)
+        if (number <= placement)
+            out.placed.insert(key);
+    return out;
+}
+
+void LVLibraryFileSync::take(const Unwritten& unwritten)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_base = unwritten.base;
+    m_file = unwritten.file;
+    m_placed.clear();
+    m_placements = unwritten.placed.empty() ? 0 : 1;
+    for (const std::string& key : unwritten.placed)
+        m_placed[key] = 1;
+}
+
 xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;

@@ -46,6 +46,17 @@ public:
     // The merged document was written: own's changes are the file's now.
     void noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t placement);
 
+    // What merge needs besides own to make this run's changes: kept aside
+    // at the end when the write could not be made, and taken by a fresh sync
+    // of a later run that replays it (placement: its lastPlacement()).
+    struct Unwritten {
+        std::map<std::string, std::string> base;
+        std::map<std::string, std::string> file;
+        std::set<std::string> placed;
+    };
+    Unwritten unwritten(uint64_t placement) const;
+    void take(const Unwritten& unwritten);
+
     // Whether the library file's entries can be read whole: its version and
     // every entry's layout are ones this version writes.
     static bool knownVersion(xmlNode* root);

@@ -41,12 +41,13 @@ LVLibraryWriter::~LVLibraryWriter()
 bool LVLibraryWriter::write(const std::string& filePath, Work work, Done done, Outcome* now)
 {
     deliver();
+    State& state = *m_state;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(state.mutex);
         // Behind a waiting write: this one, newer, goes in its place.
-        if (m_waiting || m_running) {
-            m_waiting = Job{filePath, std::move(work), std::move(done)};
-            m_wake.notify_all();
+        if (state.busy()) {
+            state.waiting = Job{filePath, std::move(work), std::move(done)};
+            state.wake.notify_all();
             return false;
         }
     }
@@ -57,40 +58,49 @@ bool LVLibraryWriter::write(const std::string& filePath, Work work, Done done, O
             return true;
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_waiting = Job{filePath, std::move(work), std::move(done)};
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.waiting = Job{filePath, std::move(work), std::move(done)};
     if (!m_worker.joinable())
-        m_worker = std::thread([this] { run(); });
-    m_wake.notify_all();
+        m_worker = std::thread([this, shared = m_state] { run(shared); });
+    state.wake.notify_all();
     return false;
 }
 
 bool LVLibraryWriter::pending() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_waiting || m_running;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->busy();
 }
 
-void LVLibraryWriter::run()
+void LVLibraryWriter::run(std::shared_ptr<State> shared)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    State& state = *shared;
+    std::unique_lock<std::mutex> lock(state.mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_waiting || m_stop; });
-        if (!m_waiting)
+        state.wake.wait(lock, [&] { return state.waiting || state.stop; });
+        if (!state.waiting)
             return;
-        Job job = std::move(*m_waiting);
-        m_waiting.reset();
-        m_running = true;
+        Job job = std::move(*state.waiting);
+        state.waiting.reset();
+        state.locking = true;
         lock.unlock();
         Outcome outcome;
         {
             const LVLibraryLock fileLock(job.path, true);
+            lock.lock();
+            state.locking = false;
+            // Given up at the end: this thread outlives the writer and the
+            // library, so it touches neither.
+            if (state.givenUp)
+                return;
+            state.working = true;
+            lock.unlock();
             outcome = underLock(fileLock, job.work);
         }
         lock.lock();
-        m_running = false;
-        m_outcomes.emplace_back(std::move(job.done), std::move(outcome));
-        m_wake.notify_all();
+        state.working = false;
+        state.outcomes.emplace_back(std::move(job.done), std::move(outcome));
+        state.wake.notify_all();
         OVPerformOnMainThread(&m_context, [this] { deliver(); });
     }
 }
@@ -99,8 +109,8 @@ void LVLibraryWriter::deliver()
 {
     std::vector<std::pair<Done, Outcome>> outcomes;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        outcomes.swap(m_outcomes);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        outcomes.swap(m_state->outcomes);
     }
     for (auto& [done, outcome] : outcomes)
         if (done)
@@ -109,20 +119,50 @@ void LVLibraryWriter::deliver()
 
 void LVLibraryWriter::finish()
 {
+    finishUntil(std::nullopt);
+}
+
+bool LVLibraryWriter::finish(std::chrono::milliseconds bound)
+{
+    return finishUntil(std::chrono::steady_clock::now() + bound);
+}
+
+bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline)
+{
+    State& state = *m_state;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(state.mutex);
         if (!m_worker.joinable())
-            return;
-        if (m_waiting || m_running)
+            return true;
+        if (state.busy())
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library file is written once another run lets go of it");
-        m_stop = true;
-        m_wake.notify_all();
+        state.stop = true;
+        state.wake.notify_all();
+        while (state.busy()) {
+            if (!deadline || state.working) {
+                state.wake.wait(lock);
+                continue;
+            }
+            if (state.wake.wait_until(lock, *deadline, [&] { return !state.busy() || state.working; }))
+                continue;
+            // Past the bound without the lock: the write is not made.
+            state.givenUp = true;
+            state.waiting.reset();
+            lock.unlock();
+            m_worker.detach();
+            m_worker = std::thread();
+            deliver();
+            m_state = std::make_shared<State>();
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: another run still holds the library file; this run's write is not made");
+            return false;
+        }
     }
     m_worker.join();
     m_worker = std::thread();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = false;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.stop = false;
     }
     deliver();
+    return true;
 }

@@ -3,11 +3,15 @@
 // (LVLibraryLock): at once when the lock is free, otherwise on a worker that
 // waits for it, so the main thread never waits. A write waiting there is
 // replaced by a newer one, which carries all of the run's changes. What a
-// waited write came to is told on the main thread.
+// waited write came to is told on the main thread. At the end a write still
+// without the lock is waited for a bounded time only, then given up: the
+// worker is left to the process's end and never writes.
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,8 +39,11 @@ public:
     // it waits for the lock on the worker, and done will tell.
     bool write(const std::string& filePath, Work work, Done done, Outcome* now);
     bool pending() const;
-    // Waits for a waiting write and tells its outcome here (at the end).
+    // Waits for a waiting write and tells its outcome here.
     void finish();
+    // The same for at most bound while the write has no lock (one that has
+    // it is let end). False when one was given up, never to be made.
+    bool finish(std::chrono::milliseconds bound);
 
     // Tests: called once a write has the lock, before it reads the file.
     static void setLockedHook(std::function<void()> hook);
@@ -47,15 +54,23 @@ private:
         Work work;
         Done done;
     };
-    void run();
+    // What the worker shares: a given-up worker keeps it past the writer.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<Job> waiting;
+        bool locking = false; // the worker waits for the lock
+        bool working = false; // the worker holds it and writes
+        bool stop = false;
+        bool givenUp = false;
+        std::vector<std::pair<Done, Outcome>> outcomes;
+        bool busy() const { return waiting || locking || working; }
+    };
+    void run(std::shared_ptr<State> state);
+    bool finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline);
     void deliver();
 
     QObject m_context; // a told outcome is dropped once the writer is gone
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_worker;
-    std::optional<Job> m_waiting;
-    bool m_running = false;
-    bool m_stop = false;
-    std::vector<std::pair<Done, Outcome>> m_outcomes;
 };

@@ -320,6 +320,11 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         for (;;)
             ::pause();
     }
+    if (fault == "lock held, then a quit") {
+        // Filed, its write waiting for the parent's lock: the quit keeps it aside.
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        return;
+    }
     if (fault == "lock held, then a full disk") {
         // Filed, its write waiting for the parent's lock, then failing when it goes.
         ASSERT_TRUE(model.getRcLibrary()->writePending());
@@ -1588,6 +1593,58 @@ TEST(ImportStopped, AFilingWhoseLibraryWriteFailsLeavesNoCopyUnderAFinalName)
     EXPECT_EQ(next.getRcLibrary()->getResourceCountByCategoryID("9"), 1 + photos.size());
     EXPECT_EQ(folderNames(res).shown.size(), before.shown.size() + size_t(photos.size()));
     EXPECT_TRUE(folderNames(res).hidden.empty());
+}
+
+// The application quits while the filing's write waits for another run's
+// lock, held for good: the quit ends with the lock still held, the copies
+// stay with the changes kept aside beside the library, and once the lock is
+// let go the next start files every photo.
+TEST(ImportStopped, AQuitWhileTheFilingWaitsForAnotherRunsLockLosesNoPhoto)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    const std::string libraryFile = res + "/lvResourceConfig.xml";
+    {
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+    }
+    const std::string library = zido::test::readFile(libraryFile);
+    const FolderNames before = folderNames(res);
+    const std::string in = world.scratch() + "/in";
+    const QStringList photos = eightPhotos(in);
+    std::optional<LVLibraryLock> anotherRun;
+    anotherRun.emplace(libraryFile, false);
+    ASSERT_TRUE(anotherRun->held());
+    zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
+                                  {{"ZIDO_FILING_FAULT", "lock held, then a quit"},
+                                   {"ZIDO_FILING_FILES", in},
+                                   {"ZIDO_FILING_LIMIT", "0"},
+                                   {"ZIDO_FILING_READY", world.scratch() + "/ready"},
+                                   {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
+    const pid_t pid = child.start();
+    int status = -1;
+    const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120000);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the quit did not end while another run held the lock";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "written without the lock";
+    const FolderNames left = folderNames(res);
+    EXPECT_EQ(left.shown.size(), before.shown.size() + size_t(photos.size())) << ::testing::PrintToString(left.shown);
+    ASSERT_EQ(left.hidden.size(), 1u) << ::testing::PrintToString(left.hidden);
+    EXPECT_EQ(left.hidden.begin()->rfind(".lvResourceConfig.pending-", 0), 0u) << *left.hidden.begin();
+
+    anotherRun.reset();
+    COVFileManager::RemoveLeftovers(res.c_str(), COVFileManager::LeftoverPlace::BesideUserFiles);
+    {
+        LVExplorerModel next;
+        EXPECT_EQ(next.getRcLibrary()->getResourceCountByCategoryID("9"), 1 + photos.size());
+    }
+    EXPECT_EQ(folderNames(res).shown, left.shown);
+    EXPECT_TRUE(folderNames(res).hidden.empty()) << ::testing::PrintToString(folderNames(res).hidden);
 }
 
 // A start settles what a run stopped while filing listed: only a copy that

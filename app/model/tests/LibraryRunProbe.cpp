@@ -4,12 +4,16 @@
 //   hold          takes the library lock and keeps it until "release" is there
 //   wait-go       says "<name>.ready", waits for "go"
 //   add=N         adds N photos of category "c" with the library's id maker
+//   rename=ID:NAME  gives photo ID the name NAME
 //   pause-write   its first write, once it holds the lock, says "<name>.locked"
 //                 and waits for "<name>.resume"
 //   lockless      as on a file system without locks
 //   until-quit    says "<name>.pending" when a write waits for the lock (and
 //                 "<name>.turned" once the main loop turns after it),
 //                 "<name>.written" when it has gone, and ends at "quit"
+//   bounded-quit  ends as the application quits (a write still waiting for
+//                 the lock is kept aside); otherwise a waiting write is
+//                 waited for however long it takes
 // At its end it writes "<name>.report": the ids it made, one a line, then
 // "failures N" and "lockless N". Waits are on files, never on a clock.
 #include "CLVPictrueRcContext.h"
@@ -64,6 +68,17 @@ void addPhotos(CLVRcLibrary& library, int count, std::vector<std::string>* made)
         library.addResource(r);
         made->push_back(id);
     }
+}
+
+// "ID:NAME": photo ID is named NAME, as the title editor does.
+void rename(CLVRcLibrary& library, const std::string& step)
+{
+    const size_t colon = step.find(':');
+    CLVResource* r = library.getResourceByID(step.substr(0, colon).c_str());
+    if (!r || colon == std::string::npos)
+        return;
+    r->getContext()->setName(step.substr(colon + 1).c_str());
+    library.saveXml(library.getFilePath().substr(0, library.getFilePath().rfind('/')).c_str());
 }
 
 // Runs the main loop until "quit" is there.
@@ -123,6 +138,8 @@ int main(int argc, char** argv)
     for (const std::string& step : steps)
         if (step.rfind("add=", 0) == 0)
             addPhotos(library, std::stoi(step.substr(4)), &made);
+        else if (step.rfind("rename=", 0) == 0)
+            rename(library, step.substr(7));
     if (wants("until-quit")) {
         if (library.writePending()) {
             say(name + ".pending");
@@ -130,8 +147,10 @@ int main(int argc, char** argv)
         }
         loopUntilQuit();
     }
-    if (!library.saveXml(folder.c_str()))
+    if (wants("bounded-quit"))
         library.finishWrites();
+    else if (!library.saveXml(folder.c_str()))
+        library.waitForWrites();
     std::string report;
     for (const std::string& id : made)
         report += id + "\n";

@@ -3,6 +3,7 @@
 // machines sharing a home. They are driven by signal files, never by a clock.
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
+#include "LVLibraryLock.h"
 #include "ModelTestSupport.h"
 #include "ProgramRun.h"
 
@@ -81,6 +82,15 @@ struct SharedLibrary {
                 ids.push_back(line);
         }
         return ids;
+    }
+    // The files of the folder whose names begin with prefix.
+    std::vector<std::string> filesOf(const std::string& prefix) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
     }
     // The ids of the library as the next start reads it, each once.
     std::multiset<std::string> stored() const
@@ -168,6 +178,44 @@ TEST(LibraryRuns, AWriteIsNotCutIntoBetweenItsReadAndItsWrite)
     ASSERT_TRUE(s.waitFor("b.written"));
     s.say("quit");
     expectEveryEntry(s, {"a", "b"}, 1);
+}
+
+// A run quits while a third run holds the lock for good: it ends by itself
+// with the lock still held, its addition and rename kept aside in a pending
+// file; once the lock is let go the next run, at its start or at its write,
+// makes them with its own change and removes the file.
+TEST(LibraryRuns, AQuitWhileAnotherRunHoldsTheLockEndsAndItsChangesAreMadeLater)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "made at the next start" : "made at the next write");
+        SharedLibrary s;
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        const std::string before = zido::test::readFile(library);
+        s.start("holder", {"hold"});
+        ASSERT_TRUE(s.waitFor("holder.held"));
+        s.start("a", {"add=1", "rename=p0:Beach", "bounded-quit"});
+        ASSERT_TRUE(s.ended("a"));
+        EXPECT_EQ(s.runs.at("holder")->state(), QProcess::Running);
+        EXPECT_FALSE(LVLibraryLock(library, false).held());
+        EXPECT_EQ(zido::test::readFile(library), before);
+        ASSERT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), 1u);
+        if (!atStart) {
+            s.start("b", {"wait-go", "add=1"});
+            ASSERT_TRUE(s.waitFor("b.ready"));
+            EXPECT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), 1u);
+        }
+        s.say("release");
+        ASSERT_TRUE(s.ended("holder"));
+        if (atStart)
+            s.start("b", {"add=1"});
+        s.say("go");
+        expectEveryEntry(s, {"a", "b"}, 1);
+        CLVRcLibrary after;
+        ASSERT_TRUE(after.loadXml(s.dir.c_str()));
+        ASSERT_NE(after.getResourceByID("p0"), nullptr);
+        EXPECT_STREQ(after.getResourceByID("p0")->getContext()->getName(), "Beach");
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+    }
 }
 
 // This machine's boot and PID namespace, as the library lock names them.

@@ -681,6 +681,52 @@ TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
             }
 }
 
+// Files of the pending name a run did not keep: one without the program's
+// mark is left as it is; one that cannot be read is moved aside whole, with
+// a log line. Neither stops the write.
+TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool movedAside;
+    } cases[] = {
+        {"no mark", "<?xml version=\"1.0\"?>\n<Notes>mine</Notes>\n", false},
+        {"another root, cut short", "<?xml version=\"1.0\"?>\n<Notes><Own><VozudodivResource>", true},
+        {"cut short", "<?xml version=\"1.0\"?>\n<VozudodivPendingLibraryWrite version=\"1\"><Own><Vozudo", true},
+        {"marked, its parts missing", "<VozudodivPendingLibraryWrite version=\"1\"><Base/></VozudodivPendingLibraryWrite>",
+         true},
+        {"not XML", std::string("\x00\x01", 2) + "binary", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredLibrary s;
+        const std::string pending = s.dir + "/.lvResourceConfig.pending-0123456789abcdef.xml";
+        ASSERT_TRUE(zido::test::writeFile(pending, c.text));
+        for (int start = 0; start < 2; ++start) {
+            CLVRcLibrary run;
+            ASSERT_TRUE(run.loadXml(s.dir.c_str()) || start == 0);
+            run.addResource(userPicture(start == 0 ? "p1" : "p2", "c", "a.png"));
+            ASSERT_FALSE(run.writePending());
+        }
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(s.dir))
+            if (entry.path().filename().string().rfind(".lvResourceConfig.unread-", 0) == 0)
+                aside.push_back(entry.path().string());
+        if (c.movedAside) {
+            EXPECT_FALSE(std::filesystem::exists(pending));
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(zido::test::readFile(aside[0]), c.text);
+            EXPECT_EQ(s.log.count("cannot be read; kept aside as " + aside[0]), 1);
+        } else {
+            EXPECT_EQ(zido::test::readFile(pending), c.text);
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(s.log.contains("is not this program's pending library changes; left as it is"));
+        }
+        EXPECT_EQ(described(s.dir), "p1:c:a.png p2:c:a.png |");
+    }
+}
+
 constexpr int kAddsPerRun = 100;
 
 // One of the runs of TwoRunsWritingAtOnceLoseNothing: reads the library in
@@ -704,7 +750,7 @@ TEST(CLVRcLibrary, DISABLED_AddingRun)
         lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
     // A write that met the other's lock waits for it on a worker.
     if (!lib.saveXml(folder))
-        lib.finishWrites();
+        lib.waitForWrites();
     ASSERT_FALSE(lib.writePending());
     ASSERT_TRUE(failures.empty());
 }

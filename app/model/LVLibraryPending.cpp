@@ -1,0 +1,204 @@
+#include "LVLibraryPending.h"
+
+#include "ModelXml.h"
+
+#include "OVCoreLib/COVObject.h"
+#include "OVCoreLib/OVXmlRead.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kPrefix[] = ".lvResourceConfig.pending-";
+const char kSuffix[] = ".xml";
+const char kMark[] = "VozudodivPendingLibraryWrite";
+
+bool hasPendingName(const std::string& name)
+{
+    const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
+    return name.size() > prefix + suffix && name.compare(0, prefix, kPrefix) == 0
+        && name.compare(name.size() - suffix, suffix, kSuffix) == 0;
+}
+
+std::string randomPart()
+{
+    std::random_device device;
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", device(), device());
+    return text;
+}
+
+// <Entry><Key>..</Key><Form>..</Form></Entry> under a new element name.
+void addForms(xmlNode* parent, const char* name, const std::map<std::string, std::string>& forms)
+{
+    xmlNode* list = xmlNewChild(parent, nullptr, BAD_CAST name, nullptr);
+    for (const auto& [key, form] : forms) {
+        xmlNode* entry = xmlNewChild(list, nullptr, BAD_CAST "Entry", nullptr);
+        xmlNewTextChild(entry, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
+        xmlNewTextChild(entry, nullptr, BAD_CAST "Form", BAD_CAST form.c_str());
+    }
+}
+
+xmlNode* child(xmlNode* parent, const char* name)
+{
+    for (xmlNode* n = parent ? parent->children : nullptr; n; n = n->next)
+        if (lvxml::nameIs(n, name))
+            return n;
+    return nullptr;
+}
+
+std::string textOf(xmlNode* node)
+{
+    xmlChar* text = node ? xmlNodeGetContent(node) : nullptr;
+    std::string out = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return out;
+}
+
+bool readForms(xmlNode* list, std::map<std::string, std::string>* forms)
+{
+    if (!list)
+        return false;
+    for (xmlNode* e = list->children; e; e = e->next)
+        if (lvxml::nameIs(e, "Entry")) {
+            xmlNode* key = child(e, "Key");
+            if (!key || !child(e, "Form"))
+                return false;
+            (*forms)[textOf(key)] = textOf(child(e, "Form"));
+        }
+    return true;
+}
+
+enum class Read { Taken, NotOurs, Unread };
+
+Read readPending(const std::string& path, LVPendingWrite* out)
+{
+    bool wellFormed = true;
+    std::shared_ptr<xmlDoc> doc(lvxml::readFile(path.c_str(), "pending library write", &wellFormed), [](xmlDocPtr d) {
+        if (d)
+            xmlFreeDoc(d);
+    });
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (root && wellFormed && !lvxml::nameIs(root, kMark))
+        return Read::NotOurs;
+    xmlNode* own = OVXmlFirstElement(child(root, "Own"));
+    xmlNode* placed = child(root, "Placed");
+    if (!wellFormed || !lvxml::nameIs(own, "VozudodivResource") || !placed
+        || !readForms(child(root, "Base"), &out->unwritten.base) || !readForms(child(root, "File"), &out->unwritten.file))
+        return Read::Unread;
+    for (xmlNode* k = placed->children; k; k = k->next)
+        if (lvxml::nameIs(k, "Key"))
+            out->unwritten.placed.insert(textOf(k));
+    std::shared_ptr<xmlDoc> ownDoc(xmlNewDoc(BAD_CAST "1.0"), [](xmlDocPtr d) {
+        if (d)
+            xmlFreeDoc(d);
+    });
+    xmlNode* copy = ownDoc ? xmlDocCopyNode(own, ownDoc.get(), 1) : nullptr;
+    if (!copy)
+        return Read::Unread;
+    xmlDocSetRootElement(ownDoc.get(), copy);
+    out->own = ownDoc;
+    out->path = path;
+    return Read::Taken;
+}
+
+void keepAside(const std::string& folder, const std::string& path)
+{
+    const std::string aside = folder + "/.lvResourceConfig.unread-" + randomPart() + ".xml";
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s cannot be read; kept aside as %s",
+                              path.c_str(), aside.c_str());
+    else
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s cannot be read; left there (%s)",
+                              path.c_str(), lvxml::systemReason(errno).c_str());
+}
+
+// The regular files of folder with the pending name, oldest first.
+std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string& folder)
+{
+    std::vector<std::pair<struct stat, std::string>> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return files;
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        const std::string path = folder + "/" + e->d_name;
+        if (hasPendingName(e->d_name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files.emplace_back(st, path);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const auto ta = std::make_pair(a.first.st_mtim.tv_sec, a.first.st_mtim.tv_nsec);
+        const auto tb = std::make_pair(b.first.st_mtim.tv_sec, b.first.st_mtim.tv_nsec);
+        return ta != tb ? ta < tb : a.second < b.second;
+    });
+    return files;
+}
+
+} // namespace
+
+std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+                               std::string* reason)
+{
+    xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
+    xmlDocPtr doc = ownRoot ? xmlNewDoc(BAD_CAST "1.0") : nullptr;
+    xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST kMark) : nullptr;
+    if (!root) {
+        if (doc)
+            xmlFreeDoc(doc);
+        *reason = lvxml::systemReason(ENOMEM);
+        return {};
+    }
+    xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
+    xmlDocSetRootElement(doc, root);
+    xmlAddChild(xmlNewChild(root, nullptr, BAD_CAST "Own", nullptr), xmlDocCopyNode(ownRoot, doc, 1));
+    addForms(root, "Base", unwritten.base);
+    addForms(root, "File", unwritten.file);
+    xmlNode* placed = xmlNewChild(root, nullptr, BAD_CAST "Placed", nullptr);
+    for (const std::string& key : unwritten.placed)
+        xmlNewTextChild(placed, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
+    const std::string path = folder + "/" + kPrefix + randomPart() + kSuffix;
+    const bool saved = lvxml::saveFileAtomically(doc, path, reason);
+    xmlFreeDoc(doc);
+    return saved ? path : std::string();
+}
+
+bool LVHasPendingWrites(const std::string& folder)
+{
+    return !pendingFiles(folder).empty();
+}
+
+std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder)
+{
+    std::vector<LVPendingWrite> taken;
+    for (const auto& [st, path] : pendingFiles(folder)) {
+        LVPendingWrite pending;
+        const Read read = readPending(path, &pending);
+        if (read == Read::NotOurs) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s is not this program's pending library changes; left as it is",
+                                  path.c_str());
+        } else if (read == Read::Unread) {
+            keepAside(folder, path);
+        } else {
+            pending.device = st.st_dev;
+            pending.inode = st.st_ino;
+            taken.push_back(std::move(pending));
+        }
+    }
+    return taken;
+}
+
+bool LVRemovePendingWrite(const LVPendingWrite& pending)
+{
+    struct stat st {};
+    if (::lstat(pending.path.c_str(), &st) != 0 || st.st_dev != pending.device || st.st_ino != pending.inode)
+        return false;
+    return ::unlink(pending.path.c_str()) == 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A run's library changes kept aside at its end when its write could not
+// get the lock in time (another run holds it): a file of the resource folder
+// named ".lvResourceConfig.pending-<random>.xml" whose root element,
+// <VozudodivPendingLibraryWrite>, marks it as this program's. It holds what
+// the merge needs to make the changes later (LVLibraryFileSync): the run's
+// own entries and what it knew of the file. The next write of any run, under
+// the lock, makes them and then removes the file. Only a file with the mark
+// is taken or removed; one of the name that cannot be read is moved aside
+// (".lvResourceConfig.unread-<random>.xml") and logged.
+#include "LVLibraryFileSync.h"
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct LVPendingWrite {
+    std::string path;
+    std::shared_ptr<xmlDoc> own; // its root holds the run's entries
+    LVLibraryFileSync::Unwritten unwritten;
+    unsigned long long device = 0, inode = 0; // the file read
+};
+
+// Saves own and unwritten atomically into a new pending file of folder; its
+// path, or empty with *reason set.
+std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+                               std::string* reason);
+// Whether folder holds a file of the pending name.
+bool LVHasPendingWrites(const std::string& folder);
+// The pending files of folder with the mark, read whole, oldest first; what
+// cannot be read is moved aside, what has no mark is left.
+std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder);
+// Removes the pending file once its changes are in the library, when it is
+// still the one read.
+bool LVRemovePendingWrite(const LVPendingWrite& pending);
