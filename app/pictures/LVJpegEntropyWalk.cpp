@@ -51,6 +51,7 @@ struct HuffmanDefinition {
 // A Huffman table as libjpeg derives it; invalid where libjpeg refuses it.
 struct Huffman {
     bool valid = false;
+    bool overfull = false; // its counts overfill a code length
     int maxS = 0; // largest magnitude category among its symbols
     int maxcode[18];
     int valoffset[18];
@@ -103,6 +104,7 @@ void deriveAcEntries(Huffman& t)
 void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
 {
     t.valid = false;
+    t.overfull = false;
     std::memset(t.values, 0, sizeof t.values);
     std::memcpy(t.values, values, size_t(n));
     std::memset(t.look, 0, sizeof t.look);
@@ -113,8 +115,10 @@ void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
     int code = 0, p = 0;
     for (int l = 1; l <= 16; ++l) {
         const int count = counts[l - 1];
-        if (code + count >= (1 << l) && count)
+        if (code + count >= (1 << l) && count) {
+            t.overfull = true;
             return;
+        }
         if (count) {
             t.valoffset[l] = p - code;
             t.maxcode[l] = code + count - 1;
@@ -462,6 +466,9 @@ private:
     const Huffman& dcTable(int slot) const { return m_dc[slot] && m_dcDefined[slot].derived ? *m_dc[slot] : kNoTable; }
     const Huffman& acTable(int slot) const { return m_ac[slot] && m_acDefined[slot].derived ? *m_ac[slot] : kNoTable; }
     static const Huffman kNoTable;
+    // A scan uses a table libjpeg refuses for its counts: it decodes nothing
+    // of the file, and what other decoders make of it is garbled.
+    bool m_overfullUsed = false;
     bool m_quant[4] = {};
     int m_restartInterval = 0;
     bool m_frame = false;
@@ -498,6 +505,7 @@ const Huffman& Walk::derived(bool dc, int slot)
         deriveHuffman(*table, d.counts, d.values, d.n, dc);
         d.derived = true;
     }
+    m_overfullUsed = m_overfullUsed || table->overfull;
     return *table;
 }
 
@@ -838,7 +846,7 @@ R Walk::scan(const LVJpegSegmentAt& segment)
 {
     Scan s;
     if (!scanHeader(segment, s))
-        return failedOr(R::Unsure);
+        return failedOr(m_overfullUsed ? R::Damaged : R::Unsure);
     const Component& first = m_components[size_t(s.comps[0])];
     const bool interleaved = s.n > 1;
     ScanPlan plan;

@@ -7,7 +7,8 @@
 // extended and progressive Huffman files of the usual samplings whose every
 // scan ends exactly where its data does. It finds the data broken where it
 // does not decode to its blocks: a code no table holds, a scan whose data
-// ends before its blocks, restart markers out of turn. Anything else, or any other sign of trouble, is
+// ends before its blocks, restart markers out of turn, a table libjpeg
+// refuses for its counts (an overfull length) in use. Anything else, or any other sign of trouble, is
 // left to libjpeg's read-through, which judges every such file.
 #include "LVPictureReader.h"
 
@@ -17,7 +18,8 @@ enum class LVEntropyWalkResult {
     Whole,   // every block had all its data, as libjpeg reads it
     Unsure,  // not shown whole here: libjpeg must read it through
     Stopped, // the reader's stop was raised
-    Damaged, // a code no table holds, a restart out of turn, or data that ends before its blocks with more after it
+    Damaged, // a code no table holds, a restart out of turn, data that ends before its blocks with more
+             // after it, or a scan using a table whose counts overfill their lengths
     CutOff,  // a scan's data ends before its blocks where the stream ends
 };
 

@@ -10,6 +10,7 @@
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
+#include "HuffmanTableRows.h"
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
 #include "FailingWrite.h"
@@ -1034,6 +1035,44 @@ TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFile
     EXPECT_EQ(accepted, positions);
     EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(refused));
     ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-damaged-pictures");
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
+    for (const QString& f : files)
+        EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
+}
+
+// Photos carrying a Huffman table that overfills its code lengths, in a slot
+// a scan uses or in one none uses: each is taken or refused as damaged just
+// as libjpeg decodes or refuses it, and the import goes on to the next.
+TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjpegReadsThem)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::vector<modeltest::HuffmanTableRow> rows = modeltest::huffmanTableRows();
+    QStringList files;
+    std::vector<std::string> filed;
+    for (const modeltest::HuffmanTableRow& row : rows) {
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), row.file, row.bytes));
+        if (!row.libjpeg.failed)
+            filed.push_back(row.file);
+    }
+    modeltest::LogCapture log;
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 0, &accepted);
+    ASSERT_EQ(sheet->rowCount(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const modeltest::HuffmanTableRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
+        if (row.libjpeg.failed) {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
+            EXPECT_TRUE(log.contains(row.file + " is damaged"));
+        } else {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+        }
+    }
+    EXPECT_EQ(accepted.size(), filed.size());
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
     for (const QString& f : files)
