@@ -2,6 +2,7 @@
 // slideshows, it shows the main window at its start size, is grabbed into a
 // PNG, quits cleanly when asked and logs no error.
 #include "ShellProjectFixture.h"
+#include "ShellXvfbRun.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 
@@ -30,11 +31,7 @@
 
 namespace {
 
-QString outputFolder(const QString& name)
-{
-    const char* out = std::getenv("ZIDO_TEST_OUTPUT");
-    return QDir(out ? QString::fromLocal8Bit(out) : QStringLiteral("test-output")).filePath(name);
-}
+using shelltest::outputFolder;
 
 // Every line of every log file the run wrote.
 QStringList logLines()

@@ -7,13 +7,9 @@
 // window once the first has ended; a quit during the read ends the process
 // within two seconds.
 #include "ProgramRun.h"
+#include "ShellProjectFixture.h"
+#include "ShellXvfbRun.h"
 #include "TestSupport.h"
-
-#include "CLVPictrueRcContext.h"
-#include "CLVPictrueSlide.h"
-#include "CLVRcLibrary.h"
-#include "CLVSlideshowManager.h"
-#include "CRetouvoTextOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,20 +32,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-QProcessEnvironment applicationEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("ZIDORAZI_RESOURCES");
-    return env;
-}
-
-QString outputFolder(const QString& name)
-{
-    const char* out = std::getenv("ZIDO_TEST_OUTPUT");
-    return QDir(out ? QString::fromLocal8Bit(out) : QStringLiteral("test-output")).filePath(name);
-}
+using shelltest::applicationEnvironment;
+using shelltest::outputFolder;
 
 // The X server as the test sees it: the program's windows, and a user's
 // pointer and keys.
@@ -162,27 +146,7 @@ int logLinesWith(const QString& text)
 // the document is about 100 MB, one slideshow of them.
 bool writeBigProject(const std::string& path, const std::string& photo)
 {
-    CLVRcLibrary library;
-    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-    resource->setID("photo");
-    auto* context = new CLVPictrueRcContext;
-    context->setPath(photo.c_str());
-    resource->setContext(context);
-    library.addResource(resource);
-    CLVSlideshowManager project;
-    project.setResourceLibrary(&library);
-    auto* show = new CLVSlideshow;
-    show->setRcLibrar(&library);
-    show->setName("Big");
-    auto* slide = new CLVPictrueSlide;
-    slide->setID("photo");
-    slide->setKeepTime(LVTime(3000));
-    auto* caption = new CRetouvoTextOrder;
-    caption->setTextStr(std::string(200, 'w').c_str());
-    slide->getImageContext()->push_backOrder(caption);
-    show->addSlide(slide, LV_TRACK_VIDEO);
-    project.addSlideshow(show);
-    if (!project.saveToXml(path.c_str()))
+    if (!shelltest::writePhotoProject(path, photo, "photo", "Big", 3000, std::string(200, 'w')))
         return false;
     const std::string one = zido::test::readFile(path);
     const size_t from = one.find("<Slide "), to = one.rfind("</Slideshow>");

@@ -4,12 +4,9 @@
 // at once, and a start right after the quit opens its window.
 #include "LargePhotos.h"
 #include "QuitDuringDecode.h"
+#include "ShellProjectFixture.h"
+#include "ShellXvfbRun.h"
 #include "TestSupport.h"
-
-#include "CLVPictrueRcContext.h"
-#include "CLVPictrueSlide.h"
-#include "CLVRcLibrary.h"
-#include "CLVSlideshowManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,46 +18,8 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-QString outputFolder(const QString& name)
-{
-    const char* out = std::getenv("ZIDO_TEST_OUTPUT");
-    return QDir(out ? QString::fromLocal8Bit(out) : QStringLiteral("test-output")).filePath(name);
-}
-
-// A project of one slideshow showing the library's picture "big".
-bool writePhotoProject(const std::string& path, const std::string& photo)
-{
-    CLVRcLibrary library;
-    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
-    resource->setID("big");
-    auto* context = new CLVPictrueRcContext;
-    context->setPath(photo.c_str());
-    resource->setContext(context);
-    library.addResource(resource);
-    CLVSlideshowManager project;
-    project.setResourceLibrary(&library);
-    auto* show = new CLVSlideshow;
-    show->setRcLibrar(&library);
-    show->setName("Large photo");
-    auto* slide = new CLVPictrueSlide;
-    slide->setID("big");
-    slide->setKeepTime(LVTime(4000));
-    show->addSlide(slide, LV_TRACK_VIDEO);
-    project.addSlideshow(show);
-    return project.saveToXml(path.c_str());
-}
-
-QProcessEnvironment applicationEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("ZIDORAZI_RESOURCES");
-    return env;
-}
-
-} // namespace
+using shelltest::applicationEnvironment;
+using shelltest::outputFolder;
 
 TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
 {
@@ -85,7 +44,7 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
         "<ResourceContext name=\"big\" path=\"big.jpg\"/></Resource><Category id=\"9\" name=\"Trip\" "
         "group_index=\"3\"/></VozudodivResource>\n"));
     const std::string project = zido::test::makeTempFolder("quit-project") + "/Large Photo.lvk";
-    ASSERT_TRUE(writePhotoProject(project, photo));
+    ASSERT_TRUE(shelltest::writePhotoProject(project, photo, "big", "Large photo", 4000));
 
     // A cache the photo's thumbnails are not in yet, so the start decodes it;
     // Ctrl+Q once the program's log says that decode began and before it ends.

@@ -1,8 +1,11 @@
 #pragma once
 // Project documents for the shell's tests, written through the model.
 #include "CLVColorSlide.h"
+#include "CLVPictrueRcContext.h"
+#include "CLVPictrueSlide.h"
 #include "CLVRcLibrary.h"
 #include "CLVSlideshowManager.h"
+#include "CRetouvoTextOrder.h"
 
 #include <QColor>
 
@@ -37,6 +40,37 @@ inline bool writeColourProject(const std::string& path, int count)
         show->setThumbnailForColorSlide(slide);
         project.addSlideshow(show);
     }
+    return project.saveToXml(path.c_str());
+}
+
+// A project of one slideshow, name, of one slide showing photo as the
+// library's picture id for keepMs, with a caption when one is given; false
+// when it could not be written.
+inline bool writePhotoProject(const std::string& path, const std::string& photo, const char* id, const char* name,
+                              int keepMs, const std::string& caption = {})
+{
+    CLVRcLibrary library;
+    auto* resource = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
+    resource->setID(id);
+    auto* context = new CLVPictrueRcContext;
+    context->setPath(photo.c_str());
+    resource->setContext(context);
+    library.addResource(resource);
+    CLVSlideshowManager project;
+    project.setResourceLibrary(&library);
+    auto* show = new CLVSlideshow;
+    show->setRcLibrar(&library);
+    show->setName(name);
+    auto* slide = new CLVPictrueSlide;
+    slide->setID(id);
+    slide->setKeepTime(LVTime(keepMs));
+    if (!caption.empty()) {
+        auto* text = new CRetouvoTextOrder;
+        text->setTextStr(caption.c_str());
+        slide->getImageContext()->push_backOrder(text);
+    }
+    show->addSlide(slide, LV_TRACK_VIDEO);
+    project.addSlideshow(show);
     return project.saveToXml(path.c_str());
 }
 
