@@ -1,6 +1,7 @@
 // Settings written through the atomic writer: under a limit on file size the
 // old file stays byte for byte and the log names the failure; without one
-// the change reads back whole.
+// the change reads back whole, also into a file Qt cannot read whole and
+// through a link.
 #include "LogCapture.h"
 #include "SelfProcess.h"
 #include "TestSupport.h"
@@ -270,29 +271,33 @@ TEST(OVWriteSettings, ALinkIsWrittenThroughToItsTarget)
 {
     struct Case {
         const char* name;
-        const char* link;   // from the config folder
-        const char* target; // what the link holds
-        const char* file;   // the file that ends up written, from the folder
+        // Links as "<path>" -> "<what it holds>", from the settings' folder
+        // ("@" there: the folder's absolute path); the first is the settings file.
+        std::vector<std::pair<std::string, std::string>> links;
+        const char* file; // the file that ends up written
+        bool exists;      // before the write
     };
     const Case cases[] = {
-        {"an absolute link", "a/Zidorazi.conf", "@/dotfiles/a.conf", "dotfiles/a.conf"},
-        {"a relative link", "b/Zidorazi.conf", "../dotfiles/b.conf", "dotfiles/b.conf"},
-        {"a link to a link", "c/Zidorazi.conf", "../c/middle.conf", "dotfiles/c.conf"},
-        {"a link to a file not made yet", "d/Zidorazi.conf", "../dotfiles/d.conf", "dotfiles/d.conf"},
+        {"an absolute link", {{"a/Zidorazi.conf", "@/dotfiles/a.conf"}}, "dotfiles/a.conf", true},
+        {"a relative link", {{"b/Zidorazi.conf", "../dotfiles/b.conf"}}, "dotfiles/b.conf", true},
+        {"a link to a link",
+         {{"c/Zidorazi.conf", "middle.conf"}, {"c/middle.conf", "../dotfiles/c.conf"}},
+         "dotfiles/c.conf",
+         true},
+        {"a link to a file not made yet", {{"d/Zidorazi.conf", "../dotfiles/d.conf"}}, "dotfiles/d.conf", false},
     };
     const std::string folder = zido::test::makeTempFolder("settings-link");
     fs::create_directories(folder + "/dotfiles");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string link = folder + "/" + c.link;
-        const std::string target = c.target[0] == '@' ? folder + (c.target + 1) : c.target;
+        for (const auto& [at, holds] : c.links) {
+            fs::create_directories(fs::path(folder + "/" + at).parent_path());
+            fs::create_symlink(holds[0] == '@' ? folder + holds.substr(1) : holds, folder + "/" + at);
+        }
+        const std::string link = folder + "/" + c.links[0].first;
+        const fs::path held = fs::read_symlink(link);
         const std::string file = folder + "/" + c.file;
-        fs::create_directories(fs::path(link).parent_path());
-        fs::create_symlink(target, link);
-        if (std::string(c.name) == "a link to a link")
-            fs::create_symlink("../dotfiles/c.conf", fs::path(link).parent_path() / "middle.conf");
-        const bool existed = std::string(c.name) != "a link to a file not made yet";
-        if (existed) {
+        if (c.exists) {
             ASSERT_TRUE(zido::test::writeFile(file, "[General]\nkept=yes\n"));
         }
 
@@ -300,12 +305,13 @@ TEST(OVWriteSettings, ALinkIsWrittenThroughToItsTarget)
         ASSERT_TRUE(OVWriteSettings(QString::fromStdString(link),
                                     [](QSettings& s) { s.setValue(QStringLiteral("explorer/treeShare"), 0.25); }, &why))
             << why;
-        ASSERT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-        EXPECT_EQ(fs::read_symlink(link).string(), target);
+        for (const auto& [at, holds] : c.links)
+            EXPECT_TRUE(fs::is_symlink(folder + "/" + at)) << at << " was replaced";
+        EXPECT_EQ(fs::read_symlink(link), held);
         ASSERT_TRUE(fs::is_regular_file(file));
         QSettings written(QString::fromStdString(file), QSettings::IniFormat);
         EXPECT_EQ(written.value(QStringLiteral("explorer/treeShare")).toDouble(), 0.25);
-        if (existed) {
+        if (c.exists) {
             EXPECT_EQ(written.value(QStringLiteral("kept")).toString(), QStringLiteral("yes"));
         }
     }
