@@ -18,8 +18,10 @@
 //
 // Every number read from the file is checked before it is used: a packet
 // time or length that overflows, or a sound longer than OV_MAX_STORED_TICKS,
-// makes the file unusable (valid false, `why` says so). All calls are
-// thread-safe.
+// makes the file unusable (valid false, `why` says so). A read that fails
+// before the file's end (its drive unplugged, its share gone) is no measure
+// at all: valid false with readFailed set, nothing kept, and the file is
+// measured again at its next use. All calls are thread-safe.
 #include "OVCodecsExport.h"
 #include "OVCoreLib/OVFileStamp.h"
 
@@ -29,6 +31,7 @@
 
 struct OVSoundMeasure {
     bool valid = false;
+    bool readFailed = false;         // not valid because a read failed, not because of the file's bytes
     std::string why;                 // when not valid
     std::map<int, OVTicks> lengths;  // sound of each audio stream, by file index
 };

@@ -4,7 +4,11 @@
 // temporary folder, checked whole by reading it back, and only then put in
 // place. Under a limit on file size or on a full disk the old file stays
 // byte for byte and the log says why, where a settings object alone would
-// leave the file cut at the limit and report no error.
+// leave the file cut at the limit and report no error. A file holding a line
+// a settings object cannot read (a key cut short) is written with what it
+// could read and the change, its old bytes first kept beside it as
+// "<name> (damaged).<ext>" with a log line. A file reached through a link
+// is written where the link leads; the link stays.
 #include "OVCoreExport.h"
 
 #include <QSettings>

@@ -17,8 +17,9 @@
 namespace ovmeasure {
 
 // Bumped whenever measure() would answer otherwise for some file: measures
-// kept under another version are measured again.
-constexpr int kVersion = 3;
+// kept under another version are measured again (4: a read that failed no
+// longer ends the sound where it failed).
+constexpr int kVersion = 4;
 
 // Reads every packet of the file (OVSoundMeasure.cpp).
 OVSoundMeasure measure(const std::string& path, const std::atomic<bool>* stop);

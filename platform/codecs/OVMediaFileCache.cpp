@@ -328,6 +328,8 @@ public:
         result = ovmeasure::measure(path, stop);
         if (stop && stop->load())
             return refused("measure stopped"); // not kept: it was cut short
+        if (result.readFailed)
+            return result; // not kept: the file is measured again at its next use
         OVFileStamp after;
         // A file that changed while it was read is measured again next time.
         if (OVFileStampOf(path.c_str(), &after) && after == stamp) {
@@ -698,7 +700,12 @@ private:
                 m_busy = Job::measure;
                 hold.unlock();
                 const OVSoundMeasure result = measureNow(path, &m_stop);
-                if (!result.valid && !m_stop)
+                if (result.readFailed && !m_stop)
+                    COVObject::LogMessage(OV_LOG_WARNING,
+                                          "OVCodecs: the music %s could not be measured, %s; it is measured again "
+                                          "when it is next used",
+                                          path.c_str(), result.why.c_str());
+                else if (!result.valid && !m_stop)
                     COVObject::LogMessage(OV_LOG_ERROR, "OVCodecs: the music %s cannot be used: %s", path.c_str(),
                                           result.why.c_str());
                 hold.lock();

@@ -57,6 +57,26 @@ OVSoundMeasure refused(std::string why)
     return m;
 }
 
+// The next packet, or why there is none; a test may make the reads fail (OVReadFault.h).
+int readPacket(const std::string& path, AVFormatContext* fmt, AVPacket* packet)
+{
+    if (const int fault = injectedReadFault(path, fmt->pb ? avio_tell(fmt->pb) : 0))
+        return fault;
+    return av_read_frame(fmt, packet);
+}
+
+// The system's failure that ended the reads, or 0 when the file ended them:
+// its end, or a demuxer's verdict on its bytes, which a read again gives
+// alike. A demuxer may answer a failure its reader met as the end: the
+// reader keeps it.
+int readFailure(int rc, const AVFormatContext* fmt)
+{
+    constexpr int kLargestErrno = 4095; // FFmpeg's own codes lie far below -kLargestErrno
+    if (rc < 0 && rc != AVERROR_EOF && rc >= -kLargestErrno)
+        return rc;
+    return fmt->pb && fmt->pb->error < 0 ? fmt->pb->error : 0;
+}
+
 } // namespace
 
 // Reads every packet once and takes the sound's span from their times, less
@@ -81,7 +101,8 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
     const bool paddingInTimes = std::strcmp(fmt->iformat->name, "ogg") == 0;
     std::string broken;
     AVPacket* packet = av_packet_alloc();
-    while (packet && broken.empty() && av_read_frame(fmt, packet) >= 0) {
+    int rc = 0;
+    while (packet && broken.empty() && (rc = readPacket(path, fmt, packet)) >= 0) {
         auto it = spans.find(packet->stream_index);
         if (it != spans.end()) {
             SoundSpan& s = it->second;
@@ -127,6 +148,13 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
             broken = "measure stopped";
     }
     av_packet_free(&packet);
+    // Sound up to a failed read is not the file's: nothing is measured.
+    if (const int failure = broken.empty() ? readFailure(rc, fmt) : 0) {
+        avformat_close_input(&fmt);
+        OVSoundMeasure failed = refused("reading it failed: " + avError(failure));
+        failed.readFailed = true;
+        return failed;
+    }
     OVSoundMeasure result;
     for (const auto& [index, s] : spans) {
         if (!broken.empty())

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -91,19 +92,104 @@ int whyCut(const QByteArray& path)
     return error;
 }
 
-// The settings at path with change applied, as whole file content; empty
-// with error set when they cannot be put together whole.
-std::optional<QByteArray> changedContent(const QString& path, const std::function<void(QSettings&)>& change,
-                                         PrivateFiles& files, int* error)
+// The file a write of path lands in: path, or the file its links lead to
+// (relative ones from the link's folder), so that a link stays a link.
+std::optional<QByteArray> writtenPath(const QByteArray& path, int* error)
 {
-    QByteArray old;
-    if (QFile file(path); file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = EACCES;
+    QByteArray at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(at.constData(), target, sizeof target);
+        if (n < 0) {
+            if (errno == EINVAL || errno == ENOENT)
+                return at; // no link (any more): the file itself, made when missing
+            *error = errno;
             return std::nullopt;
         }
-        old = file.readAll();
+        if (static_cast<size_t>(n) >= sizeof target) {
+            *error = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const QByteArray next(target, n);
+        const int slash = at.lastIndexOf('/');
+        at = next.startsWith('/') || slash < 0 ? next : at.left(slash + 1) + next;
     }
+    *error = ELOOP;
+    return std::nullopt;
+}
+
+// The whole file, or nothing with error set: a read error is no end.
+// A missing file reads as empty.
+std::optional<QByteArray> readWhole(const QByteArray& path, int* error)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        *error = errno;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Bytes a settings object could not read whole, kept beside their file as
+// "<name> (damaged).<ext>" (or "(damaged N)" where that is taken), never
+// over an existing file. The copy's path, or nothing with error set.
+std::optional<QByteArray> keepDamaged(const QByteArray& file, const QByteArray& bytes, int* error)
+{
+    std::string temp;
+    COVWriterHold hold = COVFileManager::CreateTempFile(file.constData(), &temp);
+    if (!hold.held()) {
+        *error = errno ? errno : EIO;
+        return std::nullopt;
+    }
+    const QFileInfo info(QFile::decodeName(file));
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    std::optional<QByteArray> kept;
+    if (!COVFileManager::WriteAll(hold.fd(), bytes.constData(), size_t(bytes.size())) || ::fsync(hold.fd()) != 0) {
+        *error = errno;
+    } else {
+        for (int n = 1; n < 100 && !kept; ++n) {
+            const QString name = n == 1 ? QStringLiteral("%1 (damaged)%2").arg(info.completeBaseName(), ext)
+                                        : QStringLiteral("%1 (damaged %2)%3").arg(info.completeBaseName()).arg(n).arg(ext);
+            const QByteArray copy = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + name);
+            if (COVFileManager::RenameNoReplace(temp.c_str(), copy.constData()))
+                kept = copy;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (!kept)
+            *error = errno ? errno : EIO;
+    }
+    hold.release();
+    if (!kept)
+        ::unlink(temp.c_str());
+    return kept;
+}
+
+// The settings with change applied, as whole file content; empty with error
+// set when they cannot be put together whole. damaged: the old bytes hold
+// what a settings object cannot read (a line cut short); the content is then
+// what it could read, with the change.
+std::optional<QByteArray> changedContent(const QByteArray& old, const std::function<void(QSettings&)>& change,
+                                         PrivateFiles& files, bool* damaged, int* error)
+{
     const QByteArray copy = files.make();
     if (copy.isEmpty()) {
         *error = errno ? errno : EIO;
@@ -114,9 +200,14 @@ std::optional<QByteArray> changedContent(const QString& path, const std::functio
     std::map<QString, QString> wanted;
     {
         QSettings settings(QFile::decodeName(copy), QSettings::IniFormat);
+        // The file is read on first use; a settings object keeps its first
+        // error, so a failed write of a damaged file shows only in the
+        // read-back below.
+        settings.allKeys();
+        *damaged = settings.status() == QSettings::FormatError;
         change(settings);
         settings.sync();
-        if (settings.status() != QSettings::NoError) {
+        if (settings.status() != QSettings::NoError && !(*damaged && settings.status() == QSettings::FormatError)) {
             *error = whyCut(copy);
             return std::nullopt;
         }
@@ -135,12 +226,7 @@ std::optional<QByteArray> changedContent(const QString& path, const std::functio
         *error = whyCut(copy);
         return std::nullopt;
     }
-    QFile file(QFile::decodeName(copy));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = EIO;
-        return std::nullopt;
-    }
-    return file.readAll();
+    return readWhole(copy, error);
 }
 
 } // namespace
@@ -161,15 +247,41 @@ bool OVWriteSettings(const QString& path, const std::function<void(QSettings&)>&
     // The lock a settings object takes to write this file: another run's
     // write is not lost to this one.
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
-        return fail(lock.error() == QLockFile::LockFailedError ? EWOULDBLOCK : EACCES);
+    errno = 0;
+    if (!lock.tryLock(5000)) {
+        // The lock's own write meets a full disk or a size limit first; its errno says so.
+        const int error = errno;
+        return fail(lock.error() == QLockFile::LockFailedError ? EWOULDBLOCK : error ? error : EACCES);
+    }
     int error = 0;
+    const std::optional<QByteArray> file = writtenPath(name, &error);
+    if (!file)
+        return fail(error);
+    const std::optional<QByteArray> old = readWhole(*file, &error);
+    if (!old)
+        return fail(error);
     PrivateFiles files;
-    const std::optional<QByteArray> content = changedContent(path, change, files, &error);
+    bool damaged = false;
+    const std::optional<QByteArray> content = changedContent(*old, change, files, &damaged, &error);
     if (!content)
         return fail(error);
-    if (!COVFileManager::WriteFileAtomically(name.constData(), content->constData(), size_t(content->size())))
-        return fail(errno);
+    // What cannot be read is left out of the new file, so the old one is
+    // kept aside first.
+    std::optional<QByteArray> kept;
+    if (damaged && !(kept = keepDamaged(*file, *old, &error)))
+        return fail(error);
+    if (!COVFileManager::WriteFileAtomically(file->constData(), content->constData(), size_t(content->size()))) {
+        error = errno;
+        // The damaged file is still in place: the next write keeps it aside again.
+        if (kept)
+            ::unlink(kept->constData());
+        return fail(error);
+    }
+    if (kept)
+        COVObject::LogMessage(OV_LOG_WARNING,
+                              "The settings %s held a line that cannot be read; it was left out, and the file as it "
+                              "was is kept in %s",
+                              name.constData(), kept->constData());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "testing/OVReadFault.h"
 
+#include <OVCodecs/OVSoundMeasure.h>
 #include <OVCoreLib/COVFileManager.h>
 #include <OVCoreLib/COVLocalizedStrings.h>
 #include <OVUI/OVOpener.h>
@@ -135,21 +136,34 @@ QString dvdInto(Driver& d, const QString& folder, const QString& imageName = QSt
     return endAlert(d, 300000);
 }
 
+QString songPath()
+{
+    return resourceFolder() + QStringLiteral("/music1.wav");
+}
+
 // song-<how>-<end>: once the project is open with the song in place, the
 // song is taken away ("gone"), its reads fail from its middle on as when its
-// drive is unplugged ("fails"), or it is cut to half its bytes ("cut"); then
-// the export or the DVD folder is made.
+// drive is unplugged ("fails"), or it is cut to half its bytes ("cut"); or
+// its reads fail so from the start on, while the start measures it
+// ("measured"); then the export or the DVD folder is made.
 void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
 {
-    const QString song = resourceFolder() + QStringLiteral("/music1.wav");
+    const QString song = songPath();
     const qint64 size = QFileInfo(song).size();
     zido::test::LogCapture log;
-    if (how == QLatin1String("gone"))
+    if (how == QLatin1String("gone")) {
         ASSERT_TRUE(QFile::remove(song));
-    else if (how == QLatin1String("fails"))
+    } else if (how == QLatin1String("fails")) {
         OVFailReadsFrom(song.toUtf8().constData(), size / 2);
-    else
+    } else if (how == QLatin1String("measured")) {
+        OVWaitForSoundMeasures();
+        OVSoundMeasure kept;
+        EXPECT_FALSE(OVKnownSound(song.toUtf8().constData(), &kept))
+            << "a length measured to the failure was kept: "
+            << (kept.lengths.empty() ? 0.0 : kept.lengths.begin()->second / 1e7) << " s";
+    } else {
         ASSERT_TRUE(QFile::resize(song, size / 2));
+    }
     const QString said = dvd ? dvdInto(d, out) : exportInto(d, out);
     OVFailReadsFrom(nullptr, 0);
     const QString done = dvd ? text("LV_D_TP_DVD_FOLDER_CREATED") : text("LV_E_TP_EXPROT_SUCCESS").arg(out);
@@ -208,6 +222,8 @@ int runChild()
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     const QString which = qEnvironmentVariable("ZIDO_ENDS_CASE");
     const QString out = qEnvironmentVariable("ZIDO_ENDS_OUT");
+    if (which.startsWith(QLatin1String("song-measured-")))
+        OVFailReadsFrom(songPath().toUtf8().constData(), QFileInfo(songPath()).size() / 2);
     Driver d;
     d.setArguments({qEnvironmentVariable("ZIDO_ENDS_PROJECT")});
     return runJourney(d, [&] {
@@ -343,10 +359,12 @@ TEST(EndWarnings, WritesPastAFileSizeLimitSayFileTooLarge)
 // unplugged) plays as silence, and one whose reads fail part-way or that was
 // cut short after it was placed is silent from there; the end of the export
 // and of the DVD says so and names it, as it names pictures it could not read.
+// A song whose reads failed while it was measured is named too: its length
+// is not taken from where its reads stopped.
 TEST(EndWarnings, ASongNotReadWholeIsNamedAtTheEnd)
 {
     for (const char* which : {"song-gone-export", "song-gone-dvd", "song-fails-export", "song-fails-dvd",
-                              "song-cut-export", "song-cut-dvd"}) {
+                              "song-cut-export", "song-cut-dvd", "song-measured-export"}) {
         SCOPED_TRACE(which);
         JourneyState s;
         ASSERT_TRUE(writeProject(s));

@@ -19,6 +19,7 @@
 #include "SelfProcess.h"
 #include "StopAtRename.h"
 #include "WaitOnProgress.h"
+#include "testing/OVReadFault.h"
 
 #include "CLVPictrueRcContext.h"
 #include "LVResourceSupport.h"
@@ -1255,6 +1256,15 @@ TEST(LVExplorerModel, ValidationByTarget)
     const std::atomic<bool> stop{true};
     EXPECT_EQ(model.validateImport(QString::fromStdString(second), music, &stop), -1);
     EXPECT_FALSE(OVKnownSound(second.c_str(), nullptr));
+    // A song whose reads fail part-way (its share gone) is refused while they
+    // do, with the system's reason, and taken once it reads whole.
+    const std::string failing = explorertest::writeMp3(dir, "failing.mp3", 6);
+    OVFailReadsFrom(failing.c_str(), static_cast<int64_t>(fs::file_size(failing) / 2));
+    EXPECT_EQ(model.validateImport(QString::fromStdString(failing), music), 0);
+    OVFailReadsFrom(nullptr, 0);
+    EXPECT_FALSE(model.takeRefusal(QString::fromStdString(failing)).first.isEmpty());
+    EXPECT_TRUE(log.contains("failing.mp3 cannot be used (reading it failed: Input/output error); not imported"));
+    EXPECT_EQ(model.validateImport(QString::fromStdString(failing), music), 1);
 
     // An album category is no target: no row, no resource.
     model.setCategorySelect(2, 0); // transitions, read-only

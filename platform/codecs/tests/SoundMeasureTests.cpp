@@ -8,6 +8,7 @@
 #include "OVCodecs/COVDecoder.h"
 #include "OVCodecs/OVMediaHead.h"
 #include "OVCodecs/OVSoundMeasure.h"
+#include "testing/OVReadFault.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -337,6 +338,84 @@ TEST(SoundMeasure, AStoppedMeasureEndsAndKeepsNothing)
     EXPECT_TRUE(OVMeasureSound(path.c_str(), &go).valid);
     EXPECT_TRUE(OVKnownSound(path.c_str(), nullptr));
     EXPECT_EQ(OVSoundMeasureReads() - reads, 2u);
+}
+
+// A song whose reads fail part-way while it is measured (its drive
+// unplugged, its share gone) is not measured to the failure: the import's
+// measure says why, nothing is kept in memory or in the store, a decoder
+// answers the container's length and tells where its sound stopped, and
+// each use measures it again, so that once it reads whole its length is
+// right.
+TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
+{
+    struct Case {
+        const char* file;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"song.m4a", {"-c:a", "aac", "-movflags", "+faststart"}},
+        {"song.flac", {"-c:a", "flac"}},
+        {"song.mp3", {"-c:a", "libmp3lame"}},
+        {"song.wav", {"-c:a", "pcm_s16le"}},
+    };
+    constexpr double kSeconds = 16;
+    const std::string dir = zido::test::makeTempFolder("measure-read-fails");
+    KeptIn kept(dir + "/SoundMeasures");
+    struct Cleared {
+        ~Cleared() { OVFailReadsFrom(nullptr, 0); }
+    } cleared;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(codecfix::ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=16"}
+                                         + c.encode,
+                                     path));
+        OVFailReadsFrom(path.c_str(), static_cast<int64_t>(std::filesystem::file_size(path) / 2));
+        const OVSoundMeasure now = OVMeasureSound(path.c_str());
+        if (now.valid)
+            std::printf("[ read fails ] %s measured %.3f s of %.0f s\n", c.file,
+                        now.lengths.empty() ? 0.0 : now.lengths.begin()->second / 1e7, kSeconds);
+        EXPECT_FALSE(now.valid);
+        EXPECT_TRUE(now.readFailed);
+        EXPECT_NE(now.why.find("Input/output error"), std::string::npos) << now.why;
+        EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
+        {
+            // As the library's load or a decoder queues it.
+            zido::test::LogCapture log;
+            const uint64_t reads = OVSoundMeasureReads();
+            OVMeasureSoundLater(path.c_str());
+            OVWaitForSoundMeasures();
+            EXPECT_EQ(OVSoundMeasureReads() - reads, 1u);
+            EXPECT_TRUE(log.contains("could not be measured", "warning")) << log.all();
+            EXPECT_TRUE(log.contains("Input/output error", "warning")) << log.all();
+        }
+        EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
+        {
+            // Played to its length, it tells that it stopped short, as an
+            // export's end names it.
+            COVDecoder d(path.c_str());
+            ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+            EXPECT_NEAR(d.GetAudioLength() / 1e7, kSeconds, 0.1);
+            EXPECT_GT(pulledSamples(d, 100000), 0);
+            EXPECT_TRUE(d.IsAudioReadShort());
+        }
+        OVWaitForSoundMeasures();
+        // A new start finds nothing of it in the store.
+        OVForgetSoundMeasures();
+        OVWaitForSoundMeasures();
+        EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
+
+        OVFailReadsFrom(nullptr, 0);
+        OVMeasureSoundLater(path.c_str());
+        OVWaitForSoundMeasures();
+        OVSoundMeasure whole;
+        ASSERT_TRUE(OVKnownSound(path.c_str(), &whole));
+        ASSERT_TRUE(whole.valid);
+        ASSERT_EQ(whole.lengths.size(), 1u);
+        EXPECT_NEAR(whole.lengths.begin()->second / 1e7, kSeconds, 0.03);
+        COVDecoder d(path.c_str());
+        EXPECT_EQ(d.GetAudioLength(), whole.lengths.begin()->second);
+    }
 }
 
 // The import copies a song it has just measured: the copy takes the
