@@ -128,7 +128,7 @@ struct LVExplorerModel::FilingState {
 struct LVExplorerModel::WaitingFiling {
     std::vector<Filing> copies;
     FilingState state;
-    uint64_t serial; // in the order they began to wait
+    uint64_t write; // the library write that carries it (CLVRcLibrary::lastWrite)
 };
 
 LVExplorerModel::LVExplorerModel(QObject* parent)
@@ -177,22 +177,11 @@ bool LVExplorerModel::saveLibrary()
 void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
     ++m_writeFailures;
-    // A write that waited for the lock failed: the filings waiting on it go
+    // A write that waited for the lock failed: the filings it carried go
     // again, on a later pass (not inside the library's write); those still
     // waiting at the run's end go there.
     if (!m_waitingFilings.empty())
-        OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
-            std::vector<LVUnfiledCopy> failed;
-            while (!m_waitingFilings.empty() && m_waitingFilings.front()->serial <= last) {
-                const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
-                m_waitingFilings.erase(m_waitingFilings.begin());
-                unfileAfterFailedWrite(filing->copies, filing->state);
-                failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
-            }
-            // Their rows, while the sheet still shows them.
-            if (m_addResourceControl)
-                m_addResourceControl->filingFailed(failed);
-        });
+        OVPerformOnMainThread(this, [this, write = m_library.toldWrite()] { filingsFailed(write); });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
@@ -214,12 +203,7 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
-    // A write that waited for the lock holds the filings waiting on it: their lists go.
-    m_library.setWrittenCallback([this] {
-        m_waitingFilings.clear();
-        if (m_addResourceControl)
-            m_addResourceControl->filingWritten();
-    });
+    m_library.setWrittenCallback([this] { filingsWritten(m_library.toldWrite()); });
     m_library.setLocklessCallback([this] {
         if (m_delegate)
             m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
@@ -1131,6 +1115,7 @@ std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVA
     const size_t waiting = m_waitingFilings.size();
     std::vector<LVUnfiledCopy> unfiled = fileRecordedCopies();
     m_sheetFilingWaits = m_waitingFilings.size() > waiting;
+    m_sheetFilingWrite = m_sheetFilingWaits ? m_waitingFilings.back()->write : 0;
     return unfiled;
 }
 
@@ -1209,7 +1194,7 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
         // The write waits for another run's lock: the names stay listed until it goes.
         std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
         m_waitingFilings.push_back(
-            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), ++m_waitingSerial}));
+            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), m_library.lastWrite()}));
         return failed;
     }
     return std::move(state.failed);
@@ -1248,6 +1233,40 @@ void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
             ::unlink(copy.copy.c_str());
             state.fail(copy, reason, unfiledSentence(reason));
         }
+}
+
+void LVExplorerModel::filingsWritten(uint64_t write)
+{
+    // The file holds the filings that write carried: their lists go. Those
+    // of a later write wait for it.
+    while (!m_waitingFilings.empty() && m_waitingFilings.front()->write <= write)
+        m_waitingFilings.erase(m_waitingFilings.begin());
+    if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
+        m_sheetFilingWrite = 0;
+        if (m_addResourceControl)
+            m_addResourceControl->filingWritten();
+    }
+}
+
+void LVExplorerModel::filingsFailed(uint64_t write)
+{
+    // A later write carries them too (it holds every change made before
+    // it): they wait for that one.
+    if (m_library.writePending())
+        return;
+    std::vector<LVUnfiledCopy> failed;
+    while (!m_waitingFilings.empty() && m_waitingFilings.front()->write <= write) {
+        const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
+        m_waitingFilings.erase(m_waitingFilings.begin());
+        unfileAfterFailedWrite(filing->copies, filing->state);
+        failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
+    }
+    // Their rows, while the sheet still shows them.
+    if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
+        m_sheetFilingWrite = 0;
+        if (m_addResourceControl)
+            m_addResourceControl->filingFailed(failed);
+    }
 }
 
 void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state)
