@@ -33,8 +33,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -1235,12 +1237,18 @@ void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
         }
 }
 
+LVExplorerModel::WaitingFilings::iterator LVExplorerModel::carriedBy(uint64_t write)
+{
+    // In the order of their writes.
+    return std::find_if(m_waitingFilings.begin(), m_waitingFilings.end(),
+                        [write](const std::unique_ptr<WaitingFiling>& filing) { return filing->write > write; });
+}
+
 void LVExplorerModel::filingsWritten(uint64_t write)
 {
     // The file holds the filings that write carried: their lists go. Those
     // of a later write wait for it.
-    while (!m_waitingFilings.empty() && m_waitingFilings.front()->write <= write)
-        m_waitingFilings.erase(m_waitingFilings.begin());
+    m_waitingFilings.erase(m_waitingFilings.begin(), carriedBy(write));
     if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
         m_sheetFilingWrite = 0;
         if (m_addResourceControl)
@@ -1254,10 +1262,11 @@ void LVExplorerModel::filingsFailed(uint64_t write)
     // it): they wait for that one.
     if (m_library.writePending())
         return;
+    const auto end = carriedBy(write);
+    WaitingFilings carried(std::make_move_iterator(m_waitingFilings.begin()), std::make_move_iterator(end));
+    m_waitingFilings.erase(m_waitingFilings.begin(), end);
     std::vector<LVUnfiledCopy> failed;
-    while (!m_waitingFilings.empty() && m_waitingFilings.front()->write <= write) {
-        const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
-        m_waitingFilings.erase(m_waitingFilings.begin());
+    for (const auto& filing : carried) {
         unfileAfterFailedWrite(filing->copies, filing->state);
         failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
     }

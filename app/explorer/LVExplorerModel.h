@@ -221,6 +221,8 @@ private:
     // (with the sheet's rows when the sheet's filing is among them).
     void filingsWritten(uint64_t write);
     void filingsFailed(uint64_t write);
+    // The end of the waiting filings that write carried (they come first).
+    WaitingFilings::iterator carriedBy(uint64_t write);
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);
