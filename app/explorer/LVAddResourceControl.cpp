@@ -523,9 +523,11 @@ void LVAddResourceControl::closeWindow()
     // row, and the sheet stays to say so.
     if (m_delegate && !m_filingWaits) {
         const bool failed = failRows(m_delegate->LVAddResourceDelegate_fileCopies(this), false);
-        // Nothing says filed before the library file holds it.
+        // Nothing says filed before the library file holds it; rows of a
+        // sheet that goes now are not redrawn.
         m_filingWaits = m_delegate->LVAddResourceDelegate_filingWaits(this);
-        markCopiedRows(m_filingWaits ? RowState::Waiting : RowState::Success);
+        if (failed || m_filingWaits)
+            markCopiedRows(m_filingWaits ? RowState::Waiting : RowState::Success);
         if (failed || m_filingWaits) {
             showCloseButton(true);
             return;
