@@ -38,6 +38,16 @@ QColor grey(int level)
 constexpr int kRowHeight = 24;
 constexpr int kRowsShown = 8;
 
+// The bar's fill, darkened until words over a full bar (a copied or waiting
+// row) read on it, also at the end the style draws a fifth lighter.
+QColor readableFill(const QColor& fill, const QColor& text)
+{
+    QColor out = readableOn(fill, text, kItemTextContrast);
+    for (int step = 0; step < 20 && contrastRatio(out.lighter(120), text) < kItemTextContrast; ++step)
+        out = out.darker(110);
+    return out;
+}
+
 // A row's progress drawn as the bar it stands for: over the cell's own
 // background (the mark of the current row), in the place and look a bar
 // widget in the cell would have, with a failed row's words in it.
@@ -60,6 +70,8 @@ public:
         bar.initFrom(m_look);
         // The colours of the view's state (a hidden widget's are always the active ones).
         bar.palette.setCurrentColorGroup(option.palette.currentColorGroup());
+        bar.palette.setColor(QPalette::Highlight, readableFill(bar.palette.color(QPalette::Highlight),
+                                                               bar.palette.color(QPalette::HighlightedText)));
         bar.state = (bar.state & ~QStyle::State_Active) | (option.state & QStyle::State_Active) |
                     QStyle::State_Horizontal;
         bar.rect = viewStyle->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
@@ -203,6 +215,17 @@ void LVAddResourceControl::awakeFromNib()
         QStringLiteral("color: %1;").arg(readableOn(QColor(230, 120, 100), grey(51), kItemTextContrast).name()));
     m_erorView->hide();
 
+    // Why rows wait, whole, beside Close.
+    m_waitText = new QLabel(m_lvView);
+    m_waitText->setObjectName(QStringLiteral("LVFileCopyWaitText"));
+    m_waitText->setTextFormat(Qt::PlainText);
+    m_waitText->setWordWrap(true);
+    m_waitText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_waitText->setGeometry(14, 256, 336, 36);
+    m_waitText->setStyleSheet(
+        QStringLiteral("color: %1;").arg(readableOn(grey(210), grey(51), kItemTextContrast).name()));
+    m_waitText->hide();
+
     m_closeButton = new QPushButton(QString::fromUtf8(OVLocalizedString("LV_C_CLOSE")), m_lvView);
     m_closeButton->setObjectName(QStringLiteral("LVFileCopyCloseButton"));
     m_closeButton->setAccessibleName(m_closeButton->text());
@@ -314,8 +337,7 @@ void LVAddResourceControl::copyFileProcess(int code, float fraction, intptr_t id
         }
         const int index = int(row - m_rows.data());
         if (fraction != -1.0f && refused.first.isEmpty()) {
-            setRowProgress(index, 100);
-            setRowState(index, RowState::Success);
+            setRowCopied(index);
         } else if (!refused.first.isEmpty()) {
             failRow(index, refused.first, refused.second);
         } else {
@@ -340,9 +362,10 @@ void LVAddResourceControl::setRowState(int index, RowState state)
     else if (row.state != RowState::Copying && state == RowState::Copying)
         ++m_copying;
     row.state = state;
-    const QIcon& icon = state == RowState::Copying || state == RowState::Waiting ? m_proIcon
-                        : state == RowState::Success                         ? m_successIcon
-                                                                             : m_failedIcon;
+    // The mark of done only once the library file holds the row's entry.
+    const QIcon& icon = state == RowState::Success  ? m_successIcon
+                        : state == RowState::Failed ? m_failedIcon
+                                                    : m_proIcon;
     if (QTableWidgetItem* item = m_tableView->item(index, 2))
         item->setIcon(icon);
 }
@@ -385,12 +408,24 @@ void LVAddResourceControl::setRowWhy(int index, const QString& why, const QStrin
         title->setToolTip(tip.isEmpty() ? row.name : row.name + QStringLiteral(": ") + tip);
 }
 
+void LVAddResourceControl::setRowCopied(int index)
+{
+    setRowProgress(index, 100);
+    setRowWhy(index, tr("Copied"), tr("Copied; it joins the library when the sheet closes"));
+    setRowState(index, RowState::Copied);
+}
+
 void LVAddResourceControl::setRowWaiting(int index)
 {
-    const QString words = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
+    // The bar holds a word; the sentence, too long for it, is read whole
+    // under the list.
+    const QString sentence = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
     setRowProgress(index, 100);
-    setRowWhy(index, words, words);
+    setRowWhy(index, tr("Waiting"), sentence);
     setRowState(index, RowState::Waiting);
+    m_waitText->setText(sentence);
+    m_waitText->setAccessibleName(sentence);
+    m_waitText->show();
 }
 
 bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, bool onlyWaiting)
@@ -409,10 +444,25 @@ bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, b
     return failed;
 }
 
+void LVAddResourceControl::markCopiedRows(RowState state)
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].state != RowState::Copied)
+            continue;
+        if (state == RowState::Waiting) {
+            setRowWaiting(int(i));
+        } else {
+            setRowWhy(int(i), {}, {});
+            setRowState(int(i), state);
+        }
+    }
+}
+
 void LVAddResourceControl::filingWritten()
 {
     if (!std::exchange(m_filingWaits, false))
         return;
+    m_waitText->hide();
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].state == RowState::Waiting) {
             setRowWhy(int(i), {}, {});
@@ -425,6 +475,7 @@ void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfile
 {
     if (!std::exchange(m_filingWaits, false))
         return;
+    m_waitText->hide();
     failRows(unfiled, true);
     // None is in the file: a waiting row the failure did not name fails too.
     const LVUnfiledCopy any = unfiled.empty() ? LVUnfiledCopy{{}, tr("Not saved"), {}} : unfiled.front();
@@ -472,13 +523,11 @@ void LVAddResourceControl::closeWindow()
     // row, and the sheet stays to say so.
     if (m_delegate && !m_filingWaits) {
         const bool failed = failRows(m_delegate->LVAddResourceDelegate_fileCopies(this), false);
-        if (m_delegate->LVAddResourceDelegate_filingWaits(this)) {
-            // Nothing says filed before the library file holds it.
-            m_filingWaits = true;
-            for (size_t i = 0; i < m_rows.size(); ++i)
-                if (m_rows[i].state == RowState::Success)
-                    setRowWaiting(int(i));
-        }
+        // Nothing says filed before the library file holds it; rows of a
+        // sheet that goes now are not redrawn.
+        m_filingWaits = m_delegate->LVAddResourceDelegate_filingWaits(this);
+        if (failed || m_filingWaits)
+            markCopiedRows(m_filingWaits ? RowState::Waiting : RowState::Success);
         if (failed || m_filingWaits) {
             showCloseButton(true);
             return;
@@ -512,6 +561,7 @@ void LVAddResourceControl::clearItem()
     m_rows.clear();
     m_copying = 0;
     m_tableView->setRowCount(0);
+    m_waitText->hide();
 }
 
 void LVAddResourceControl::showWaraing(bool show)

@@ -5,7 +5,9 @@
 // model) of every finished copy, and closes by itself 50 ms after the last
 // copy when nothing failed. Before it closes the delegate files the copies
 // into the library; a copy that cannot be filed turns its row into a failed
-// one and the sheet stays for Close. Every failed row says why. While the
+// one and the sheet stays for Close. Every failed row says why. A copied
+// row says so, without the mark of done, until the library file holds its
+// entry: a stop before then leaves the photo out of the library. While the
 // library write of the filing waits for another run's lock, its rows wait
 // and the sheet stays (Close leaves the write to go when it can); the
 // delegate then tells the sheet that it went or failed.
@@ -77,7 +79,9 @@ public:
 class LVAddResourceControl : public QObject, public OVFileCopyDelegate {
 public:
     static constexpr int kMaxCopies = 20;
-    enum class RowState { Copying, Success, Failed, Waiting };
+    // Copied: the copy is made, its entry not yet in the library file;
+    // Success: the file holds it.
+    enum class RowState { Copying, Copied, Success, Failed, Waiting };
 
     explicit LVAddResourceControl(QObject* parent = nullptr);
     ~LVAddResourceControl() override;
@@ -131,6 +135,8 @@ public:
     QDialog* window() const { return m_window; }
     QTableWidget* table() const { return m_tableView; }
     QLabel* errorInfoText() const { return m_errorInfoText; }
+    // Why the rows wait, shown while any does.
+    QLabel* waitText() const { return m_waitText; }
     QWidget* errorView() const { return m_erorView; }
     QPushButton* closeButton() const { return m_closeButton; }
     int rowCount() const { return int(m_rows.size()); }
@@ -160,7 +166,10 @@ private:
     // tooltip) and counts it in the failure line.
     void failRow(int row, const QString& why, const QString& sentence);
     bool failRows(const std::vector<LVUnfiledCopy>& unfiled, bool onlyWaiting);
+    void setRowCopied(int row);
     void setRowWaiting(int row);
+    // The copied rows become filed ones, or wait for the library's write.
+    void markCopiedRows(RowState state);
     void setRowWhy(int row, const QString& why, const QString& sentence);
     void releaseSlotOf(Row& row);
     void scrollToNewestLater();
@@ -172,6 +181,7 @@ private:
     QTableWidget* m_tableView = nullptr;
     QWidget* m_erorView = nullptr;
     QLabel* m_errorInfoText = nullptr;
+    QLabel* m_waitText = nullptr;
     QPushButton* m_closeButton = nullptr;
     OVTimer* m_closeTimer = nullptr;
     QImage m_successImage, m_failedImage, m_proImage;

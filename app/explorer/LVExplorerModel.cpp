@@ -33,8 +33,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -128,7 +130,7 @@ struct LVExplorerModel::FilingState {
 struct LVExplorerModel::WaitingFiling {
     std::vector<Filing> copies;
     FilingState state;
-    uint64_t serial; // in the order they began to wait
+    uint64_t write; // the library write that carries it (CLVRcLibrary::lastWrite)
 };
 
 LVExplorerModel::LVExplorerModel(QObject* parent)
@@ -177,22 +179,11 @@ bool LVExplorerModel::saveLibrary()
 void LVExplorerModel::librarySaveFailed(const std::string& path)
 {
     ++m_writeFailures;
-    // A write that waited for the lock failed: the filings waiting on it go
+    // A write that waited for the lock failed: the filings it carried go
     // again, on a later pass (not inside the library's write); those still
     // waiting at the run's end go there.
     if (!m_waitingFilings.empty())
-        OVPerformOnMainThread(this, [this, last = m_waitingFilings.back()->serial] {
-            std::vector<LVUnfiledCopy> failed;
-            while (!m_waitingFilings.empty() && m_waitingFilings.front()->serial <= last) {
-                const std::unique_ptr<WaitingFiling> filing = std::move(m_waitingFilings.front());
-                m_waitingFilings.erase(m_waitingFilings.begin());
-                unfileAfterFailedWrite(filing->copies, filing->state);
-                failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
-            }
-            // Their rows, while the sheet still shows them.
-            if (m_addResourceControl)
-                m_addResourceControl->filingFailed(failed);
-        });
+        OVPerformOnMainThread(this, [this, write = m_library.toldWrite()] { filingsFailed(write); });
     COVObject::LogMessage(OV_LOG_ERROR, "The resource library file cannot be written: %s", path.c_str());
     if (m_delegate)
         m_delegate->EXplorerModeDelete_LibrarySaveFailed(path);
@@ -214,12 +205,7 @@ void LVExplorerModel::setDefaultData()
         OVKeepSoundMeasuresIn((std::string(support) + "/Vozuvad Zidorazi/SoundMeasures").c_str());
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
-    // A write that waited for the lock holds the filings waiting on it: their lists go.
-    m_library.setWrittenCallback([this] {
-        m_waitingFilings.clear();
-        if (m_addResourceControl)
-            m_addResourceControl->filingWritten();
-    });
+    m_library.setWrittenCallback([this] { filingsWritten(m_library.toldWrite()); });
     m_library.setLocklessCallback([this] {
         if (m_delegate)
             m_delegate->EXplorerModeDelete_LibraryWithoutLocks();
@@ -1131,6 +1117,7 @@ std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVA
     const size_t waiting = m_waitingFilings.size();
     std::vector<LVUnfiledCopy> unfiled = fileRecordedCopies();
     m_sheetFilingWaits = m_waitingFilings.size() > waiting;
+    m_sheetFilingWrite = m_sheetFilingWaits ? m_waitingFilings.back()->write : 0;
     return unfiled;
 }
 
@@ -1209,7 +1196,7 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
         // The write waits for another run's lock: the names stay listed until it goes.
         std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
         m_waitingFilings.push_back(
-            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), ++m_waitingSerial}));
+            std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), m_library.lastWrite()}));
         return failed;
     }
     return std::move(state.failed);
@@ -1248,6 +1235,47 @@ void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
             ::unlink(copy.copy.c_str());
             state.fail(copy, reason, unfiledSentence(reason));
         }
+}
+
+LVExplorerModel::WaitingFilings::iterator LVExplorerModel::carriedBy(uint64_t write)
+{
+    // In the order of their writes.
+    return std::find_if(m_waitingFilings.begin(), m_waitingFilings.end(),
+                        [write](const std::unique_ptr<WaitingFiling>& filing) { return filing->write > write; });
+}
+
+void LVExplorerModel::filingsWritten(uint64_t write)
+{
+    // The file holds the filings that write carried: their lists go. Those
+    // of a later write wait for it.
+    m_waitingFilings.erase(m_waitingFilings.begin(), carriedBy(write));
+    if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
+        m_sheetFilingWrite = 0;
+        if (m_addResourceControl)
+            m_addResourceControl->filingWritten();
+    }
+}
+
+void LVExplorerModel::filingsFailed(uint64_t write)
+{
+    // A later write carries them too (it holds every change made before
+    // it): they wait for that one.
+    if (m_library.writePending())
+        return;
+    const auto end = carriedBy(write);
+    WaitingFilings carried(std::make_move_iterator(m_waitingFilings.begin()), std::make_move_iterator(end));
+    m_waitingFilings.erase(m_waitingFilings.begin(), end);
+    std::vector<LVUnfiledCopy> failed;
+    for (const auto& filing : carried) {
+        unfileAfterFailedWrite(filing->copies, filing->state);
+        failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
+    }
+    // Their rows, while the sheet still shows them.
+    if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
+        m_sheetFilingWrite = 0;
+        if (m_addResourceControl)
+            m_addResourceControl->filingFailed(failed);
+    }
 }
 
 void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state)

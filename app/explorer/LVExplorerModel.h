@@ -215,8 +215,14 @@ private:
     struct WaitingFiling;
     using WaitingFilings = std::vector<std::unique_ptr<WaitingFiling>>;
     WaitingFilings m_waitingFilings;
-    uint64_t m_waitingSerial = 0;
     bool m_sheetFilingWaits = false; // the sheet's last filing waits
+    uint64_t m_sheetFilingWrite = 0; // the write that carries it, until told
+    // A waited write went or failed: the filings it carried are done or fail
+    // (with the sheet's rows when the sheet's filing is among them).
+    void filingsWritten(uint64_t write);
+    void filingsFailed(uint64_t write);
+    // The end of the waiting filings that write carried (they come first).
+    WaitingFilings::iterator carriedBy(uint64_t write);
     // The first free name for destination ("(n)" before its name), not
     // among picked.
     static std::string freeName(const std::string& destination, const std::set<std::string>& picked);

@@ -512,12 +512,16 @@ bool CLVRcLibrary::saveXml(const char* folder)
         return writeLocked(own.get(), path, merged, placement);
     };
     LVLibraryWriter::Outcome now;
-    const auto done = [this](const LVLibraryWriter::Outcome& o) {
+    const uint64_t serial = ++m_lastWrite;
+    const auto done = [this, serial](const LVLibraryWriter::Outcome& o) {
+        m_toldWrite = serial;
         if (wrote(o) && m_written)
             m_written();
     };
-    if (m_writer.write(m_filePath, std::move(work), done, &now))
+    if (m_writer.write(m_filePath, std::move(work), done, &now)) {
+        m_toldWrite = serial;
         return wrote(now);
+    }
     COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
     return false;
 }

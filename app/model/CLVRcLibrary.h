@@ -21,6 +21,7 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -73,6 +74,12 @@ public:
     // written callback tells when it has gone.
     bool saveXml(const char* folder);
     bool writePending() const { return m_writer.pending(); }
+    // Writes are numbered as they are handed over; each carries every change
+    // made before it. The number of the latest one (0: none yet).
+    uint64_t lastWrite() const { return m_lastWrite; }
+    // The write whose outcome the written or failure callback tells now: it
+    // carried the changes of every write numbered up to it. Read it in the callback.
+    uint64_t toldWrite() const { return m_toldWrite; }
     // At the end of the run: a write waiting for the lock is waited for a
     // second at most, then its changes are kept aside in a pending file of
     // the folder (LVLibraryPending), which the next write of any run makes.
@@ -92,7 +99,8 @@ public:
     {
         m_saveFailed = std::move(callback);
     }
-    // Called on the main thread when a write that waited for the lock has gone.
+    // Called on the main thread when a write that waited for the lock has
+    // gone; toldWrite() says which.
     void setWrittenCallback(std::function<void()> callback) { m_written = std::move(callback); }
     // Called once a run when the library's file system lends no locks, so
     // writes take turns by a file beside it.
@@ -148,6 +156,8 @@ private:
     std::function<void()> m_lockless;
     bool m_toldLockless = false;
     std::string m_saveFailure;
+    uint64_t m_lastWrite = 0;
+    uint64_t m_toldWrite = 0;
     LVLibraryFileSync m_sync; // what another run on the folder wrote is kept
     mutable std::recursive_mutex m_mutex;
     LVLibraryWriter m_writer; // last: a waiting write ends before the rest goes

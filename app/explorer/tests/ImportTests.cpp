@@ -7,6 +7,7 @@
 #include "LVExplorerModel.h"
 #include "LVFilingHold.h"
 #include "LVLibraryLock.h"
+#include "LVLibraryWriter.h"
 #include "LVImportRun.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
@@ -216,12 +217,24 @@ FolderNames folderNames(const std::string& folder)
     return out;
 }
 
-int successfulRows(LVAddResourceControl* sheet)
+int rowsIn(LVAddResourceControl* sheet, LVAddResourceControl::RowState state)
 {
     int n = 0;
     for (int i = 0; i < sheet->rowCount(); ++i)
-        n += sheet->rowState(i) == LVAddResourceControl::RowState::Success;
+        n += sheet->rowState(i) == state;
     return n;
+}
+
+// Rows with the mark of done: the library file holds their entries.
+int successfulRows(LVAddResourceControl* sheet)
+{
+    return rowsIn(sheet, LVAddResourceControl::RowState::Success);
+}
+
+// Rows whose copy is made, not yet filed.
+int copiedRows(LVAddResourceControl* sheet)
+{
+    return rowsIn(sheet, LVAddResourceControl::RowState::Copied);
 }
 
 // Eight photos to import, in order.
@@ -268,8 +281,9 @@ TEST(ImportChild, DISABLED_ImportsUntilKilled)
     QObject context;
     LVImportRun run(&model, &context, photos, 1, {}, {});
     run.start();
-    ASSERT_TRUE(waitUntil([&] { return successfulRows(model.addResourceControl()) == 4 && halfway->halfWritten == 4; },
+    ASSERT_TRUE(waitUntil([&] { return copiedRows(model.addResourceControl()) == 4 && halfway->halfWritten == 4; },
                           60000));
+    ASSERT_EQ(successfulRows(model.addResourceControl()), 0) << "a row says done before the library holds it";
     ASSERT_TRUE(zido::test::writeFile(ready, "half way"));
     for (;;)
         ::pause();
@@ -350,9 +364,13 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
                 continue;
             }
             EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Waiting);
-            EXPECT_EQ(sheet->rowWhy(row), waits);
-            EXPECT_EQ(sheet->table()->item(row, 1)->data(LVAddResourceControl::kWhyRole).toString(), waits);
+            EXPECT_EQ(sheet->rowWhy(row), QStringLiteral("Waiting"));
+            EXPECT_EQ(sheet->table()->item(row, 1)->data(LVAddResourceControl::kWhyRole).toString(), "Waiting");
+            EXPECT_EQ(sheet->table()->item(row, 1)->toolTip(), waits);
         }
+        // The sentence, whole, under the list.
+        EXPECT_FALSE(sheet->waitText()->isHidden());
+        EXPECT_EQ(sheet->waitText()->text(), waits);
         EXPECT_EQ(successfulRows(sheet), 0);
         EXPECT_FALSE(sheet->closeButton()->isHidden());
         EXPECT_TRUE(zido::test::readFile(library) == fileBefore) << "the library file changed while its lock was held";
@@ -375,6 +393,9 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         ASSERT_TRUE(waitUntil(
             [&] { return closed ? !model.getRcLibrary()->writePending() : successfulRows(sheet) == whole; },
             120000));
+        if (!closed) {
+            EXPECT_TRUE(sheet->waitText()->isHidden()) << "the sheet still says the rows wait";
+        }
         const std::string written = zido::test::readFile(library);
         for (const QString& photo : photos)
             EXPECT_EQ(written.find(QFileInfo(photo).fileName().toStdString()) != std::string::npos,
@@ -438,6 +459,97 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
     const QString alert = control.currentAlert()->text();
     EXPECT_TRUE(alert.contains(reason)) << alert.toStdString();
     EXPECT_FALSE(alert.contains(QStringLiteral("free space"))) << alert.toStdString();
+}
+
+// The hidden lists of copies being filed in the resource folder.
+int filingLists(const std::string& folder)
+{
+    const FolderNames names = folderNames(folder);
+    return int(std::count_if(names.hidden.begin(), names.hidden.end(),
+                             [](const std::string& name) { return name.rfind(".zidorazi-filing-", 0) == 0; }));
+}
+
+std::vector<std::string> rowNames(LVAddResourceControl* sheet, LVAddResourceControl::RowState state)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < sheet->rowCount(); ++i)
+        if (sheet->rowState(i) == state)
+            out.push_back(sheet->table()->item(i, 0)->text().toStdString());
+    return out;
+}
+
+// Library writes that got the lock in this process; from the second on they
+// stay there, holding it (the process is killed meanwhile).
+std::atomic<int> g_writesLocked{0};
+
+// The child side of TwoFilingsWaitingForAnotherRunsLock...: while the parent
+// holds the lock it imports the photos of $ZIDO_FILING_FILES (closing that
+// sheet, its write left waiting) and then those of $ZIDO_FILING_FILES2, and
+// writes $ZIDO_FILING_READY. Once the parent lets go, the first write goes
+// and the second stops with the lock; then it writes $ZIDO_FILING_PAUSED
+// ("paused" or "failed", then the names of the rows that show done) and
+// waits to be killed.
+TEST(FilingChild, DISABLED_FilesTwiceWhileAnotherRunHoldsTheLock)
+{
+    zido::test::adoptParentFolders();
+    ::setenv("ZIDORAZI_RESOURCES", std::getenv("ZIDO_FILING_RESOURCES"), 1);
+    const auto photosIn = [](const char* variable) {
+        QStringList photos;
+        for (const auto& entry : zido::test::listFolder(std::getenv(variable)))
+            photos << QString::fromStdString(entry.path().string());
+        photos.sort();
+        return photos;
+    };
+    LVLibraryWriter::setLockedHook([] {
+        if (++g_writesLocked >= 2)
+            for (;;)
+                ::pause();
+    });
+    char support[1024];
+    ASSERT_TRUE(COVFileManager::GetApplicationSupportPath(support, sizeof support));
+    const std::string res = std::string(support) + "/Vozuvad Zidorazi/Resource";
+    LVExplorerModel model;
+    FakeMainControl main(&model);
+    LVExplorerControl control(&main);
+    selectCategory(model, "9");
+    LVAddResourceControl* sheet = model.addResourceControl();
+    // Said before the model's end, which would wait for the stopped write.
+    struct Said {
+        ~Said()
+        {
+            if (const char* ready = std::getenv("ZIDO_FILING_READY"); ready && !fs::exists(ready))
+                zido::test::writeFile(ready, "failed");
+        }
+    } said;
+
+    QObject first, second;
+    runImport(model, &first, photosIn("ZIDO_FILING_FILES"), 1);
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+    ASSERT_TRUE(model.getRcLibrary()->writePending());
+    sheet->closeButton()->click();
+    ASSERT_FALSE(sheet->isShow());
+    runImport(model, &second, photosIn("ZIDO_FILING_FILES2"), 3);
+    ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+    ASSERT_EQ(rowNames(sheet, LVAddResourceControl::RowState::Waiting).size(), 2u);
+    ASSERT_EQ(filingLists(res), 2);
+    ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
+
+    // The first write went, the second holds the lock: only the first
+    // filing is done, the second's rows wait and its list stays.
+    EXPECT_TRUE(waitUntil([&] { return g_writesLocked >= 2 && filingLists(res) < 2; }, 120000));
+    ovtest::processEvents();
+    EXPECT_TRUE(sheet->isShow()) << "the sheet closed before the library file held its photos";
+    EXPECT_EQ(rowNames(sheet, LVAddResourceControl::RowState::Waiting).size(), 2u);
+    EXPECT_EQ(filingLists(res), 1);
+    const std::string library = zido::test::readFile(res + "/lvResourceConfig.xml");
+    EXPECT_NE(library.find("first0.jpg"), std::string::npos);
+    EXPECT_EQ(library.find("second0.jpg"), std::string::npos);
+    std::string report = ::testing::Test::HasFailure() ? "failed\n" : "paused\n";
+    for (const std::string& name : rowNames(sheet, LVAddResourceControl::RowState::Success))
+        report += name + "\n";
+    ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_PAUSED"), report));
+    for (;;)
+        ::pause();
 }
 
 } // namespace
@@ -580,7 +692,7 @@ TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     EXPECT_EQ(sheet->errorInfoText()->text(), " 1 item failed to be imported!");
     EXPECT_FALSE(sheet->closeButton()->isHidden());
     EXPECT_EQ(sheet->rowState(4), LVAddResourceControl::RowState::Failed);
-    EXPECT_EQ(sheet->rowState(3), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(3), LVAddResourceControl::RowState::Copied);
     EXPECT_EQ(sheet->rowProgress(3), 100);
     ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-one-failed");
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
@@ -641,7 +753,7 @@ TEST_F(AddResourceSheet, CopiesThatCannotBeFiledAreFailedRowsThatSaySo)
     EXPECT_EQ(after.hidden, before.hidden);
 
     runImport(model, &context, photos, 0);
-    EXPECT_EQ(successfulRows(sheet), 8);
+    EXPECT_EQ(copiedRows(sheet), 8);
     sheet->closeWindow();
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 8);
 }
@@ -707,7 +819,7 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
         std::optional<zido::test::RefusingRename> refusing;
         if (c.fault == Fault::RefusedNaming) {
             // Every copy arrived and its row says so, until the sheet closes.
-            EXPECT_EQ(successfulRows(sheet), 3);
+            EXPECT_EQ(copiedRows(sheet), 3);
             refusing.emplace(folder);
         }
         model.setCanClose(true);
@@ -744,7 +856,7 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
     // The same photos, nothing in the way: filed whole.
     QObject context;
     runImport(model, &context, photos, 0);
-    EXPECT_EQ(successfulRows(sheet), 3);
+    EXPECT_EQ(copiedRows(sheet), 3);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
 }
@@ -810,7 +922,7 @@ TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(::testing::PrintToString(cases[i].name));
         if (cases[i].refusal.isEmpty()) {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Copied);
             taken.push_back(cases[i].name);
         } else {
             EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
@@ -866,7 +978,7 @@ TEST_F(AddResourceSheet, HostilePngsAreReportedAsFailedQuicklyWithLittleMemory)
     EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(hostile.size()));
     for (int row = 0; row < int(hostile.size()); ++row)
         EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed) << hostile[size_t(row)].what;
-    EXPECT_EQ(sheet->rowState(int(hostile.size())), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(int(hostile.size())), LVAddResourceControl::RowState::Copied);
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"fine.png"}));
 }
@@ -900,8 +1012,8 @@ TEST_F(AddResourceSheet, LargePhotosAreTakenAndTooLargePicturesSayWhy)
     EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 200);
     EXPECT_EQ(accepted, (std::vector<int64_t>{0, 1}));
     ASSERT_EQ(sheet->rowCount(), 4);
-    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Success);
-    EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Copied);
+    EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Copied);
     for (int row : {2, 3}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(sheet->rowState(row), LVAddResourceControl::RowState::Failed);
@@ -953,7 +1065,7 @@ TEST_F(AddResourceSheet, AProgressiveFullColourPhotoIsTakenAndAFileClaimingMoreT
     EXPECT_LT(modeltest::peakMegabytes() - peakBefore, 400);
     EXPECT_EQ(accepted, (std::vector<int64_t>{0}));
     ASSERT_EQ(sheet->rowCount(), 2);
-    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Success);
+    EXPECT_EQ(sheet->rowState(0), LVAddResourceControl::RowState::Copied);
     EXPECT_EQ(sheet->rowState(1), LVAddResourceControl::RowState::Failed);
     EXPECT_EQ(sheet->rowWhy(1), "Damaged");
     EXPECT_TRUE(log.contains("claims-192mp.jpg is damaged"));
@@ -1026,7 +1138,7 @@ TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFile
         const modeltest::DamagedPicture& d = pictures[row];
         SCOPED_TRACE(d.name);
         EXPECT_EQ(sheet->table()->item(int(row), 0)->text().toStdString(), d.name);
-        EXPECT_EQ(sheet->rowState(int(row)), d.whole ? LVAddResourceControl::RowState::Success
+        EXPECT_EQ(sheet->rowState(int(row)), d.whole ? LVAddResourceControl::RowState::Copied
                                                      : LVAddResourceControl::RowState::Failed);
         if (d.whole)
             positions.push_back(next++);
@@ -1070,7 +1182,7 @@ TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjp
             EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
             EXPECT_TRUE(log.contains(row.file + " is damaged"));
         } else {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Copied);
         }
     }
     EXPECT_EQ(accepted.size(), filed.size());
@@ -1107,7 +1219,7 @@ TEST_F(AddResourceSheet, ManyFilesCheckedAtOnceKeepTheirOrder)
     for (int row = 0; row < 150; ++row) {
         EXPECT_EQ(sheet->table()->item(row, 0)->text(), QString("p%1.jpg").arg(row));
         EXPECT_EQ(sheet->rowState(row), row % 17 == 5 ? LVAddResourceControl::RowState::Failed
-                                                      : LVAddResourceControl::RowState::Success);
+                                                      : LVAddResourceControl::RowState::Copied);
     }
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
@@ -1741,6 +1853,179 @@ TEST(ImportStopped, AFilingWaitingForAnotherRunsLockSaysDoneOnlyOnceTheFileHolds
     }
 }
 
+// Two filings while another run holds the lock, the first one's sheet
+// closed meanwhile: once the lock is let go the first write goes and marks
+// only the filing it carried done; the second filing, whose write stops with
+// the lock, keeps its rows waiting and its list. Killed there, the next
+// start shows every photo the first write held, removes the second's copies
+// (named by no entry) and misses no photo a row said was done.
+TEST(ImportStopped, TwoFilingsWaitingForAnotherRunsLockAreDoneEachByItsOwnWrite)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    const std::string libraryFile = res + "/lvResourceConfig.xml";
+    {
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+    }
+    const std::string library = zido::test::readFile(libraryFile);
+    const FolderNames before = folderNames(res);
+    const std::string in = world.scratch() + "/in", in2 = world.scratch() + "/in2";
+    fs::create_directories(in);
+    fs::create_directories(in2);
+    for (int i = 0; i < 2; ++i) {
+        explorertest::writePicture(in, "first" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i);
+        explorertest::writePicture(in2, "second" + std::to_string(i) + ".jpg", 64, 48, 0x204060 + i);
+    }
+    const std::string ready = world.scratch() + "/ready", paused = world.scratch() + "/paused";
+    zido::test::SelfProcess child{"FilingChild.DISABLED_FilesTwiceWhileAnotherRunHoldsTheLock",
+                                  {{"ZIDO_FILING_FILES", in},
+                                   {"ZIDO_FILING_FILES2", in2},
+                                   {"ZIDO_FILING_READY", ready},
+                                   {"ZIDO_FILING_PAUSED", paused},
+                                   {"ZIDO_FILING_RESOURCES", std::getenv("ZIDORAZI_RESOURCES")}}};
+    std::optional<LVLibraryLock> anotherRun;
+    anotherRun.emplace(libraryFile, false);
+    ASSERT_TRUE(anotherRun->held());
+    const pid_t pid = child.start();
+    int status = 0;
+    const auto gone = [&] { return ::waitpid(pid, &status, WNOHANG) == pid; };
+    const bool waiting = waitUntil([&] { return fs::exists(ready) || gone(); }, 120000) && fs::exists(ready);
+    EXPECT_TRUE(zido::test::readFile(libraryFile) == library) << "written without the lock";
+    anotherRun.reset();
+    const bool stopped =
+        waiting && waitUntil([&] { return fs::exists(paused) || gone(); }, 120000) && fs::exists(paused);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(waiting) << "the child did not reach its second filing: " << zido::test::readFile(ready);
+    ASSERT_TRUE(stopped) << "the child's second write never stopped with the lock";
+    const QStringList report = QString::fromStdString(zido::test::readFile(paused)).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.front().toStdString(), "paused") << "the child saw the second filing done before its write";
+
+    // The next start, as the application makes it.
+    COVFileManager::RemoveLeftovers(res.c_str(), COVFileManager::LeftoverPlace::BesideUserFiles);
+    LVExplorerModel next;
+    std::vector<std::string> shown = names(next.getRcLibrary(), "9");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"first0.jpg", "first1.jpg", "kept.jpg"}));
+    for (const QString& done : report.mid(1))
+        EXPECT_NE(std::find(shown.begin(), shown.end(), done.toStdString()), shown.end())
+            << done.toStdString() << " said done and is missing";
+    // Every file of the folder is named by an entry; nothing else is left.
+    const FolderNames after = folderNames(res);
+    std::set<std::string> expected = before.shown;
+    expected.insert({"first0.jpg", "first1.jpg"});
+    EXPECT_EQ(after.shown, expected);
+    EXPECT_TRUE(after.hidden.empty()) << ::testing::PrintToString(after.hidden);
+}
+
+// Two filings wait for another run's lock, the first one's sheet closed
+// meanwhile; once it is let go each of the two writes goes or fails (a full
+// disk). A filing is done by the first write that carried it and went, and
+// unfiled (its entries and copies gone, its rows failed with the system's
+// reason) only when the last write that carried it failed: the second write
+// carries the first filing too. What the file then holds is what the run
+// shows, and every copy left in the folder is named by an entry.
+TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedThem)
+{
+    struct Case {
+        const char* what;
+        bool firstFails, secondFails;
+        bool firstFiled, secondFiled;
+    };
+    const Case cases[] = {
+        {"the second write fails", false, true, true, false},
+        {"the first write fails", true, false, true, true},
+        {"both fail", true, true, false, false},
+    };
+    static std::atomic<int> writes{0};
+    static std::atomic<bool> failFirst{false}, failSecond{false};
+    static std::optional<zido::test::FailingWrite> full;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string res = world.resourceDir();
+        const std::string libraryFile = res + "/lvResourceConfig.xml";
+        LVExplorerModel model;
+        fileKeptPhoto(model, world);
+        const FolderNames before = folderNames(res);
+        const std::string in = world.scratch() + "/in", in2 = world.scratch() + "/in2";
+        fs::create_directories(in);
+        fs::create_directories(in2);
+        QStringList photos, photos2;
+        for (int i = 0; i < 2; ++i) {
+            photos << QString::fromStdString(
+                explorertest::writePicture(in, "first" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i));
+            photos2 << QString::fromStdString(
+                explorertest::writePicture(in2, "second" + std::to_string(i) + ".jpg", 64, 48, 0x204060 + i));
+        }
+        LVAddResourceControl* sheet = model.addResourceControl();
+        std::optional<LVLibraryLock> anotherRun;
+        anotherRun.emplace(libraryFile, false);
+        ASSERT_TRUE(anotherRun->held());
+        QObject first, second;
+        runImport(model, &first, photos, 1);
+        ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+        ASSERT_TRUE(model.getRcLibrary()->writePending());
+        sheet->closeButton()->click();
+        ASSERT_FALSE(sheet->isShow());
+        runImport(model, &second, photos2, 3);
+        ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
+        ASSERT_EQ(rowsIn(sheet, LVAddResourceControl::RowState::Waiting), 2);
+
+        // Each write that takes the lock meets the disk of its case.
+        writes = 0;
+        failFirst = c.firstFails;
+        failSecond = c.secondFails;
+        LVLibraryWriter::setLockedHook([] {
+            const int n = ++writes;
+            if ((n == 1 && failFirst) || (n == 2 && failSecond)) {
+                if (!full)
+                    full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+            } else {
+                full.reset();
+            }
+        });
+        anotherRun.reset();
+        ASSERT_TRUE(waitUntil([&] {
+            return writes >= 2 && !model.getRcLibrary()->writePending() &&
+                   rowsIn(sheet, LVAddResourceControl::RowState::Waiting) == 0;
+        }, 60000));
+        ovtest::processEvents();
+        LVLibraryWriter::setLockedHook(nullptr);
+        full.reset();
+
+        const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
+                                         : LVAddResourceControl::RowState::Failed;
+        EXPECT_EQ(rowsIn(sheet, state), 2);
+        if (!c.secondFiled)
+            for (int row = 0; row < sheet->rowCount(); ++row)
+                EXPECT_EQ(sheet->rowWhy(row).toStdString(), std::strerror(ENOSPC)) << row;
+        std::vector<std::string> filed{"kept.jpg"};
+        if (c.firstFiled)
+            filed.insert(filed.end(), {"first0.jpg", "first1.jpg"});
+        if (c.secondFiled)
+            filed.insert(filed.end(), {"second0.jpg", "second1.jpg"});
+        std::sort(filed.begin(), filed.end());
+        std::vector<std::string> shown = names(model.getRcLibrary(), "9");
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, filed) << "this run";
+        {
+            LVExplorerModel next;
+            shown = names(next.getRcLibrary(), "9");
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, filed) << "the file";
+        }
+        std::set<std::string> copies = before.shown;
+        copies.insert(filed.begin(), filed.end());
+        EXPECT_EQ(folderNames(res).shown, copies);
+        EXPECT_EQ(filingLists(res), 0);
+    }
+}
+
 // The application quits while the filing's write waits for another run's
 // lock, held for good: the quit ends with the lock still held, the copies
 // stay with the changes kept aside beside the library, and once the lock is
@@ -1905,7 +2190,7 @@ TEST(ImportStopped, ImportCancelledHalfWay)
         LVImportRun run(model.get(), &context, eightPhotos(world.scratch() + "/in"), 1, {}, {});
         run.start();
         ASSERT_TRUE(waitUntil(
-            [&] { return successfulRows(model->addResourceControl()) == 4 && halfway->halfWritten == 4; }, 60000));
+            [&] { return copiedRows(model->addResourceControl()) == 4 && halfway->halfWritten == 4; }, 60000));
         EXPECT_EQ(folderNames(res).shown, filed);
         // Eight copies and the file through which the run holds them.
         const std::set<std::string> hidden = folderNames(res).hidden;

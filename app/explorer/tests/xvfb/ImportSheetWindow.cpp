@@ -1,14 +1,16 @@
 // The import sheet over a real host window, during a slowed run of 30 files
 // with one refused, and at its end with the failure line and the close
 // button; and a finished run of nine rows walked and closed by keys, its
-// words measured in the screen's pixels. Screenshots go to the test output
-// folder.
+// words measured in the screen's pixels; rows that wait for another run's
+// hold on the library, read off the screen. Screenshots go to the test
+// output folder.
 #include "ExplorerTestSupport.h"
 #include "ExplorerWindowShots.h"
 #include "HostileMatroska.h"
 #include "LVExplorerModel.h"
 #include "LVFocusRing.h"
 #include "LVImportRun.h"
+#include "LVLibraryLock.h"
 #include "OVKeyboardWalk.h"
 #include "TestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace {
@@ -288,4 +292,156 @@ TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
     EXPECT_FALSE(sheet->isShow());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
+}
+
+namespace {
+
+// What is drawn in area: the pixels that stand out from its most common
+// colour (2:1 or more), as the spans of ink of each band of lines that hold
+// some, top to bottom.
+struct Ink {
+    int top, bottom, left, right;
+    int width() const { return right - left + 1; }
+};
+std::vector<Ink> inkBands(const QImage& screen, const QRect& area)
+{
+    const QRect r = area & screen.rect();
+    QColor back;
+    textContrast(screen, r, &back);
+    std::vector<Ink> bands;
+    bool inBand = false;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int left = -1, right = -1;
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (contrastRatio(QColor(screen.pixel(x, y)), back) >= 2.0) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        if (left < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand)
+            bands.push_back({y, y, left, right});
+        Ink& band = bands.back();
+        band.bottom = y;
+        band.left = std::min(band.left, left);
+        band.right = std::max(band.right, right);
+        inBand = true;
+    }
+    return bands;
+}
+
+} // namespace
+
+// Another run holds the library file while the sheet files its photos (one
+// refused beside them): every waiting row reads its word whole in its bar,
+// and why they wait reads whole under the list, on the screen. Once the
+// other run lets go the rows say done and the sentence goes.
+TEST(ImportSheetWindow, RowsWaitingForAnotherRunReadWholeOnTheSheet)
+{
+    explorertest::ExplorerWorld world;
+    LVExplorerModel model;
+    CLVResourceCategory category(LV_STATE_USER);
+    category.setID("9");
+    category.setName("Trip");
+    category.setGroupIndex(LV_GROUP_MYPRIVATE);
+    model.getRcLibrary()->addCategory(&category);
+    model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
+
+    QWidget host;
+    host.setWindowTitle("Zidorazi");
+    host.resize(900, 600);
+    host.move(100, 60);
+    host.show();
+    settle(300);
+
+    const std::string dir = world.scratch();
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << QString::fromStdString(
+            explorertest::writePicture(dir, "harbour " + std::to_string(i + 1) + ".jpg", 64, 48, 0x336699));
+    zido::test::writeFile(dir + "/notes.jpg", "this is text");
+    files << QString::fromStdString(dir + "/notes.jpg");
+
+    std::filesystem::create_directories(world.resourceDir());
+    std::optional<LVLibraryLock> anotherRun;
+    anotherRun.emplace(world.resourceDir() + "/lvResourceConfig.xml", false);
+    ASSERT_TRUE(anotherRun->held());
+    QObject context;
+    model.showAddResourceWindow(&host);
+    LVImportRun run(&model, &context, files, 0, {}, {});
+    run.start();
+    LVAddResourceControl* sheet = model.addResourceControl();
+    ASSERT_TRUE(explorertest::waitUntil([&] { return run.isDone() && sheet->getIsComplete(); }, 30000));
+    ASSERT_TRUE(explorertest::waitUntil([&] { return sheet->closeButton()->isVisible(); }, 5000));
+    // Close files them; their write waits for the other run.
+    sheet->closeButton()->click();
+    ASSERT_TRUE(sheet->isShow());
+    ASSERT_TRUE(model.getRcLibrary()->writePending());
+    QWidget* window = sheet->window();
+    QTableWidget* table = sheet->table();
+    QLabel* why = sheet->waitText();
+    settle(200);
+    explorershots::shoot(window, "import-sheet-rows-waiting");
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+
+    const auto* look = table->viewport()->findChild<QProgressBar*>("LVFileCopyProgressLook");
+    ASSERT_NE(look, nullptr);
+    const QFontMetrics barFont(look->font());
+    int waiting = 0;
+    double barContrast = 21;
+    for (int row = 0; row < sheet->rowCount(); ++row) {
+        if (sheet->rowState(row) != LVAddResourceControl::RowState::Waiting)
+            continue;
+        SCOPED_TRACE(row);
+        ++waiting;
+        // Inside the bar's frame: the ink of its words, as wide as they are whole.
+        const QRect cell = table->visualItemRect(table->item(row, 1));
+        const QRect bar = onScreen(table->viewport(), cell.adjusted(5, 4, -5, -4));
+        const std::vector<Ink> ink = inkBands(screen, bar);
+        ASSERT_EQ(ink.size(), 1u) << "the bar's words are not one line";
+        const int whole = barFont.horizontalAdvance(sheet->rowWhy(row));
+        EXPECT_NEAR(ink[0].width(), whole, 3) << "the bar shows " << ink[0].width() << " px of words "
+                                              << whole << " px wide";
+        barContrast = std::min(barContrast, textContrast(screen, bar));
+        EXPECT_GE(textContrast(screen, bar), 4.5);
+        EXPECT_EQ(table->item(row, 1)->toolTip(), why->text());
+    }
+    EXPECT_EQ(waiting, 3);
+
+    // The sentence under the list: its lines hold every word of it, none cut
+    // by the label's edge.
+    ASSERT_TRUE(why->isVisible());
+    const QRect whyArea = onScreen(why, why->rect());
+    const std::vector<Ink> lines = inkBands(screen, whyArea);
+    ASSERT_FALSE(lines.empty());
+    const QFontMetrics whyFont(why->font());
+    int drawn = 0;
+    for (const Ink& line : lines) {
+        drawn += line.width();
+        EXPECT_LT(line.right, whyArea.right() - 1) << "a line runs into the label's edge";
+    }
+    EXPECT_GT(lines.front().top, whyArea.top()) << "the first line is cut at the top";
+    EXPECT_LT(lines.back().bottom, whyArea.bottom()) << "the last line is cut at the bottom";
+    const int words = whyFont.horizontalAdvance(why->text());
+    const int spaces = whyFont.horizontalAdvance(u' ') * int(lines.size());
+    EXPECT_GE(drawn, words - spaces - 4) << "only " << drawn << " px of " << words << " px of the sentence are drawn";
+    EXPECT_GE(textContrast(screen, whyArea), 4.5);
+    std::printf("the waiting sentence: %zu line(s), %d px of %d px drawn, %.2f : 1; each bar's word whole, %.2f : 1 "
+                "at least\n",
+                lines.size(), drawn, words, textContrast(screen, whyArea), barContrast);
+
+    // The other run lets go: the rows say done, the sentence goes, and the
+    // refused row keeps the sheet for Close.
+    anotherRun.reset();
+    ASSERT_TRUE(explorertest::waitUntil([&] { return !model.getRcLibrary()->writePending(); }, 30000));
+    ASSERT_TRUE(explorertest::waitUntil(
+        [&] { return sheet->rowState(0) == LVAddResourceControl::RowState::Success; }, 5000));
+    EXPECT_FALSE(why->isVisible());
+    explorershots::shoot(window, "import-sheet-rows-filed");
+    sheet->closeButton()->click();
+    EXPECT_FALSE(sheet->isShow());
+    EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
 }
