@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Counts, by X key code, the key presses the X server hands the
@@ -375,7 +377,19 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
         ADD_FAILURE() << "no X display for the keyboard";
         return false;
     }
+    std::vector<zido::test::XDisplay::KeySymbol> held;
+    if (mods & Qt::ControlModifier)
+        held.push_back(XK_Control_L);
+    if (mods & Qt::ShiftModifier)
+        held.push_back(XK_Shift_L);
     const unsigned code = x.keyCode(sym);
+    bool keyboardHasThem = code != 0;
+    for (zido::test::XDisplay::KeySymbol k : held)
+        keyboardHasThem = keyboardHasThem && x.keyCode(k) != 0;
+    if (!keyboardHasThem) {
+        ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
+        return false;
+    }
     if (!m_x->arrivals)
         gui([this] {
             m_x->arrivals = new KeyArrivals;
@@ -383,20 +397,24 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
             qApp->installEventFilter(m_x->arrivals);
         });
     const int before = m_x->arrivals->seen(code);
-    std::vector<zido::test::XDisplay::KeySymbol> held;
-    if (mods & Qt::ControlModifier)
-        held.push_back(XK_Control_L);
-    if (mods & Qt::ShiftModifier)
-        held.push_back(XK_Shift_L);
-    if (!x.pressKey(sym, held)) {
-        ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
+    // A person types once the window has the keyboard. The X server's focus
+    // comes with the window manager, which under load may still be settling
+    // a new window's focus (moving it to a window of its own and back) after
+    // the application took the window for active: the keys go once the
+    // server's focus is in this program, in the same breath as the look.
+    const long self = static_cast<long>(::getpid());
+    if (!zido::test::waitOnWorkers([&] { return x.pressKeyInto(self, sym, held); })) {
+        ADD_FAILURE() << "the keys for Qt key " << key << " were not sent: the X server's focus stayed out of the "
+                      << "application; " << x.describeFocus();
         return false;
     }
     // The server has the keys; the application has them once the key's
     // press reaches it, however long a loaded machine takes to read it (the
     // modifiers come before it). What it does runs on the turns after.
     if (!zido::test::waitOnWorkers([&] { return m_x->arrivals->seen(code) != before; }))
-        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
+        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key << "; "
+                      << x.describeFocus() << "; the application's active window: "
+                      << describeWidget(get<QWidget*>([] { return QApplication::activeWindow(); })).toStdString();
     gui([] {});
     gui([] {});
     return true;

@@ -234,27 +234,65 @@ unsigned XDisplay::keyCode(KeySymbol key)
     return m_dpy ? XKeysymToKeycode(m_dpy, key) : 0;
 }
 
+namespace {
+
+// The key codes of key and held on dpy's keyboard, held first; empty when
+// one is missing.
+std::vector<KeyCode> keyCodes(Display* dpy, XDisplay::KeySymbol key, const std::vector<XDisplay::KeySymbol>& held)
+{
+    std::vector<KeyCode> codes;
+    for (XDisplay::KeySymbol k : held)
+        codes.push_back(XKeysymToKeycode(dpy, k));
+    codes.push_back(XKeysymToKeycode(dpy, key));
+    for (KeyCode c : codes)
+        if (!c)
+            return {};
+    return codes;
+}
+
+void sendKeys(Display* dpy, const std::vector<KeyCode>& codes)
+{
+    const KeyCode key = codes.back();
+    for (size_t i = 0; i + 1 < codes.size(); ++i)
+        XTestFakeKeyEvent(dpy, codes[i], True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    for (size_t i = codes.size() - 1; i-- > 0;)
+        XTestFakeKeyEvent(dpy, codes[i], False, CurrentTime);
+}
+
+} // namespace
+
 bool XDisplay::pressKey(KeySymbol key, const std::vector<KeySymbol>& held)
 {
     if (!m_dpy)
         return false;
-    std::vector<KeyCode> down;
-    for (KeySymbol k : held) {
-        down.push_back(XKeysymToKeycode(m_dpy, k));
-        if (!down.back())
-            return false;
-    }
-    const KeyCode code = XKeysymToKeycode(m_dpy, key);
-    if (!code)
+    const std::vector<KeyCode> codes = keyCodes(m_dpy, key, held);
+    if (codes.empty())
         return false;
-    for (KeyCode k : down)
-        XTestFakeKeyEvent(m_dpy, k, True, CurrentTime);
-    XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
-    for (auto it = down.rbegin(); it != down.rend(); ++it)
-        XTestFakeKeyEvent(m_dpy, *it, False, CurrentTime);
+    sendKeys(m_dpy, codes);
     XSync(m_dpy, False);
     return true;
+}
+
+bool XDisplay::pressKeyInto(long pid, KeySymbol key, const std::vector<KeySymbol>& held)
+{
+    if (!m_dpy)
+        return false;
+    const std::vector<KeyCode> codes = keyCodes(m_dpy, key, held);
+    if (codes.empty())
+        return false;
+    XGrabServer(m_dpy);
+    const bool there = focusOwnedBy(pid);
+    if (there) {
+        sendKeys(m_dpy, codes);
+        // A round trip while the server is still ours: the keys have gone
+        // where the focus was.
+        XSync(m_dpy, False);
+    }
+    XUngrabServer(m_dpy);
+    XSync(m_dpy, False);
+    return there;
 }
 
 void XDisplay::moveTo(int x, int y)

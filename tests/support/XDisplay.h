@@ -59,6 +59,12 @@ public:
     // false, and nothing sent, when the keyboard lacks one of them. The
     // server has them when this returns.
     bool pressKey(KeySymbol key, const std::vector<KeySymbol>& held = {});
+    // As pressKey, but only when the keyboard focus lies in a window of
+    // process pid as the server takes the keys: the server serves this
+    // connection alone from that look to the keys, so no other client (a
+    // window manager settling a new window's focus) moves the focus in
+    // between. False, and nothing sent, when the focus is elsewhere.
+    bool pressKeyInto(long pid, KeySymbol key, const std::vector<KeySymbol>& held = {});
     // The pointer moved to a point of the screen, a button pressed or released.
     void moveTo(int x, int y);
     void button(unsigned button, bool down);

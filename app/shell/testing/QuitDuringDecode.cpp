@@ -18,9 +18,10 @@ namespace {
 
 using zido::test::XDisplay;
 
-bool pressCtrlQ(XDisplay& x)
+// Ctrl+Q, sent only while the keyboard focus is in a window of pid.
+bool pressCtrlQInto(XDisplay& x, qint64 pid)
 {
-    return x.pressKey(XK_q, {XK_Control_L});
+    return x.pressKeyInto(static_cast<long>(pid), XK_q, {XK_Control_L});
 }
 
 // The last lines of what the run logged, for a failure's message.
@@ -117,9 +118,7 @@ bool pressCtrlQWhenFocused(qint64 pid, QProcess& program)
     XDisplay x;
     if (!x.isOpen())
         return false;
-    if (waitOnRun(program, [&] { return x.focusOwnedBy(pid); }, {}) != Waited::Done)
-        return false;
-    return pressCtrlQ(x);
+    return waitOnRun(program, [&] { return pressCtrlQInto(x, pid); }, {}) == Waited::Done;
 }
 
 QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringList& arguments, const QString& dataHome,
@@ -142,9 +141,22 @@ QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringLis
     // keyboard while that decode still runs.
     const auto logged = [&] { return static_cast<uint64_t>(log.written().size()); };
     Waited waited = waitOnRun(program, [&] { return decodesIn(log.written(), fileName).began > 0; }, logged);
+    // Ctrl+Q goes in the same look that finds the decode under way and the
+    // keyboard in the program's window.
+    bool pressed = false;
     if (waited == Waited::Done)
         waited = waitOnRun(
-            program, [&] { return !decodesIn(log.written(), fileName).underWay() || x.focusOwnedBy(pid); }, logged);
+            program,
+            [&] {
+                const DecodeLog now = decodesIn(log.written(), fileName);
+                if (!now.underWay())
+                    return true;
+                run.atQuit = now;
+                pressed = pressCtrlQInto(x, pid);
+                return pressed;
+            },
+            logged);
+    const auto pressedAt = std::chrono::steady_clock::now();
     const DecodeLog seen = decodesIn(log.written(), fileName);
     if (waited == Waited::StoodStill) {
         run.failure = stoodStill(seen.began ? "while its log said the decode of the picture was under way, before "
@@ -159,16 +171,13 @@ QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringLis
         run.failure = "the program ended before its quit; its log's last lines: " + lastLines(log.written());
         return run;
     }
-    if (!seen.underWay()) {
+    if (!pressed) {
         // Nothing to quit during: the run proves nothing, and ends here.
         run.failure = "the decode ended before the program's window took the keyboard; " + x.describeFocus();
         program.kill();
         program.waitForFinished(-1);
         return run;
     }
-    run.atQuit = seen;
-    pressCtrlQ(x);
-    const auto pressed = std::chrono::steady_clock::now();
     if (rightAfter)
         rightAfter();
     if (!zido::test::waitOnProgram(program)) {
@@ -176,7 +185,7 @@ QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringLis
         return run;
     }
     run.keyToEndMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressedAt).count();
     run.atEnd = decodesIn(log.written(), fileName);
     run.exitCode = program.exitCode();
     run.normalExit = program.exitStatus() == QProcess::NormalExit;
