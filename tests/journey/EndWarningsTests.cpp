@@ -6,6 +6,7 @@
 #include "JourneyDevProject.h"
 #include "JourneyDriver.h"
 #include "LogCapture.h"
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "testing/OVReadFault.h"
 
@@ -234,6 +235,7 @@ int runChild()
 
 struct Child {
     bool ended = false;  // ended by itself, not by a signal
+    bool stoodStill = false; // killed once it had stood still for a minute
     int exitCode = -1;
     QString output;
 };
@@ -260,9 +262,11 @@ Child runInChild(const QString& which, const JourneyState& s, const QString& out
         });
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EndWarningsChild.Runs")});
     Child result;
-    if (!child.waitForStarted(10000))
+    if (!child.waitForStarted(-1))
         return result;
-    child.waitForFinished(600000);
+    // As long as it works; one that stood still for a minute is killed, and
+    // its output so far tells where.
+    result.stoodStill = !zido::test::waitOnProgram(child);
     result.output = QString::fromUtf8(child.readAll());
     std::printf("---- %s ----\n%s\n", which.toUtf8().constData(), result.output.toUtf8().constData());
     result.ended = child.state() == QProcess::NotRunning && child.exitStatus() == QProcess::NormalExit;
@@ -343,7 +347,8 @@ TEST(EndWarnings, WritesPastAFileSizeLimitSayFileTooLarge)
         const rlim_t limit = c.limit(before, dvd);
         std::printf("%s: a limit of %llu bytes\n", c.which, static_cast<unsigned long long>(limit));
         const Child child = runInChild(QString::fromLatin1(c.which), s, out, limit);
-        EXPECT_TRUE(child.ended) << "the program was ended by a signal";
+        EXPECT_TRUE(child.ended) << (child.stoodStill ? "the program stood still for a minute and was killed"
+                                                      : "the program was ended by a signal");
         EXPECT_TRUE(ranTheCase(child));
         EXPECT_EQ(zido::test::readFile(s.projectPath.toStdString()), before) << "the project on disk changed";
         QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -9,6 +9,7 @@
 #include "ProgramRun.h"
 
 #include "TestSupport.h"
+#include "XDisplay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -29,49 +29,6 @@ namespace {
 
 using journey::Driver;
 using journey::JourneyState;
-
-// The child of the root window that holds w (its frame under a window manager).
-Window topOf(Display* dpy, Window w)
-{
-    for (;;) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-            return None;
-        if (children)
-            XFree(children);
-        if (parent == root || parent == None)
-            return w;
-        w = parent;
-    }
-}
-
-// Whether above is stacked over below on the screen.
-bool stackedOver(Display* dpy, Window above, Window below)
-{
-    const Window a = topOf(dpy, above), b = topOf(dpy, below);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return false;
-    int ia = -1, ib = -1;
-    for (unsigned i = 0; i < count; ++i) {
-        ia = children[i] == a ? int(i) : ia;
-        ib = children[i] == b ? int(i) : ib;
-    }
-    if (children)
-        XFree(children);
-    return ia >= 0 && ib >= 0 && ia > ib;
-}
-
-// Whether the X server's keyboard focus lies in window.
-bool focusIn(Display* dpy, Window window)
-{
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus != None && focus != PointerRoot && topOf(dpy, focus) == topOf(dpy, window);
-}
 
 // On the GUI thread: a round trip on the application's own connection, so
 // every request it made (a raise, a focus) has reached the X server.
@@ -113,7 +70,7 @@ int answerAlert(Driver& d, const QPointer<QWidget>& alert, const QString& docume
 
 // The user's panel or alert up, a document handed over, a name typed and
 // Escape (Return for an alert); the script's result for runJourney.
-int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe, const QString& document,
+int panelScript(Driver& d, const PanelCase& c, const QString& exe, const QString& document,
                 const QString& broken)
 {
     QPointer<QWidget> window = d.find(QString::fromLatin1(c.window));
@@ -139,16 +96,19 @@ int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe,
         ADD_FAILURE() << "the panel did not come up with the keys; windows:\n" << d.describeWindows().toStdString();
         return 3;
     }
-    const Window panelId = d.get<Window>([&] { return panel ? Window(panel->winId()) : None; });
-    const Window windowId = d.get<Window>([&] { return window ? Window(window->winId()) : None; });
+    using WindowId = zido::test::XDisplay::WindowId;
+    const WindowId panelId = d.get<WindowId>([&] { return panel ? WindowId(panel->winId()) : 0; });
+    const WindowId windowId = d.get<WindowId>([&] { return window ? WindowId(window->winId()) : 0; });
+    zido::test::XDisplay& x = d.xDisplay();
 
     // A second start hands a document over; it ends once it is taken.
     const zido::test::ProgramRun handed = zido::test::runProgram(exe, {document});
     EXPECT_TRUE(handed.succeeded) << handed.output.toStdString();
     d.gui(applicationRoundTrip);
     d.gui([] {});
-    EXPECT_TRUE(focusIn(dpy, panelId)) << "the keys left the panel; windows:\n" << d.describeWindows().toStdString();
-    EXPECT_TRUE(stackedOver(dpy, panelId, windowId)) << "the window covers its panel";
+    EXPECT_TRUE(x.focusIn(panelId)) << "the keys left the panel: " << x.describeFocus() << "; windows:\n"
+                                    << d.describeWindows().toStdString();
+    EXPECT_TRUE(x.stackedOver(panelId, windowId)) << "the window covers its panel";
     if (!d.get<bool>([&] { return panel && panel->isActiveWindow(); })) {
         ADD_FAILURE() << "the panel is no longer the active window";
         return 3;
@@ -170,8 +130,8 @@ int panelScript(Driver& d, Display* dpy, const PanelCase& c, const QString& exe,
         return name ? name->text() : QString();
     });
     EXPECT_EQ(typed, QStringLiteral("zido"));
-    EXPECT_TRUE(focusIn(dpy, panelId));
-    EXPECT_TRUE(stackedOver(dpy, panelId, windowId));
+    EXPECT_TRUE(x.focusIn(panelId)) << x.describeFocus();
+    EXPECT_TRUE(x.stackedOver(panelId, windowId));
 
     // Escape closes the panel; the document that waited opens then.
     if (!d.realKey(keys, Qt::Key_Escape))
@@ -191,8 +151,6 @@ TEST(HandoverPanel, APanelKeepsTheKeysAndTheDocumentWaits)
     ASSERT_TRUE(journey::writeDevProject(s));
     const QString launched = s.root + QStringLiteral("/Launched.lvk");
     ASSERT_TRUE(QFile::copy(s.projectPath, launched));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_NE(dpy, nullptr);
     const PanelCase cases[] = {
         {"the start-up window's Open panel", false, "LVProjectManagerWindow", Qt::Key_O},
         {"the start-up window's New panel", false, "LVProjectManagerWindow", Qt::Key_N},
@@ -207,7 +165,6 @@ TEST(HandoverPanel, APanelKeepsTheKeysAndTheDocumentWaits)
         EXPECT_EQ(d.windowManagerRuns(), !manager.isEmpty()) << "window manager: " << manager.toStdString();
         if (c.launchProject)
             d.setArguments({launched});
-        journey::runJourney(d, [&] { return panelScript(d, dpy, c, QString::fromLocal8Bit(exe), s.projectPath, broken); });
+        journey::runJourney(d, [&] { return panelScript(d, c, QString::fromLocal8Bit(exe), s.projectPath, broken); });
     }
-    XCloseDisplay(dpy);
 }

@@ -2,6 +2,7 @@
 
 #include "OVUITestSupport.h"
 #include "ProgramRun.h"
+#include "XDisplay.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,15 +25,21 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 // Counts, by X key code, the key presses the X server hands the
 // application: a key sent through the server has arrived once its press or
 // the shortcut check every press gets first has reached us (a shortcut
-// takes the press itself). Ahead of the X headers, whose KeyPress macro
-// would hide the event type.
+// takes the press itself).
 class KeyArrivals : public QObject {
 public:
     int seen(unsigned code) const { return code < 256 ? m_seen[code].load() : 0; }
@@ -54,15 +61,6 @@ private:
 };
 
 } // namespace
-
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <chrono>
-#include <vector>
-#include <thread>
 
 namespace journey {
 
@@ -179,7 +177,7 @@ void focusAsAPressDoes(QWidget* w, QPoint pos)
 }
 
 // The X key a Qt key stands for; 0 for one the journey does not type.
-KeySym keysymFor(Qt::Key key)
+zido::test::XDisplay::KeySymbol keysymFor(Qt::Key key)
 {
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return XK_a + (key - Qt::Key_A);
@@ -212,9 +210,9 @@ QPoint centreOr(QWidget* w, QPoint pos)
 
 } // namespace
 
-// The X server connection for pointer input, opened by the script thread.
+// The X server connection for a user's keys and pointer, used by the script thread.
 struct Driver::XInput {
-    Display* display = nullptr;
+    zido::test::XDisplay display;
     KeyArrivals* arrivals = nullptr; // made on the GUI thread, lives with the application
 };
 
@@ -222,8 +220,6 @@ Driver::Driver() : m_x(new XInput) {}
 
 Driver::~Driver()
 {
-    if (m_x->display)
-        XCloseDisplay(m_x->display);
     delete m_x;
 }
 
@@ -371,25 +367,26 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
                       << describeWidget(get<QWidget*>([] { return keyboardFocus(); })).toStdString();
         return false;
     }
-    const KeySym sym = keysymFor(key);
+    const zido::test::XDisplay::KeySymbol sym = keysymFor(key);
     if (!sym) {
         ADD_FAILURE() << "no X key for Qt key " << key;
         return false;
     }
-    if (!m_x->display)
-        m_x->display = XOpenDisplay(nullptr);
-    Display* dpy = m_x->display;
-    if (!dpy) {
+    zido::test::XDisplay& x = m_x->display;
+    if (!x.isOpen()) {
         ADD_FAILURE() << "no X display for the keyboard";
         return false;
     }
-    std::vector<KeyCode> held;
+    std::vector<zido::test::XDisplay::KeySymbol> held;
     if (mods & Qt::ControlModifier)
-        held.push_back(XKeysymToKeycode(dpy, XK_Control_L));
+        held.push_back(XK_Control_L);
     if (mods & Qt::ShiftModifier)
-        held.push_back(XKeysymToKeycode(dpy, XK_Shift_L));
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    if (!code) {
+        held.push_back(XK_Shift_L);
+    const unsigned code = x.keyCode(sym);
+    bool keyboardHasThem = code != 0;
+    for (zido::test::XDisplay::KeySymbol k : held)
+        keyboardHasThem = keyboardHasThem && x.keyCode(k) != 0;
+    if (!keyboardHasThem) {
         ADD_FAILURE() << "the X keyboard has no key for Qt key " << key;
         return false;
     }
@@ -400,18 +397,24 @@ bool Driver::realKey(const QPointer<QWidget>& window, Qt::Key key, Qt::KeyboardM
             qApp->installEventFilter(m_x->arrivals);
         });
     const int before = m_x->arrivals->seen(code);
-    for (KeyCode k : held)
-        XTestFakeKeyEvent(dpy, k, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
-    XSync(dpy, False);
+    // A person types once the window has the keyboard. The X server's focus
+    // comes with the window manager, which under load may still be settling
+    // a new window's focus (moving it to a window of its own and back) after
+    // the application took the window for active: the keys go once the
+    // server's focus is in this program, in the same breath as the look.
+    const long self = static_cast<long>(::getpid());
+    if (!zido::test::waitOnWorkers([&] { return x.pressKeyInto(self, sym, held); })) {
+        ADD_FAILURE() << "the keys for Qt key " << key << " were not sent: the X server's focus stayed out of the "
+                      << "application; " << x.describeFocus();
+        return false;
+    }
     // The server has the keys; the application has them once the key's
     // press reaches it, however long a loaded machine takes to read it (the
     // modifiers come before it). What it does runs on the turns after.
     if (!zido::test::waitOnWorkers([&] { return m_x->arrivals->seen(code) != before; }))
-        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key;
+        ADD_FAILURE() << "the application never received the keys sent for Qt key " << key << "; "
+                      << x.describeFocus() << "; the application's active window: "
+                      << describeWidget(get<QWidget*>([] { return QApplication::activeWindow(); })).toStdString();
     gui([] {});
     gui([] {});
     return true;
@@ -499,18 +502,12 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
         expectSpoken(from);
         expectSpoken(to);
     });
-    if (!m_x->display)
-        m_x->display = XOpenDisplay(nullptr);
-    Display* dpy = m_x->display;
-    ASSERT_NE(dpy, nullptr) << "no X display for the pointer";
-    auto moveTo = [&](QPoint p) {
-        XTestFakeMotionEvent(dpy, -1, p.x(), p.y(), CurrentTime);
-        XFlush(dpy);
-    };
+    zido::test::XDisplay& x = m_x->display;
+    ASSERT_TRUE(x.isOpen()) << "no X display for the pointer";
+    auto moveTo = [&](QPoint p) { x.moveTo(p.x(), p.y()); };
     moveTo(start);
     sleepMs(150);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XFlush(dpy);
+    x.button(1, true);
     sleepMs(150);
     // Past the start distance in small moves, then across, then a little
     // wiggle over the target so it sees the drag move.
@@ -526,8 +523,7 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
     }
     moveTo(end);
     sleepMs(200);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    XFlush(dpy);
+    x.button(1, false);
     sleepMs(300);
     // Moves the pointer out of the way, so hover effects stay out of shots.
     moveTo(QPoint(1430, 890));
@@ -536,24 +532,12 @@ void Driver::drag(const QPointer<QWidget>& from, QPoint fromPos, const QPointer<
 
 bool Driver::windowManagerRuns()
 {
-    if (!m_x->display)
-        m_x->display = XOpenDisplay(nullptr);
-    Display* dpy = m_x->display;
-    if (!dpy)
-        return false;
-    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                          &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
-    if (data)
-        XFree(data);
-    return found;
+    return m_x->display.windowManagerRuns();
+}
+
+zido::test::XDisplay& Driver::xDisplay()
+{
+    return m_x->display;
 }
 
 bool Driver::activate(const QPointer<QWidget>& window)
@@ -563,16 +547,11 @@ bool Driver::activate(const QPointer<QWidget>& window)
     // Without a window manager the X server's focus goes by real input: a
     // synthetic event carries no server time for Qt to ask for the focus with.
     const QPoint spot = get<QPoint>([&] { return window->mapToGlobal(QPoint(window->width() - 6, 4)); });
-    if (!m_x->display)
-        m_x->display = XOpenDisplay(nullptr);
-    Display* dpy = m_x->display;
-    if (!dpy)
+    zido::test::XDisplay& x = m_x->display;
+    if (!x.isOpen())
         return false;
-    XTestFakeMotionEvent(dpy, -1, spot.x(), spot.y(), CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    XTestFakeMotionEvent(dpy, -1, 1430, 890, CurrentTime);
-    XFlush(dpy);
+    x.clickAt(spot.x(), spot.y());
+    x.moveTo(1430, 890);
     return waitFor([&] { return window && window->isActiveWindow(); }, 5000);
 }
 

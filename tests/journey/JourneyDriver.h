@@ -17,6 +17,10 @@
 #include <atomic>
 #include <functional>
 
+namespace zido::test {
+class XDisplay;
+}
+
 namespace journey {
 
 // What the steps made and what later steps check against.
@@ -163,6 +167,9 @@ public:
     // Whether a window manager runs on the display: it names its check
     // window on the root window.
     bool windowManagerRuns();
+    // The X server as the script sees it (the keyboard focus, the stacking,
+    // a program's windows), on the script's connection: for its thread only.
+    zido::test::XDisplay& xDisplay();
 
     // For the test's main thread: a run ended with exitCode; true when it
     // is to be started again.

@@ -1,6 +1,7 @@
 // The journey's media, its import through the resource explorer, and the
 // storyboard built from it by dragging, as a user does.
 #include "JourneyDriver.h"
+#include "XDisplay.h"
 #include "ProgramRun.h"
 
 #include "LVScroller.h"
@@ -34,9 +35,6 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -254,15 +252,9 @@ QRect pictureRect(Driver& d, const QPointer<OVImageListView>& list, int64_t inde
 
 // A real turn of the mouse wheel at a screen point: button 4 up, 5 down,
 // 6 left, 7 right (a sideways wheel or swipe).
-void wheel(QPoint at, unsigned button)
+void wheel(Driver& d, QPoint at, unsigned button)
 {
-    static Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    XTestFakeButtonEvent(display, button, False, CurrentTime);
-    XFlush(display);
+    d.xDisplay().clickAt(at.x(), at.y(), button);
 }
 
 // Brings item index's picture into the list's visible part with the mouse
@@ -291,7 +283,7 @@ void wheelTo(Driver& d, const QPointer<OVImageListView>& list, int64_t index)
         const QPoint at = d.get<QPoint>([&] {
             return list->mapToGlobal(list->visibleRegion().boundingRect().center());
         });
-        wheel(at, where < 0 ? 5 : 4);
+        wheel(d, at, where < 0 ? 5 : 4);
         d.pause(60);
     }
 }
@@ -302,7 +294,7 @@ void wheelToEnd(Driver& d, const QPointer<OVImageListView>& list)
     wheelTo(d, list, d.get<int64_t>([&]() -> int64_t { return list ? list->currentLayout().count - 1 : 0; }));
     const QPoint at = d.get<QPoint>([&] { return list->mapToGlobal(list->visibleRegion().boundingRect().center()); });
     for (int turn = 0; turn < 3; ++turn) {
-        wheel(at, 5);
+        wheel(d, at, 5);
         d.pause(60);
     }
 }
@@ -462,7 +454,7 @@ bool wheelStripTo(Driver& d, const QPointer<QWidget>& strip, int number, unsigne
         const QPoint at = d.get<QPoint>([&] {
             return strip ? strip->mapToGlobal(strip->visibleRegion().boundingRect().center()) : QPoint();
         });
-        wheel(at, button);
+        wheel(d, at, button);
         d.pause(60);
     }
     return slideInSight(d, number);

@@ -1,75 +1,67 @@
 #include "QuitDuringDecode.h"
 
+#include "ProgramRun.h"
+#include "WaitOnProgress.h"
+#include "XDisplay.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
-#include <memory>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <chrono>
 
 namespace quittest {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+using zido::test::XDisplay;
 
-// The process that owns window w or the nearest of its parents that says
-// (_NET_WM_PID, which Qt sets on its windows); 0 when none does.
-long ownerOf(Display* dpy, Window w)
+// Ctrl+Q, sent only while the keyboard focus is in a window of pid.
+bool pressCtrlQInto(XDisplay& x, qint64 pid)
 {
-    const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", True);
-    if (pidAtom == None)
-        return 0;
-    const Window root = DefaultRootWindow(dpy);
-    while (w && w != root) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-                == Success
-            && data && count == 1 && format == 32)
-            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        if (pid)
-            return pid;
-        Window parentRoot = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(dpy, w, &parentRoot, &parent, &children, &n))
-            return 0;
-        if (children)
-            XFree(children);
-        w = parent;
-    }
-    return 0;
+    return x.pressKeyInto(static_cast<long>(pid), XK_q, {XK_Control_L});
 }
 
-bool hasKeyboard(Display* dpy, qint64 pid)
+// The last lines of what the run logged, for a failure's message.
+std::string lastLines(const QByteArray& log, int count = 6)
 {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus != None && focus != PointerRoot && ownerOf(dpy, focus) == pid;
+    QList<QByteArray> lines = log.trimmed().split('\n');
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return lines.isEmpty() || log.trimmed().isEmpty() ? std::string("(nothing)")
+                                                      : QByteArray("\n  ").append(lines.join("\n  ")).toStdString();
 }
 
-void pressCtrlQ(Display* dpy)
+enum class Waited { Done, Ended, StoodStill };
+
+// Waits until done() holds, as long as the program works: its CPU time (its
+// children's included) or logged() grows. Ended when it ends first,
+// StoodStill once neither moved for the programs' stall.
+Waited waitOnRun(QProcess& program, const std::function<bool()>& done, const std::function<uint64_t()>& logged)
 {
-    const KeyCode control = XKeysymToKeycode(dpy, XK_Control_L), q = XKeysymToKeycode(dpy, XK_q);
-    XTestFakeKeyEvent(dpy, control, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, q, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, q, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, control, False, CurrentTime);
-    XSync(dpy, False);
+    const pid_t pid = static_cast<pid_t>(program.processId());
+    bool ended = false;
+    const bool finished = zido::test::waitOnProgress(
+        [&] {
+            if (done())
+                return true;
+            ended = program.state() == QProcess::NotRunning || program.waitForFinished(10);
+            return ended;
+        },
+        [&] { return zido::test::cpuTicksOfTree(pid) + (logged ? logged() : 0); },
+        zido::test::kProgramStall);
+    if (!finished)
+        return Waited::StoodStill;
+    return ended ? Waited::Ended : Waited::Done;
+}
+
+std::string stoodStill(const char* before, RunLog& log, XDisplay& x)
+{
+    return std::string("the program stood still (no CPU time used, nothing logged) for ") +
+           std::to_string(zido::test::kProgramStall.count() / 1000) + " s " + before + "; " + x.describeFocus() +
+           "; its log's last lines: " + lastLines(log.written());
 }
 
 } // namespace
@@ -123,66 +115,77 @@ QByteArray RunLog::written()
 
 bool pressCtrlQWhenFocused(qint64 pid, QProcess& program)
 {
-    DisplayPtr dpy(XOpenDisplay(nullptr));
-    if (!dpy)
+    XDisplay x;
+    if (!x.isOpen())
         return false;
-    while (program.state() != QProcess::NotRunning && !hasKeyboard(dpy.get(), pid))
-        program.waitForFinished(10);
-    if (program.state() == QProcess::NotRunning)
-        return false;
-    pressCtrlQ(dpy.get());
-    return true;
+    return waitOnRun(program, [&] { return pressCtrlQInto(x, pid); }, {}) == Waited::Done;
 }
 
 QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringList& arguments, const QString& dataHome,
                          const QString& fileName, const std::function<void()>& rightAfter)
 {
     QuitRun run;
-    DisplayPtr dpy(XOpenDisplay(nullptr));
-    if (!dpy) {
+    XDisplay x;
+    if (!x.isOpen()) {
         run.failure = "no X display (DISPLAY) to press the keys on";
         return run;
     }
     RunLog log(logFolder(dataHome));
     program.start(exe, arguments);
-    if (!program.waitForStarted(60000)) {
-        run.failure = "the program did not start";
+    if (!program.waitForStarted(-1)) {
+        run.failure = "the program did not start: " + program.errorString().toStdString();
         return run;
     }
+    const qint64 pid = program.processId();
     // The decode's start in the program's own log, then the window with the
     // keyboard while that decode still runs.
-    DecodeLog seen;
-    while (program.state() != QProcess::NotRunning && !seen.began) {
-        seen = decodesIn(log.written(), fileName);
-        if (!seen.began)
-            program.waitForFinished(10);
-    }
-    while (program.state() != QProcess::NotRunning && seen.underWay() && !hasKeyboard(dpy.get(), program.processId())) {
-        program.waitForFinished(10);
-        seen = decodesIn(log.written(), fileName);
-    }
-    if (program.state() == QProcess::NotRunning) {
-        run.failure = "the program ended before its quit";
-        return run;
-    }
-    if (!seen.underWay()) {
-        // Nothing to quit during: the run proves nothing, and ends here.
-        run.failure = "the decode ended before the program's window took the keyboard";
+    const auto logged = [&] { return static_cast<uint64_t>(log.written().size()); };
+    Waited waited = waitOnRun(program, [&] { return decodesIn(log.written(), fileName).began > 0; }, logged);
+    // Ctrl+Q goes in the same look that finds the decode under way and the
+    // keyboard in the program's window.
+    bool pressed = false;
+    if (waited == Waited::Done)
+        waited = waitOnRun(
+            program,
+            [&] {
+                const DecodeLog now = decodesIn(log.written(), fileName);
+                if (!now.underWay())
+                    return true;
+                run.atQuit = now;
+                pressed = pressCtrlQInto(x, pid);
+                return pressed;
+            },
+            logged);
+    const auto pressedAt = std::chrono::steady_clock::now();
+    const DecodeLog seen = decodesIn(log.written(), fileName);
+    if (waited == Waited::StoodStill) {
+        run.failure = stoodStill(seen.began ? "while its log said the decode of the picture was under way, before "
+                                              "its window took the keyboard"
+                                            : "before its log said a decode of the picture began",
+                                 log, x);
         program.kill();
-        program.waitForFinished();
+        program.waitForFinished(-1);
         return run;
     }
-    run.atQuit = decodesIn(log.written(), fileName);
-    pressCtrlQ(dpy.get());
-    const auto pressed = std::chrono::steady_clock::now();
+    if (waited == Waited::Ended) {
+        run.failure = "the program ended before its quit; its log's last lines: " + lastLines(log.written());
+        return run;
+    }
+    if (!pressed) {
+        // Nothing to quit during: the run proves nothing, and ends here.
+        run.failure = "the decode ended before the program's window took the keyboard; " + x.describeFocus();
+        program.kill();
+        program.waitForFinished(-1);
+        return run;
+    }
     if (rightAfter)
         rightAfter();
-    if (!program.waitForFinished(600000)) {
-        run.failure = "the program did not end within ten minutes of Ctrl+Q";
+    if (!zido::test::waitOnProgram(program)) {
+        run.failure = stoodStill("after Ctrl+Q without ending, and was killed", log, x);
         return run;
     }
     run.keyToEndMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressedAt).count();
     run.atEnd = decodesIn(log.written(), fileName);
     run.exitCode = program.exitCode();
     run.normalExit = program.exitStatus() == QProcess::NormalExit;

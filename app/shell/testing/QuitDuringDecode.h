@@ -58,12 +58,15 @@ struct QuitRun {
 // says the decode of fileName began and its window has the keyboard, then
 // presses Ctrl+Q while that decode is still under way, and waits for the end.
 // rightAfter, when given, runs at once after the keys (a start while the
-// program ends).
+// program ends). Every wait lasts while the program works (uses CPU time or
+// logs): once it stood still for a minute it is killed, and failure says
+// what was seen (its log's last lines, where the keyboard focus was).
 QuitRun quitDuringDecode(QProcess& program, const QString& exe, const QStringList& arguments, const QString& dataHome,
                          const QString& fileName, const std::function<void()>& rightAfter = {});
 
 // Presses Ctrl+Q once the window of process pid has the keyboard, and
-// nothing else; false when the display or the window cannot be had.
+// nothing else; false when the display cannot be had, or the program ended
+// or stood still for a minute before its window had the keyboard.
 bool pressCtrlQWhenFocused(qint64 pid, QProcess& program);
 
 } // namespace quittest

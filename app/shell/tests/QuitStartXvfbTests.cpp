@@ -10,6 +10,7 @@
 #include "ShellProjectFixture.h"
 #include "ShellXvfbRun.h"
 #include "TestSupport.h"
+#include "XDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,6 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -34,100 +32,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using shelltest::applicationEnvironment;
 using shelltest::outputFolder;
+using zido::test::XDisplay;
 
-// The X server as the test sees it: the program's windows, and a user's
-// pointer and keys.
-class XDisplay {
-public:
-    XDisplay() : m_dpy(XOpenDisplay(nullptr)) {}
-    ~XDisplay()
-    {
-        if (m_dpy)
-            XCloseDisplay(m_dpy);
+// A shown top-level window of process pid: the start-up window (its fixed
+// 560 x 300) or any larger one (the main window); 0 if none.
+XDisplay::WindowId shownWindow(XDisplay& screen, qint64 pid, bool startWindow)
+{
+    for (const XDisplay::Shown& w : screen.shownWindowsOf(pid)) {
+        const bool start = w.width == 560 && w.height == 300;
+        if (start == startWindow && (start || w.width > 560))
+            return w.window;
     }
-    bool open() const { return m_dpy != nullptr; }
-
-    // A shown top-level window of process pid: the start-up window (its
-    // fixed 560 x 300) or any larger one (the main window); None if none.
-    Window shownWindow(qint64 pid, bool startWindow)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = None;
-        if (!XQueryTree(m_dpy, DefaultRootWindow(m_dpy), &root, &parent, &children, &count))
-            return None;
-        for (unsigned i = 0; i < count && found == None; ++i) {
-            XWindowAttributes a{};
-            if (!XGetWindowAttributes(m_dpy, children[i], &a) || a.map_state != IsViewable || pidOf(children[i]) != pid)
-                continue;
-            const bool start = a.width == 560 && a.height == 300;
-            if (start == startWindow && (start || a.width > 560))
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-    Window focus()
-    {
-        Window w = None;
-        int revert = 0;
-        XGetInputFocus(m_dpy, &w, &revert);
-        return w;
-    }
-    // A click of the first button at (x, y) of window.
-    void click(Window window, int x, int y)
-    {
-        int rx = 0, ry = 0;
-        Window child = None;
-        XTranslateCoordinates(m_dpy, window, DefaultRootWindow(m_dpy), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(m_dpy, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(m_dpy, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_dpy, 1, False, CurrentTime);
-        XSync(m_dpy, False);
-    }
-    void controlKey(KeySym key)
-    {
-        const KeyCode control = XKeysymToKeycode(m_dpy, XK_Control_L), code = XKeysymToKeycode(m_dpy, key);
-        XTestFakeKeyEvent(m_dpy, control, True, CurrentTime);
-        XTestFakeKeyEvent(m_dpy, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_dpy, code, False, CurrentTime);
-        XTestFakeKeyEvent(m_dpy, control, False, CurrentTime);
-        XSync(m_dpy, False);
-    }
-    // What a window manager's close button sends.
-    void close(Window window)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(m_dpy, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(m_dpy, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_dpy, window, False, NoEventMask, &e);
-        XSync(m_dpy, False);
-    }
-
-private:
-    qint64 pidOf(Window w)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* data = nullptr;
-        qint64 pid = -1;
-        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                               &format, &n, &after, &data) == Success &&
-            data && n == 1)
-            pid = qint64(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return pid;
-    }
-
-    Display* m_dpy;
-};
+    return 0;
+}
 
 // The program's log lines, from every run in this home.
 int logLinesWith(const QString& text)
@@ -164,7 +81,7 @@ bool writeBigProject(const std::string& path, const std::string& photo)
 struct QuitPath {
     const char* name;
     bool duringRead; // the start-up window reads the big project at the quit
-    std::function<void(XDisplay&, Window)> quit;
+    std::function<void(XDisplay&, XDisplay::WindowId)> quit;
 };
 
 } // namespace
@@ -174,7 +91,7 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
     const char* exe = std::getenv("ZIDO_ZIDORAZI_EXE");
     ASSERT_NE(exe, nullptr);
     XDisplay screen;
-    ASSERT_TRUE(screen.open());
+    ASSERT_TRUE(screen.isOpen());
     // The photo in the library, as a user's project has it.
     const std::string resources = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Vozuvad Zidorazi/Resource";
     std::filesystem::create_directories(resources);
@@ -200,10 +117,11 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
         ASSERT_TRUE(project.saveToXml(small.c_str()));
     }
     const QuitPath paths[] = {
-        {"Ctrl+Q in the main window", false, [](XDisplay& s, Window) { s.controlKey(XK_q); }},
-        {"the main window's close", false, [](XDisplay& s, Window w) { s.close(w); }},
-        {"the start-up window's Quit during a read", true, [](XDisplay& s, Window w) { s.click(w, 485, 260); }},
-        {"the start-up window's close during a read", true, [](XDisplay& s, Window w) { s.close(w); }},
+        {"Ctrl+Q in the main window", false, [](XDisplay& s, XDisplay::WindowId) { s.pressKey(XK_q, {XK_Control_L}); }},
+        {"the main window's close", false, [](XDisplay& s, XDisplay::WindowId w) { s.close(w); }},
+        {"the start-up window's Quit during a read", true,
+         [](XDisplay& s, XDisplay::WindowId w) { s.click(w, 485, 260); }},
+        {"the start-up window's close during a read", true, [](XDisplay& s, XDisplay::WindowId w) { s.close(w); }},
     };
     const QString program = QString::fromLocal8Bit(exe);
     for (const QuitPath& path : paths) {
@@ -212,15 +130,15 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
         first.setProcessEnvironment(applicationEnvironment());
         first.setProcessChannelMode(QProcess::ForwardedChannels);
         first.start(program, path.duringRead ? QStringList() : QStringList{QString::fromStdString(small)});
-        ASSERT_TRUE(first.waitForStarted(10000));
-        Window window = None;
+        ASSERT_TRUE(first.waitForStarted(-1)) << first.errorString().toStdString();
+        XDisplay::WindowId window = 0;
         // Keys go to the main window once it has them.
         ASSERT_TRUE(zido::test::waitOnWorkers([&] {
-            window = screen.shownWindow(first.processId(), path.duringRead);
+            window = shownWindow(screen, first.processId(), path.duringRead);
             return first.state() == QProcess::NotRunning ||
-                   (window != None && (path.duringRead || screen.focus() == window));
-        }));
-        ASSERT_NE(window, None) << "the first start showed no window";
+                   (window != 0 && (path.duringRead || screen.focusIn(window)));
+        })) << "the first start's window did not come up with the keys; " << screen.describeFocus();
+        ASSERT_NE(window, 0u) << "the first start showed no window";
 
         const int readsBefore = logLinesWith(QStringLiteral("reading the project"));
         const int stopsBefore = logLinesWith(QStringLiteral("was stopped"));
@@ -231,7 +149,7 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
             ASSERT_TRUE(zido::test::waitOnWorkers([&] {
                 return first.state() == QProcess::NotRunning ||
                        logLinesWith(QStringLiteral("reading the project")) > readsBefore;
-            }));
+            })) << "the handed-over project's read never began (the program stood still)";
         }
         const int endsBefore = logLinesWith(QStringLiteral("the run ends"));
         const auto quitAt = Clock::now();
@@ -239,20 +157,21 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
         // The quit shows: the start-up window closes, or the run says it ends.
         ASSERT_TRUE(zido::test::waitOnWorkers([&] {
             return first.state() == QProcess::NotRunning ||
-                   (path.duringRead ? screen.shownWindow(first.processId(), true) == None
+                   (path.duringRead ? shownWindow(screen, first.processId(), true) == 0
                                     : logLinesWith(QStringLiteral("the run ends")) > endsBefore);
-        }));
+        })) << "the program stood still without showing the quit; " << screen.describeFocus();
         if (path.duringRead) {
             // A read that ended before the quit opens the main window over
             // the big project: the quit came too late to show anything.
             ASSERT_TRUE(zido::test::waitOnWorkers([&] {
                 return first.state() == QProcess::NotRunning ||
                        logLinesWith(QStringLiteral("the run ends")) > endsBefore ||
-                       screen.shownWindow(first.processId(), false) != None;
-            }));
+                       shownWindow(screen, first.processId(), false) != 0;
+            })) << "the program stood still with its start-up window closed, neither ending nor showing the "
+                   "main window";
             if (logLinesWith(QStringLiteral("the run ends")) == endsBefore && first.state() != QProcess::NotRunning) {
                 first.kill();
-                first.waitForFinished(10000);
+                first.waitForFinished(-1);
                 FAIL() << "the read had ended before the quit";
             }
         }
@@ -268,7 +187,7 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(program, {});
 
-        ASSERT_TRUE(zido::test::waitOnProgram(first));
+        ASSERT_TRUE(zido::test::waitOnProgram(first)) << "the first start stood still after its quit without ending";
         const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quitAt).count();
         std::printf("%s: the process ended %lld ms after the quit\n", path.name, static_cast<long long>(endedMs));
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -282,7 +201,7 @@ TEST(QuitStartXvfb, AStartRightAfterEachQuitOpensAWindow)
             EXPECT_LT(endedMs, 2000);
 #endif
         }
-        ASSERT_TRUE(zido::test::waitOnProgram(second));
+        ASSERT_TRUE(zido::test::waitOnProgram(second)) << "the start after the quit stood still without ending";
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(QDir(shots).filePath("LVProjectManagerWindow.png")))

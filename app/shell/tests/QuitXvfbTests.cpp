@@ -3,6 +3,7 @@
 // seconds (45 megapixels, progressive, colour at full size) ends the process
 // at once, and a start right after the quit opens its window.
 #include "LargePhotos.h"
+#include "ProgramRun.h"
 #include "QuitDuringDecode.h"
 #include "ShellProjectFixture.h"
 #include "ShellXvfbRun.h"
@@ -91,7 +92,7 @@ TEST(QuitXvfb, AQuitEndsTheProcessAtOnceAndAStartRightAfterOpensItsWindow)
 #endif
     EXPECT_LT(quit.keyToEndMs, bound);
 
-    ASSERT_TRUE(second.waitForFinished(600000));
+    ASSERT_TRUE(zido::test::waitOnProgram(second)) << "the start after the quit stood still without ending";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(QDir(shots).filePath("LVProjectManagerWindow.png")))
