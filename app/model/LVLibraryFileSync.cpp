@@ -24,13 +24,15 @@ bool isEntry(const xmlNode* node)
 
 std::string serialized(xmlNode* node)
 {
-    xmlBufferPtr buffer = xmlBufferCreate();
+    // One buffer a thread, emptied for each entry: a new one each would
+    // cost a page of memory per entry of the library.
+    thread_local std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
     if (!buffer)
         return {};
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
-    return text;
+    xmlBufferEmpty(buffer.get());
+    xmlNodeDump(buffer.get(), node->doc, node, 0, 0);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
 // "Resource\n<id>". A later entry of the same id (a hand-edited file) has
@@ -476,7 +478,6 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     if (forms) {
         // Each written entry's form is known already, but one merged field
         // by field.
-        forms->own = std::map<std::string, std::string>(ownForms.begin(), ownForms.end());
         forms->written.clear();
         for (const auto& [key, node] : merged.chosen) {
             const auto o = ownNodes.find(key);
@@ -484,10 +485,13 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
             if (o != ownNodes.end() && o->second == node)
                 forms->written.emplace(key, ownForms.at(key));
             else if (d != diskForms.end() && node->doc == disk.doc)
-                forms->written.emplace(key, d->second);
+                forms->written.emplace(key, std::move(d->second));
             else
                 forms->written.emplace(key, serialized(node));
         }
+        forms->own.clear();
+        for (auto& [key, form] : ownForms)
+            forms->own.emplace(key, std::move(form));
     }
     if (merged.kept > 0)
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries are written as another run left them in the library file",
