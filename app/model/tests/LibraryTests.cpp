@@ -827,6 +827,7 @@ TEST(CLVRcLibrary, APhotoOfAnUnknownCategoryIsShownUnderThePicturesOne)
     const std::string file = R"(<VozudodivResource version="2.0">)"
                              R"(<Resource id="p0" c_id="gone" type="pic"><ResourceContext name="a" path="a.png"/></Resource>)"
                              R"(<Resource id="p1" c_id="mine" type="pic"><ResourceContext name="b" path="a.png"/></Resource>)"
+                             R"(<Resource id="s0" c_id="gone" type="audio"><ResourceContext name="s" path="a.png"/></Resource>)"
                              R"(<Category id="mine" name="Mine" group_index="3"/></VozudodivResource>)";
     ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", file));
     CLVRcLibrary lib;
@@ -838,8 +839,9 @@ TEST(CLVRcLibrary, APhotoOfAnUnknownCategoryIsShownUnderThePicturesOne)
     }
     ASSERT_TRUE(lib.loadXml(dir.c_str()));
     const std::string read = zido::test::readFile(dir + "/lvResourceConfig.xml");
-    EXPECT_EQ(lib.showUnfiledUnder("1", "2"), 1);
+    EXPECT_EQ(lib.showUnfiledUnder("1", "2"), 2);
     EXPECT_STREQ(lib.getResourceByID("p0")->getCategoryID(), "1");
+    EXPECT_STREQ(lib.getResourceByID("s0")->getCategoryID(), "2");
     EXPECT_STREQ(lib.getResourceByID("p1")->getCategoryID(), "mine");
     EXPECT_TRUE(log.contains("p0 is filed in a category the library does not hold (gone); shown under 1"));
     EXPECT_TRUE(lib.saveXml(dir.c_str()));
