@@ -69,30 +69,62 @@ std::string makeLibrary(const QTemporaryDir& temp, int round, int entries)
     return dir;
 }
 
-// A process holding the library lock until *release is closed.
-pid_t holdLock(const std::string& dir, int* release)
-{
-    int ready[2], hold[2];
-    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open((dir + "/.lvResourceConfig.xml.lock").c_str(), O_RDWR | O_CREAT, 0644);
-        ::flock(fd, LOCK_EX);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        ::close(hold[1]);
-        (void)!::read(hold[0], &c, 1);
-        ::_exit(0);
+// A process that takes the library lock when told (take) and keeps it until
+// let go (release). It is forked before the library is read: forked later,
+// every page the library's run then writes would be copied, a cost no other
+// run on the machine puts on this one.
+struct Holder {
+    pid_t pid = -1;
+    int go = -1, ready = -1, hold = -1;
+
+    explicit Holder(const std::string& dir)
+    {
+        int goPipe[2], readyPipe[2], holdPipe[2];
+        if (::pipe(goPipe) != 0 || ::pipe(readyPipe) != 0 || ::pipe(holdPipe) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            char c = 0;
+            ::close(goPipe[1]);
+            ::close(holdPipe[1]);
+            if (::read(goPipe[0], &c, 1) != 1)
+                ::_exit(0);
+            const int fd = ::open((dir + "/.lvResourceConfig.xml.lock").c_str(), O_RDWR | O_CREAT, 0644);
+            ::flock(fd, LOCK_EX);
+            (void)!::write(readyPipe[1], &c, 1);
+            (void)!::read(holdPipe[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(goPipe[0]);
+        ::close(readyPipe[1]);
+        ::close(holdPipe[0]);
+        go = goPipe[1];
+        ready = readyPipe[0];
+        hold = holdPipe[1];
     }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    char c = 0;
-    (void)!::read(ready[0], &c, 1);
-    ::close(ready[0]);
-    *release = hold[1];
-    return child;
-}
+    // Returns once the lock is held.
+    void take() const
+    {
+        char c = 1;
+        (void)!::write(go, &c, 1);
+        (void)!::read(ready, &c, 1);
+    }
+    void release()
+    {
+        ::close(hold);
+        hold = -1;
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder()
+    {
+        for (const int fd : {go, ready, hold})
+            if (fd >= 0)
+                ::close(fd);
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+};
 
 } // namespace
 
@@ -112,6 +144,7 @@ int main(int argc, char** argv)
         int quitWrites = 0;
         for (int round = 0; round < rounds; ++round) {
             const std::string dir = makeLibrary(temp, round, entries);
+            Holder holder(dir), holder2(dir);
             CLVRcLibrary library;
             int writes = 0;
             library.setWrittenCallback([&] { ++writes; });
@@ -121,18 +154,16 @@ int main(int argc, char** argv)
             library.addResource(photo("free" + std::to_string(round)));
             free.add(msSince(start));
 
-            int release = -1;
-            const pid_t holder = holdLock(dir, &release);
+            holder.take();
             start = Clock::now();
             library.addResource(photo("held" + std::to_string(round)));
             held.add(msSince(start));
             if (!library.writePending())
                 std::fprintf(stderr, "the write did not wait for the lock\n");
             start = Clock::now();
-            ::close(release);
+            holder.release();
             library.waitForWrites();
             toWritten.add(msSince(start));
-            ::waitpid(holder, nullptr, 0);
 
             std::ifstream in(dir + "/lvResourceConfig.xml");
             const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -149,14 +180,13 @@ int main(int argc, char** argv)
             ::stat((dir + "/lvResourceConfig.xml").c_str(), &after);
             quitWrites += before.st_ino != after.st_ino;
 
-            const pid_t holder2 = holdLock(dir, &release);
+            holder2.take();
             library.addResource(photo("quit" + std::to_string(round)));
             start = Clock::now();
             if (library.finishWrites() != CLVRcLibrary::EndOfWrites::KeptAside)
                 std::fprintf(stderr, "the quit's changes were not kept aside\n");
             quitHeld.add(msSince(start));
-            ::close(release);
-            ::waitpid(holder2, nullptr, 0);
+            holder2.release();
         }
         std::printf("a library of %d photos:\n", entries);
         std::printf("  main thread, change with the lock free (reference): %s ms\n", free.text().c_str());

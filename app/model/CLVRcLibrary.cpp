@@ -551,14 +551,16 @@ bool CLVRcLibrary::saveXml(const char* folder)
     // Into the file this run read, only its own changes, and only when it
     // made any (a write that waits carries them all).
     const bool merged = m_folder == folder;
-    if (merged && !m_writer.pending() && !m_sync.hasChanges(own.get()))
+    // Read once: the check for changes and the merge share them.
+    auto forms = std::make_shared<const LVLibraryFileSync::EntryForms>(LVLibraryFileSync::formsOf(own.get()));
+    if (merged && !m_writer.pending() && !m_sync.hasChanges(*forms))
         return true;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
     const uint64_t placement = m_sync.lastPlacement();
-    LVLibraryWriter::Work work = [this, own, path = m_filePath, merged, placement] {
-        return writeLocked(own.get(), path, merged, placement);
+    LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement] {
+        return writeLocked(own.get(), *forms, path, merged, placement);
     };
     LVLibraryWriter::Outcome now;
     const uint64_t removals = m_removals;
@@ -626,8 +628,8 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
     }
 }
 
-LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::string& path, bool merged,
-                                                   uint64_t placement)
+LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
+                                                   const std::string& path, bool merged, uint64_t placement)
 {
     LVLibraryWriter::Outcome outcome;
     xmlDocPtr mergedDoc = nullptr;
@@ -635,7 +637,7 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::str
     if (merged) {
         applyPendingWrites(path);
         bool whole = true;
-        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFileGone, &forms);
+        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFileGone, &forms, &ownForms);
         if (!mergedDoc) {
             outcome.reason = lvxml::systemReason(ENOMEM);
             return outcome;

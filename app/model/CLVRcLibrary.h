@@ -14,6 +14,8 @@
 // beside it; a write that has to wait for the lock waits on a worker
 // (LVLibraryWriter), at the end a second at most: then its changes are kept
 // for the next write of any run (LVLibraryPending). The file is written only when this run changed it.
+// A start that finds such changes with a file it cannot read whole leaves
+// them to the first write, which keeps the damaged file first.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
@@ -141,7 +143,8 @@ private:
     // This run's user entries as the file holds them.
     xmlDocPtr ownEntries() const;
     // With the lock held: own's changes written into the file at path.
-    LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const std::string& path, bool merged, uint64_t placement);
+    LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
+                                         const std::string& path, bool merged, uint64_t placement);
     bool wrote(const LVLibraryWriter::Outcome& outcome);
     // After a write that carried the removals up to that number.
     void removeWrittenFiles(uint64_t removals);

@@ -61,7 +61,7 @@ std::vector<Keyed> keyedEntries(xmlNode* root)
     return entries;
 }
 
-std::map<std::string, std::string> formsOf(xmlNode* root)
+std::map<std::string, std::string> rootForms(xmlNode* root)
 {
     std::map<std::string, std::string> forms;
     for (const Keyed& e : keyedEntries(root))
@@ -264,13 +264,13 @@ bool LVLibraryFileSync::knownEntry(xmlNode* node)
 void LVLibraryFileSync::noteRead(xmlNode* fileRoot)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_file = formsOf(fileRoot);
+    m_file = rootForms(fileRoot);
 }
 
 void LVLibraryFileSync::noteHeld(xmlNode* ownRoot)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_base = formsOf(ownRoot);
+    m_base = rootForms(ownRoot);
     // What the start read and did not take goes at the first write, as a
     // removal of this run's.
     for (const auto& [key, form] : m_file)
@@ -316,9 +316,13 @@ bool LVLibraryFileSync::contentChanged(const std::string& key, const std::string
     return base == m_base.end() || base->second != form;
 }
 
-bool LVLibraryFileSync::hasChanges(xmlDocPtr own) const
+LVLibraryFileSync::EntryForms LVLibraryFileSync::formsOf(xmlDocPtr doc)
 {
-    const std::map<std::string, std::string> forms = formsOf(own ? xmlDocGetRootElement(own) : nullptr);
+    return rootForms(doc ? xmlDocGetRootElement(doc) : nullptr);
+}
+
+bool LVLibraryFileSync::hasChanges(const EntryForms& forms) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_placed.empty())
         return true;
@@ -362,7 +366,8 @@ void LVLibraryFileSync::take(const Unwritten& unwritten)
 }
 
 xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
-                                    const std::function<bool(xmlNode*)>& fileGone, Forms* forms)
+                                    const std::function<bool(xmlNode*)>& fileGone, Forms* forms,
+                                    const EntryForms* knownForms)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
     if (!ownRoot)
@@ -373,12 +378,11 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     // Only a file read whole tells that an entry is gone.
     const bool absenceTells = disk.there && disk.whole;
     const std::vector<Keyed> mine = keyedEntries(ownRoot);
-    std::unordered_map<std::string, std::string> ownForms;
+    const EntryForms computed = knownForms ? EntryForms() : rootForms(ownRoot);
+    const EntryForms& ownForms = knownForms ? *knownForms : computed;
     std::unordered_map<std::string, xmlNode*> ownNodes;
-    for (const Keyed& e : mine) {
-        ownForms[e.key] = serialized(e.node);
+    for (const Keyed& e : mine)
         ownNodes[e.key] = e.node;
-    }
     // Entries merged field by field live here until they are copied out.
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> scratch(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
     xmlNode* scratchRoot = scratch ? xmlNewNode(nullptr, BAD_CAST "Scratch") : nullptr;
@@ -430,7 +434,7 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
         if (merged.present(e.key)) {
             if (moved)
                 toPlace.insert(e.key);
-        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms[e.key])) {
+        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms.at(e.key))) {
             if (m_file.count(e.key) && Merged::kind(e.key) == 1)
                 removedThere.push_back(&e);
             else if (m_file.count(e.key))
@@ -489,9 +493,7 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
             else
                 forms->written.emplace(key, serialized(node));
         }
-        forms->own.clear();
-        for (auto& [key, form] : ownForms)
-            forms->own.emplace(key, std::move(form));
+        forms->own = ownForms;
     }
     if (merged.kept > 0)
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries are written as another run left them in the library file",

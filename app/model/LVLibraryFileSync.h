@@ -42,8 +42,12 @@ public:
     uint64_t lastPlacement() const;
     // Whether an entry of the file or of this run has this id.
     bool knows(const char* id) const;
-    // Whether own (this run's entries now) holds a change not yet written.
-    bool hasChanges(xmlDocPtr own) const;
+    // The stored forms of the entries of a document's root, by key.
+    using EntryForms = std::map<std::string, std::string>;
+    static EntryForms formsOf(xmlDocPtr doc);
+    // Whether own (this run's entries now, ownForms their forms) holds a
+    // change not yet written.
+    bool hasChanges(const EntryForms& ownForms) const;
 
     // The document to write: own's changes applied to the file at path,
     // which the caller holds the lock on. *whole: false when the file there
@@ -56,8 +60,10 @@ public:
         std::map<std::string, std::string> own;
         std::map<std::string, std::string> written;
     };
+    // ownForms (optional): own's forms when they are known already.
     xmlDocPtr merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
-                    const std::function<bool(xmlNode*)>& fileGone = {}, Forms* forms = nullptr);
+                    const std::function<bool(xmlNode*)>& fileGone = {}, Forms* forms = nullptr,
+                    const EntryForms* ownForms = nullptr);
     // Whether the file's last read or write by this run held the entry.
     bool fileHolds(const std::string& element, const std::string& id) const;
     // The merged document was written: own's changes are the file's now.
