@@ -76,6 +76,7 @@ std::string makeLibrary(const QTemporaryDir& temp, int round, int entries)
 struct Holder {
     pid_t pid = -1;
     int go = -1, ready = -1, hold = -1;
+    bool taken = false, released = false;
 
     explicit Holder(const std::string& dir)
     {
@@ -84,10 +85,10 @@ struct Holder {
             return;
         pid = ::fork();
         if (pid == 0) {
+            // Told by bytes, not by the pipes' ends: a holder forked later
+            // holds copies of this one's.
             char c = 0;
-            ::close(goPipe[1]);
-            ::close(holdPipe[1]);
-            if (::read(goPipe[0], &c, 1) != 1)
+            if (::read(goPipe[0], &c, 1) != 1 || c != 'T')
                 ::_exit(0);
             const int fd = ::open((dir + "/.lvResourceConfig.xml.lock").c_str(), O_RDWR | O_CREAT, 0644);
             ::flock(fd, LOCK_EX);
@@ -103,21 +104,28 @@ struct Holder {
         hold = holdPipe[1];
     }
     // Returns once the lock is held.
-    void take() const
+    void take()
     {
-        char c = 1;
+        char c = 'T';
         (void)!::write(go, &c, 1);
         (void)!::read(ready, &c, 1);
+        taken = true;
     }
     void release()
     {
-        ::close(hold);
-        hold = -1;
+        const char c = 'R';
+        (void)!::write(hold, &c, 1);
+        released = true;
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
     ~Holder()
     {
+        const char c = 'Q';
+        if (!taken)
+            (void)!::write(go, &c, 1);
+        else if (!released)
+            release();
         for (const int fd : {go, ready, hold})
             if (fd >= 0)
                 ::close(fd);
