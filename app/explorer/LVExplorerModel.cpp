@@ -237,6 +237,7 @@ void LVExplorerModel::setDefaultData()
                 LVFilingHold::settleKilledFilings(m_resourceDir, m_resourceDir + "/lvResourceConfig.xml"))
             COVObject::LogMessage(OV_LOG_INFO, "Import: %d copies of a stopped filing were removed", removed);
         m_library.loadXml(m_resourceDir.c_str());
+        m_library.showUnfiledUnder("1", "2"); // My Pictures, My Music
     }
     delete m_iphotoReader;
     m_iphotoReader = nullptr;
@@ -1400,7 +1401,7 @@ bool LVExplorerModel::removeResourceByIndex(int64_t index)
         else if (anotherEntryNames(resource, folder + u'/' + entry.fileName()))
             COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
         else
-            ::unlink(full.c_str());
+            m_library.removeFileWhenWritten(resource->getID(), full); // once the library no longer names it
     }
     return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
 }

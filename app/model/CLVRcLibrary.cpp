@@ -14,6 +14,7 @@
 #include "OVCoreLib/OVXmlRead.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -60,6 +61,17 @@ bool fileIsMissing(const CLVRcContext* context)
     const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
     return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
 }
+// A resource entry of the file whose stored path is safe but names no file.
+bool entryFileGone(xmlNode* entry)
+{
+    xmlNode* context = OVXmlFirstElement(entry);
+    bool found = false;
+    const std::string stored = context ? lvxml::text(context, "path", &found) : std::string();
+    if (!found)
+        return false;
+    const std::string full = LVResolveResourcePath(stored.c_str(), LV_STATE_USER);
+    return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
+}
 } // namespace
 
 CLVRcLibrary::CLVRcLibrary() = default;
@@ -87,6 +99,12 @@ std::recursive_mutex& CLVRcLibrary::lazyLock()
 
 #define LOCKED std::lock_guard<std::recursive_mutex> guard(m_mutex)
 
+void CLVRcLibrary::noteID(const char* id)
+{
+    if (id)
+        m_ids.insert(id);
+}
+
 void CLVRcLibrary::placed(const CLVResource* resource)
 {
     if (resource)
@@ -102,7 +120,12 @@ std::string CLVRcLibrary::createID(const std::function<std::string()>& draw) con
 {
     for (;;) {
         std::string id = draw();
-        if (!getResourceByID(id.c_str()) && !getCategoryByID(id.c_str()) && !m_sync.knows(id.c_str()))
+        bool taken = m_sync.knows(id.c_str());
+        if (!taken) {
+            LOCKED;
+            taken = m_ids.count(id) != 0;
+        }
+        if (!taken)
             return id;
         COVObject::LogMessage(OV_LOG_WARNING, "ZOR: a new id, %s, is one the library has; another is drawn", id.c_str());
     }
@@ -248,6 +271,7 @@ bool CLVRcLibrary::addResource(CLVResource* resource)
     {
         LOCKED;
         m_resources.AddObject(resource);
+        noteID(resource->getID());
     }
     changed();
     return true;
@@ -261,6 +285,7 @@ bool CLVRcLibrary::insertResourceToIndex(CLVResource* resource, int index)
         LOCKED;
         if (!m_resources.InsertObject(resource, index))
             return false;
+        noteID(resource->getID());
     }
     changed();
     return true;
@@ -295,6 +320,7 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
             }
             m_resources.AddObject(resource);
         }
+        noteID(resource->getID());
     }
     changed();
     return true;
@@ -424,6 +450,28 @@ bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
     return true;
 }
 
+void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file)
+{
+    if (id && !file.empty())
+        m_filesToRemove.push_back({id, file, ++m_removals});
+}
+
+void CLVRcLibrary::removeWrittenFiles(uint64_t removals)
+{
+    auto it = m_filesToRemove.begin();
+    for (; it != m_filesToRemove.end() && it->number <= removals; ++it) {
+        if (m_sync.fileHolds("Resource", it->id)) {
+            // Another run changed the entry since: it stays, and its file.
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: another run changed its entry since it was removed here",
+                                  it->file.c_str());
+        } else if (::unlink(it->file.c_str()) != 0 && errno != ENOENT) {
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo cannot be deleted (%s)",
+                                  it->file.c_str(), lvxml::systemReason(errno).c_str());
+        }
+    }
+    m_filesToRemove.erase(m_filesToRemove.begin(), it);
+}
+
 bool CLVRcLibrary::addCategory(const CLVResourceCategory* category)
 {
     if (!category)
@@ -431,6 +479,7 @@ bool CLVRcLibrary::addCategory(const CLVResourceCategory* category)
     {
         LOCKED;
         m_categories.AddObject(category->Clone());
+        noteID(category->getID());
     }
     changed();
     return true;
@@ -502,25 +551,34 @@ bool CLVRcLibrary::saveXml(const char* folder)
     // Into the file this run read, only its own changes, and only when it
     // made any (a write that waits carries them all).
     const bool merged = m_folder == folder;
-    if (merged && !m_writer.pending() && !m_sync.hasChanges(own.get()))
+    // Read once: the check for changes and the merge share them.
+    auto forms = std::make_shared<const LVLibraryFileSync::EntryForms>(LVLibraryFileSync::formsOf(own.get()));
+    if (merged && !m_writer.pending() && !m_sync.hasChanges(*forms))
         return true;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
     const uint64_t placement = m_sync.lastPlacement();
-    LVLibraryWriter::Work work = [this, own, path = m_filePath, merged, placement] {
-        return writeLocked(own.get(), path, merged, placement);
+    LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement] {
+        return writeLocked(own.get(), *forms, path, merged, placement);
     };
     LVLibraryWriter::Outcome now;
     const uint64_t serial = ++m_lastWrite;
-    const auto done = [this, serial](const LVLibraryWriter::Outcome& o) {
+    const uint64_t removals = m_removals;
+    const auto done = [this, serial, removals](const LVLibraryWriter::Outcome& o) {
         m_toldWrite = serial;
-        if (wrote(o) && m_written)
+        if (!wrote(o))
+            return;
+        removeWrittenFiles(removals);
+        if (m_written)
             m_written();
     };
     if (m_writer.write(m_filePath, std::move(work), done, &now)) {
         m_toldWrite = serial;
-        return wrote(now);
+        if (!wrote(now))
+            return false;
+        removeWrittenFiles(removals);
+        return true;
     }
     COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
     return false;
@@ -555,7 +613,7 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
         LVLibraryFileSync replay;
         replay.take(pending.unwritten);
         bool whole = true;
-        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole);
+        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFileGone);
         if (!whole && m_damagedFile.empty())
             m_damagedFile = path;
         std::string reason = lvxml::systemReason(ENOMEM);
@@ -573,15 +631,16 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
     }
 }
 
-LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::string& path, bool merged,
-                                                   uint64_t placement)
+LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
+                                                   const std::string& path, bool merged, uint64_t placement)
 {
     LVLibraryWriter::Outcome outcome;
     xmlDocPtr mergedDoc = nullptr;
+    LVLibraryFileSync::Forms forms;
     if (merged) {
         applyPendingWrites(path);
         bool whole = true;
-        mergedDoc = m_sync.merge(own, path, placement, &whole);
+        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFileGone, &forms, &ownForms);
         if (!mergedDoc) {
             outcome.reason = lvxml::systemReason(ENOMEM);
             return outcome;
@@ -592,7 +651,7 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const std::str
     xmlDocPtr written = merged ? mergedDoc : own;
     outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
     if (outcome.ok && merged)
-        m_sync.noteWritten(own, written, placement);
+        m_sync.noteWritten(std::move(forms), placement);
     if (mergedDoc)
         xmlFreeDoc(mergedDoc);
     return outcome;
@@ -630,11 +689,16 @@ bool CLVRcLibrary::loadXml(const char* folder)
         // another run holds it, the next write makes it.
         const std::string path = std::string(folder) + "/lvResourceConfig.xml";
         const LVLibraryLock lock(path, false);
-        if (lock.held())
-            applyPendingWrites(path);
-        else
+        if (!lock.held())
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run holds the library file; the changes kept aside for "
                                                "it are made at the next write");
+        else if (!LVLibraryFileSync::readsWhole(path))
+            // Read and warned of as it stands; the first write keeps it
+            // aside before it makes them.
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the library file cannot be read whole; the changes kept aside "
+                                                  "for it are made at the next write");
+        else
+            applyPendingWrites(path);
         read = readLibraryFile(folder);
     } else {
         read = readLibraryFile(folder);
@@ -660,6 +724,36 @@ bool CLVRcLibrary::loadXml(const char* folder)
     // a file that could not be read is kept aside before the first write.
     m_autoSave = true;
     return read;
+}
+
+int CLVRcLibrary::showUnfiledUnder(const char* pictures, const char* music)
+{
+    int shown = 0;
+    {
+        LOCKED;
+        std::unordered_set<std::string> held;
+        for (int i = 0; i < m_categories.GetCount(); ++i)
+            held.insert(static_cast<CLVResourceCategory*>(m_categories.GetObject(i))->getID());
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
+            const char* category = r->getCategoryID();
+            const char* under = r->getType() == LV_RESOURCE_MUSIC ? music : pictures;
+            if (r->getState() != LV_STATE_USER || held.count(category ? category : "") || !under || !held.count(under))
+                continue;
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: %s is filed in a category the library does not hold (%s); shown "
+                                                  "under %s",
+                                  r->getID(), category ? category : "", under);
+            r->setCategoryID(under);
+            ++shown;
+        }
+    }
+    // As read: nothing is written for them until they change.
+    if (shown > 0)
+        if (xmlDocPtr own = ownEntries()) {
+            m_sync.noteHeld(xmlDocGetRootElement(own));
+            xmlFreeDoc(own);
+        }
+    return shown;
 }
 
 void CLVRcLibrary::noteDamaged()
@@ -724,6 +818,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 unknown = unknown || !LVLibraryFileSync::knownEntry(child);
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
+                    noteID(r->getID());
                 } else {
                     const bool fileGone = r->getContext() && fileIsMissing(r->getContext());
                     COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file %s; dropped.",
@@ -734,8 +829,10 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 }
             } else if (lvxml::nameIs(child, "Category")) {
                 CLVResourceCategory c(LV_STATE_USER);
-                if (LVLibraryFileSync::knownEntry(child) && c.loadFromXmlNode(child))
+                if (LVLibraryFileSync::knownEntry(child) && c.loadFromXmlNode(child)) {
                     m_categories.AddObject(c.Clone());
+                    noteID(c.getID());
+                }
                 else
                     unknown = true;
             } else if (child->type == XML_ELEMENT_NODE) {

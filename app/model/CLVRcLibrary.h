@@ -14,6 +14,8 @@
 // beside it; a write that has to wait for the lock waits on a worker
 // (LVLibraryWriter), at the end a second at most: then its changes are kept
 // for the next write of any run (LVLibraryPending). The file is written only when this run changed it.
+// A start that finds such changes with a file it cannot read whole leaves
+// them to the first write, which keeps the damaged file first.
 #include "CLVResource.h"
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
@@ -25,6 +27,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+#include <unordered_set>
 
 class CLVRcLibrary : public COVObject {
 public:
@@ -58,6 +62,10 @@ public:
     bool moveSResourceToIndex(int from, int to);
     bool moveSResourceToIndexForCategory(int from, int to, const char* categoryID);
     bool moveResourceToCategoryEnd(CLVResource* resource);
+    // The file of a resource about to be removed goes once a write has left
+    // its entry out of the library file, not when another run changed the
+    // entry since (then both stay). Call before the removal.
+    void removeFileWhenWritten(const char* id, const std::string& file);
     // Stores a copy; the caller keeps its own.
     bool addCategory(const CLVResourceCategory* category);
     bool removeCategory(const char* id);
@@ -68,6 +76,11 @@ public:
     std::string createID(const std::function<std::string()>& draw) const;
 
     bool loadXml(const char* folder);
+    // Right after loadXml: resources filed in a category the library does
+    // not hold are shown under the pictures' or the music's category (ids
+    // given), with a log line; the file keeps them as they are until they
+    // change. Returns how many.
+    int showUnfiledUnder(const char* pictures, const char* music);
     // Writes this run's changes; true once the file holds them, also when
     // there were none. False on a failure (told to the failure callback) and
     // while the write waits for another run's lock (writePending()): the
@@ -133,16 +146,24 @@ private:
     bool keepDamagedOriginal(const std::string& path);
     void changed();
     void placed(const CLVResource* resource);
+    // With m_mutex held: the id is one an entry has had this run.
+    void noteID(const char* id);
     // This run's user entries as the file holds them.
     xmlDocPtr ownEntries() const;
     // With the lock held: own's changes written into the file at path.
-    LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const std::string& path, bool merged, uint64_t placement);
+    LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
+                                         const std::string& path, bool merged, uint64_t placement);
     bool wrote(const LVLibraryWriter::Outcome& outcome);
+    // After a write that carried the removals up to that number.
+    void removeWrittenFiles(uint64_t removals);
     // With the lock held: the changes runs kept aside at their end, made in
     // the file at path.
     void applyPendingWrites(const std::string& path);
 
     COVList m_resources;
+    // Every id an entry of the lists has had: a new id is checked against
+    // it in constant time (ids are set before an entry is added).
+    std::unordered_set<std::string> m_ids;
     COVList m_categories;
     std::string m_filePath;
     std::string m_folder;
@@ -158,6 +179,13 @@ private:
     std::string m_saveFailure;
     uint64_t m_lastWrite = 0;
     uint64_t m_toldWrite = 0;
+    struct FileToRemove {
+        std::string id;
+        std::string file;
+        uint64_t number;
+    };
+    std::vector<FileToRemove> m_filesToRemove; // main thread, in order
+    uint64_t m_removals = 0;
     LVLibraryFileSync m_sync; // what another run on the folder wrote is kept
     mutable std::recursive_mutex m_mutex;
     LVLibraryWriter m_writer; // last: a waiting write ends before the rest goes

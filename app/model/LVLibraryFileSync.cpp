@@ -8,6 +8,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <list>
+#include <memory>
+#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -19,13 +24,15 @@ bool isEntry(const xmlNode* node)
 
 std::string serialized(xmlNode* node)
 {
-    xmlBufferPtr buffer = xmlBufferCreate();
+    // One buffer a thread, emptied for each entry: a new one each would
+    // cost a page of memory per entry of the library.
+    thread_local std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
     if (!buffer)
         return {};
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
-    return text;
+    xmlBufferEmpty(buffer.get());
+    xmlNodeDump(buffer.get(), node->doc, node, 0, 0);
+    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                       static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
 // "Resource\n<id>". A later entry of the same id (a hand-edited file) has
@@ -54,7 +61,7 @@ std::vector<Keyed> keyedEntries(xmlNode* root)
     return entries;
 }
 
-std::map<std::string, std::string> formsOf(xmlNode* root)
+std::map<std::string, std::string> rootForms(xmlNode* root)
 {
     std::map<std::string, std::string> forms;
     for (const Keyed& e : keyedEntries(root))
@@ -106,42 +113,43 @@ void readDisk(const std::string& path, DiskEntries* disk)
 }
 
 // The written file's entries by element, in order, each from the file or
-// from this run.
+// from this run. Lists with an index of their places: an entry is found,
+// moved and placed in constant time, so a merge costs linear in the file.
 struct Merged {
     std::map<std::string, xmlNode*> chosen;
-    std::vector<std::string> order[2]; // resources, then categories
-    std::set<std::string> present;
+    std::list<std::string> order[2]; // resources, then categories
+    std::unordered_map<std::string, std::list<std::string>::iterator> where;
     int kept = 0; // as another run wrote them, unlike what this run holds
 
     static int kind(const std::string& key) { return key.rfind("Category\n", 0) == 0 ? 1 : 0; }
+    bool present(const std::string& key) const { return where.count(key) != 0; }
     void add(const std::string& key, xmlNode* node)
     {
         chosen[key] = node;
-        order[kind(key)].push_back(key);
-        present.insert(key);
+        std::list<std::string>& list = order[kind(key)];
+        where[key] = list.insert(list.end(), key);
     }
 };
 
 // Each entry this run placed or added goes after the nearest entry before it
-// in this run's order that the file keeps; first when there is none.
+// in this run's order that the file keeps; first when there is none. An
+// entry's presence changes only at its own turn, so that nearest one is the
+// last present one of its kind seen in the walk.
 void place(Merged& merged, const std::vector<Keyed>& mine, const std::set<std::string>& toPlace)
 {
-    for (size_t i = 0; i < mine.size(); ++i) {
-        const std::string& key = mine[i].key;
-        if (!toPlace.count(key))
-            continue;
+    const std::string* before[2] = {nullptr, nullptr};
+    for (const Keyed& e : mine) {
+        const std::string& key = e.key;
         const int kind = Merged::kind(key);
-        std::vector<std::string>& order = merged.order[kind];
-        if (!merged.present.insert(key).second)
-            order.erase(std::find(order.begin(), order.end(), key));
-        auto at = order.begin();
-        for (size_t j = i; j-- > 0;) {
-            if (Merged::kind(mine[j].key) == kind && merged.present.count(mine[j].key)) {
-                at = std::find(order.begin(), order.end(), mine[j].key) + 1;
-                break;
-            }
+        if (toPlace.count(key)) {
+            std::list<std::string>& order = merged.order[kind];
+            if (const auto at = merged.where.find(key); at != merged.where.end())
+                order.erase(at->second);
+            const auto to = before[kind] ? std::next(merged.where.at(*before[kind])) : order.begin();
+            merged.where[key] = order.insert(to, key);
         }
-        order.insert(at, key);
+        if (merged.present(key))
+            before[kind] = &key;
     }
 }
 
@@ -156,7 +164,7 @@ xmlDocPtr documentOf(const Merged& merged)
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
     xmlDocSetRootElement(out, root);
-    for (const std::vector<std::string>& order : merged.order)
+    for (const std::list<std::string>& order : merged.order)
         for (const std::string& key : order) {
             xmlNode* copy = xmlDocCopyNode(merged.chosen.at(key), out, 1);
             if (!copy) {
@@ -166,6 +174,54 @@ xmlDocPtr documentOf(const Merged& merged)
             xmlAddChild(root, copy);
         }
     return out;
+}
+
+// Gives copy (the file's entry) what this run changed since base: each
+// attribute that differs from base as this run has it, element children
+// paired in order. False when the forms do not pair.
+bool takeChanges(xmlNode* base, xmlNode* mine, xmlNode* copy)
+{
+    if (!base || !mine || !copy || !xmlStrEqual(base->name, mine->name) || !xmlStrEqual(mine->name, copy->name))
+        return false;
+    for (xmlAttr* a = mine->properties; a; a = a->next) {
+        bool found = false;
+        const std::string value = lvxml::text(mine, reinterpret_cast<const char*>(a->name));
+        const std::string before = lvxml::text(base, reinterpret_cast<const char*>(a->name), &found);
+        if (!found || before != value)
+            xmlSetProp(copy, a->name, BAD_CAST value.c_str());
+    }
+    for (xmlAttr* a = base->properties; a; a = a->next)
+        if (!xmlHasProp(mine, a->name))
+            xmlUnsetProp(copy, a->name);
+    xmlNode* b = OVXmlFirstElement(base);
+    xmlNode* m = OVXmlFirstElement(mine);
+    xmlNode* c = OVXmlFirstElement(copy);
+    for (; b || m || c; b = b ? OVXmlNextElement(b) : nullptr, m = m ? OVXmlNextElement(m) : nullptr,
+                        c = c ? OVXmlNextElement(c) : nullptr)
+        if (!takeChanges(b, m, c))
+            return false;
+    return true;
+}
+
+// The entry as the file has it with this run's changes since baseForm
+// made in it (both runs changed it: a title here, a category there); null
+// when they cannot be told field by field, and this run's entry goes whole.
+xmlNode* fieldsMerged(const std::string& baseForm, xmlNode* mine, xmlNode* theirs, xmlDocPtr scratch)
+{
+    if (baseForm.empty())
+        return nullptr;
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> base(
+        OVXmlReadMemory(baseForm.data(), int(baseForm.size()), 0, "library entry"), xmlFreeDoc);
+    xmlNode* baseRoot = base ? xmlDocGetRootElement(base.get()) : nullptr;
+    xmlNode* copy = xmlDocCopyNode(theirs, scratch, 1);
+    if (!copy)
+        return nullptr;
+    if (!takeChanges(baseRoot, mine, copy)) {
+        xmlFreeNode(copy);
+        return nullptr;
+    }
+    xmlAddChild(xmlDocGetRootElement(scratch), copy); // freed with it
+    return copy;
 }
 
 } // namespace
@@ -181,6 +237,13 @@ bool LVLibraryFileSync::knownVersion(xmlNode* root)
     char* end = nullptr;
     const long major = std::strtol(version.c_str(), &end, 10);
     return end != version.c_str() && (*end == 0 || *end == '.') && major >= 0 && major <= 2;
+}
+
+bool LVLibraryFileSync::readsWhole(const std::string& path)
+{
+    DiskEntries disk;
+    readDisk(path, &disk);
+    return !disk.there || disk.whole;
 }
 
 bool LVLibraryFileSync::knownEntry(xmlNode* node)
@@ -201,13 +264,13 @@ bool LVLibraryFileSync::knownEntry(xmlNode* node)
 void LVLibraryFileSync::noteRead(xmlNode* fileRoot)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_file = formsOf(fileRoot);
+    m_file = rootForms(fileRoot);
 }
 
 void LVLibraryFileSync::noteHeld(xmlNode* ownRoot)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_base = formsOf(ownRoot);
+    m_base = rootForms(ownRoot);
     // What the start read and did not take goes at the first write, as a
     // removal of this run's.
     for (const auto& [key, form] : m_file)
@@ -241,15 +304,25 @@ bool LVLibraryFileSync::knows(const char* id) const
     return false;
 }
 
+bool LVLibraryFileSync::fileHolds(const std::string& element, const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_file.count(element + "\n" + id) != 0;
+}
+
 bool LVLibraryFileSync::contentChanged(const std::string& key, const std::string& form) const
 {
     const auto base = m_base.find(key);
     return base == m_base.end() || base->second != form;
 }
 
-bool LVLibraryFileSync::hasChanges(xmlDocPtr own) const
+LVLibraryFileSync::EntryForms LVLibraryFileSync::formsOf(xmlDocPtr doc)
 {
-    const std::map<std::string, std::string> forms = formsOf(own ? xmlDocGetRootElement(own) : nullptr);
+    return rootForms(doc ? xmlDocGetRootElement(doc) : nullptr);
+}
+
+bool LVLibraryFileSync::hasChanges(const EntryForms& forms) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_placed.empty())
         return true;
@@ -262,13 +335,11 @@ bool LVLibraryFileSync::hasChanges(xmlDocPtr own) const
     return false;
 }
 
-void LVLibraryFileSync::noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t placement)
+void LVLibraryFileSync::noteWritten(Forms&& forms, uint64_t placement)
 {
-    std::map<std::string, std::string> base = formsOf(own ? xmlDocGetRootElement(own) : nullptr);
-    std::map<std::string, std::string> file = formsOf(written ? xmlDocGetRootElement(written) : nullptr);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_base = std::move(base);
-    m_file = std::move(file);
+    m_base = std::move(forms.own);
+    m_file = std::move(forms.written);
     for (auto it = m_placed.begin(); it != m_placed.end();)
         it = it->second <= placement ? m_placed.erase(it) : std::next(it);
 }
@@ -294,7 +365,9 @@ void LVLibraryFileSync::take(const Unwritten& unwritten)
         m_placed[key] = 1;
 }
 
-xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole)
+xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
+                                    const std::function<bool(xmlNode*)>& fileGone, Forms* forms,
+                                    const EntryForms* knownForms)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
     if (!ownRoot)
@@ -305,31 +378,52 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     // Only a file read whole tells that an entry is gone.
     const bool absenceTells = disk.there && disk.whole;
     const std::vector<Keyed> mine = keyedEntries(ownRoot);
-    std::map<std::string, std::string> ownForms;
-    for (const Keyed& e : mine)
-        ownForms[e.key] = serialized(e.node);
-    std::map<std::string, xmlNode*> ownNodes;
+    const EntryForms computed = knownForms ? EntryForms() : rootForms(ownRoot);
+    const EntryForms& ownForms = knownForms ? *knownForms : computed;
+    std::unordered_map<std::string, xmlNode*> ownNodes;
     for (const Keyed& e : mine)
         ownNodes[e.key] = e.node;
+    // Entries merged field by field live here until they are copied out.
+    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> scratch(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlNode* scratchRoot = scratch ? xmlNewNode(nullptr, BAD_CAST "Scratch") : nullptr;
+    if (!scratchRoot)
+        return nullptr;
+    xmlDocSetRootElement(scratch.get(), scratchRoot);
 
     std::lock_guard<std::mutex> lock(m_mutex);
     Merged merged;
+    // Categories whose removal waits on whether an entry written names them.
+    std::vector<std::string> removedHere;
+    std::vector<const Keyed*> removedThere;
+    std::unordered_map<std::string, std::string> diskForms;
     for (const Keyed& d : disk.entries) {
-        const std::string form = serialized(d.node);
+        const std::string& form = diskForms[d.key] = serialized(d.node);
+        const auto was = m_file.find(d.key);
+        const bool changedThere = was == m_file.end() || was->second != form;
         if (const auto o = ownForms.find(d.key); o != ownForms.end()) {
             const bool changed = contentChanged(d.key, o->second);
-            merged.add(d.key, changed ? ownNodes[d.key] : d.node);
+            xmlNode* chosen = changed ? ownNodes[d.key] : d.node;
+            // Both runs changed it: each keeps what it changed.
+            const auto base = m_base.find(d.key);
+            if (changed && changedThere && was != m_file.end() && base != m_base.end())
+                if (xmlNode* both = fieldsMerged(base->second, ownNodes[d.key], d.node, scratch.get()))
+                    chosen = both;
+            merged.add(d.key, chosen);
             merged.kept += !changed && form != o->second;
         } else if (m_base.count(d.key)) {
             // Removed here: gone, unless another run changed it since.
-            if (const auto was = m_file.find(d.key); was == m_file.end() || was->second == form)
+            if (!changedThere) {
+                if (Merged::kind(d.key) == 1) {
+                    merged.add(d.key, d.node);
+                    removedHere.push_back(d.key);
+                }
                 continue;
+            }
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s, removed here, was changed by another run since; kept",
                                   idOf(d.key).c_str());
             merged.add(d.key, d.node);
         } else {
-            const auto was = m_file.find(d.key);
-            merged.kept += was == m_file.end() || was->second != form;
+            merged.kept += changedThere;
             merged.add(d.key, d.node);
         }
     }
@@ -337,19 +431,70 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     for (const Keyed& e : mine) {
         const auto placed = m_placed.find(e.key);
         const bool moved = placed != m_placed.end() && placed->second <= placement;
-        if (merged.present.count(e.key)) {
+        if (merged.present(e.key)) {
             if (moved)
                 toPlace.insert(e.key);
-        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms[e.key])) {
-            if (m_file.count(e.key))
+        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms.at(e.key))) {
+            if (m_file.count(e.key) && Merged::kind(e.key) == 1)
+                removedThere.push_back(&e);
+            else if (m_file.count(e.key))
                 COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
                                       idOf(e.key).c_str());
+        } else if (absenceTells && m_file.count(e.key) && Merged::kind(e.key) == 0 && fileGone && fileGone(e.node)) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
+                                               "not written back",
+                                  idOf(e.key).c_str());
         } else {
             merged.chosen[e.key] = e.node;
             toPlace.insert(e.key);
         }
     }
+    // A category goes only when no entry written is filed in it: removed by
+    // one run while the other filed photos into it, it stays.
+    std::unordered_set<std::string> named;
+    for (const auto& [key, node] : merged.chosen)
+        if (Merged::kind(key) == 0)
+            named.insert("Category\n" + lvxml::text(node, "c_id"));
+    for (const std::string& key : removedHere) {
+        if (named.count(key)) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s, removed here, holds entries another run filed into it "
+                                               "since; kept",
+                                  idOf(key).c_str());
+        } else {
+            merged.order[1].erase(merged.where.at(key));
+            merged.where.erase(key);
+            merged.chosen.erase(key);
+        }
+    }
+    for (const Keyed* e : removedThere) {
+        if (!named.count(e->key)) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
+                                  idOf(e->key).c_str());
+            continue;
+        }
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s was removed from the library by another run while this run "
+                                           "filed entries into it; kept",
+                              idOf(e->key).c_str());
+        merged.chosen[e->key] = e->node;
+        toPlace.insert(e->key);
+    }
     place(merged, mine, toPlace);
+    if (forms) {
+        // Each written entry's form is known already, but one merged field
+        // by field.
+        forms->written.clear();
+        for (const auto& [key, node] : merged.chosen) {
+            const auto o = ownNodes.find(key);
+            const auto d = diskForms.find(key);
+            if (o != ownNodes.end() && o->second == node)
+                forms->written.emplace(key, ownForms.at(key));
+            else if (d != diskForms.end() && node->doc == disk.doc)
+                forms->written.emplace(key, std::move(d->second));
+            else
+                forms->written.emplace(key, serialized(node));
+        }
+        forms->own = ownForms;
+    }
     if (merged.kept > 0)
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries are written as another run left them in the library file",
                               merged.kept);

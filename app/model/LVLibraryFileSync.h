@@ -6,10 +6,15 @@
 // - entries this run added, changed (a name, a category) or placed (moved
 //   in the order) since its last read or write are written as this run has
 //   them; placed ones go after the entry before them in this run's order;
+//   one another run changed too keeps the other's changes in the fields
+//   this run left as they were (a title here, a category there);
 // - entries this run removed are left out, unless another run changed one
 //   since: that one is kept;
 // - every other entry is written as the file has it, and one this run holds
-//   unchanged but the file no longer has was removed by another run.
+//   unchanged but the file no longer has was removed by another run; so is
+//   one this run changed whose file that run's removal took;
+// - a category either run removed stays while an entry written is filed in
+//   it, so that no photo is left in a category no view shows.
 // Entries are told apart by element ("Resource", "Category") and id; an
 // entry's change is seen by its stored form, so one made in place counts.
 // Entries this run did not take at start (a file gone, an entry it cannot
@@ -19,6 +24,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,15 +42,32 @@ public:
     uint64_t lastPlacement() const;
     // Whether an entry of the file or of this run has this id.
     bool knows(const char* id) const;
-    // Whether own (this run's entries now) holds a change not yet written.
-    bool hasChanges(xmlDocPtr own) const;
+    // The stored forms of the entries of a document's root, by key.
+    using EntryForms = std::map<std::string, std::string>;
+    static EntryForms formsOf(xmlDocPtr doc);
+    // Whether own (this run's entries now, ownForms their forms) holds a
+    // change not yet written.
+    bool hasChanges(const EntryForms& ownForms) const;
 
     // The document to write: own's changes applied to the file at path,
     // which the caller holds the lock on. *whole: false when the file there
     // could not be read whole. placement: lastPlacement() when own was made.
-    xmlDocPtr merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole);
+    // fileGone tells whether a resource entry's file is missing: an entry
+    // another run removed whose file is gone is not written back.
+    // forms (optional) gets the stored forms of own's entries and of the
+    // document's, for noteWritten.
+    struct Forms {
+        std::map<std::string, std::string> own;
+        std::map<std::string, std::string> written;
+    };
+    // ownForms (optional): own's forms when they are known already.
+    xmlDocPtr merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
+                    const std::function<bool(xmlNode*)>& fileGone = {}, Forms* forms = nullptr,
+                    const EntryForms* ownForms = nullptr);
+    // Whether the file's last read or write by this run held the entry.
+    bool fileHolds(const std::string& element, const std::string& id) const;
     // The merged document was written: own's changes are the file's now.
-    void noteWritten(xmlDocPtr own, xmlDocPtr written, uint64_t placement);
+    void noteWritten(Forms&& forms, uint64_t placement);
 
     // What merge needs besides own to make this run's changes: kept aside
     // at the end when the write could not be made, and taken by a fresh sync
@@ -60,6 +83,8 @@ public:
     // Whether the library file's entries can be read whole: its version and
     // every entry's layout are ones this version writes.
     static bool knownVersion(xmlNode* root);
+    // Whether the file at path, when there, reads whole as above.
+    static bool readsWhole(const std::string& path);
     static bool knownEntry(xmlNode* node);
 
 private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -76,9 +77,18 @@ bool readForms(xmlNode* list, std::map<std::string, std::string>* forms)
     return true;
 }
 
-enum class Read { Taken, NotOurs, Unread };
+// The library a pending file is made for: its folder, links resolved.
+std::string libraryMark(const std::string& folder)
+{
+    char* real = ::realpath(folder.c_str(), nullptr);
+    std::string mark = real ? real : folder;
+    std::free(real);
+    return mark;
+}
 
-Read readPending(const std::string& path, LVPendingWrite* out)
+enum class Read { Taken, NotOurs, Unread, OtherLibrary, Unmarked };
+
+Read readPending(const std::string& path, const std::string& library, LVPendingWrite* out)
 {
     bool wellFormed = true;
     std::shared_ptr<xmlDoc> doc(lvxml::readFile(path.c_str(), "pending library write", &wellFormed), [](xmlDocPtr d) {
@@ -88,6 +98,12 @@ Read readPending(const std::string& path, LVPendingWrite* out)
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (root && wellFormed && !lvxml::nameIs(root, kMark))
         return Read::NotOurs;
+    bool marked = false;
+    const std::string madeFor = root ? lvxml::text(root, "library", &marked) : std::string();
+    if (root && wellFormed && !marked)
+        return Read::Unmarked;
+    if (root && wellFormed && madeFor != library)
+        return Read::OtherLibrary;
     xmlNode* own = OVXmlFirstElement(child(root, "Own"));
     xmlNode* placed = child(root, "Placed");
     if (!wellFormed || !lvxml::nameIs(own, "VozudodivResource") || !placed
@@ -109,15 +125,17 @@ Read readPending(const std::string& path, LVPendingWrite* out)
     return Read::Taken;
 }
 
-void keepAside(const std::string& folder, const std::string& path)
+// Moves the file to ".lvResourceConfig.<kind>-<random>.xml" beside it;
+// why says what is wrong with it.
+void keepAside(const std::string& folder, const std::string& path, const char* kind, const char* why)
 {
-    const std::string aside = folder + "/.lvResourceConfig.unread-" + randomPart() + ".xml";
+    const std::string aside = folder + "/.lvResourceConfig." + kind + "-" + randomPart() + ".xml";
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s cannot be read; kept aside as %s",
-                              path.c_str(), aside.c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s %s; kept aside as %s",
+                              path.c_str(), why, aside.c_str());
     else
-        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s cannot be read; left there (%s)",
-                              path.c_str(), lvxml::systemReason(errno).c_str());
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s %s; left there (%s)",
+                              path.c_str(), why, lvxml::systemReason(errno).c_str());
 }
 
 // The regular files of folder with the pending name, oldest first.
@@ -157,6 +175,7 @@ std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const L
         return {};
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
+    xmlNewProp(root, BAD_CAST "library", BAD_CAST libraryMark(folder).c_str());
     xmlDocSetRootElement(doc, root);
     xmlAddChild(xmlNewChild(root, nullptr, BAD_CAST "Own", nullptr), xmlDocCopyNode(ownRoot, doc, 1));
     addForms(root, "Base", unwritten.base);
@@ -178,14 +197,21 @@ bool LVHasPendingWrites(const std::string& folder)
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder)
 {
     std::vector<LVPendingWrite> taken;
+    const std::string library = libraryMark(folder);
     for (const auto& [st, path] : pendingFiles(folder)) {
         LVPendingWrite pending;
-        const Read read = readPending(path, &pending);
+        const Read read = readPending(path, library, &pending);
         if (read == Read::NotOurs) {
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s is not this program's pending library changes; left as it is",
                                   path.c_str());
         } else if (read == Read::Unread) {
-            keepAside(folder, path);
+            keepAside(folder, path, "unread", "cannot be read");
+        } else if (read == Read::OtherLibrary) {
+            keepAside(folder, path, "other", "were made for another library");
+        } else if (read == Read::Unmarked) {
+            // Which library it was made for is not known: merged into
+            // another, each of its photos would show twice.
+            keepAside(folder, path, "other", "do not say which library they were made for");
         } else {
             pending.device = st.st_dev;
             pending.inode = st.st_ino;

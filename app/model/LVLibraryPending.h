@@ -2,12 +2,15 @@
 // A run's library changes kept aside at its end when its write could not
 // get the lock in time (another run holds it): a file of the resource folder
 // named ".lvResourceConfig.pending-<random>.xml" whose root element,
-// <VozudodivPendingLibraryWrite>, marks it as this program's. It holds what
+// <VozudodivPendingLibraryWrite>, marks it as this program's and names the
+// library it was made for (its folder, links resolved). It holds what
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
 // own entries and what it knew of the file. The next write of any run, under
 // the lock, makes them and then removes the file. Only a file with the mark
 // is taken or removed; one of the name that cannot be read is moved aside
-// (".lvResourceConfig.unread-<random>.xml") and logged.
+// (".lvResourceConfig.unread-<random>.xml") and logged, and so is one made
+// for another library or naming none (".lvResourceConfig.other-<random>.xml"):
+// its photos are that library's, and merged here they would show twice.
 #include "LVLibraryFileSync.h"
 
 #include <libxml/tree.h>

@@ -356,6 +356,35 @@ TEST(LVExplorerModel, TheLibraryFileFollowsEveryChange)
     }
 }
 
+// A photo filed in a category the library does not hold (as a removal by
+// another run could leave it): the start shows it under My Pictures, says
+// so in the log and writes nothing for it.
+TEST(LVExplorerModel, AStartShowsAPhotoOfAnUnknownCategoryUnderMyPictures)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    explorertest::writePicture(world.resourceDir(), "a.png", 8, 8, 0x00ff00);
+    {
+        CLVRcLibrary seed;
+        seed.loadXml(world.resourceDir().c_str());
+        addUserCategory(&seed, "9", "Trip");
+        seed.addResource(userPicture("kept", "9", "a.png"));
+        seed.addResource(userPicture("stray", "gone", "a.png"));
+    }
+    const std::string file = world.resourceDir() + "/lvResourceConfig.xml";
+    const std::string before = zido::test::readFile(file);
+    modeltest::LogCapture log;
+    LVExplorerModel model; // My Pictures selected at start
+    ASSERT_TRUE(LVExplorerModel::isMyPicturesCategory(model.getSelectCategory()));
+    ASSERT_NE(model.getCurCategoryResource(0), nullptr);
+    EXPECT_STREQ(model.getCurCategoryResource(0)->getID(), "stray");
+    EXPECT_EQ(model.getCurCategoryResource(1), nullptr);
+    EXPECT_EQ(idsOf(model.getRcLibrary(), "9"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(log.count("stray is filed in a category the library does not hold (gone)"), 1);
+    EXPECT_TRUE(model.saveLibrary());
+    EXPECT_EQ(zido::test::readFile(file), before);
+}
+
 // A quit (the application's last save, then the model's end) writes the
 // library once when it changed, and not at all when nothing did.
 TEST(LVExplorerModel, AQuitWritesTheLibraryOnceAndOnlyWhenItChanged)

@@ -1,6 +1,7 @@
 #include "CLVMusicRcContext.h"
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
+#include "LVLibraryLock.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
 #include "SelfProcess.h"
@@ -463,10 +464,13 @@ TEST(CLVRcLibrary, ASecondStartReadsNoSongAgain)
 
 // Two runs on one resource folder (a home shared by two machines, each with
 // its own single-instance lock): whatever order they change and write the
-// library in, neither's additions are lost and a removal by one is not
-// undone by the other's write. Steps: "A+x" A adds resource x, "A-x" A
-// removes it, "A~x" A moves it to another category, "A+@k" A adds
-// category k, "A!" A's write at quit.
+// library in, neither's additions are lost, a removal by one is not undone
+// by the other's write, and every photo is in a category the next start
+// shows. The library starts with photos p0-p2 in category c and an empty
+// category d. Steps: "A+x" A adds resource x (to c, or to k with "@k"),
+// "A-x" A removes it, "A~x" A moves it to category d (or k with "@k"),
+// "A+@k" A adds category k, "A-@k" A removes category k with its photos, as
+// the explorer does, "A!" A's write at quit. Every change is written at once.
 TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
 {
     const struct {
@@ -475,22 +479,35 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
         std::set<std::string> resources;
         std::set<std::string> categories;
     } cases[] = {
-        {"B adds while A only reads, A quits last", {"B+b1", "B+b2", "B!", "A!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c"}},
-        {"B adds while A only reads, B quits last", {"B+b1", "B+b2", "A!", "B!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c"}},
+        {"B adds while A only reads, A quits last", {"B+b1", "B+b2", "B!", "A!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c", "d"}},
+        {"B adds while A only reads, B quits last", {"B+b1", "B+b2", "A!", "B!"}, {"p0", "p1", "p2", "b1", "b2"}, {"c", "d"}},
         {"both add and remove, A quits last",
          {"A+a1", "B+b1", "A+@trip", "A+a2", "B-p1", "A-p0", "B+@home", "B!", "A!"},
          {"p2", "a1", "a2", "b1"},
-         {"c", "trip", "home"}},
+         {"c", "d", "trip", "home"}},
         {"both add and remove, B quits last",
          {"A+a1", "B+b1", "A+@trip", "A+a2", "B-p1", "A-p0", "B+@home", "A!", "B!"},
          {"p2", "a1", "a2", "b1"},
-         {"c", "trip", "home"}},
-        {"a removal before the other's additions", {"A-p2", "B+b1", "B!", "A!"}, {"p0", "p1", "b1"}, {"c"}},
-        {"both remove the same", {"A-p0", "B-p0", "A+a1", "A!", "B!"}, {"p1", "p2", "a1"}, {"c"}},
-        {"one adds what the other then writes over at once", {"A+a1", "B-p2", "A-p1", "B!", "A!"}, {"p0", "a1"}, {"c"}},
+         {"c", "d", "trip", "home"}},
+        {"a removal before the other's additions", {"A-p2", "B+b1", "B!", "A!"}, {"p0", "p1", "b1"}, {"c", "d"}},
+        {"both remove the same", {"A-p0", "B-p0", "A+a1", "A!", "B!"}, {"p1", "p2", "a1"}, {"c", "d"}},
+        {"one adds what the other then writes over at once", {"A+a1", "B-p2", "A-p1", "B!", "A!"}, {"p0", "a1"}, {"c", "d"}},
         // Neither run's last word is lost: what one changed after the other removed it stays.
-        {"a change after the other's removal, A quits last", {"A-p2", "B~p2", "B!", "A!"}, {"p0", "p1", "p2"}, {"c"}},
-        {"a change after the other's removal, B quits last", {"A-p2", "B~p2", "A!", "B!"}, {"p0", "p1", "p2"}, {"c"}},
+        {"a change after the other's removal, A quits last", {"A-p2", "B~p2", "B!", "A!"}, {"p0", "p1", "p2"}, {"c", "d"}},
+        {"a change after the other's removal, B quits last", {"A-p2", "B~p2", "A!", "B!"}, {"p0", "p1", "p2"}, {"c", "d"}},
+        // A category one run removes while the other, which still shows it,
+        // files into it: it stays with what was filed, in either write order.
+        {"a category removed there, then a photo filed into it here", {"B-@d", "A+a1@d", "B!", "A!"},
+         {"p0", "p1", "p2", "a1"}, {"c", "d"}},
+        {"a photo filed into a category here, then it is removed there", {"A+a1@d", "B-@d", "A!", "B!"},
+         {"p0", "p1", "p2", "a1"}, {"c", "d"}},
+        {"a category removed there, then a photo moved into it here", {"B-@d", "A~p1@d", "B!", "A!"},
+         {"p0", "p1", "p2"}, {"c", "d"}},
+        {"a photo moved into a category here, then it is removed there", {"A~p1@d", "B-@d", "A!", "B!"},
+         {"p0", "p1", "p2"}, {"c", "d"}},
+        // With nothing filed into it, the removal stands.
+        {"a category removed while the other adds elsewhere", {"B-@d", "A+a1", "B!", "A!"}, {"p0", "p1", "p2", "a1"},
+         {"c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,10 +518,12 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
             CLVRcLibrary first;
             for (const char* id : {"p0", "p1", "p2"})
                 first.addResource(userPicture(id, "c", "a.png"));
-            CLVResourceCategory own(LV_STATE_USER);
-            own.setID("c");
-            own.setGroupIndex(3);
-            first.addCategory(&own);
+            for (const char* id : {"c", "d"}) {
+                CLVResourceCategory own(LV_STATE_USER);
+                own.setID(id);
+                own.setGroupIndex(3);
+                first.addCategory(&own);
+            }
             ASSERT_TRUE(first.saveXml(dir.c_str()));
         }
         std::vector<std::string> failures;
@@ -515,14 +534,23 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
         }
         for (const std::string& step : c.steps) {
             CLVRcLibrary& run = runs[step[0] - 'A'];
-            const std::string what = step.substr(2);
+            std::string what = step.substr(2);
+            std::string into;
+            if (const size_t at = what.find('@'); at != std::string::npos && at > 0) {
+                into = what.substr(at + 1);
+                what.erase(at);
+            }
             if (step[1] == '!') {
                 EXPECT_TRUE(run.saveXml(dir.c_str())) << step;
+            } else if (step[1] == '-' && what[0] == '@') {
+                CLVRcLibrary::Batch batch(run);
+                run.removeBatchResourceByCategory(what.c_str() + 1);
+                EXPECT_TRUE(run.removeCategory(what.c_str() + 1)) << step;
             } else if (step[1] == '-') {
                 EXPECT_TRUE(run.removeResource(what.c_str())) << step;
             } else if (step[1] == '~') {
                 CLVRcLibrary::Batch batch(run);
-                run.getResourceByID(what.c_str())->setCategoryID("moved");
+                run.getResourceByID(what.c_str())->setCategoryID(into.empty() ? "d" : into.c_str());
                 batch.markChanged();
             } else if (what[0] == '@') {
                 CLVResourceCategory category(LV_STATE_USER);
@@ -530,7 +558,7 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
                 category.setGroupIndex(3);
                 run.addCategory(&category);
             } else {
-                run.addResource(userPicture(what.c_str(), "c", "a.png"));
+                run.addResource(userPicture(what.c_str(), into.empty() ? "c" : into.c_str(), "a.png"));
             }
         }
         EXPECT_TRUE(failures.empty());
@@ -544,6 +572,9 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
         for (int i = 0; i < after.getCategoryCountByGroup(3); ++i)
             categories.insert(after.getCategoryByIndex_group(i, 3)->getID());
         EXPECT_EQ(categories, c.categories);
+        for (const std::string& id : found)
+            EXPECT_TRUE(categories.count(after.getResourceByID(id.c_str())->getCategoryID()))
+                << id << " is in a category no view shows";
         EXPECT_FALSE(after.wasDamaged());
     }
 }
@@ -681,6 +712,233 @@ TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
             }
 }
 
+// Both runs change one photo, each a different thing (its title here, its
+// category there), in either write order: both changes stay. What both
+// changed goes as the later write has it.
+TEST(CLVRcLibrary, DifferentChangesOfOnePhotoByTwoRunsBothStay)
+{
+    const struct {
+        const char* name;
+        std::string otherTitle; // empty: the other run leaves the title
+        std::string after;
+    } cases[] = {
+        {"a title here, a category there", "", "p0:c:a.png p1:d:Beach |"},
+        {"a title in both", "Sea", "p0:c:a.png p1:d:@ |"},
+    };
+    for (const auto& c : cases)
+        for (const bool titleFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (titleFirst ? ", the title written first" : ", the category written first"));
+            const std::string dir = zido::test::makeTempFolder("Resource");
+            modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+            {
+                CLVRcLibrary first;
+                for (const char* id : {"p0", "p1"})
+                    first.addResource(userPicture(id, "c", "a.png"));
+                ASSERT_TRUE(first.saveXml(dir.c_str()));
+            }
+            CLVRcLibrary runs[2];
+            for (CLVRcLibrary& run : runs)
+                ASSERT_TRUE(run.loadXml(dir.c_str()));
+            const auto title = [&] {
+                runs[0].getResourceByID("p1")->getContext()->setName("Beach");
+                EXPECT_TRUE(runs[0].saveXml(dir.c_str()));
+            };
+            const auto category = [&] {
+                CLVRcLibrary::Batch batch(runs[1]);
+                runs[1].getResourceByID("p1")->setCategoryID("d");
+                if (!c.otherTitle.empty())
+                    runs[1].getResourceByID("p1")->getContext()->setName(c.otherTitle.c_str());
+                batch.markChanged();
+            };
+            if (titleFirst) {
+                title();
+                category();
+            } else {
+                category();
+                title();
+            }
+            for (CLVRcLibrary& run : runs)
+                EXPECT_TRUE(run.saveXml(dir.c_str()));
+            std::string expected = c.after;
+            if (const size_t at = expected.find('@'); at != std::string::npos)
+                expected.replace(at, 1, titleFirst ? c.otherTitle : "Beach");
+            EXPECT_EQ(described(dir), expected);
+        }
+}
+
+// One run removes a photo (its file goes with it) while the other moves it
+// to another category, in either write order: the file goes only when the
+// entry does, so no entry is left naming no file.
+TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
+{
+    for (const bool removalFirst : {true, false}) {
+        SCOPED_TRACE(removalFirst ? "the removal written first" : "the move written first");
+        modeltest::LogCapture log;
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        for (const char* file : {"p0.png", "p1.png"})
+            modeltest::writePicture(dir, file, 4, 4, Qt::green);
+        {
+            CLVRcLibrary first;
+            first.addResource(userPicture("p0", "c", "p0.png"));
+            first.addResource(userPicture("p1", "c", "p1.png"));
+            ASSERT_TRUE(first.saveXml(dir.c_str()));
+        }
+        CLVRcLibrary remover, mover;
+        ASSERT_TRUE(remover.loadXml(dir.c_str()));
+        ASSERT_TRUE(mover.loadXml(dir.c_str()));
+        const std::string file = dir + "/p1.png";
+        const auto remove = [&] {
+            remover.removeFileWhenWritten("p1", file);
+            EXPECT_TRUE(remover.removeResource("p1"));
+        };
+        const auto move = [&] {
+            CLVRcLibrary::Batch batch(mover);
+            mover.getResourceByID("p1")->setCategoryID("d");
+            batch.markChanged();
+        };
+        if (removalFirst) {
+            remove();
+            EXPECT_FALSE(std::filesystem::exists(file)) << "a removal's file goes with its write";
+            move();
+        } else {
+            move();
+            remove();
+        }
+        for (CLVRcLibrary* run : {&remover, &mover})
+            EXPECT_TRUE(run->saveXml(dir.c_str()));
+        const std::string written = zido::test::readFile(dir + "/lvResourceConfig.xml");
+        const bool entry = written.find("id=\"p1\"") != std::string::npos;
+        EXPECT_EQ(entry, std::filesystem::exists(file)) << written;
+        EXPECT_EQ(entry, !removalFirst) << "the later change stays";
+        EXPECT_NE(written.find("id=\"p0\""), std::string::npos);
+        EXPECT_TRUE(log.contains(removalFirst ? "its file is gone; not written back"
+                                              : "the file " + file + " stays: another run changed its entry"));
+    }
+}
+
+// A start shows a photo filed in a category the library does not hold under
+// the pictures' category (a song under the music's), says so, and writes
+// nothing for it.
+TEST(CLVRcLibrary, APhotoOfAnUnknownCategoryIsShownUnderThePicturesOne)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+    const std::string file = R"(<VozudodivResource version="2.0">)"
+                             R"(<Resource id="p0" c_id="gone" type="pic"><ResourceContext name="a" path="a.png"/></Resource>)"
+                             R"(<Resource id="p1" c_id="mine" type="pic"><ResourceContext name="b" path="a.png"/></Resource>)"
+                             R"(<Resource id="s0" c_id="gone" type="audio"><ResourceContext name="s" path="a.png"/></Resource>)"
+                             R"(<Category id="mine" name="Mine" group_index="3"/></VozudodivResource>)";
+    ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig.xml", file));
+    CLVRcLibrary lib;
+    for (const char* id : {"1", "2"}) {
+        CLVResourceCategory fixed(LV_STATE_FIXED);
+        fixed.setID(id);
+        fixed.setGroupIndex(3);
+        lib.addCategory(&fixed);
+    }
+    ASSERT_TRUE(lib.loadXml(dir.c_str()));
+    const std::string read = zido::test::readFile(dir + "/lvResourceConfig.xml");
+    EXPECT_EQ(lib.showUnfiledUnder("1", "2"), 2);
+    EXPECT_STREQ(lib.getResourceByID("p0")->getCategoryID(), "1");
+    EXPECT_STREQ(lib.getResourceByID("s0")->getCategoryID(), "2");
+    EXPECT_STREQ(lib.getResourceByID("p1")->getCategoryID(), "mine");
+    EXPECT_TRUE(log.contains("p0 is filed in a category the library does not hold (gone); shown under 1"));
+    EXPECT_TRUE(lib.saveXml(dir.c_str()));
+    EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), read) << "nothing written for it";
+}
+
+// A run's changes kept aside in a pending file at its end, while another
+// holder has the lock (made in the folder given, with photo id).
+std::string keptAside(const std::string& dir, const char* id)
+{
+    CLVRcLibrary run;
+    run.loadXml(dir.c_str());
+    const LVLibraryLock anotherRun(dir + "/lvResourceConfig.xml", false);
+    EXPECT_TRUE(anotherRun.held());
+    run.addResource(userPicture(id, "c", "a.png"));
+    EXPECT_TRUE(run.writePending());
+    EXPECT_EQ(run.finishWrites(), CLVRcLibrary::EndOfWrites::KeptAside);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".lvResourceConfig.pending-", 0) == 0)
+            return entry.path().string();
+    return {};
+}
+
+// A start that finds a pending file: with a library it cannot read whole it
+// warns as a start without one does, and the damaged file is kept before the
+// changes are made; a pending file made for another library, or naming
+// none, is kept aside with a log line and not merged.
+TEST(CLVRcLibrary, APendingFileMeetsADamagedLibraryOrIsAnotherLibrarys)
+{
+    enum Case { kCutShort, kLaterVersion, kAnotherLibrary, kNoLibraryNamed };
+    const struct {
+        const char* name;
+        Case what;
+    } cases[] = {
+        {"a library cut short", kCutShort},
+        {"a later version's library", kLaterVersion},
+        {"a pending file of another library", kAnotherLibrary},
+        {"a pending file naming no library", kNoLibraryNamed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredLibrary s;
+        s.lib.addResource(userPicture("p0", "c", "a.png"));
+        const std::string library = s.file();
+        std::string pending;
+        if (c.what == kAnotherLibrary || c.what == kNoLibraryNamed) {
+            const std::string other = zido::test::makeTempFolder("Resource");
+            modeltest::writePicture(other, "a.png", 4, 4, Qt::green);
+            const std::string made = keptAside(other, "theirs");
+            ASSERT_FALSE(made.empty());
+            std::string text = zido::test::readFile(made);
+            if (c.what == kNoLibraryNamed) {
+                const size_t at = text.find(" library=\"");
+                ASSERT_NE(at, std::string::npos);
+                text.erase(at, text.find('"', at + 10) + 1 - at);
+            }
+            pending = s.dir + "/" + std::filesystem::path(made).filename().string();
+            ASSERT_TRUE(zido::test::writeFile(pending, text));
+        } else {
+            pending = keptAside(s.dir, "kept");
+            ASSERT_FALSE(pending.empty());
+            std::string text = zido::test::readFile(library);
+            if (c.what == kCutShort)
+                text.resize(text.size() - 30);
+            else
+                text.replace(text.find("version=\"2.0\""), 13, "version=\"3.0\"");
+            ASSERT_TRUE(zido::test::writeFile(library, text));
+        }
+        const std::string before = zido::test::readFile(library);
+        CLVRcLibrary run;
+        run.loadXml(s.dir.c_str());
+        if (c.what == kCutShort || c.what == kLaterVersion) {
+            EXPECT_TRUE(run.wasDamaged());
+            EXPECT_TRUE(s.log.contains("Resource library file is damaged"));
+            EXPECT_EQ(zido::test::readFile(library), before) << "not written at start";
+            run.addResource(userPicture("p1", "c", "a.png"));
+            EXPECT_FALSE(run.writePending());
+            EXPECT_EQ(zido::test::readFile(s.dir + "/lvResourceConfig (damaged).xml"), before);
+            EXPECT_FALSE(std::filesystem::exists(pending));
+            const std::string after = described(s.dir);
+            EXPECT_NE(after.find("kept:c"), std::string::npos) << after;
+            EXPECT_NE(after.find("p1:c"), std::string::npos) << after;
+        } else {
+            EXPECT_FALSE(run.wasDamaged());
+            EXPECT_FALSE(std::filesystem::exists(pending));
+            std::vector<std::string> aside;
+            for (const auto& entry : std::filesystem::directory_iterator(s.dir))
+                if (entry.path().filename().string().rfind(".lvResourceConfig.other-", 0) == 0)
+                    aside.push_back(entry.path().string());
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(s.log.count("kept aside as " + aside[0]), 1);
+            run.addResource(userPicture("p1", "c", "a.png"));
+            EXPECT_EQ(described(s.dir), "p0:c:a.png p1:c:a.png |");
+        }
+    }
+}
+
 // Files of the pending name a run did not keep: one without the program's
 // mark is left as it is; one that cannot be read is moved aside whole, with
 // a log line. Neither stops the write.
@@ -694,15 +952,18 @@ TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
         {"no mark", "<?xml version=\"1.0\"?>\n<Notes>mine</Notes>\n", false},
         {"another root, cut short", "<?xml version=\"1.0\"?>\n<Notes><Own><VozudodivResource>", true},
         {"cut short", "<?xml version=\"1.0\"?>\n<VozudodivPendingLibraryWrite version=\"1\"><Own><Vozudo", true},
-        {"marked, its parts missing", "<VozudodivPendingLibraryWrite version=\"1\"><Base/></VozudodivPendingLibraryWrite>",
-         true},
+        {"marked, its parts missing",
+         "<VozudodivPendingLibraryWrite version=\"1\" library=\"@\"><Base/></VozudodivPendingLibraryWrite>", true},
         {"not XML", std::string("\x00\x01", 2) + "binary", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StoredLibrary s;
         const std::string pending = s.dir + "/.lvResourceConfig.pending-0123456789abcdef.xml";
-        ASSERT_TRUE(zido::test::writeFile(pending, c.text));
+        std::string text = c.text; // "@": made for this library
+        if (const size_t at = text.find("library=\"@\""); at != std::string::npos)
+            text.replace(at + 9, 1, std::filesystem::canonical(s.dir).string());
+        ASSERT_TRUE(zido::test::writeFile(pending, text));
         for (int start = 0; start < 2; ++start) {
             CLVRcLibrary run;
             ASSERT_TRUE(run.loadXml(s.dir.c_str()) || start == 0);
@@ -716,10 +977,10 @@ TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
         if (c.movedAside) {
             EXPECT_FALSE(std::filesystem::exists(pending));
             ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(zido::test::readFile(aside[0]), c.text);
+            EXPECT_EQ(zido::test::readFile(aside[0]), text);
             EXPECT_EQ(s.log.count("cannot be read; kept aside as " + aside[0]), 1);
         } else {
-            EXPECT_EQ(zido::test::readFile(pending), c.text);
+            EXPECT_EQ(zido::test::readFile(pending), text);
             EXPECT_TRUE(aside.empty());
             EXPECT_TRUE(s.log.contains("is not this program's pending library changes; left as it is"));
         }
