@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h's codes depend on the configuration it reads.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -17,6 +18,15 @@ struct Source {
     bool trickle;
     int at;
     JOCTET eoi[2];
+    std::vector<std::pair<int, int>> scans; // each scan's coded data [from, to)
+
+    // The stream position of the byte libjpeg reads next.
+    long long nextAt() const
+    {
+        if (pub.next_input_byte >= eoi && pub.next_input_byte <= eoi + 2)
+            return bytes->size() + (pub.next_input_byte - eoi);
+        return pub.next_input_byte - reinterpret_cast<const JOCTET*>(bytes->constData());
+    }
 };
 
 struct Errors {
@@ -24,6 +34,58 @@ struct Errors {
     std::jmp_buf jump;
     LibjpegRead* out;
 };
+
+// Each scan's coded data, as a plain reading of the segments finds it: from
+// past its header to the next marker that is no stuffed byte, restart or fill
+// (the stream's end where none is).
+std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes)
+{
+    std::vector<std::pair<int, int>> scans;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const int n = int(bytes.size());
+    int i = 2;
+    while (i + 1 < n) {
+        const int m = b[i + 1];
+        if (b[i] != 0xFF || m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m == 0xD9)
+            break;
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            break;
+        const int next = i + 2 + (b[i + 2] << 8 | b[i + 3]);
+        if (m != 0xDA) {
+            i = next;
+            continue;
+        }
+        int j = next;
+        while (j + 1 < n && !(b[j] == 0xFF && b[j + 1] != 0x00 && b[j + 1] != 0xFF && (b[j + 1] < 0xD0 || b[j + 1] > 0xD7)))
+            ++j;
+        if (j + 1 >= n)
+            j = n;
+        scans.emplace_back(next, j);
+        i = j;
+    }
+    return scans;
+}
+
+// The bytes libjpeg just skipped sat inside a scan's coded data. It warns
+// before it hands back its place: the source stands where the skip began,
+// or at its last fill, within the skipped bytes or at their marker.
+bool skippedInScan(j_common_ptr c)
+{
+    const auto* s = reinterpret_cast<const Source*>(reinterpret_cast<j_decompress_ptr>(c)->src);
+    const long long at = s->nextAt();
+    for (const auto& [from, to] : s->scans)
+        if (at >= from && at <= to + 1)
+            return true;
+    return false;
+}
 
 boolean fill(j_decompress_ptr c)
 {
@@ -67,6 +129,15 @@ void message(j_common_ptr c, int level)
     if (code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC || code == JWRN_EXTRANEOUS_DATA
         || code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION)
         ++out.corruptWarnings;
+    const bool ofCodedData = code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE
+                             || code == JWRN_ARITH_BAD_CODE || code == JWRN_MUST_RESYNC
+                             || code == JWRN_BOGUS_PROGRESSION || (code == JWRN_EXTRANEOUS_DATA && skippedInScan(c));
+    if (ofCodedData && !out.warnedOfCodedData) {
+        char text[JMSG_LENGTH_MAX] = {};
+        (*c->err->format_message)(c, text);
+        out.warnedOfCodedData = true;
+        out.codedDataWords = text;
+    }
 }
 
 // Nothing of this frame changes after its setjmp but through pointers.
@@ -95,6 +166,7 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     source->given = false;
     source->trickle = trickle;
     source->at = 0;
+    source->scans = scansOf(bytes);
     source->pub.init_source = [](j_decompress_ptr) {};
     source->pub.term_source = [](j_decompress_ptr) {};
     source->pub.resync_to_restart = jpeg_resync_to_restart;
@@ -124,6 +196,8 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
         if (!out.picture.isNull())
             std::copy(row->begin(), row->end(), out.picture.scanLine(y));
     }
+    // To the end marker: what follows the last scan's blocks is read too.
+    jpeg_finish_decompress(cinfo.get());
     jpeg_destroy_decompress(cinfo.get());
 }
 

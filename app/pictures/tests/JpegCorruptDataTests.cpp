@@ -5,15 +5,17 @@
 // without a word; given a byte at a time it never takes that path and warns
 // of both. The check tells what the careful read tells: data that does not
 // decode to its blocks (a bad code, a scan whose data ends before its blocks,
-// restart markers out of turn) is not whole, while bytes left over after the
-// blocks (libjpeg's "extraneous bytes", as some encoders write them) change
-// no pixel and are taken.
+// restart markers out of turn, bytes left over after a scan's or an
+// interval's blocks) is damaged; stray bytes between segments are not.
+#include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
 #include "LVPictureReader.h"
 #include "LVPictureWholeFormats.h"
 #include "LibjpegReadThrough.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ namespace {
 
 using W = LVPictureWholeness;
 using modeltest::JpegCoding;
+using modeltest::firstScanData;
 
 W check(const QByteArray& bytes)
 {
@@ -56,13 +59,6 @@ double garbled(const QImage& intact, const QImage& changed)
             bad += diff > 6 * n;
         }
     return double(bad) / blocks;
-}
-
-// Where the coded data of the file's first scan starts.
-int firstScanData(const QByteArray& jpeg)
-{
-    const int sos = int(jpeg.indexOf("\xFF\xDA"));
-    return sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
 }
 
 QByteArray photo(JpegCoding coding)
@@ -107,11 +103,10 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         {"a scan ending before its blocks", inserted(baseline, data + (eoi - data) / 3, QByteArray("\xFF\xD9", 2)),
          W::Damaged, true, true, 0.1, 1.0},
         {"restart markers out of turn", changed(restarts, restart + 1, 0xD5), W::Damaged, true, true, 0.0, 0.2},
-        // Bytes between the scan's last block and its end marker.
-        {"stray bytes after the last block", inserted(baseline, eoi, QByteArray("\x00\x00\x00\x00", 4)), W::Whole,
-         false, false, 0.0, 0.0},
-        {"stray bytes after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
-         W::Whole, false, false, 0.0, 0.0},
+        // Bytes between an interval's last block and its restart marker:
+        // libjpeg skips them, warning of them, and so of its data.
+        {"bytes left over after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
+         W::Damaged, false, false, 0.0, 0.0},
         // A changed value that keeps every code in step: the data decodes to
         // its blocks, so nothing tells it, though every later block of its
         // colour shows brighter or darker.
@@ -129,6 +124,7 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         const double shown = garbled(withRestarts ? intactRestarts : intact, libjpegRead(row.bytes, 1).picture);
         EXPECT_GE(shown, row.leastGarbled);
         EXPECT_LE(shown, row.mostGarbled);
+        EXPECT_EQ(!careful.readsClean(), row.expected == W::Damaged) << careful.codedDataWords;
         EXPECT_EQ(int(check(row.bytes)), int(row.expected)) << LVPictureWholenessText(check(row.bytes));
     }
 
@@ -136,7 +132,9 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
 
 // Byte changes across the data of a baseline, a progressive and a
 // restart-coded photo: the check finds whole exactly what libjpeg's careful
-// read does, and finds broken files libjpeg's fast read passes.
+// read does, and finds broken files libjpeg's fast read passes. What it takes
+// garbled is only what no reader can tell: values changed with every code
+// still in step.
 TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
 {
     JpegCoding progressiveCoding;
@@ -147,7 +145,7 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
         bytes[at] = char(value);
         return bytes;
     };
-    int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0;
+    int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0, bytesOver = 0;
     for (const QByteArray& jpeg : {photo({}), photo(progressiveCoding), photo(restartCoding)}) {
         const QImage before = libjpegRead(jpeg, 1).picture;
         const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
@@ -156,20 +154,51 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
             for (int flip : {0x01, 0x5A}) {
                 SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip));
                 const QByteArray bytes = changed(jpeg, at, uchar(jpeg[at]) ^ flip);
-                const LibjpegRead careful = libjpegRead(bytes, 8, true);
-                const bool whole = check(bytes) == W::Whole;
-                EXPECT_EQ(whole, careful.whole()) << careful.error;
+                const LibjpegRead careful = libjpegCarefulRead(bytes);
+                const W state = check(bytes);
+                const bool whole = state == W::Whole;
+                EXPECT_EQ(whole, careful.readsClean()) << careful.error << careful.codedDataWords;
+                if (careful.codedDataWords.find("extraneous") != std::string::npos) {
+                    ++bytesOver;
+                    EXPECT_EQ(int(state), int(W::Damaged));
+                }
                 ++variants;
                 fastWhole += libjpegRead(bytes).whole();
                 checkWhole += whole;
-                garbledTaken += whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+                const bool garbledWhole = whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+                garbledTaken += garbledWhole;
+                // Taken garbled only with every code in step: no reader tells it.
+                if (garbledWhole)
+                    EXPECT_TRUE(careful.readsClean() && careful.corruptWarnings == 0);
             }
         }
     }
-    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d (of them %d garbled in more "
-                "than a tenth of their blocks, their codes in step)\n",
-                variants, fastWhole, checkWhole, garbledTaken);
+    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d; %d leave bytes over (all "
+                "damaged); %d taken garbled in more than a tenth of their blocks, their codes in step\n",
+                variants, fastWhole, checkWhole, bytesOver, garbledTaken);
     EXPECT_LT(checkWhole, fastWhole);
+    EXPECT_GT(bytesOver, 0);
+}
+
+// Damaged and sound JPEGs of every kind the check once took or left to
+// another decoder, through the check as the loader and the import call it:
+// each verdict is libjpeg's careful read of the same bytes.
+TEST(JpegCorruptData, EachRowIsWhatLibjpegsCarefulReadSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const modeltest::CorruptJpegRow& row : modeltest::corruptJpegRows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty()) << "the change the row needs was not found";
+        const LibjpegRead careful = libjpegCarefulRead(row.bytes);
+        EXPECT_EQ(!careful.readsClean(), row.damaged) << careful.error << careful.codedDataWords;
+        const QString path = dir.filePath(QString::fromStdString(row.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(row.bytes) == row.bytes.size());
+        file.close();
+        const LVPictureFileCheck checked = LVCheckPictureFile(path.toUtf8().constData());
+        EXPECT_STREQ(LVPictureWholenessText(checked.state), LVPictureWholenessText(row.damaged ? W::Damaged : W::Whole));
+    }
 }
 
 } // namespace
