@@ -243,19 +243,22 @@ void jpegMessage(j_common_ptr cinfo, int level)
 }
 
 // libjpeg's refusals that say nothing against the file: codings it does not
-// take (12- or 16-bit samples, lossless, hierarchical), a picture larger than
-// the memory given here, the reader's own failure. Any other refusal is of a
-// broken structure (a bad or undefined table, a bad length, bad progressive
-// parameters, a bad component id ...).
+// take (lossless, hierarchical), a picture larger than the memory given here,
+// the reader's own failure. 12-bit samples are such a coding too; any other
+// precision is none. Every other refusal is of a broken structure (a bad or
+// undefined table, a bad length, bad progressive parameters, a bad component
+// id ...).
 constexpr int kNotTakenHere[] = {
-    JERR_BAD_PRECISION, JERR_SOF_UNSUPPORTED, JERR_NOT_COMPILED,       JERR_NOTIMPL,
-    JERR_ARITH_NOTIMPL, JERR_CCIR601_NOTIMPL, JERR_FRACT_SAMPLE_NOTIMPL, JERR_CONVERSION_NOTIMPL,
-    JERR_OUT_OF_MEMORY, JERR_IMAGE_TOO_BIG,   JERR_WIDTH_OVERFLOW,     JERR_INPUT_EOF,
+    JERR_SOF_UNSUPPORTED,    JERR_NOT_COMPILED,  JERR_NOTIMPL,       JERR_ARITH_NOTIMPL,  JERR_CCIR601_NOTIMPL,
+    JERR_FRACT_SAMPLE_NOTIMPL, JERR_CONVERSION_NOTIMPL, JERR_OUT_OF_MEMORY, JERR_IMAGE_TOO_BIG, JERR_WIDTH_OVERFLOW,
+    JERR_INPUT_EOF,
 };
 
-bool refusedForItsStructure(int code)
+bool refusedForItsStructure(const jpeg_error_mgr& err)
 {
-    return std::find(std::begin(kNotTakenHere), std::end(kNotTakenHere), code) == std::end(kNotTakenHere);
+    if (err.msg_code == JERR_BAD_PRECISION)
+        return err.msg_parm.i[0] != 12;
+    return std::find(std::begin(kNotTakenHere), std::end(kNotTakenHere), err.msg_code) == std::end(kNotTakenHere);
 }
 
 // Seen between the decoder's passes over the picture, so a raised stop flag
@@ -294,7 +297,7 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     progress->progress_monitor = jpegProgress;
     cinfo->progress = progress.get();
     if (setjmp(errors->jump)) {
-        const int refusal = cinfo->err->msg_code;
+        const bool broken = refusedForItsStructure(*cinfo->err);
         jpeg_destroy_decompress(cinfo.get());
         if (errors->stopped || reader.stopped())
             return W::Stopped;
@@ -302,7 +305,7 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
             return W::Damaged;
         // Coding this decoder does not take, or a picture larger than the
         // memory here: the picture's own decoder decides.
-        return LVPictureEndOf(reader, refusedForItsStructure(refusal) ? W::Damaged : W::Unchecked);
+        return LVPictureEndOf(reader, broken ? W::Damaged : W::Unchecked);
     }
     source->reader = &reader;
     source->pos = at;

@@ -14,12 +14,6 @@ QByteArray photo(JpegCoding coding)
     return encodeJpegWith(detailedPicture(320, 240), coding);
 }
 
-QByteArray ffmpegPhoto()
-{
-    QFile file(QStringLiteral(ZIDO_PICTURE_FIXTURES "/ffmpeg-422.jpg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The first one-byte change in jpeg's coded data after which libjpeg's
 // careful read skips bytes left over before a marker whose words hold
 // marker ("0xd9", "0xd" for any restart); empty when none does.
@@ -43,13 +37,6 @@ QByteArray withBadCode(QByteArray jpeg)
 {
     const int from = firstScanData(jpeg);
     return jpeg.insert(from + (int(jpeg.size()) - from) / 3, QByteArray("\xFF\x00\xFF\x00", 4));
-}
-
-// bytes inserted after the first segment past the start marker (APP0).
-QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes)
-{
-    const int length = uchar(jpeg[4]) << 8 | uchar(jpeg[5]);
-    return jpeg.insert(4 + length, bytes);
 }
 
 // The first DC table's last value set to 16.
@@ -108,6 +95,18 @@ int firstScanData(const QByteArray& jpeg)
 {
     const int sos = int(jpeg.indexOf("\xFF\xDA"));
     return sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+}
+
+QByteArray ffmpegPhoto()
+{
+    QFile file(QStringLiteral(ZIDO_PICTURE_FIXTURES "/ffmpeg-422.jpg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes)
+{
+    const int length = uchar(jpeg[4]) << 8 | uchar(jpeg[5]);
+    return jpeg.insert(4 + length, bytes);
 }
 
 std::vector<CorruptJpegRow> corruptJpegRows()

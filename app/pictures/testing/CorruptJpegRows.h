@@ -28,4 +28,11 @@ std::vector<CorruptJpegRow> corruptJpegRows();
 // Where the coded data of jpeg's first scan starts.
 int firstScanData(const QByteArray& jpeg);
 
+// FFmpeg's own 4:2:2 JPEG of a 320 x 240 test picture, as its encoder writes
+// it (a file kept with the tests); empty when it cannot be read.
+QByteArray ffmpegPhoto();
+
+// jpeg with bytes inserted after the first segment past its start marker.
+QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes);
+
 } // namespace modeltest

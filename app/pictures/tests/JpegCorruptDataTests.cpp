@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -130,38 +131,50 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
 
 }
 
-// Byte changes across the data of a baseline, a progressive and a
-// restart-coded photo: the check finds whole exactly what libjpeg's careful
-// read does, and finds broken files libjpeg's fast read passes. What it takes
-// garbled is only what no reader can tell: values changed with every code
-// still in step.
+// Byte changes across the coded data of photos of each kind the check reads:
+// the check finds whole exactly what libjpeg's careful read does, and finds
+// broken files libjpeg's fast read passes. Those left to libjpeg's
+// read-through (FFmpeg's own 4:2:2, stray bytes between header segments) are
+// judged as carefully as those the code walk takes. What it takes garbled is
+// only what no reader can tell: values changed with every code still in step.
 TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
 {
     JpegCoding progressiveCoding;
     progressiveCoding.progressive = true;
     JpegCoding restartCoding;
     restartCoding.restartRows = 1;
-    auto changed = [](QByteArray bytes, int at, int value) {
-        bytes[at] = char(value);
-        return bytes;
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+    } photos[] = {
+        {"baseline", photo({})},
+        {"progressive", photo(progressiveCoding)},
+        {"a restart every row", photo(restartCoding)},
+        {"FFmpeg 4:2:2", modeltest::ffmpegPhoto()},
+        {"stray header bytes", modeltest::afterFirstSegment(photo({}), QByteArray("\x01\x02\x03", 3))},
     };
-    int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0, bytesOver = 0;
-    for (const QByteArray& jpeg : {photo({}), photo(progressiveCoding), photo(restartCoding)}) {
+    int variants = 0, fastWhole = 0, checkWhole = 0;
+    for (const auto& [name, jpeg] : photos) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(jpeg.isEmpty());
         const QImage before = libjpegRead(jpeg, 1).picture;
+        const int intactWarnings = libjpegCarefulRead(jpeg).corruptWarnings; // stray header bytes
         const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+        int warned = 0, bytesOver = 0, taken = 0, brokenTaken = 0, garbledTaken = 0;
         for (int i = 0; i < 40; ++i) {
             const int at = from + int((long long)(to - from) * i / 40);
             for (int flip : {0x01, 0x5A}) {
                 SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip));
-                const QByteArray bytes = changed(jpeg, at, uchar(jpeg[at]) ^ flip);
+                QByteArray bytes = jpeg;
+                bytes[at] = char(uchar(jpeg[at]) ^ flip);
                 const LibjpegRead careful = libjpegCarefulRead(bytes);
                 const W state = check(bytes);
                 const bool whole = state == W::Whole;
                 EXPECT_EQ(whole, careful.readsClean()) << careful.error << careful.codedDataWords;
-                if (careful.codedDataWords.find("extraneous") != std::string::npos) {
-                    ++bytesOver;
-                    EXPECT_EQ(int(state), int(W::Damaged));
-                }
+                warned += !careful.readsClean();
+                bytesOver += careful.codedDataWords.find("extraneous") != std::string::npos;
+                taken += whole;
+                brokenTaken += whole && !careful.readsClean();
                 ++variants;
                 fastWhole += libjpegRead(bytes).whole();
                 checkWhole += whole;
@@ -169,15 +182,64 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
                 garbledTaken += garbledWhole;
                 // Taken garbled only with every code in step: no reader tells it.
                 if (garbledWhole)
-                    EXPECT_TRUE(careful.readsClean() && careful.corruptWarnings == 0);
+                    EXPECT_TRUE(careful.readsClean() && careful.corruptWarnings == intactWarnings);
             }
         }
+        std::printf("%-20s 80 changed: libjpeg's careful read warns of %d (%d bytes left over); the check takes %d, "
+                    "%d of them warned of; %d taken garbled in more than a tenth of their blocks, codes in step\n",
+                    name, warned, bytesOver, taken, brokenTaken, garbledTaken);
     }
-    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d; %d leave bytes over (all "
-                "damaged); %d taken garbled in more than a tenth of their blocks, their codes in step\n",
-                variants, fastWhole, checkWhole, bytesOver, garbledTaken);
+    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d\n", variants, fastWhole,
+                checkWhole);
     EXPECT_LT(checkWhole, fastWhole);
-    EXPECT_GT(bytesOver, 0);
+}
+
+// Byte changes across the headers (tables, frame, scan headers) of a baseline
+// and a progressive photo: what libjpeg refuses is never taken, and is
+// damaged unless it is a coding libjpeg does not decode (the loader's other
+// decoders then decide).
+TEST(JpegCorruptData, HeaderChangesLibjpegRefusesAreDamaged)
+{
+    JpegCoding progressiveCoding;
+    progressiveCoding.progressive = true;
+    const QImage small = modeltest::detailedPicture(64, 48);
+    for (const QByteArray& jpeg :
+         {modeltest::encodeJpegWith(small, {}), modeltest::encodeJpegWith(small, progressiveCoding)}) {
+        int changes = 0, refused = 0, unchecked = 0;
+        std::set<std::string> uncheckedWords;
+        // Every byte before the first scan's data, and every later segment's.
+        for (int at = 2; at < int(jpeg.size()) - 2; ++at) {
+            if (at >= firstScanData(jpeg) && jpeg.lastIndexOf("\xFF\xDA", at) < jpeg.lastIndexOf("\xFF\xC4", at))
+                ; // a table segment between scans
+            else if (at >= firstScanData(jpeg))
+                continue;
+            for (int flip : {0x01, 0x5A}) {
+                QByteArray bytes = jpeg;
+                bytes[at] = char(uchar(jpeg[at]) ^ flip);
+                const LibjpegRead careful = libjpegCarefulRead(bytes);
+                if (!careful.failed)
+                    continue;
+                SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip) + ": " + careful.error);
+                const W state = check(bytes);
+                ++refused;
+                EXPECT_NE(int(state), int(W::Whole));
+                if (state == W::Unchecked) {
+                    ++unchecked;
+                    uncheckedWords.insert(careful.error);
+                }
+            }
+            ++changes;
+        }
+        std::printf("%s: %d header bytes changed twice; libjpeg refuses %d, the check leaves %d to other decoders:",
+                    jpeg.contains("\xFF\xC2") ? "progressive" : "baseline", changes, refused, unchecked);
+        for (const std::string& words : uncheckedWords)
+            std::printf(" \"%s\"", words.c_str());
+        std::printf("\n");
+        for (const std::string& words : uncheckedWords)
+            EXPECT_TRUE(words.find("Unsupported JPEG process") != std::string::npos
+                        || words.find("Unsupported JPEG data precision 12") != std::string::npos)
+                << words;
+    }
 }
 
 // Damaged and sound JPEGs of every kind the check once took or left to
