@@ -619,6 +619,17 @@ bool StreamWalk::segment(int marker)
 {
     bool ok = pos + 4 <= end;
     const long long length = ok ? r.be16(pos + 2, &ok) : 0;
+    // libjpeg skips metadata by its length and reads what follows a length
+    // below 2 as stray bytes; any other segment so short it refuses.
+    const bool metadata = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (ok && length < 2 && metadata) {
+        side += 4;
+        pos += 4;
+        if (side <= kLVPictureMaxSideBytes)
+            return true;
+        failed(W::Damaged);
+        return false;
+    }
     if (!ok || length < 2) {
         failed(!ok ? LVPictureEndOf(r, W::CutOff) : W::Damaged);
         return false;

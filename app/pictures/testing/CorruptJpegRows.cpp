@@ -84,6 +84,14 @@ QByteArray withoutDcScan(QByteArray jpeg)
     return jpeg.remove(sos, end - sos);
 }
 
+// The first segment past the start marker (APP0) declaring length.
+QByteArray withLength(QByteArray jpeg, int length)
+{
+    jpeg[4] = char(length >> 8);
+    jpeg[5] = char(length & 0xFF);
+    return jpeg;
+}
+
 QByteArray beforeEnd(QByteArray jpeg, const QByteArray& bytes)
 {
     return jpeg.insert(int(jpeg.size()) - 2, bytes);
@@ -142,6 +150,10 @@ std::vector<CorruptJpegRow> corruptJpegRows()
         {"a byte before the end marker", "byte-before-end.jpg", beforeEnd(baseline, QByteArray(1, '\0')), false},
         {"a stuffed zero after the last scan", "stuffed-after-scan.jpg", beforeEnd(baseline, QByteArray("\xFF\x00", 2)),
          false},
+        // Found by the differential fuzz target: libjpeg reads the payload of
+        // a metadata segment declaring a length of 0 as stray bytes.
+        {"a metadata segment of length 0", "app0-length-0.jpg", withLength(baseline, 0), false},
+        {"a metadata segment of length 1", "app0-length-1.jpg", withLength(baseline, 1), false},
     };
 }
 

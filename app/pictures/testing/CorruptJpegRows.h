@@ -22,7 +22,8 @@ struct CorruptJpegRow {
 // header segments; a DC table with a symbol above 15; an undefined Huffman
 // and quantization table; a progressive file without its DC scan. Then the
 // unchanged originals and the camera oddities (zeros between segments, a
-// byte before the end marker, a stuffed zero after the last scan).
+// byte before the end marker, a stuffed zero after the last scan), and what
+// the differential fuzz target found (a metadata segment of length 0 or 1).
 std::vector<CorruptJpegRow> corruptJpegRows();
 
 // Where the coded data of jpeg's first scan starts.
