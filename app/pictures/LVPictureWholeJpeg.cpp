@@ -12,6 +12,7 @@
 #include "OVCoreLib/OVPictureLimits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -208,10 +209,10 @@ bool skippedCodedData(j_common_ptr cinfo, const JpegWalk& w)
 {
     const auto* src = reinterpret_cast<const JpegSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
     const long long at = src->nextAt();
-    for (const auto& [from, to] : w.scanData)
-        if (at >= from && at <= to + 1)
-            return true;
-    return false;
+    // The scans lie in stream order: the last one starting at or before at.
+    const auto after = std::upper_bound(w.scanData.begin(), w.scanData.end(), at,
+                                        [](long long pos, const auto& scan) { return pos < scan.first; });
+    return after != w.scanData.begin() && at <= std::prev(after)->second + 1;
 }
 
 // The warnings after which the decoder shows pixels it did not have: data cut
