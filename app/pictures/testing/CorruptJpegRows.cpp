@@ -128,6 +128,9 @@ std::vector<CorruptJpegRow> corruptJpegRows()
     const QByteArray progressive = photo(progressiveCoding);
     const QByteArray ffmpeg = ffmpegPhoto();
     const QByteArray stray = afterFirstSegment(baseline, QByteArray("\x01\x02\x03", 3));
+    JpegCoding arithmeticCoding;
+    arithmeticCoding.arithmetic = true;
+    const QByteArray arithmetic = photo(arithmeticCoding);
     return {
         {"baseline, bytes left over before the end marker", "over-baseline.jpg", leavingBytesOver(baseline, "0xd9"), true},
         {"a restart every row, bytes left over before a restart", "over-restarts.jpg",
@@ -141,7 +144,11 @@ std::vector<CorruptJpegRow> corruptJpegRows()
         {"an undefined Huffman table", "undefined-huffman.jpg", undefinedHuffmanTable(baseline), true},
         {"an undefined quantization table", "undefined-quant.jpg", undefinedQuantTable(baseline), true},
         {"progressive without its DC scan", "no-dc-scan.jpg", withoutDcScan(progressive), true},
+        // Found by the differential fuzz target: arithmetic-coded data shows
+        // no end of its own, so a cut file's decoder meets the stream's end.
+        {"arithmetic, cut without its end marker", "cut-arithmetic.jpg", arithmetic.left(arithmetic.size() / 2), true},
         {"baseline", "baseline.jpg", baseline, false},
+        {"arithmetic without its end marker", "arithmetic-no-end.jpg", arithmetic.left(arithmetic.size() - 2), true},
         {"a restart every row", "restarts.jpg", restarts, false},
         {"progressive", "progressive.jpg", progressive, false},
         {"FFmpeg's 4:2:2 photo", "ffmpeg.jpg", ffmpeg, false},

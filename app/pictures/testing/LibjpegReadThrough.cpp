@@ -16,6 +16,7 @@ struct Source {
     const QByteArray* bytes;
     bool given;
     bool trickle;
+    bool pastBlocks = false; // every row read: only the end marker is looked for
     int at;
     JOCTET eoi[2];
     std::vector<std::pair<int, int>> scans; // each scan's coded data [from, to)
@@ -101,6 +102,11 @@ boolean fill(j_decompress_ptr c)
         s->pub.bytes_in_buffer = size_t(s->bytes->size());
         return TRUE;
     }
+    // The stream's end before the blocks' end, as libjpeg's own source says
+    // it: counted for arithmetic coding alone, whose decoder reads only what
+    // it needs (a Huffman decoder reads ahead, and shows missing data itself).
+    if (c->arith_code && !s->pastBlocks)
+        WARNMS(c, JWRN_JPEG_EOF);
     s->eoi[0] = 0xFF;
     s->eoi[1] = JPEG_EOI;
     s->pub.next_input_byte = s->eoi;
@@ -197,6 +203,7 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
             std::copy(row->begin(), row->end(), out.picture.scanLine(y));
     }
     // To the end marker: what follows the last scan's blocks is read too.
+    source->pastBlocks = true;
     jpeg_finish_decompress(cinfo.get());
     jpeg_destroy_decompress(cinfo.get());
 }
