@@ -2,7 +2,8 @@
 // libjpeg's careful read (a byte at a time, so never on its fast path). A file
 // the check calls whole reads without an error or a warning of broken coded
 // data (stray bytes between segments are no such warning); a file it calls
-// damaged does not read clean. Either disagreement traps with libjpeg's words.
+// damaged does not read clean, unless a component of it has no scan at all.
+// Either disagreement traps with libjpeg's words.
 #include "FuzzInputFile.h"
 #include "LVPictureWhole.h"
 #include "LibjpegReadThrough.h"
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      careful.failed ? careful.error.c_str() : careful.codedDataWords.c_str());
         __builtin_trap();
     }
-    if (!whole && careful.readsClean()) {
+    // A component without a scan is the check's own word (cut off, or
+    // damaged with more after the end marker): libjpeg shows it grey silently.
+    if (!whole && careful.readsClean() && careful.everyComponentScanned) {
         std::fprintf(stderr, "the check calls damaged a file libjpeg's careful read reads clean\n");
         __builtin_trap();
     }

@@ -2,7 +2,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 // jpeglib.h first: jerror.h's codes depend on the configuration it reads.
@@ -38,8 +40,10 @@ struct Errors {
 
 // Each scan's coded data, as a plain reading of the segments finds it: from
 // past its header to the next marker that is no stuffed byte, restart or fill
-// (the stream's end where none is).
-std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes)
+// (the stream's end where none is); the frame's component ids, and those
+// the scan headers name, into frame and scanned.
+std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes, std::set<int>* frame = nullptr,
+                                         std::set<int>* scanned = nullptr)
 {
     std::vector<std::pair<int, int>> scans;
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
@@ -60,10 +64,16 @@ std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes)
         if (i + 3 >= n)
             break;
         const int next = i + 2 + (b[i + 2] << 8 | b[i + 3]);
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && frame && i + 9 < n)
+            for (int k = 0; k < b[i + 9] && i + 10 + 3 * k < n; ++k)
+                frame->insert(b[i + 10 + 3 * k]);
         if (m != 0xDA) {
             i = next;
             continue;
         }
+        if (scanned)
+            for (int k = 0; k < b[i + 4] && i + 5 + 2 * k < n; ++k)
+                scanned->insert(b[i + 5 + 2 * k]);
         int j = next;
         while (j + 1 < n && !(b[j] == 0xFF && b[j + 1] != 0x00 && b[j + 1] != 0xFF && (b[j + 1] < 0xD0 || b[j + 1] > 0xD7)))
             ++j;
@@ -172,7 +182,9 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     source->given = false;
     source->trickle = trickle;
     source->at = 0;
-    source->scans = scansOf(bytes);
+    std::set<int> frame, scanned;
+    source->scans = scansOf(bytes, &frame, &scanned);
+    out.everyComponentScanned = std::includes(scanned.begin(), scanned.end(), frame.begin(), frame.end());
     source->pub.init_source = [](j_decompress_ptr) {};
     source->pub.term_source = [](j_decompress_ptr) {};
     source->pub.resync_to_restart = jpeg_resync_to_restart;

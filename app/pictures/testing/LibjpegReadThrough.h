@@ -17,6 +17,9 @@ struct LibjpegRead {
     // restart or the marker that ends it), not stray bytes between segments.
     bool warnedOfCodedData = false;
     std::string codedDataWords; // libjpeg's words of the first such warning
+    // Every component of the frame is named by a scan header (libjpeg shows
+    // one without any as grey, without a word; the check calls it cut).
+    bool everyComponentScanned = true;
     QImage picture;        // the pixels, when asked for at full size (RGB888 or Grayscale8)
 
     // Whole as the check reads it: no failure, no warning of broken data.
