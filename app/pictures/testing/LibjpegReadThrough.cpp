@@ -1,8 +1,8 @@
 #include "LibjpegReadThrough.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -22,6 +22,7 @@ struct Source {
     int at;
     JOCTET eoi[2];
     std::vector<std::pair<int, int>> scans; // each scan's coded data [from, to)
+    std::set<int> frame, scanned;           // the frame's component ids, those the scans name
 
     // The stream position of the byte libjpeg reads next.
     long long nextAt() const
@@ -182,9 +183,9 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     source->given = false;
     source->trickle = trickle;
     source->at = 0;
-    std::set<int> frame, scanned;
-    source->scans = scansOf(bytes, &frame, &scanned);
-    out.everyComponentScanned = std::includes(scanned.begin(), scanned.end(), frame.begin(), frame.end());
+    source->scans = scansOf(bytes, &source->frame, &source->scanned);
+    out.everyComponentScanned =
+        std::includes(source->scanned.begin(), source->scanned.end(), source->frame.begin(), source->frame.end());
     source->pub.init_source = [](j_decompress_ptr) {};
     source->pub.term_source = [](j_decompress_ptr) {};
     source->pub.resync_to_restart = jpeg_resync_to_restart;
