@@ -72,7 +72,7 @@ std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes, std::set<int>*
             i = next;
             continue;
         }
-        if (scanned)
+        if (scanned && i + 4 < n)
             for (int k = 0; k < b[i + 4] && i + 5 + 2 * k < n; ++k)
                 scanned->insert(b[i + 5 + 2 * k]);
         int j = next;
