@@ -9,6 +9,10 @@
 //           table each, more than the code walk takes (libjpeg reads it).
 //   photo:  a grainy 12-megapixel photo, baseline 4:2:0, as a camera writes it.
 //   progressive: the same photo progressive.
+//   Files the code walk leaves to the check's read-through, which feeds
+//   libjpeg small fills so it never decodes on its fast path:
+//   photo stray, progressive stray: the photos with three stray bytes
+//           between header segments; arithmetic: the photo arithmetic-coded.
 // Each figure is the median of 5 runs after one unclocked run.
 // Usage: bench_jpeg_check [folder]   (a temporary folder by default)
 #include "DamagedPictures.h"
@@ -159,13 +163,23 @@ int main(int argc, char** argv)
     const QString segments = write("segments.jpg", small.left(2) + manyTables(349440, 1) + small.mid(2));
     const QImage photo = grainyPhoto(4000, 3000);
     const QString baseline = write("photo.jpg", modeltest::encodeJpegWith(photo, coding));
+    // Three stray bytes after the first segment past the start marker.
+    auto stray = [](QByteArray jpeg) { return jpeg.insert(4 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5])), "\x01\x02\x03"); };
+    const QString baselineStray = write("photo-stray.jpg", stray(modeltest::encodeJpegWith(photo, coding)));
+    modeltest::JpegCoding arithmeticCoding;
+    arithmeticCoding.arithmetic = true;
+    const QString arithmetic = write("arithmetic.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
     coding.progressive = true;
     const QString progressive = write("progressive.jpg", modeltest::encodeJpegWith(photo, coding));
+    const QString progressiveStray = write("progressive-stray.jpg", stray(modeltest::encodeJpegWith(photo, coding)));
     std::printf("jpeg_check: the picture check against libjpeg's read of the same file (median of 5)\n");
     measure("tables", tables);
     measure("tables x10", tables10);
     measure("segments", segments);
     measure("photo", baseline);
     measure("progressive", progressive);
+    measure("photo stray", baselineStray);
+    measure("prog. stray", progressiveStray);
+    measure("arithmetic", arithmetic);
     return 0;
 }

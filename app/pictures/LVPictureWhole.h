@@ -52,8 +52,12 @@ struct LVPictureFileCheck {
 // decoder's warnings count as damage): data that ends early at an end marker
 // is cut off, or damaged when more follows the marker; scans that leave
 // some coefficients or their last bits unsent are the encoder's choice. A
-// JPEG of more scans than any encoder writes, or too small for the Huffman
-// codes of the blocks its frame declares, is damaged.
+// JPEG whose data leaves bytes over after a scan's or a restart interval's
+// blocks, whose progression is out of order, whose header libjpeg refuses
+// (a bad or undefined table, a bad length, bad progressive parameters), of
+// more scans than any encoder writes, or too small for the Huffman codes of
+// the blocks its frame declares, is damaged; one libjpeg does not decode
+// (12-bit, lossless, hierarchical) is unchecked, left to its loader.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its whole stamp,

@@ -12,6 +12,7 @@
 #include "OVCoreLib/OVPictureLimits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -54,6 +55,9 @@ struct JpegWalk {
     int scans = 0;
     int firstScanComponents = 0;
     LVJpegSegments segments; // for the walk of its codes
+    // Each scan's coded data: from past its header to the marker that ends
+    // it (the stream's end where none does). At most kMaxScans.
+    std::vector<std::pair<long long, long long>> scanData;
 };
 
 // A segment the walk of the codes reads, in its list; past the list's bound
@@ -119,18 +123,35 @@ bool allScansThere(const JpegWalk& w)
 
 // ---- The trial decode ------------------------------------------------------
 
+// libjpeg-turbo decodes a Huffman MCU on its fast path only while its buffer
+// holds 512 bytes for each of the MCU's blocks, and that path takes a code no
+// table holds for a zero without a word. Fills smaller than that keep it on
+// its careful path, which warns of every bad code; a fill costs a call.
+constexpr size_t kCarefulFillBytes = 256;
+
 struct JpegSource {
     jpeg_source_mgr pub;
     LVPictureReader* reader;
     long long pos;
     long long end;
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
-    JOCTET buffer[64 * 1024];
+    bool pastBlocks = false; // every row decoded: only the end marker is looked for
+    JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
+
+    // Where the byte libjpeg reads next sits in the stream (past end inside
+    // the end marker given for a stream without one).
+    long long nextAt() const
+    {
+        if (pub.next_input_byte >= eoi && pub.next_input_byte <= eoi + 2)
+            return end + (pub.next_input_byte - eoi);
+        return pos - static_cast<long long>(pub.bytes_in_buffer);
+    }
 };
 
 struct JpegErrors : LVJpegErrors {
     LVPictureReader* reader;
+    const JpegWalk* walk;
     bool ranOut = false;  // the coded data ended before its blocks did
     bool damaged = false; // the decoder went on over broken data
     bool stopped = false;
@@ -152,7 +173,7 @@ boolean jpegFill(j_decompress_ptr cinfo)
     }
     if (src->reader->stopped() || src->reader->failed())
         ERREXIT(cinfo, JERR_INPUT_EOF);
-    if (src->warnAtEnd)
+    if (src->warnAtEnd && !src->pastBlocks)
         WARNMS(cinfo, JWRN_JPEG_EOF);
     // The end: the marker the file lacks; data still wanted after it shows
     // as the decoder's "premature end" warning.
@@ -178,9 +199,26 @@ void jpegSkip(j_decompress_ptr cinfo, long count)
     jpegFill(cinfo);
 }
 
+// libjpeg skipped bytes before the marker it just read: inside a scan's coded
+// data (before a restart, or before the marker that ends the data) they are
+// data its blocks did not take; between segments they are stray bytes that
+// change no pixel. It warns before it hands back its place, so the source
+// stands where the skip began or at its last fill: within the skipped bytes
+// or at their marker, all inside a scan's data or all outside.
+bool skippedCodedData(j_common_ptr cinfo, const JpegWalk& w)
+{
+    const auto* src = reinterpret_cast<const JpegSource*>(reinterpret_cast<j_decompress_ptr>(cinfo)->src);
+    const long long at = src->nextAt();
+    // The scans lie in stream order: the last one starting at or before at.
+    const auto after = std::upper_bound(w.scanData.begin(), w.scanData.end(), at,
+                                        [](long long pos, const auto& scan) { return pos < scan.first; });
+    return after != w.scanData.begin() && at <= std::prev(after)->second + 1;
+}
+
 // The warnings after which the decoder shows pixels it did not have: data cut
-// short, a broken code, a lost restart. Others (stray bytes it skips, an odd
-// JFIF version) change no pixel.
+// short, a broken code, a lost restart, data left over after a scan's or an
+// interval's blocks, a progression out of order. Others (stray bytes between
+// segments, an odd JFIF version) change no pixel.
 void jpegMessage(j_common_ptr cinfo, int level)
 {
     auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
@@ -194,11 +232,34 @@ void jpegMessage(j_common_ptr cinfo, int level)
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
         errors->damaged = true;
+        break;
+    case JWRN_EXTRANEOUS_DATA:
+        errors->damaged = errors->damaged || skippedCodedData(cinfo, *errors->walk);
         break;
     default:
         break;
     }
+}
+
+// libjpeg's refusals that say nothing against the file: codings it does not
+// take (lossless, hierarchical), a picture larger than the memory given here,
+// the reader's own failure. 12-bit samples are such a coding too; any other
+// precision is none. Every other refusal is of a broken structure (a bad or
+// undefined table, a bad length, bad progressive parameters, a bad component
+// id ...).
+constexpr int kNotTakenHere[] = {
+    JERR_SOF_UNSUPPORTED,    JERR_NOT_COMPILED,  JERR_NOTIMPL,       JERR_ARITH_NOTIMPL,  JERR_CCIR601_NOTIMPL,
+    JERR_FRACT_SAMPLE_NOTIMPL, JERR_CONVERSION_NOTIMPL, JERR_OUT_OF_MEMORY, JERR_IMAGE_TOO_BIG, JERR_WIDTH_OVERFLOW,
+    JERR_INPUT_EOF,
+};
+
+bool refusedForItsStructure(const jpeg_error_mgr& err)
+{
+    if (err.msg_code == JERR_BAD_PRECISION)
+        return err.msg_parm.i[0] != 12;
+    return std::find(std::begin(kNotTakenHere), std::end(kNotTakenHere), err.msg_code) == std::end(kNotTakenHere);
 }
 
 // Seen between the decoder's passes over the picture, so a raised stop flag
@@ -219,7 +280,8 @@ void jpegProgress(j_common_ptr cinfo)
 
 // The stream [at, end) decoded at an eighth of its size (the entropy decoding
 // still reads every bit): what the decoder that shows it would meet.
-W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtEnd, long long coefficientBytes)
+W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long long end, bool warnAtEnd,
+              long long coefficientBytes)
 {
     // Kept off the stack of the setjmp frame: nothing here changes after it.
     auto errors = std::make_unique<JpegErrors>();
@@ -229,12 +291,14 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
     LVUseJpegErrors(cinfo.get(), *errors);
     errors->pub.emit_message = jpegMessage;
     errors->reader = &reader;
+    errors->walk = &w;
     jpeg_create_decompress(cinfo.get());
     cinfo->mem->max_memory_to_use = static_cast<long>(std::min(coefficientBytes, kLVMaxJpegCoefficientBytes))
                                     + kDecodeMemoryBesides;
     progress->progress_monitor = jpegProgress;
     cinfo->progress = progress.get();
     if (setjmp(errors->jump)) {
+        const bool broken = refusedForItsStructure(*cinfo->err);
         jpeg_destroy_decompress(cinfo.get());
         if (errors->stopped || reader.stopped())
             return W::Stopped;
@@ -242,7 +306,7 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
             return W::Damaged;
         // Coding this decoder does not take, or a picture larger than the
         // memory here: the picture's own decoder decides.
-        return LVPictureEndOf(reader, W::Unchecked);
+        return LVPictureEndOf(reader, broken ? W::Damaged : W::Unchecked);
     }
     source->reader = &reader;
     source->pos = at;
@@ -267,6 +331,9 @@ W jpegDecodes(LVPictureReader& reader, long long at, long long end, bool warnAtE
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
     while (cinfo->output_scanline < cinfo->output_height)
         jpeg_read_scanlines(cinfo.get(), row, 1);
+    // To the end marker: bytes the last scan's blocks left over show there.
+    source->pastBlocks = true;
+    jpeg_finish_decompress(cinfo.get());
     const bool ranOut = errors->ranOut;
     const bool damaged = errors->damaged;
     jpeg_destroy_decompress(cinfo.get());
@@ -309,7 +376,7 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
     const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });
     if (!memory)
         return W::Stopped;
-    return jpegDecodes(r, at, end, warnAtEnd, hold.coefficientBytes);
+    return jpegDecodes(r, w, at, end, warnAtEnd, hold.coefficientBytes);
 }
 
 // The stream ended at end without its end marker, its scans walked.
@@ -553,6 +620,17 @@ bool StreamWalk::segment(int marker)
 {
     bool ok = pos + 4 <= end;
     const long long length = ok ? r.be16(pos + 2, &ok) : 0;
+    // libjpeg skips metadata by its length and reads what follows a length
+    // below 2 as stray bytes; any other segment so short it refuses.
+    const bool metadata = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (ok && length < 2 && metadata) {
+        side += 4;
+        pos += 4;
+        if (side <= kLVPictureMaxSideBytes)
+            return true;
+        failed(W::Damaged);
+        return false;
+    }
     if (!ok || length < 2) {
         failed(!ok ? LVPictureEndOf(r, W::CutOff) : W::Damaged);
         return false;
@@ -595,6 +673,7 @@ bool StreamWalk::scan(long long length, long long segmentEnd)
     const long long limit = std::min(end, segmentEnd + blocks * kMaxScanBytesPerBlock + 4096);
     const long long data = codedDataEnd(r, segmentEnd, limit, end);
     noteSegment(w, 0xDA, pos + 4, length - 2, data < 0 ? end : data);
+    w.scanData.emplace_back(segmentEnd, data < 0 ? end : data);
     pos = data;
     if (data >= 0)
         return true;

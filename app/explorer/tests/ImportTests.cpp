@@ -9,6 +9,7 @@
 #include "LVLibraryLock.h"
 #include "LVLibraryWriter.h"
 #include "LVImportRun.h"
+#include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
 #include "FolderListing.h"
 #include "HuffmanTableRows.h"
@@ -1190,6 +1191,46 @@ TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjp
     EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
     for (const QString& f : files)
         EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
+}
+
+// Photos whose coded data or header libjpeg's careful read finds broken
+// (bytes left over after a scan's blocks, a bad code where libjpeg's fast
+// path would pass it, a bad or undefined table, a progression without its DC
+// scan) are failed rows that say "Damaged", whatever FFmpeg would make of
+// them; their originals and the oddities cameras write are filed.
+TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged)
+{
+    QObject context;
+    LVAddResourceControl* sheet = model.addResourceControl();
+    const std::vector<modeltest::CorruptJpegRow> rows = modeltest::corruptJpegRows();
+    QStringList files;
+    std::vector<std::string> filed;
+    for (const modeltest::CorruptJpegRow& row : rows) {
+        ASSERT_FALSE(row.bytes.isEmpty()) << row.name;
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), row.file, row.bytes));
+        if (!row.damaged)
+            filed.push_back(row.file);
+    }
+    modeltest::LogCapture log;
+    std::vector<int64_t> accepted;
+    runImport(model, &context, files, 0, &accepted);
+    ASSERT_EQ(sheet->rowCount(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const modeltest::CorruptJpegRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
+        EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.damaged);
+        if (row.damaged) {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
+            EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
+            EXPECT_TRUE(log.contains(row.file + " is damaged"));
+        } else {
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+        }
+    }
+    EXPECT_EQ(accepted.size(), filed.size());
+    sheet->closeButton()->click();
+    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
 }
 
 // Many files checked on several workers at once: every row, position and

@@ -434,11 +434,11 @@ std::vector<DamagedPicture> fallbackPictures()
     std::vector<DamagedPicture> out;
     QByteArray jpeg = encodePicture(picture, "jpeg");
     // A DC table's first symbol: 0x20 is no valid size class, which libjpeg
-    // refuses and FFmpeg takes.
+    // refuses (the check calls it damaged) and FFmpeg decodes garbled.
     const int table = int(jpeg.indexOf("\xFF\xC4"));
     if (table > 0 && table + 5 + 16 < jpeg.size() && (jpeg[table + 4] & 0xF0) == 0) {
         jpeg[table + 5 + 16] = char(0x20);
-        out.push_back({"huffman-changed.jpg", jpeg, false, false});
+        out.push_back({"huffman-changed.jpg", jpeg, false, true});
     }
     const QByteArray webp = encodePicture(picture, "webp");
     // Lossy: RIFF header, "VP8 " chunk header, frame tag, start code, then

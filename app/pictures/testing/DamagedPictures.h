@@ -67,11 +67,12 @@ struct DamagedPicture {
 std::vector<DamagedPicture> damagedPictures(const QImage& picture);
 
 // Files whose structure is whole but that Qt's readers refuse, so the
-// loader hands them to its FFmpeg fallback: a 56 x 126 JPEG with one value of
-// a Huffman table changed (FFmpeg decodes it), a WebP saved as .jpg whose
-// frame header says 98 pixels wide (FFmpeg decodes that width), and a WebP
-// whose frame header is garbled (no decoder reads it). whole is false for
-// all; damaged is true for the last, which nothing shows.
+// loader would hand them to its FFmpeg fallback: a 56 x 126 JPEG with one
+// value of a Huffman table changed (libjpeg refuses it, so the check calls it
+// damaged; FFmpeg would decode it garbled), a WebP saved as .jpg whose frame
+// header says 98 pixels wide (FFmpeg decodes that width), and a WebP whose
+// frame header is garbled (no decoder reads it). whole is false for all;
+// damaged is true for the first and the last, which are never shown.
 std::vector<DamagedPicture> fallbackPictures();
 
 // The name's file written into folder; its path.

@@ -1,12 +1,15 @@
 #include "LibjpegReadThrough.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <vector>
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h's codes depend on the configuration it reads.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -15,8 +18,19 @@ struct Source {
     const QByteArray* bytes;
     bool given;
     bool trickle;
+    bool pastBlocks = false; // every row read: only the end marker is looked for
     int at;
     JOCTET eoi[2];
+    std::vector<std::pair<int, int>> scans; // each scan's coded data [from, to)
+    std::set<int> frame, scanned;           // the frame's component ids, those the scans name
+
+    // The stream position of the byte libjpeg reads next.
+    long long nextAt() const
+    {
+        if (pub.next_input_byte >= eoi && pub.next_input_byte <= eoi + 2)
+            return bytes->size() + (pub.next_input_byte - eoi);
+        return pub.next_input_byte - reinterpret_cast<const JOCTET*>(bytes->constData());
+    }
 };
 
 struct Errors {
@@ -24,6 +38,66 @@ struct Errors {
     std::jmp_buf jump;
     LibjpegRead* out;
 };
+
+// Each scan's coded data, as a plain reading of the segments finds it: from
+// past its header to the next marker that is no stuffed byte, restart or fill
+// (the stream's end where none is); the frame's component ids, and those
+// the scan headers name, into frame and scanned.
+std::vector<std::pair<int, int>> scansOf(const QByteArray& bytes, std::set<int>* frame = nullptr,
+                                         std::set<int>* scanned = nullptr)
+{
+    std::vector<std::pair<int, int>> scans;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const int n = int(bytes.size());
+    int i = 2;
+    while (i + 1 < n) {
+        const int m = b[i + 1];
+        if (b[i] != 0xFF || m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m == 0xD9)
+            break;
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= n)
+            break;
+        const int next = i + 2 + (b[i + 2] << 8 | b[i + 3]);
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && frame && i + 9 < n)
+            for (int k = 0; k < b[i + 9] && i + 10 + 3 * k < n; ++k)
+                frame->insert(b[i + 10 + 3 * k]);
+        if (m != 0xDA) {
+            i = next;
+            continue;
+        }
+        if (scanned && i + 4 < n)
+            for (int k = 0; k < b[i + 4] && i + 5 + 2 * k < n; ++k)
+                scanned->insert(b[i + 5 + 2 * k]);
+        int j = next;
+        while (j + 1 < n && !(b[j] == 0xFF && b[j + 1] != 0x00 && b[j + 1] != 0xFF && (b[j + 1] < 0xD0 || b[j + 1] > 0xD7)))
+            ++j;
+        if (j + 1 >= n)
+            j = n;
+        scans.emplace_back(next, j);
+        i = j;
+    }
+    return scans;
+}
+
+// The bytes libjpeg just skipped sat inside a scan's coded data. It warns
+// before it hands back its place: the source stands where the skip began,
+// or at its last fill, within the skipped bytes or at their marker.
+bool skippedInScan(j_common_ptr c)
+{
+    const auto* s = reinterpret_cast<const Source*>(reinterpret_cast<j_decompress_ptr>(c)->src);
+    const long long at = s->nextAt();
+    for (const auto& [from, to] : s->scans)
+        if (at >= from && at <= to + 1)
+            return true;
+    return false;
+}
 
 boolean fill(j_decompress_ptr c)
 {
@@ -39,6 +113,11 @@ boolean fill(j_decompress_ptr c)
         s->pub.bytes_in_buffer = size_t(s->bytes->size());
         return TRUE;
     }
+    // The stream's end before the blocks' end, as libjpeg's own source says
+    // it: counted for arithmetic coding alone, whose decoder reads only what
+    // it needs (a Huffman decoder reads ahead, and shows missing data itself).
+    if (c->arith_code && !s->pastBlocks)
+        WARNMS(c, JWRN_JPEG_EOF);
     s->eoi[0] = 0xFF;
     s->eoi[1] = JPEG_EOI;
     s->pub.next_input_byte = s->eoi;
@@ -67,6 +146,15 @@ void message(j_common_ptr c, int level)
     if (code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC || code == JWRN_EXTRANEOUS_DATA
         || code == JWRN_NOT_SEQUENTIAL || code == JWRN_BOGUS_PROGRESSION)
         ++out.corruptWarnings;
+    const bool ofCodedData = code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE
+                             || code == JWRN_ARITH_BAD_CODE || code == JWRN_MUST_RESYNC
+                             || code == JWRN_BOGUS_PROGRESSION || (code == JWRN_EXTRANEOUS_DATA && skippedInScan(c));
+    if (ofCodedData && !out.warnedOfCodedData) {
+        char text[JMSG_LENGTH_MAX] = {};
+        (*c->err->format_message)(c, text);
+        out.warnedOfCodedData = true;
+        out.codedDataWords = text;
+    }
 }
 
 // Nothing of this frame changes after its setjmp but through pointers.
@@ -95,6 +183,9 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     source->given = false;
     source->trickle = trickle;
     source->at = 0;
+    source->scans = scansOf(bytes, &source->frame, &source->scanned);
+    out.everyComponentScanned =
+        std::includes(source->scanned.begin(), source->scanned.end(), source->frame.begin(), source->frame.end());
     source->pub.init_source = [](j_decompress_ptr) {};
     source->pub.term_source = [](j_decompress_ptr) {};
     source->pub.resync_to_restart = jpeg_resync_to_restart;
@@ -124,6 +215,9 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
         if (!out.picture.isNull())
             std::copy(row->begin(), row->end(), out.picture.scanLine(y));
     }
+    // To the end marker: what follows the last scan's blocks is read too.
+    source->pastBlocks = true;
+    jpeg_finish_decompress(cinfo.get());
     jpeg_destroy_decompress(cinfo.get());
 }
 

@@ -12,10 +12,20 @@ struct LibjpegRead {
     std::string error;     // its words when it did
     bool warnedOfData = false; // data ran out, a bad code or a lost restart
     int corruptWarnings = 0;   // "Corrupt JPEG data" warnings of any kind
+    // A warning of broken coded data: those above, an inconsistent
+    // progression, or bytes skipped inside a scan's coded data (before a
+    // restart or the marker that ends it), not stray bytes between segments.
+    bool warnedOfCodedData = false;
+    std::string codedDataWords; // libjpeg's words of the first such warning
+    // Every component of the frame is named by a scan header (libjpeg shows
+    // one without any as grey, without a word; the check calls it cut).
+    bool everyComponentScanned = true;
     QImage picture;        // the pixels, when asked for at full size (RGB888 or Grayscale8)
 
     // Whole as the check reads it: no failure, no warning of broken data.
     bool whole() const { return !failed && !warnedOfData; }
+    // Whole as libjpeg's careful read finds it.
+    bool readsClean() const { return !failed && !warnedOfCodedData; }
 };
 
 // reduction 8 reads as the check does (fast DCT, no smoothing); 1 also keeps
@@ -23,6 +33,12 @@ struct LibjpegRead {
 // path, which passes over a bad code without a word; trickled, a byte at a
 // time, it never takes that path and warns of every broken code.
 LibjpegRead libjpegRead(const QByteArray& bytes, int reduction = 8, bool trickle = false);
+
+// libjpeg's careful read: a byte at a time, off its fast path.
+inline LibjpegRead libjpegCarefulRead(const QByteArray& bytes)
+{
+    return libjpegRead(bytes, 8, true);
+}
 
 inline bool libjpegReadsWhole(const QByteArray& bytes)
 {

@@ -5,26 +5,30 @@
 // without a word; given a byte at a time it never takes that path and warns
 // of both. The check tells what the careful read tells: data that does not
 // decode to its blocks (a bad code, a scan whose data ends before its blocks,
-// restart markers out of turn) is not whole, while bytes left over after the
-// blocks (libjpeg's "extraneous bytes", as some encoders write them) change
-// no pixel and are taken.
+// restart markers out of turn, bytes left over after a scan's or an
+// interval's blocks) is damaged; stray bytes between segments are not.
+#include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
 #include "LVPictureReader.h"
 #include "LVPictureWholeFormats.h"
 #include "LibjpegReadThrough.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
 
 using W = LVPictureWholeness;
 using modeltest::JpegCoding;
+using modeltest::firstScanData;
 
 W check(const QByteArray& bytes)
 {
@@ -56,13 +60,6 @@ double garbled(const QImage& intact, const QImage& changed)
             bad += diff > 6 * n;
         }
     return double(bad) / blocks;
-}
-
-// Where the coded data of the file's first scan starts.
-int firstScanData(const QByteArray& jpeg)
-{
-    const int sos = int(jpeg.indexOf("\xFF\xDA"));
-    return sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
 }
 
 QByteArray photo(JpegCoding coding)
@@ -107,11 +104,10 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         {"a scan ending before its blocks", inserted(baseline, data + (eoi - data) / 3, QByteArray("\xFF\xD9", 2)),
          W::Damaged, true, true, 0.1, 1.0},
         {"restart markers out of turn", changed(restarts, restart + 1, 0xD5), W::Damaged, true, true, 0.0, 0.2},
-        // Bytes between the scan's last block and its end marker.
-        {"stray bytes after the last block", inserted(baseline, eoi, QByteArray("\x00\x00\x00\x00", 4)), W::Whole,
-         false, false, 0.0, 0.0},
-        {"stray bytes after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
-         W::Whole, false, false, 0.0, 0.0},
+        // Bytes between an interval's last block and its restart marker:
+        // libjpeg skips them, warning of them, and so of its data.
+        {"bytes left over after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
+         W::Damaged, false, false, 0.0, 0.0},
         // A changed value that keeps every code in step: the data decodes to
         // its blocks, so nothing tells it, though every later block of its
         // colour shows brighter or darker.
@@ -129,47 +125,142 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         const double shown = garbled(withRestarts ? intactRestarts : intact, libjpegRead(row.bytes, 1).picture);
         EXPECT_GE(shown, row.leastGarbled);
         EXPECT_LE(shown, row.mostGarbled);
+        EXPECT_EQ(!careful.readsClean(), row.expected == W::Damaged) << careful.codedDataWords;
         EXPECT_EQ(int(check(row.bytes)), int(row.expected)) << LVPictureWholenessText(check(row.bytes));
     }
 
 }
 
-// Byte changes across the data of a baseline, a progressive and a
-// restart-coded photo: the check finds whole exactly what libjpeg's careful
-// read does, and finds broken files libjpeg's fast read passes.
+// Byte changes across the coded data of photos of each kind the check reads:
+// the check finds whole exactly what libjpeg's careful read does, and finds
+// broken files libjpeg's fast read passes. Those left to libjpeg's
+// read-through (FFmpeg's own 4:2:2, stray bytes between header segments) are
+// judged as carefully as those the code walk takes. What it takes garbled is
+// only what no reader can tell: values changed with every code still in step.
 TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
 {
     JpegCoding progressiveCoding;
     progressiveCoding.progressive = true;
     JpegCoding restartCoding;
     restartCoding.restartRows = 1;
-    auto changed = [](QByteArray bytes, int at, int value) {
-        bytes[at] = char(value);
-        return bytes;
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+    } photos[] = {
+        {"baseline", photo({})},
+        {"progressive", photo(progressiveCoding)},
+        {"a restart every row", photo(restartCoding)},
+        {"FFmpeg 4:2:2", modeltest::ffmpegPhoto()},
+        {"stray header bytes", modeltest::afterFirstSegment(photo({}), QByteArray("\x01\x02\x03", 3))},
     };
-    int variants = 0, fastWhole = 0, checkWhole = 0, garbledTaken = 0;
-    for (const QByteArray& jpeg : {photo({}), photo(progressiveCoding), photo(restartCoding)}) {
+    int variants = 0, fastWhole = 0, checkWhole = 0;
+    for (const auto& [name, jpeg] : photos) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(jpeg.isEmpty());
         const QImage before = libjpegRead(jpeg, 1).picture;
+        const int intactWarnings = libjpegCarefulRead(jpeg).corruptWarnings; // stray header bytes
         const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+        int warned = 0, bytesOver = 0, taken = 0, brokenTaken = 0, garbledTaken = 0;
         for (int i = 0; i < 40; ++i) {
             const int at = from + int((long long)(to - from) * i / 40);
             for (int flip : {0x01, 0x5A}) {
                 SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip));
-                const QByteArray bytes = changed(jpeg, at, uchar(jpeg[at]) ^ flip);
-                const LibjpegRead careful = libjpegRead(bytes, 8, true);
-                const bool whole = check(bytes) == W::Whole;
-                EXPECT_EQ(whole, careful.whole()) << careful.error;
+                QByteArray bytes = jpeg;
+                bytes[at] = char(uchar(jpeg[at]) ^ flip);
+                const LibjpegRead careful = libjpegCarefulRead(bytes);
+                const W state = check(bytes);
+                const bool whole = state == W::Whole;
+                EXPECT_EQ(whole, careful.readsClean()) << careful.error << careful.codedDataWords;
+                warned += !careful.readsClean();
+                bytesOver += careful.codedDataWords.find("extraneous") != std::string::npos;
+                taken += whole;
+                brokenTaken += whole && !careful.readsClean();
                 ++variants;
                 fastWhole += libjpegRead(bytes).whole();
                 checkWhole += whole;
-                garbledTaken += whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+                const bool garbledWhole = whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+                garbledTaken += garbledWhole;
+                // Taken garbled only with every code in step: no reader tells it.
+                if (garbledWhole)
+                    EXPECT_TRUE(careful.readsClean() && careful.corruptWarnings == intactWarnings);
             }
         }
+        std::printf("%-20s 80 changed: libjpeg's careful read warns of %d (%d bytes left over); the check takes %d, "
+                    "%d of them warned of; %d taken garbled in more than a tenth of their blocks, codes in step\n",
+                    name, warned, bytesOver, taken, brokenTaken, garbledTaken);
     }
-    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d (of them %d garbled in more "
-                "than a tenth of their blocks, their codes in step)\n",
-                variants, fastWhole, checkWhole, garbledTaken);
+    std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d\n", variants, fastWhole,
+                checkWhole);
     EXPECT_LT(checkWhole, fastWhole);
+}
+
+// Byte changes across the headers (tables, frame, scan headers) of a baseline
+// and a progressive photo: what libjpeg refuses is never taken, and is
+// damaged unless it is a coding libjpeg does not decode (the loader's other
+// decoders then decide).
+TEST(JpegCorruptData, HeaderChangesLibjpegRefusesAreDamaged)
+{
+    JpegCoding progressiveCoding;
+    progressiveCoding.progressive = true;
+    const QImage small = modeltest::detailedPicture(64, 48);
+    for (const QByteArray& jpeg :
+         {modeltest::encodeJpegWith(small, {}), modeltest::encodeJpegWith(small, progressiveCoding)}) {
+        int changes = 0, refused = 0, unchecked = 0;
+        std::set<std::string> uncheckedWords;
+        // Every byte before the first scan's data, and every later segment's.
+        for (int at = 2; at < int(jpeg.size()) - 2; ++at) {
+            if (at >= firstScanData(jpeg) && jpeg.lastIndexOf("\xFF\xDA", at) < jpeg.lastIndexOf("\xFF\xC4", at))
+                ; // a table segment between scans
+            else if (at >= firstScanData(jpeg))
+                continue;
+            for (int flip : {0x01, 0x5A}) {
+                QByteArray bytes = jpeg;
+                bytes[at] = char(uchar(jpeg[at]) ^ flip);
+                const LibjpegRead careful = libjpegCarefulRead(bytes);
+                if (!careful.failed)
+                    continue;
+                SCOPED_TRACE(std::to_string(at) + " ^ " + std::to_string(flip) + ": " + careful.error);
+                const W state = check(bytes);
+                ++refused;
+                EXPECT_NE(int(state), int(W::Whole));
+                if (state == W::Unchecked) {
+                    ++unchecked;
+                    uncheckedWords.insert(careful.error);
+                }
+            }
+            ++changes;
+        }
+        std::printf("%s: %d header bytes changed twice; libjpeg refuses %d, the check leaves %d to other decoders:",
+                    jpeg.contains("\xFF\xC2") ? "progressive" : "baseline", changes, refused, unchecked);
+        for (const std::string& words : uncheckedWords)
+            std::printf(" \"%s\"", words.c_str());
+        std::printf("\n");
+        for (const std::string& words : uncheckedWords)
+            EXPECT_TRUE(words.find("Unsupported JPEG process") != std::string::npos
+                        || words.find("Unsupported JPEG data precision 12") != std::string::npos)
+                << words;
+    }
+}
+
+// Damaged and sound JPEGs of every kind the check once took or left to
+// another decoder, through the check as the loader and the import call it:
+// each verdict is libjpeg's careful read of the same bytes.
+TEST(JpegCorruptData, EachRowIsWhatLibjpegsCarefulReadSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const modeltest::CorruptJpegRow& row : modeltest::corruptJpegRows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.isEmpty()) << "the change the row needs was not found";
+        const LibjpegRead careful = libjpegCarefulRead(row.bytes);
+        EXPECT_EQ(!careful.readsClean(), row.damaged) << careful.error << careful.codedDataWords;
+        const QString path = dir.filePath(QString::fromStdString(row.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(row.bytes) == row.bytes.size());
+        file.close();
+        const LVPictureFileCheck checked = LVCheckPictureFile(path.toUtf8().constData());
+        EXPECT_STREQ(LVPictureWholenessText(checked.state), LVPictureWholenessText(row.damaged ? W::Damaged : W::Whole));
+    }
 }
 
 } // namespace

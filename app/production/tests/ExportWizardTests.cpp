@@ -793,8 +793,8 @@ TEST(ExportWizard, PicturesCutAfterImportShowBlackAndAreNamed)
 
 // Pictures Qt's readers refuse go to the FFmpeg decoders, which once wrote
 // past the picture's last row (a crash on the workers that decode ahead).
-// The export ends: what FFmpeg reads is shown, what nothing reads is a
-// black slide named in the warning.
+// The export ends: what FFmpeg reads is shown, what nothing reads and a JPEG
+// libjpeg refuses are black slides named in the warning.
 TEST(ExportWizard, PicturesOnlyTheFallbackDecoderReadsExportWithoutFault)
 {
     World world;
@@ -813,6 +813,7 @@ TEST(ExportWizard, PicturesOnlyTheFallbackDecoderReadsExportWithoutFault)
     const QString said = exportThroughTheWizard(world, folder, "export-alert-fallback-pictures");
     EXPECT_NE(said.indexOf("saved"), -1) << said.toStdString();
     EXPECT_NE(said.indexOf("garbled-webp.jpg"), -1) << said.toStdString();
+    EXPECT_NE(said.indexOf("huffman-changed.jpg"), -1) << said.toStdString();
     EXPECT_EQ(said.indexOf("sky.png"), -1) << said.toStdString();
 
     std::vector<double> middles;

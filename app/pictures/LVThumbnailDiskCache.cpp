@@ -1,6 +1,6 @@
 #include "LVThumbnailDiskCache.h"
 
-#include "LVResourceSupport.h"
+#include "LVPictureLoader.h"
 #include "OVCoreLib/COVFileManager.h"
 
 #include <QCryptographicHash>

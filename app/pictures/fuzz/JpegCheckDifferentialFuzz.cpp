@@ -1,0 +1,52 @@
+// Differential fuzz target: the picture check's last word on a JPEG against
+// libjpeg's careful read (a byte at a time, so never on its fast path). A file
+// the check calls whole reads without an error or a warning of broken coded
+// data (stray bytes between segments are no such warning); a file it calls
+// damaged does not read clean, unless a component of it has no scan at all.
+// Either disagreement traps with libjpeg's words.
+#include "FuzzInputFile.h"
+#include "LVPictureWhole.h"
+#include "LibjpegReadThrough.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// The careful read holds every coefficient of a progressive file: larger
+// pictures are no fuzz input's (the check leaves them to the loader anyway).
+constexpr long long kMostPixels = 16LL * 1024 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return 0;
+    const FuzzInputFile file = fuzzInputFile(data, size);
+    if (file.path.empty())
+        return 0;
+    const LVPictureFileCheck check = LVCheckPictureFile(file.path.c_str());
+    const bool whole = check.state == LVPictureWholeness::Whole;
+    if (!whole && check.state != LVPictureWholeness::Damaged)
+        return 0;
+    if (static_cast<long long>(check.declared.width()) * check.declared.height() > kMostPixels)
+        return 0;
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const LibjpegRead careful = libjpegCarefulRead(bytes);
+    if (whole && !careful.readsClean()) {
+        std::fprintf(stderr, "the check calls whole a file libjpeg's careful read does not: %s\n",
+                     careful.failed ? careful.error.c_str() : careful.codedDataWords.c_str());
+        __builtin_trap();
+    }
+    // A component without a scan is the check's own word (cut off, or
+    // damaged with more after the end marker): libjpeg shows it grey silently.
+    if (!whole && careful.readsClean() && careful.everyComponentScanned) {
+        std::fprintf(stderr, "the check calls damaged a file libjpeg's careful read reads clean\n");
+        __builtin_trap();
+    }
+    return 0;
+}
