@@ -1225,7 +1225,7 @@ TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged
             EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
             EXPECT_TRUE(log.contains(row.file + " is damaged"));
         } else {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Success);
+            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Copied);
         }
     }
     EXPECT_EQ(accepted.size(), filed.size());
