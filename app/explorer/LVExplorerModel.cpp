@@ -1260,23 +1260,26 @@ void LVExplorerModel::filingsWritten(uint64_t write)
 void LVExplorerModel::filingsFailed(uint64_t write)
 {
     // A later write carries them too (it holds every change made before
-    // it): they wait for that one.
-    if (m_library.writePending())
+    // it): they wait for its own report, which may still be on its way
+    // after the write itself has ended.
+    if (m_library.writePending() || m_library.lastWrite() > write)
         return;
     const auto end = carriedBy(write);
     WaitingFilings carried(std::make_move_iterator(m_waitingFilings.begin()), std::make_move_iterator(end));
     m_waitingFilings.erase(m_waitingFilings.begin(), end);
+    // Taken first: the unfiling writes the library, and that write's report
+    // must not read the sheet's rows as filed.
+    const bool sheets = m_sheetFilingWrite && m_sheetFilingWrite <= write;
+    if (sheets)
+        m_sheetFilingWrite = 0;
     std::vector<LVUnfiledCopy> failed;
     for (const auto& filing : carried) {
         unfileAfterFailedWrite(filing->copies, filing->state);
         failed.insert(failed.end(), filing->state.failed.begin(), filing->state.failed.end());
     }
     // Their rows, while the sheet still shows them.
-    if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
-        m_sheetFilingWrite = 0;
-        if (m_addResourceControl)
-            m_addResourceControl->filingFailed(failed);
-    }
+    if (sheets && m_addResourceControl)
+        m_addResourceControl->filingFailed(failed);
 }
 
 void LVExplorerModel::unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state)

@@ -578,6 +578,9 @@ bool CLVRcLibrary::saveXml(const char* folder)
         if (!wrote(now))
             return false;
         removeWrittenFiles(removals);
+        // Earlier writes that waited are carried by this one: their changes are in.
+        if (m_written)
+            m_written();
         return true;
     }
     COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
@@ -668,6 +671,13 @@ bool CLVRcLibrary::wrote(const LVLibraryWriter::Outcome& outcome)
     }
     if (!outcome.ok) {
         m_saveFailure = outcome.reason;
+        // A later write carries every change this one held and tells its
+        // own outcome: this failure is not the last word on them.
+        if (m_lastWrite > m_toldWrite) {
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: a write of the resource config file failed (%s); a later one carries its changes",
+                                  outcome.reason.c_str());
+            return false;
+        }
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR:Failed Save resource config file: %s", outcome.reason.c_str());
         if (m_saveFailed)
             m_saveFailed(m_filePath);

@@ -107,13 +107,15 @@ public:
     // was loaded. Stays true for the run.
     bool wasDamaged() const { return m_wasDamaged; }
     // Called with the file's path whenever writing it fails, automatic or
-    // explicit (on the thread that made the change: the main thread).
+    // explicit (on the thread that made the change: the main thread),
+    // unless a later write already handed over carries the same changes:
+    // that one tells.
     void setSaveFailureCallback(std::function<void(const std::string&)> callback)
     {
         m_saveFailed = std::move(callback);
     }
-    // Called on the main thread when a write that waited for the lock has
-    // gone; toldWrite() says which.
+    // Called on the main thread whenever a write has gone into the file, at
+    // once or after waiting for the lock; toldWrite() says which.
     void setWrittenCallback(std::function<void()> callback) { m_written = std::move(callback); }
     // Called once a run when the library's file system lends no locks, so
     // writes take turns by a file beside it.

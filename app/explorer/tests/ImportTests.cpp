@@ -1866,8 +1866,9 @@ TEST(ImportStopped, AFilingWaitingForAnotherRunsLockSaysDoneOnlyOnceTheFileHolds
         fs::create_directories(in);
         for (int i = 0; i < 2; ++i)
             explorertest::writePicture(in, "waited" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i);
-        if (c.damaged)
+        if (c.damaged) {
             ASSERT_TRUE(zido::test::writeFile(in + "/damaged.jpg", "\xff\xd8\xff not a whole photo"));
+        }
         const std::string ready = world.scratch() + "/ready";
         zido::test::SelfProcess child{"FilingChild.DISABLED_FilesUnderAFault",
                                       {{"ZIDO_FILING_FAULT", fault},
@@ -1991,6 +1992,13 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         const std::string res = world.resourceDir();
         const std::string libraryFile = res + "/lvResourceConfig.xml";
         LVExplorerModel model;
+        // Failures the user is told of: only the last write's, which carries both filings.
+        struct : EXplorerModeDelete {
+            void EXplorerModeDelete_DisPalySourceView() override {}
+            void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
+            int told = 0;
+        } delegate;
+        model.setDelegate(&delegate);
         fileKeptPhoto(model, world);
         const FolderNames before = folderNames(res);
         const std::string in = world.scratch() + "/in", in2 = world.scratch() + "/in2";
@@ -2042,9 +2050,11 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
                                          : LVAddResourceControl::RowState::Failed;
         EXPECT_EQ(rowsIn(sheet, state), 2);
-        if (!c.secondFiled)
+        EXPECT_EQ(delegate.told, c.secondFails ? 1 : 0);
+        if (!c.secondFiled) {
             for (int row = 0; row < sheet->rowCount(); ++row)
                 EXPECT_EQ(sheet->rowWhy(row).toStdString(), std::strerror(ENOSPC)) << row;
+        }
         std::vector<std::string> filed{"kept.jpg"};
         if (c.firstFiled)
             filed.insert(filed.end(), {"first0.jpg", "first1.jpg"});
