@@ -14,7 +14,8 @@
 // the codec cannot decode) is silence too: what follows it plays at the
 // time its stamps give, not early. A read that fails part-way ends the file's
 // samples as its end does, with a log line; IsAudioReadShort() then tells
-// whether a consumer took silence past where the sound stopped.
+// whether a consumer took silence past where the sound stopped, and
+// IsAudioReadFailed() whether a failed read stopped it.
 //
 // Video frames are pixel format 30 (R, G, B, X with X = 255), at the coded
 // size of the stream, stamped with their presentation time. Times are ticks
@@ -50,6 +51,7 @@
 // getLastErrorText() says why. One thread at a time.
 #include "IOVDecoderInterface.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +148,7 @@ public:
     // video can be produced.
     bool StartDecoder() override;
     bool IsAudioReadShort() override { return m_readShort; }
+    bool IsAudioReadFailed() const override { return m_readFailed.load(); }
 
     struct Track;
     struct Info;
@@ -183,4 +186,5 @@ private:
     bool m_deferOpen = false;            // no demuxer of its own until the first pull
     int64_t m_pendingSeek = -1;
     bool m_readShort = false;
+    std::atomic<bool> m_readFailed{false};
 };

@@ -80,6 +80,10 @@ public:
     // ends before the length it was planned with (cut short since). Sticky;
     // sources that read no file are never short.
     virtual bool IsAudioReadShort() { return false; }
+    // True once that silence or end came from a read that failed, not from
+    // the file's end: a song whose length is still a guess may end before it
+    // naturally, but never by a failure. Sticky; read from any thread.
+    virtual bool IsAudioReadFailed() const { return false; }
 };
 
 // How much sound a source or a clip may miss at its end before it counts as

@@ -1305,6 +1305,7 @@ void COVDecoder::noteReadShort()
         || a.samplesOut - a.soundSamples <= av_rescale(OV_READ_SHORT_TICKS, kOutRate, OV_TICKS_PER_SECOND))
         return;
     m_readShort = true;
+    m_readFailed = a.readError != 0;
     const OVTicks stop = satAdd(a.anchor, av_rescale(a.soundSamples, OV_TICKS_PER_SECOND, kOutRate));
     LogMessage(OV_LOG_WARNING, "OVCodecs: %s could not be read to its end: its sound stops %.3f s in (%s)",
                m_path.c_str(), static_cast<double>(stop) / OV_TICKS_PER_SECOND,

@@ -58,6 +58,7 @@ public:
     bool isUnreadable() const { return m_unreadable.load(); }
     // The wrapped source's: it gave silence or its end in place of sound.
     bool IsAudioReadShort() override { return m_source && m_source->IsAudioReadShort(); }
+    bool IsAudioReadFailed() const override { return m_source && m_source->IsAudioReadFailed(); }
 
 private:
     IOVDecoderInterface* m_source = nullptr;

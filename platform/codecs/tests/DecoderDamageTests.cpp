@@ -116,7 +116,9 @@ TEST(COVDecoderDamage, SoundAfterADamagedSpanPlaysAtItsOwnTime)
 // gone) or is cut short while it is open keeps the sound it had, then
 // silence to its length; once a consumer takes more than a tenth of a second
 // of that silence the decoder says it could not be read to its end, and
-// logs why. A song read whole, or whose failure lies past what was taken,
+// logs why; it says a read failed only when one did, not for a file that
+// ends early, and still says so once the song is played again from its
+// start. A song read whole, or whose failure lies past what was taken,
 // says nothing.
 TEST(COVDecoderDamage, ASongThatStopsPartWayIsToldOnceItsSilenceIsTaken)
 {
@@ -170,6 +172,13 @@ TEST(COVDecoderDamage, ASongThatStopsPartWayIsToldOnceItsSilenceIsTaken)
                 toldAt = static_cast<int64_t>(left.size());
         }
         OVFailReadsFrom(nullptr, 0);
+        const bool failed = c.how == Break::ReadFails && c.taken > 0.5;
+        EXPECT_EQ(d.IsAudioReadFailed(), failed);
+        // Played again from its start, its reads no longer failing: what it
+        // said stays said.
+        ASSERT_TRUE(d.SeekMediaFile(0));
+        EXPECT_FALSE(pullLeft(d, 44100).empty());
+        EXPECT_EQ(d.IsAudioReadFailed(), failed);
         const int64_t stop = lastAbove(left, 0) + 1;
         std::printf("[ read short ] %s, %s: sound to %.3f s, told at %.3f s, %zu samples\n", c.file, how,
                     stop / 44100.0, toldAt / 44100.0, left.size());
