@@ -414,8 +414,11 @@ std::vector<std::string> LVSlideshowRenderer::songsNotReadToEnd() const
         COVAudioMixerItem* item = m_sound->getItem(i);
         const auto* clip = item ? dynamic_cast<const COVAudioEditDecode*>(item->getDecode()) : nullptr;
         const auto& [name, awaitsMeasure] = m_show->m_mixerSongs[static_cast<size_t>(i)];
-        // A clip placed with a guessed length may run past its song's sound.
-        if (item && item->isReadShort() && !awaitsMeasure && !(clip && clip->isUnreadable())
+        // A clip placed with a guessed length may run past its song's sound,
+        // but its song stopping at a failed read is still named: that song
+        // is never measured while its reads fail.
+        const bool failed = clip && clip->IsAudioReadFailed();
+        if (item && item->isReadShort() && (!awaitsMeasure || failed) && !(clip && clip->isUnreadable())
             && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }

@@ -104,7 +104,9 @@ public:
     std::vector<std::string> unreadableSongs() const;
     // The names of the songs of that sound that were opened but could not be
     // read to the end of their clips (a read failed part-way, or the file is
-    // shorter than when the clip was placed): silent from there on.
+    // shorter than when the clip was placed): silent from there on. A clip
+    // whose length still awaits its song's measure is named only when a
+    // read failed, not when it ran past the song's end.
     std::vector<std::string> songsNotReadToEnd() const;
 
     // From the slideshow, under its lock: the picture track changed (the

@@ -7,6 +7,7 @@
 #include "JourneyDriver.h"
 #include "LogCapture.h"
 #include "ProgramRun.h"
+#include "SlideshowFixture.h"
 #include "TestSupport.h"
 #include "testing/OVReadFault.h"
 
@@ -56,8 +57,9 @@ QString resourceFolder()
 
 // Two photos, a colour slide and a song under them ("music1", a copy in the
 // resource folder as an import leaves it), in the project and the library
-// the application reads at start.
-bool writeProject(JourneyState& s)
+// the application reads at start; the clip's length is a guess that waits
+// for its song's measure when musicAwaitsMeasure.
+bool writeProject(JourneyState& s, bool musicAwaitsMeasure = false)
 {
     s.root = QString::fromStdString(zido::test::makeTempFolder("ends"));
     QStringList photos;
@@ -69,7 +71,7 @@ bool writeProject(JourneyState& s)
             return false;
         photos << path;
     }
-    return writeDevProjectWith(s, photos);
+    return writeDevProjectWith(s, photos, musicAwaitsMeasure);
 }
 
 QString buttonText(Driver& d, const QPointer<QWidget>& w)
@@ -146,7 +148,10 @@ QString songPath()
 // song is taken away ("gone"), its reads fail from its middle on as when its
 // drive is unplugged ("fails"), or it is cut to half its bytes ("cut"); or
 // its reads fail so from the start on, while the start measures it
-// ("measured"); then the export or the DVD folder is made.
+// ("measured"), also under a clip whose length waits for that measure
+// ("unmeasured"); or, under such a clip, the song is whole but shorter than
+// the clip and not measured yet ("outrun"); then the export or the DVD
+// folder is made.
 void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
 {
     const QString song = songPath();
@@ -156,13 +161,13 @@ void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
         ASSERT_TRUE(QFile::remove(song));
     } else if (how == QLatin1String("fails")) {
         OVFailReadsFrom(song.toUtf8().constData(), size / 2);
-    } else if (how == QLatin1String("measured")) {
+    } else if (how == QLatin1String("measured") || how == QLatin1String("unmeasured")) {
         OVWaitForSoundMeasures();
         OVSoundMeasure kept;
         EXPECT_FALSE(OVKnownSound(song.toUtf8().constData(), &kept))
             << "a length measured to the failure was kept: "
             << (kept.lengths.empty() ? 0.0 : kept.lengths.begin()->second / 1e7) << " s";
-    } else {
+    } else if (how == QLatin1String("cut")) {
         ASSERT_TRUE(QFile::resize(song, size / 2));
     }
     const QString said = dvd ? dvdInto(d, out) : exportInto(d, out);
@@ -171,7 +176,10 @@ void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
     const bool gone = how == QLatin1String("gone");
     const QString named =
         text(gone ? "LV_E_TP_EXPORT_UNREADABLE_MUSIC" : "LV_E_TP_EXPORT_UNREAD_END_MUSIC").arg(QStringLiteral("music1"));
-    EXPECT_EQ(said.toStdString(), (done + QStringLiteral("\n\n") + named).toStdString());
+    // A clip that runs past its song's end while its length is a guess
+    // lost nothing the song holds.
+    const QString end = how == QLatin1String("outrun") ? done : done + QStringLiteral("\n\n") + named;
+    EXPECT_EQ(said.toStdString(), end.toStdString());
     if (!gone)
         EXPECT_TRUE(log.contains("could not be read to its end", "warning")) << log.all();
 }
@@ -223,8 +231,10 @@ int runChild()
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     const QString which = qEnvironmentVariable("ZIDO_ENDS_CASE");
     const QString out = qEnvironmentVariable("ZIDO_ENDS_OUT");
-    if (which.startsWith(QLatin1String("song-measured-")))
+    if (which.startsWith(QLatin1String("song-measured-")) || which.startsWith(QLatin1String("song-unmeasured-")))
         OVFailReadsFrom(songPath().toUtf8().constData(), QFileInfo(songPath()).size() / 2);
+    if (which.startsWith(QLatin1String("song-outrun-")))
+        OVHoldSoundMeasures(true);
     Driver d;
     d.setArguments({qEnvironmentVariable("ZIDO_ENDS_PROJECT")});
     return runJourney(d, [&] {
@@ -365,14 +375,21 @@ TEST(EndWarnings, WritesPastAFileSizeLimitSayFileTooLarge)
 // cut short after it was placed is silent from there; the end of the export
 // and of the DVD says so and names it, as it names pictures it could not read.
 // A song whose reads failed while it was measured is named too: its length
-// is not taken from where its reads stopped.
+// is not taken from where its reads stopped, also when its clip's length
+// still waits for that measure. Such a clip running past the end of a song
+// read whole names nothing.
 TEST(EndWarnings, ASongNotReadWholeIsNamedAtTheEnd)
 {
     for (const char* which : {"song-gone-export", "song-gone-dvd", "song-fails-export", "song-fails-dvd",
-                              "song-cut-export", "song-cut-dvd", "song-measured-export"}) {
+                              "song-cut-export", "song-cut-dvd", "song-measured-export", "song-unmeasured-export",
+                              "song-outrun-export"}) {
         SCOPED_TRACE(which);
+        const QString how = QString::fromLatin1(which).section(QLatin1Char('-'), 1, 1);
         JourneyState s;
-        ASSERT_TRUE(writeProject(s));
+        ASSERT_TRUE(writeProject(s, how == QLatin1String("unmeasured") || how == QLatin1String("outrun")));
+        if (how == QLatin1String("outrun")) {
+            ASSERT_TRUE(modeltest::writeConstantWav(songPath().toStdString(), s.showDuration / 2, 3000));
+        }
         const QString out = s.root + QStringLiteral("/out");
         ASSERT_TRUE(QDir().mkpath(out));
         const Child child = runInChild(QString::fromLatin1(which), s, out, 0);

@@ -73,7 +73,7 @@ CLVResource* userResource(LVResourceType type, const std::string& id, const QStr
 
 } // namespace
 
-bool writeDevProjectWith(JourneyState& s, const QStringList& photos)
+bool writeDevProjectWith(JourneyState& s, const QStringList& photos, bool musicAwaitsMeasure)
 {
     if (photos.size() < 2)
         return false;
@@ -114,6 +114,8 @@ bool writeDevProjectWith(JourneyState& s, const QStringList& photos)
     music->setID("journey-music-1");
     music->setBeginTime(LVTime(0));
     music->setKeepTime(LVTime(videoMs));
+    if (musicAwaitsMeasure)
+        music->setLengthAwaitsMeasure(music->getMusicContext()->getCutEnd());
     show->addSlide(music, LV_TRACK_AUDIO);
     s.colourSlideStart = colour->getBeginTime().getTime() / 1000.0;
     s.showDuration = videoMs / 1000.0;
