@@ -180,8 +180,9 @@ void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
     // lost nothing the song holds.
     const QString end = how == QLatin1String("outrun") ? done : done + QStringLiteral("\n\n") + named;
     EXPECT_EQ(said.toStdString(), end.toStdString());
-    if (!gone)
+    if (!gone) {
         EXPECT_TRUE(log.contains("could not be read to its end", "warning")) << log.all();
+    }
 }
 
 // What a case of the child does, in the running application, which must
