@@ -548,7 +548,10 @@ TEST(FilingChild, DISABLED_FilesTwiceWhileAnotherRunHoldsTheLock)
     std::string report = ::testing::Test::HasFailure() ? "failed\n" : "paused\n";
     for (const std::string& name : rowNames(sheet, LVAddResourceControl::RowState::Success))
         report += name + "\n";
-    ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_PAUSED"), report));
+    // Whole or not there: the parent reads it as soon as it exists.
+    const std::string paused = std::getenv("ZIDO_FILING_PAUSED");
+    ASSERT_TRUE(zido::test::writeFile(paused + ".part", report));
+    ASSERT_EQ(::rename((paused + ".part").c_str(), paused.c_str()), 0);
     for (;;)
         ::pause();
 }
