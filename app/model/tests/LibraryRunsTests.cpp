@@ -315,6 +315,38 @@ TEST(LibraryRuns, TwoRunsChangingOnePhotoOrItsCategoryLeaveEveryPhotoShown)
         }
 }
 
+// A run removes a photo while a third run holds the lock, and its main
+// thread is busy when its waiting write goes; the other run, which read the
+// library before, then moves the photo. The file went with the removal's
+// write, under its lock: the move's write finds it gone and does not write
+// the entry back, so no entry is left naming no file.
+TEST(LibraryRuns, ARemovedPhotosFileGoesBeforeAnotherRunCanWriteItsEntryBack)
+{
+    SharedLibrary s;
+    const std::string library = s.dir + "/lvResourceConfig.xml";
+    const auto named = [&] { return zido::test::readFile(library).find("id=\"p0\"") != std::string::npos; };
+    s.start("holder", {"hold"});
+    ASSERT_TRUE(s.waitFor("holder.held"));
+    s.start("mover", {"wait-go", "move=p0:d", "until-quit"});
+    ASSERT_TRUE(s.waitFor("mover.ready"));
+    s.start("remover", {"remove=p0", "until-quit", "stall"});
+    ASSERT_TRUE(s.waitFor("remover.pending") && s.waitFor("remover.stalled"));
+    s.say("release");
+    ASSERT_TRUE(s.ended("holder"));
+    // The removal's write has gone; the remover's main thread has not heard.
+    ASSERT_TRUE(zido::test::waitOnWorkers([&] { return !named(); }));
+    s.say("go");
+    ASSERT_TRUE(s.waitFor("mover.written"));
+    s.say("remover.unstall");
+    ASSERT_TRUE(s.waitFor("remover.written"));
+    s.say("quit");
+    for (const char* name : {"mover", "remover"})
+        EXPECT_TRUE(s.ended(name)) << name;
+    EXPECT_FALSE(named());
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "/p0.png"));
+    EXPECT_EQ(shownAtNextStart(s.dir, {}), "| c d");
+}
+
 // This machine's boot and PID namespace, as the library lock names them.
 std::string machineAndSpace()
 {
