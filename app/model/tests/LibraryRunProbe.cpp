@@ -7,8 +7,8 @@
 //                 id maker
 //   rename=ID:NAME  gives photo ID the name NAME (its title)
 //   move=ID:CAT   puts photo ID in category CAT, last there, as a drop does
-//   remove=ID     removes photo ID and, once written, its file, as the
-//                 explorer does
+//   remove=ID     removes photo ID, and its file with the write that leaves
+//                 the entry out, as the explorer does
 //   remove-category=ID  removes category ID with its photos (their files
 //                 stay), as the explorer does
 //   pause-write   its first write, once it holds the lock, says "<name>.locked"
@@ -108,7 +108,7 @@ void move(CLVRcLibrary& library, const std::string& step)
     batch.markChanged();
 }
 
-// The entry goes at once; its file once a write has left the entry out.
+// The entry goes at once; its file with the write that leaves the entry out.
 void removePhoto(CLVRcLibrary& library, const std::string& id)
 {
     const CLVResource* r = library.getResourceByID(id.c_str());
