@@ -456,19 +456,29 @@ void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file
         m_filesToRemove.push_back({id, file, ++m_removals});
 }
 
-void CLVRcLibrary::removeWrittenFiles(uint64_t removals)
+void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals)
 {
-    auto it = m_filesToRemove.begin();
-    for (; it != m_filesToRemove.end() && it->number <= removals; ++it) {
-        if (m_sync.fileHolds("Resource", it->id)) {
+    for (const FileToRemove& removal : removals) {
+        // An earlier write settled it; its name may be another file's now.
+        if (removal.number <= m_removedUpTo)
+            continue;
+        if (m_sync.fileHolds("Resource", removal.id)) {
             // Another run changed the entry since: it stays, and its file.
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: another run changed its entry since it was removed here",
-                                  it->file.c_str());
-        } else if (::unlink(it->file.c_str()) != 0 && errno != ENOENT) {
+                                  removal.file.c_str());
+        } else if (::unlink(removal.file.c_str()) != 0 && errno != ENOENT) {
             COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo cannot be deleted (%s)",
-                                  it->file.c_str(), lvxml::systemReason(errno).c_str());
+                                  removal.file.c_str(), lvxml::systemReason(errno).c_str());
         }
+        m_removedUpTo = removal.number;
     }
+}
+
+void CLVRcLibrary::forgetRemovedFiles(uint64_t removals)
+{
+    auto it = m_filesToRemove.begin();
+    while (it != m_filesToRemove.end() && it->number <= removals)
+        ++it;
     m_filesToRemove.erase(m_filesToRemove.begin(), it);
 }
 
@@ -559,8 +569,8 @@ bool CLVRcLibrary::saveXml(const char* folder)
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
     const uint64_t placement = m_sync.lastPlacement();
-    LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement] {
-        return writeLocked(own.get(), *forms, path, merged, placement);
+    LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement, files = m_filesToRemove] {
+        return writeLocked(own.get(), *forms, path, merged, placement, files);
     };
     LVLibraryWriter::Outcome now;
     const uint64_t serial = ++m_lastWrite;
@@ -569,7 +579,7 @@ bool CLVRcLibrary::saveXml(const char* folder)
         m_toldWrite = serial;
         if (!wrote(o))
             return;
-        removeWrittenFiles(removals);
+        forgetRemovedFiles(removals);
         if (m_written)
             m_written();
     };
@@ -577,7 +587,7 @@ bool CLVRcLibrary::saveXml(const char* folder)
         m_toldWrite = serial;
         if (!wrote(now))
             return false;
-        removeWrittenFiles(removals);
+        forgetRemovedFiles(removals);
         // Earlier writes that waited are carried by this one: their changes are in.
         if (m_written)
             m_written();
@@ -635,7 +645,8 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
 }
 
 LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
-                                                   const std::string& path, bool merged, uint64_t placement)
+                                                   const std::string& path, bool merged, uint64_t placement,
+                                                   const std::vector<FileToRemove>& removals)
 {
     LVLibraryWriter::Outcome outcome;
     xmlDocPtr mergedDoc = nullptr;
@@ -655,6 +666,10 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
     outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
     if (outcome.ok && merged)
         m_sync.noteWritten(std::move(forms), placement);
+    // Before the lock goes: a run writing after this one finds the file gone
+    // and does not write the entry back.
+    if (outcome.ok)
+        removeFilesLocked(removals);
     if (mergedDoc)
         xmlFreeDoc(mergedDoc);
     return outcome;

@@ -23,6 +23,7 @@
 
 #include "OVCoreLib/COVList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -62,9 +63,10 @@ public:
     bool moveSResourceToIndex(int from, int to);
     bool moveSResourceToIndexForCategory(int from, int to, const char* categoryID);
     bool moveResourceToCategoryEnd(CLVResource* resource);
-    // The file of a resource about to be removed goes once a write has left
-    // its entry out of the library file, not when another run changed the
-    // entry since (then both stay). Call before the removal.
+    // The file of a resource about to be removed goes with the write that
+    // leaves its entry out of the library file, under the same lock, so no
+    // other run's write comes between them; not when another run changed
+    // the entry since (then both stay). Call before the removal.
     void removeFileWhenWritten(const char* id, const std::string& file);
     // Stores a copy; the caller keeps its own.
     bool addCategory(const CLVResourceCategory* category);
@@ -152,12 +154,21 @@ private:
     void noteID(const char* id);
     // This run's user entries as the file holds them.
     xmlDocPtr ownEntries() const;
-    // With the lock held: own's changes written into the file at path.
+    struct FileToRemove {
+        std::string id;
+        std::string file;
+        uint64_t number;
+    };
+    // With the lock held: own's changes written into the file at path, and
+    // then the files of the removals it carried.
     LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
-                                         const std::string& path, bool merged, uint64_t placement);
+                                         const std::string& path, bool merged, uint64_t placement,
+                                         const std::vector<FileToRemove>& removals);
+    // With the lock held, right after a write that carried them.
+    void removeFilesLocked(const std::vector<FileToRemove>& removals);
     bool wrote(const LVLibraryWriter::Outcome& outcome);
-    // After a write that carried the removals up to that number.
-    void removeWrittenFiles(uint64_t removals);
+    // After a write that carried the removals up to that number: settled.
+    void forgetRemovedFiles(uint64_t removals);
     // With the lock held: the changes runs kept aside at their end, made in
     // the file at path.
     void applyPendingWrites(const std::string& path);
@@ -181,13 +192,10 @@ private:
     std::string m_saveFailure;
     uint64_t m_lastWrite = 0;
     uint64_t m_toldWrite = 0;
-    struct FileToRemove {
-        std::string id;
-        std::string file;
-        uint64_t number;
-    };
     std::vector<FileToRemove> m_filesToRemove; // main thread, in order
     uint64_t m_removals = 0;
+    // The removals whose files a write settled, by the writing thread.
+    std::atomic<uint64_t> m_removedUpTo{0};
     LVLibraryFileSync m_sync; // what another run on the folder wrote is kept
     mutable std::recursive_mutex m_mutex;
     LVLibraryWriter m_writer; // last: a waiting write ends before the rest goes

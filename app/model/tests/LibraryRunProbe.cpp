@@ -3,14 +3,24 @@
 // a.png), a folder for signals, the run's name, then what it does:
 //   hold          takes the library lock and keeps it until "release" is there
 //   wait-go       says "<name>.ready", waits for "go"
-//   add=N         adds N photos of category "c" with the library's id maker
-//   rename=ID:NAME  gives photo ID the name NAME
+//   add=N[:CAT]   adds N photos of category "c" (or CAT) with the library's
+//                 id maker
+//   rename=ID:NAME  gives photo ID the name NAME (its title)
+//   move=ID:CAT   puts photo ID in category CAT, last there, as a drop does
+//   remove=ID     removes photo ID, and its file with the write that leaves
+//                 the entry out, as the explorer does
+//   remove-category=ID  removes category ID with its photos (their files
+//                 stay), as the explorer does
 //   pause-write   its first write, once it holds the lock, says "<name>.locked"
 //                 and waits for "<name>.resume"
 //   lockless      as on a file system without locks
 //   until-quit    says "<name>.pending" when a write waits for the lock (and
 //                 "<name>.turned" once the main loop turns after it),
 //                 "<name>.written" when it has gone, and ends at "quit"
+//   stall         with until-quit: once its write waits for the lock, its
+//                 main thread stops (says "<name>.stalled") until
+//                 "<name>.unstall" is there, so what the worker did is told
+//                 only then
 //   bounded-quit  ends as the application quits (a write still waiting for
 //                 the lock is kept aside); otherwise a waiting write is
 //                 waited for however long it takes
@@ -54,13 +64,17 @@ void waitFor(const std::string& name)
         ::usleep(500);
 }
 
-void addPhotos(CLVRcLibrary& library, int count, std::vector<std::string>* made)
+// "N" or "N:CAT".
+void addPhotos(CLVRcLibrary& library, const std::string& step, std::vector<std::string>* made)
 {
+    const size_t colon = step.find(':');
+    const int count = std::stoi(step.substr(0, colon));
+    const std::string category = colon == std::string::npos ? "c" : step.substr(colon + 1);
     for (int i = 0; i < count; ++i) {
         const std::string id = library.createID();
         auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
         r->setID(id.c_str());
-        r->setCategoryID("c");
+        r->setCategoryID(category.c_str());
         auto* c = new CLVPictrueRcContext;
         c->setName(id.c_str());
         c->setPath("a.png");
@@ -79,6 +93,39 @@ void rename(CLVRcLibrary& library, const std::string& step)
         return;
     r->getContext()->setName(step.substr(colon + 1).c_str());
     library.saveXml(library.getFilePath().substr(0, library.getFilePath().rfind('/')).c_str());
+}
+
+// "ID:CAT": one write, as a drop of the photo on the category makes it.
+void move(CLVRcLibrary& library, const std::string& step)
+{
+    const size_t colon = step.find(':');
+    CLVResource* r = library.getResourceByID(step.substr(0, colon).c_str());
+    if (!r || colon == std::string::npos)
+        return;
+    CLVRcLibrary::Batch batch(library);
+    r->setCategoryID(step.substr(colon + 1).c_str());
+    library.moveResourceToCategoryEnd(r);
+    batch.markChanged();
+}
+
+// The entry goes at once; its file with the write that leaves the entry out.
+void removePhoto(CLVRcLibrary& library, const std::string& id)
+{
+    const CLVResource* r = library.getResourceByID(id.c_str());
+    if (!r)
+        return;
+    const std::string file = r->getContext() ? r->getContext()->fullPath() : std::string();
+    CLVRcLibrary::Batch batch(library);
+    if (!file.empty())
+        library.removeFileWhenWritten(id.c_str(), file);
+    library.removeResource(id.c_str());
+}
+
+void removeCategory(CLVRcLibrary& library, const std::string& id)
+{
+    if (library.getResourceCountByCategoryID(id.c_str()) > 0)
+        library.removeBatchResourceByCategory(id.c_str());
+    library.removeCategory(id.c_str());
 }
 
 // Runs the main loop until "quit" is there.
@@ -137,13 +184,23 @@ int main(int argc, char** argv)
     std::vector<std::string> made;
     for (const std::string& step : steps)
         if (step.rfind("add=", 0) == 0)
-            addPhotos(library, std::stoi(step.substr(4)), &made);
+            addPhotos(library, step.substr(4), &made);
         else if (step.rfind("rename=", 0) == 0)
             rename(library, step.substr(7));
+        else if (step.rfind("move=", 0) == 0)
+            move(library, step.substr(5));
+        else if (step.rfind("remove=", 0) == 0)
+            removePhoto(library, step.substr(7));
+        else if (step.rfind("remove-category=", 0) == 0)
+            removeCategory(library, step.substr(16));
     if (wants("until-quit")) {
         if (library.writePending()) {
             say(name + ".pending");
             QTimer::singleShot(0, [name] { say(name + ".turned"); });
+            if (wants("stall")) {
+                say(name + ".stalled");
+                waitFor(name + ".unstall");
+            }
         }
         loopUntilQuit();
     }

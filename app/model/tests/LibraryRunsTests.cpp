@@ -21,21 +21,29 @@
 
 namespace {
 
-// A resource folder holding a.png and a library of one photo, "p0"; the runs
+// A resource folder holding a.png and a library of one photo, "p0" (its
+// file p0.png) in category "c", and the categories "c" and "d"; the runs
 // started on it and the folder of their signal files (box).
 struct SharedLibrary {
     SharedLibrary()
     {
-        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        for (const char* file : {"a.png", "p0.png"})
+            modeltest::writePicture(dir, file, 4, 4, Qt::green);
         CLVRcLibrary first;
         auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
         r->setID("p0");
         r->setCategoryID("c");
         auto* c = new CLVPictrueRcContext;
         c->setName("p0");
-        c->setPath("a.png");
+        c->setPath("p0.png");
         r->setContext(c);
         first.addResource(r);
+        for (const char* id : {"c", "d"}) {
+            CLVResourceCategory own(LV_STATE_USER);
+            own.setID(id);
+            own.setGroupIndex(3);
+            first.addCategory(&own);
+        }
         EXPECT_TRUE(first.saveXml(dir.c_str()));
     }
     ~SharedLibrary()
@@ -216,6 +224,127 @@ TEST(LibraryRuns, AQuitWhileAnotherRunHoldsTheLockEndsAndItsChangesAreMadeLater)
         EXPECT_STREQ(after.getResourceByID("p0")->getContext()->getName(), "Beach");
         EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
     }
+}
+
+// The library as the next start shows it, made as the explorer's start
+// makes it (My Pictures "1" and My Music "2" first, a photo of a category
+// the file does not hold shown under one of them): its photos in order as
+// "id:category:name", then "|" and its own categories; the ids in made read
+// "new".
+std::string shownAtNextStart(const std::string& dir, const std::vector<std::string>& made)
+{
+    CLVRcLibrary next;
+    for (const char* id : {"1", "2"}) {
+        CLVResourceCategory fixed(LV_STATE_FIXED);
+        fixed.setID(id);
+        fixed.setGroupIndex(3);
+        next.addCategory(&fixed);
+    }
+    EXPECT_TRUE(next.loadXml(dir.c_str()));
+    EXPECT_FALSE(next.wasDamaged());
+    next.showUnfiledUnder("1", "2");
+    std::string text;
+    for (int i = 0; i < next.getResourceCount(); ++i) {
+        const CLVResource* r = next.getResourceByIndex(i);
+        EXPECT_NE(next.getCategoryByID(r->getCategoryID()), nullptr) << r->getID() << " is shown in no category";
+        text += std::string(r->getID()) + ":" + r->getCategoryID() + ":" + r->getContext()->getName() + " ";
+    }
+    text += "|";
+    for (int i = 0; i < next.getCategoryCountByGroup(3); ++i)
+        if (const CLVResourceCategory* c = next.getCategoryByIndex_group(i, 3); c->getState() == LV_STATE_USER)
+            text += std::string(" ") + c->getID();
+    for (const std::string& id : made)
+        for (size_t at; (at = text.find(id)) != std::string::npos;)
+            text.replace(at, id.size(), "new");
+    return text;
+}
+
+// Both runs read the library, then each changes one thing of it, as the
+// explorer does, and both write orders are tried: the first writer holds the
+// lock before it reads the file while the second's write waits for it. At
+// the next start every photo is shown in a category the library holds, a
+// change of one run is not undone by the other's, and a photo's entry and
+// its file go together.
+TEST(LibraryRuns, TwoRunsChangingOnePhotoOrItsCategoryLeaveEveryPhotoShown)
+{
+    const struct {
+        const char* name;
+        QStringList here;
+        QStringList there;
+        std::string hereFirst; // shownAtNextStart, this run's write first
+        std::string thereFirst;
+    } cases[] = {
+        {"a new photo filed here into the category removed there", {"add=1:d"}, {"remove-category=d"},
+         "p0:c:p0 new:d:new | c d", "p0:c:p0 new:d:new | c d"},
+        {"a photo moved here into the category removed there", {"move=p0:d"}, {"remove-category=d"},
+         "p0:d:p0 | c d", "p0:d:p0 | c d"},
+        {"a title here, a category there", {"rename=p0:Beach"}, {"move=p0:d"}, "p0:d:Beach | c d",
+         "p0:d:Beach | c d"},
+        // The later change stays: a move after the removal finds its file gone.
+        {"a removal here, a move there", {"remove=p0"}, {"move=p0:d"}, "| c d", "p0:d:p0 | c d"},
+    };
+    for (const auto& c : cases)
+        for (const bool hereFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (hereFirst ? ", written here first" : ", written there first"));
+            SharedLibrary s;
+            const std::string library = s.dir + "/lvResourceConfig.xml";
+            const std::string before = zido::test::readFile(library);
+            const std::string first = hereFirst ? "here" : "there";
+            const std::string second = hereFirst ? "there" : "here";
+            const auto stepsOf = [&](const std::string& name) { return name == "here" ? c.here : c.there; };
+            s.start(first, QStringList{"pause-write"} + stepsOf(first) + QStringList{"until-quit"});
+            ASSERT_TRUE(s.waitFor(first + ".locked"));
+            s.start(second, stepsOf(second) + QStringList{"until-quit"});
+            ASSERT_TRUE(s.waitFor(second + ".pending"));
+            EXPECT_EQ(zido::test::readFile(library), before) << "the second read the library as the first did";
+            s.say(first + ".resume");
+            ASSERT_TRUE(s.waitFor(first + ".written") && s.waitFor(second + ".written"));
+            s.say("quit");
+            std::vector<std::string> made;
+            for (const std::string& name : {first, second}) {
+                EXPECT_TRUE(s.ended(name)) << name;
+                std::map<std::string, int> counts;
+                for (const std::string& id : s.madeBy(name, &counts))
+                    made.push_back(id);
+                EXPECT_EQ(counts["failures"], 0) << name;
+            }
+            EXPECT_EQ(shownAtNextStart(s.dir, made), hereFirst ? c.hereFirst : c.thereFirst);
+            // Read from the file: a start drops an entry whose file is gone.
+            const bool named = zido::test::readFile(library).find("id=\"p0\"") != std::string::npos;
+            EXPECT_EQ(named, std::filesystem::exists(s.dir + "/p0.png")) << "an entry and its file go together";
+        }
+}
+
+// A run removes a photo while a third run holds the lock, and its main
+// thread is busy when its waiting write goes; the other run, which read the
+// library before, then moves the photo. The file went with the removal's
+// write, under its lock: the move's write finds it gone and does not write
+// the entry back, so no entry is left naming no file.
+TEST(LibraryRuns, ARemovedPhotosFileGoesBeforeAnotherRunCanWriteItsEntryBack)
+{
+    SharedLibrary s;
+    const std::string library = s.dir + "/lvResourceConfig.xml";
+    const auto named = [&] { return zido::test::readFile(library).find("id=\"p0\"") != std::string::npos; };
+    s.start("holder", {"hold"});
+    ASSERT_TRUE(s.waitFor("holder.held"));
+    s.start("mover", {"wait-go", "move=p0:d", "until-quit"});
+    ASSERT_TRUE(s.waitFor("mover.ready"));
+    s.start("remover", {"remove=p0", "until-quit", "stall"});
+    ASSERT_TRUE(s.waitFor("remover.pending") && s.waitFor("remover.stalled"));
+    s.say("release");
+    ASSERT_TRUE(s.ended("holder"));
+    // The removal's write has gone; the remover's main thread has not heard.
+    ASSERT_TRUE(zido::test::waitOnWorkers([&] { return !named(); }));
+    s.say("go");
+    ASSERT_TRUE(s.waitFor("mover.written"));
+    s.say("remover.unstall");
+    ASSERT_TRUE(s.waitFor("remover.written"));
+    s.say("quit");
+    for (const char* name : {"mover", "remover"})
+        EXPECT_TRUE(s.ended(name)) << name;
+    EXPECT_FALSE(named());
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "/p0.png"));
+    EXPECT_EQ(shownAtNextStart(s.dir, {}), "| c d");
 }
 
 // This machine's boot and PID namespace, as the library lock names them.
