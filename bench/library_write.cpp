@@ -1,15 +1,17 @@
 // A change to a library of 1 000, 10 000 and 20 000 photos, as the explorer makes one (an
-// added photo, written at once): the time the main thread spends on it,
-//   free - with the library lock free (the reference: the same change, the
-//          same write, made on the main thread);
-//   held - while another process holds the lock: the write waits on a
-//          worker, and the time from that process letting go to the file
-//          holding the change is told too.
+// added photo): the time the main thread spends on it, which only hands the change to the
+// writer's worker, and the time until the file holds it,
+//   free - with the library lock free;
+//   held - while another process holds the lock: the time from that process
+//          letting go to the file holding the change is told too.
 // And a quit with nothing changed: the time and the writes it makes; a quit
 // with a change while another process holds the lock for good: the time it
 // takes to end (its changes kept aside for a later write).
-// The main thread's time for a change grows with the library at most in
-// proportion: the goal line compares the largest library's with the first's.
+// The reference is the previous main's build of this program, whose writes
+// went on the main thread: run the two in turn.
+// The goal line: the main thread's time for a change grows with the library
+// at most in proportion (the largest library's against the first's), and
+// stays within 100 ms.
 // Usage: bench_library_write [rounds [entries...]]   (5 rounds and 1000 10000 20000
 //        entries by default; median, minimum and maximum)
 #include "BenchSeries.h"
@@ -65,7 +67,7 @@ std::string makeLibrary(const QTemporaryDir& temp, int round, int entries)
         for (int i = 0; i < entries; ++i)
             seed.addResource(photo("p" + std::to_string(i)));
     }
-    seed.saveXml(dir.c_str());
+    seed.writeNow(dir.c_str());
     return dir;
 }
 
@@ -148,7 +150,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     double firstFree = 0, lastFree = 0;
     for (const int entries : sizes) {
-        bench::Series free, held, toWritten, quit, quitHeld;
+        bench::Series free, freeToFile, held, toWritten, quit, quitHeld;
         int quitWrites = 0;
         for (int round = 0; round < rounds; ++round) {
             const std::string dir = makeLibrary(temp, round, entries);
@@ -161,6 +163,9 @@ int main(int argc, char** argv)
             auto start = Clock::now();
             library.addResource(photo("free" + std::to_string(round)));
             free.add(msSince(start));
+            library.waitForWrites();
+            freeToFile.add(msSince(start));
+            writes = 0;
 
             holder.take();
             start = Clock::now();
@@ -197,7 +202,9 @@ int main(int argc, char** argv)
             holder2.release();
         }
         std::printf("a library of %d photos:\n", entries);
-        std::printf("  main thread, change with the lock free (reference): %s ms\n", free.text().c_str());
+        std::printf("  main thread, change with the lock free: %s ms\n", free.text().c_str());
+        std::printf("  from that change to the file holding it (the writer's worker): %s ms\n",
+                    freeToFile.text().c_str());
         std::printf("  main thread, change while another process holds the lock: %s ms\n", held.text().c_str());
         std::printf("  from the lock let go to the change in the file: %s ms\n", toWritten.text().c_str());
         std::printf("  quit with nothing changed (two saves): %s ms, %d writes\n", quit.text().c_str(), quitWrites);
@@ -209,8 +216,9 @@ int main(int argc, char** argv)
         lastFree = free.median();
     }
     const double share = double(sizes.back()) / sizes.front();
-    std::printf("goal: a change at %d photos within twice %.0f times its time at %d (%.1f ms against %.1f ms): %s\n",
+    std::printf("goal: a change at %d photos within twice %.0f times its time at %d (%.1f ms against %.1f ms): %s; "
+                "at most 100 ms: %s\n",
                 sizes.back(), share, sizes.front(), lastFree, 2 * share * firstFree,
-                lastFree <= 2 * share * firstFree ? "met" : "NOT MET");
+                lastFree <= 2 * share * firstFree ? "met" : "NOT MET", lastFree <= 100 ? "met" : "NOT MET");
     return 0;
 }

@@ -248,10 +248,14 @@ void LVAddResourceControl::showWindow(QWidget* window)
     m_isShow = true;
     m_canClose = false;
     m_filingWaits = false;
+    m_closeWhenFiled = false;
     m_closeTimer->stop();
     clearItem();
     if (!window)
         window = QApplication::activeWindow();
+    // Opened again while it shows (its own window active): it stays where it is.
+    if (window && (window == m_window || m_window->isAncestorOf(window)))
+        window = m_window->parentWidget();
     m_window->setParent(window, Qt::Sheet | Qt::Dialog);
     OVBeginSheet(m_window);
 }
@@ -433,7 +437,7 @@ bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, b
     std::unordered_map<std::string, int> rowOf;
     if (!unfiled.empty())
         for (size_t i = 0; i < m_rows.size(); ++i)
-            if (!onlyWaiting || m_rows[i].state == RowState::Waiting)
+            if (!onlyWaiting || m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied)
                 rowOf.emplace(m_rows[i].toPath, int(i));
     bool failed = false;
     for (const LVUnfiledCopy& copy : unfiled)
@@ -458,29 +462,44 @@ void LVAddResourceControl::markCopiedRows(RowState state)
     }
 }
 
+void LVAddResourceControl::filingBlocked()
+{
+    if (!m_filingWaits)
+        return;
+    // From here Close is the user's to press.
+    m_closeWhenFiled = false;
+    markCopiedRows(RowState::Waiting);
+    showCloseButton(true);
+}
+
 void LVAddResourceControl::filingWritten()
 {
     if (!std::exchange(m_filingWaits, false))
         return;
     m_waitText->hide();
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].state == RowState::Waiting) {
+        if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied) {
             setRowWhy(int(i), {}, {});
             setRowState(int(i), RowState::Success);
         }
-    needClose();
+    // Closing waited only for this write.
+    if (std::exchange(m_closeWhenFiled, false))
+        closeWindow();
+    else
+        needClose();
 }
 
 void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfiled)
 {
     if (!std::exchange(m_filingWaits, false))
         return;
+    m_closeWhenFiled = false;
     m_waitText->hide();
     failRows(unfiled, true);
-    // None is in the file: a waiting row the failure did not name fails too.
+    // None is in the file: a row of the filing the failure did not name fails too.
     const LVUnfiledCopy any = unfiled.empty() ? LVUnfiledCopy{{}, tr("Not saved"), {}} : unfiled.front();
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].state == RowState::Waiting)
+        if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied)
             failRow(int(i), any.words, any.sentence);
     needClose();
 }
@@ -526,14 +545,25 @@ void LVAddResourceControl::closeWindow()
         // Nothing says filed before the library file holds it; rows of a
         // sheet that goes now are not redrawn.
         m_filingWaits = m_delegate->LVAddResourceDelegate_filingWaits(this);
-        if (failed || m_filingWaits)
-            markCopiedRows(m_filingWaits ? RowState::Waiting : RowState::Success);
-        if (failed || m_filingWaits) {
+        if (m_filingWaits) {
+            // The rows stay "Copied" while the write goes; only a wait for
+            // another run's lock is said, and lets Close leave it.
+            if (m_delegate->LVAddResourceDelegate_filingBlocked(this))
+                filingBlocked();
+            else if (failed)
+                showCloseButton(true);
+            else
+                m_closeWhenFiled = true;
+            return;
+        }
+        if (failed) {
+            markCopiedRows(RowState::Success);
             showCloseButton(true);
             return;
         }
     }
     m_filingWaits = false;
+    m_closeWhenFiled = false;
     clearItem();
     if (m_window) {
         m_window->done(QDialog::Accepted);

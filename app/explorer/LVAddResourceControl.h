@@ -70,9 +70,12 @@ public:
     // The sheet is about to close: the recorded copies are filed now. Those
     // that cannot be come back; their rows fail and the sheet stays for Close.
     virtual std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl*) { return {}; }
-    // After fileCopies: the library write of what was filed waits for
-    // another run's lock (filingWritten or filingFailed follows).
+    // After fileCopies: the library write of what was filed has not gone
+    // yet (filingWritten or filingFailed follows).
     virtual bool LVAddResourceDelegate_filingWaits(LVAddResourceControl*) { return false; }
+    // ... and it waits for another run's lock (otherwise filingBlocked
+    // tells when it starts to).
+    virtual bool LVAddResourceDelegate_filingBlocked(LVAddResourceControl*) { return false; }
     virtual void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) = 0;
 };
 
@@ -104,8 +107,11 @@ public:
                  std::optional<int64_t> position, bool slotHeld = false, const QString& why = {},
                  const QString& whySentence = {});
     void setCanClose(bool canClose);
-    // The waited library write went: the waiting rows are filed. Or it
-    // failed: those copies' waiting rows fail with their reasons.
+    // The library write of the filing waits for another run's lock: its
+    // rows say so, and Close leaves it to go when it can.
+    void filingBlocked();
+    // The filing's library write went: its rows are filed. Or it failed:
+    // those copies' rows fail with their reasons.
     void filingWritten();
     void filingFailed(const std::vector<LVUnfiledCopy>& unfiled);
     bool filingWaits() const { return m_filingWaits; }
@@ -194,7 +200,8 @@ private:
     bool m_scrollPending = false;
     bool m_isShow = false;
     bool m_canClose = false;
-    bool m_filingWaits = false; // its filing's write waits for the lock
+    bool m_filingWaits = false; // its filing's write has not gone yet
+    bool m_closeWhenFiled = false; // it closes once that write has gone
     long long m_errCount = 0;
     intptr_t m_nextRowID = 1;
 

@@ -126,7 +126,7 @@ struct LVExplorerModel::FilingState {
     }
 };
 
-// A filing whose write waits for another run's lock, its names still listed.
+// A filing whose write has not gone yet, its names still listed.
 struct LVExplorerModel::WaitingFiling {
     std::vector<Filing> copies;
     FilingState state;
@@ -143,8 +143,12 @@ LVExplorerModel::LVExplorerModel(QObject* parent)
 
 LVExplorerModel::~LVExplorerModel()
 {
-    // The controller may be gone already: a failure now is only logged.
+    // The controller may be gone already: a failure now is only logged. The
+    // sheet's window may be gone with the window it sat on: the last writes'
+    // reports do not touch it.
     m_delegate = nullptr;
+    m_sheetFilingWrite = 0;
+    m_library.setWaitingCallback(nullptr);
     if (!m_resourceDir.empty())
         saveLibrary();
     // A write waiting for another run's lock goes before the end, its failure
@@ -152,6 +156,7 @@ LVExplorerModel::~LVExplorerModel()
     if (m_library.finishWrites() == CLVRcLibrary::EndOfWrites::KeptAside)
         m_waitingFilings.clear();
     m_library.setWrittenCallback(nullptr);
+    m_library.setWaitingCallback(nullptr);
     m_library.setSaveFailureCallback(nullptr);
     // Filed copies whose write never went: no entry in the file names them.
     for (const auto& waiting : std::exchange(m_waitingFilings, {}))
@@ -206,6 +211,10 @@ void LVExplorerModel::setDefaultData()
     }
     m_library.setSaveFailureCallback([this](const std::string& path) { librarySaveFailed(path); });
     m_library.setWrittenCallback([this] { filingsWritten(m_library.toldWrite()); });
+    m_library.setWaitingCallback([this] {
+        if (m_sheetFilingWrite && m_addResourceControl)
+            m_addResourceControl->filingBlocked();
+    });
     m_library.setLocklessCallback([this] {
         if (m_delegate)
             m_delegate->EXplorerModeDelete_LibraryWithoutLocks();

@@ -168,6 +168,10 @@ public:
                                                                        LVAddResourceControl* control) override;
     std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl* control) override;
     bool LVAddResourceDelegate_filingWaits(LVAddResourceControl*) override { return m_sheetFilingWaits; }
+    bool LVAddResourceDelegate_filingBlocked(LVAddResourceControl*) override
+    {
+        return m_sheetFilingWaits && m_library.writeWaits();
+    }
     void LVAddResourceDelegate_addComplete(LVAddResourceControl* control) override;
 
     // OVTLC_DataSource

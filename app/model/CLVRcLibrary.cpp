@@ -74,7 +74,14 @@ bool entryFileGone(xmlNode* entry)
 }
 } // namespace
 
-CLVRcLibrary::CLVRcLibrary() = default;
+CLVRcLibrary::CLVRcLibrary()
+{
+    m_writer.setBlockedCallback([this] {
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
+        if (m_waiting)
+            m_waiting();
+    });
+}
 
 CLVRcLibrary::~CLVRcLibrary()
 {
@@ -565,36 +572,43 @@ bool CLVRcLibrary::saveXml(const char* folder)
     auto forms = std::make_shared<const LVLibraryFileSync::EntryForms>(LVLibraryFileSync::formsOf(own.get()));
     if (merged && !m_writer.pending() && !m_sync.hasChanges(*forms))
         return true;
+    const uint64_t placement = m_sync.lastPlacement();
+    // The write handed last, not gone yet, already carries all of it.
+    if (m_writer.pending() && m_handedForms && *m_handedForms == *forms && m_handedPlacement == placement
+        && m_handedFolder == folder)
+        return false;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
-    const uint64_t placement = m_sync.lastPlacement();
+    m_handedForms = forms;
+    m_handedPlacement = placement;
+    m_handedFolder = folder;
     LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement, files = m_filesToRemove] {
         return writeLocked(own.get(), *forms, path, merged, placement, files);
     };
-    LVLibraryWriter::Outcome now;
     const uint64_t serial = ++m_lastWrite;
     const uint64_t removals = m_removals;
     const auto done = [this, serial, removals](const LVLibraryWriter::Outcome& o) {
         m_toldWrite = serial;
         if (!wrote(o))
             return;
+        m_writtenWrite = serial;
         forgetRemovedFiles(removals);
         if (m_written)
             m_written();
     };
-    if (m_writer.write(m_filePath, std::move(work), done, &now)) {
-        m_toldWrite = serial;
-        if (!wrote(now))
-            return false;
-        forgetRemovedFiles(removals);
-        // Earlier writes that waited are carried by this one: their changes are in.
-        if (m_written)
-            m_written();
-        return true;
-    }
-    COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run is writing the library file; this run's write waits for it");
+    m_writer.write(m_filePath, std::move(work), done);
     return false;
+}
+
+bool CLVRcLibrary::writeNow(const char* folder)
+{
+    if (saveXml(folder))
+        return true;
+    if (m_lastWrite == 0)
+        return false;
+    m_writer.finish();
+    return m_writtenWrite == m_lastWrite;
 }
 
 CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()

@@ -83,12 +83,19 @@ public:
     // given), with a log line; the file keeps them as they are until they
     // change. Returns how many.
     int showUnfiledUnder(const char* pictures, const char* music);
-    // Writes this run's changes; true once the file holds them, also when
-    // there were none. False on a failure (told to the failure callback) and
-    // while the write waits for another run's lock (writePending()): the
-    // written callback tells when it has gone.
+    // Hands this run's changes to the writer's worker (the main thread
+    // never reads, merges or writes the file): true only when there were
+    // none; otherwise the write is pending (writePending()) until the
+    // written or the failure callback tells what it came to.
     bool saveXml(const char* folder);
+    // The same, waiting for the write to go (tools, tests and a quit): true
+    // once the file holds the changes, also when there were none.
+    bool writeNow(const char* folder);
     bool writePending() const { return m_writer.pending(); }
+    // The pending write waits for a lock another run holds; the waiting
+    // callback tells (on the main thread) each time one starts to.
+    bool writeWaits() const { return m_writer.blocked(); }
+    void setWaitingCallback(std::function<void()> callback) { m_waiting = std::move(callback); }
     // Writes are numbered as they are handed over; each carries every change
     // made before it. The number of the latest one (0: none yet).
     uint64_t lastWrite() const { return m_lastWrite; }
@@ -116,8 +123,8 @@ public:
     {
         m_saveFailed = std::move(callback);
     }
-    // Called on the main thread whenever a write has gone into the file, at
-    // once or after waiting for the lock; toldWrite() says which.
+    // Called on the main thread whenever a write has gone into the file;
+    // toldWrite() says which.
     void setWrittenCallback(std::function<void()> callback) { m_written = std::move(callback); }
     // Called once a run when the library's file system lends no locks, so
     // writes take turns by a file beside it.
@@ -192,6 +199,12 @@ private:
     std::string m_saveFailure;
     uint64_t m_lastWrite = 0;
     uint64_t m_toldWrite = 0;
+    uint64_t m_writtenWrite = 0; // the latest write told as gone into the file
+    std::function<void()> m_waiting;
+    // What the write handed last carries.
+    std::shared_ptr<const LVLibraryFileSync::EntryForms> m_handedForms;
+    uint64_t m_handedPlacement = 0;
+    std::string m_handedFolder;
     std::vector<FileToRemove> m_filesToRemove; // main thread, in order
     uint64_t m_removals = 0;
     // The removals whose files a write settled, by the writing thread.

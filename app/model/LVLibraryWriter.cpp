@@ -5,6 +5,8 @@
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/OVMainThread.h"
 
+#include <optional>
+
 namespace {
 std::mutex g_hookMutex;
 std::function<void()> g_lockedHook;
@@ -38,38 +40,28 @@ LVLibraryWriter::~LVLibraryWriter()
     finish();
 }
 
-bool LVLibraryWriter::write(const std::string& filePath, Work work, Done done, Outcome* now)
+void LVLibraryWriter::write(const std::string& filePath, Work work, Done done)
 {
     deliver();
     State& state = *m_state;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        // Behind a waiting write: this one, newer, goes in its place.
-        if (state.busy()) {
-            state.waiting = Job{filePath, std::move(work), std::move(done)};
-            state.wake.notify_all();
-            return false;
-        }
-    }
-    {
-        const LVLibraryLock lock(filePath, false);
-        if (lock.held() || !lock.failure().empty()) {
-            *now = underLock(lock, work);
-            return true;
-        }
-    }
     std::lock_guard<std::mutex> lock(state.mutex);
+    // Behind a waiting write this one, newer, goes in its place.
     state.waiting = Job{filePath, std::move(work), std::move(done)};
     if (!m_worker.joinable())
         m_worker = std::thread([this, shared = m_state] { run(shared); });
     state.wake.notify_all();
-    return false;
 }
 
 bool LVLibraryWriter::pending() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->busy();
+}
+
+bool LVLibraryWriter::blocked() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->blocked;
 }
 
 void LVLibraryWriter::run(std::shared_ptr<State> shared)
@@ -86,16 +78,35 @@ void LVLibraryWriter::run(std::shared_ptr<State> shared)
         lock.unlock();
         Outcome outcome;
         {
-            const LVLibraryLock fileLock(job.path, true);
+            // Tried once first: only a lock another run holds is waited
+            // for, and that wait is told.
+            std::optional<LVLibraryLock> fileLock;
+            fileLock.emplace(job.path, false);
+            if (!fileLock->held() && fileLock->failure().empty()) {
+                fileLock.reset();
+                lock.lock();
+                // Told while the writer is surely there: it is given up
+                // only under this mutex.
+                if (!state.givenUp) {
+                    state.blocked = true;
+                    OVPerformOnMainThread(&m_context, [this] {
+                        if (m_blocked)
+                            m_blocked();
+                    });
+                }
+                lock.unlock();
+                fileLock.emplace(job.path, true);
+            }
             lock.lock();
             state.locking = false;
+            state.blocked = false;
             // Given up at the end: this thread outlives the writer and the
             // library, so it touches neither.
             if (state.givenUp)
                 return;
             state.working = true;
             lock.unlock();
-            outcome = underLock(fileLock, job.work);
+            outcome = underLock(*fileLock, job.work);
         }
         lock.lock();
         state.working = false;

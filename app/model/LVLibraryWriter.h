@@ -1,11 +1,13 @@
 #pragma once
 // The library's writes, one at a time and each under the library lock
-// (LVLibraryLock): at once when the lock is free, otherwise on a worker that
-// waits for it, so the main thread never waits. A write waiting there is
-// replaced by a newer one, which carries all of the run's changes. What a
-// waited write came to is told on the main thread. At the end a write still
-// without the lock is waited for a bounded time only, then given up: the
-// worker is left to the process's end and never writes.
+// (LVLibraryLock), on a worker, so the main thread only hands its changes
+// over: reading the file back, merging and writing a library of thousands of
+// entries never freezes the window. A write waiting there is replaced by a
+// newer one, which carries all of the run's changes. What a write came to is
+// told on the main thread, and so is a write that waits for another run's
+// lock. At the end a write still without the lock is waited for a bounded
+// time only, then given up: the worker is left to the process's end and
+// never writes.
 #include <QObject>
 
 #include <chrono>
@@ -35,10 +37,15 @@ public:
     LVLibraryWriter(const LVLibraryWriter&) = delete;
     LVLibraryWriter& operator=(const LVLibraryWriter&) = delete;
 
-    // True when the write was made (or failed) now, told in *now; false when
-    // it waits for the lock on the worker, and done will tell.
-    bool write(const std::string& filePath, Work work, Done done, Outcome* now);
+    // Hands the write to the worker; done tells what it came to.
+    void write(const std::string& filePath, Work work, Done done);
+    // A write is handed and not yet told.
     bool pending() const;
+    // The worker waits for a lock another run holds.
+    bool blocked() const;
+    // Called on the main thread each time a write starts waiting for a lock
+    // another run holds.
+    void setBlockedCallback(std::function<void()> callback) { m_blocked = std::move(callback); }
     // Waits for a waiting write and tells its outcome here.
     void finish();
     // The same for at most bound while the write has no lock (one that has
@@ -60,6 +67,7 @@ private:
         std::condition_variable wake;
         std::optional<Job> waiting;
         bool locking = false; // the worker waits for the lock
+        bool blocked = false; // ... which another run holds
         bool working = false; // the worker holds it and writes
         bool stop = false;
         bool givenUp = false;
@@ -70,6 +78,7 @@ private:
     bool finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline);
     void deliver();
 
+    std::function<void()> m_blocked;
     QObject m_context; // a told outcome is dropped once the writer is gone
     std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_worker;

@@ -144,7 +144,7 @@ bool writeDevProjectWith(JourneyState& s, const QStringList& photos, bool musicA
         if (!r || !library.addResource(r))
             return false;
     }
-    if (!library.saveXml(resourceDir.path().toUtf8().constData()))
+    if (!library.writeNow(resourceDir.path().toUtf8().constData()))
         return false;
     s.projectPath = s.root + QStringLiteral("/Journey.lvk");
     return project.saveToXml(s.projectPath.toUtf8().constData());

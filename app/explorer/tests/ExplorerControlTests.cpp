@@ -217,7 +217,7 @@ TEST(LVExplorerControl, RenamesRefuseWhatTheLibraryFileCannotHold)
     world.writeSampleList({}, {});
     Explorer e(world);
     const std::string id = newCategoryWith(e, world, {{"a.png", LV_RESOURCE_PICTURE}});
-    ASSERT_TRUE(e.library()->saveXml(world.resourceDir().c_str()));
+    ASSERT_TRUE(e.library()->writeNow(world.resourceDir().c_str()));
     const std::string libraryFile = world.resourceDir() + "/lvResourceConfig.xml";
     const std::string before = zido::test::readFile(libraryFile);
     OVTreeListControl* tree = e.control.treeListControl();
@@ -353,6 +353,7 @@ TEST(LVExplorerControl, DeletingResourcesTakesOnlyUserCopies)
     e.control.OVILV_Delegate_DeleteKeyDown(nullptr);
     ASSERT_TRUE(e.answer(0)); // "mine" is used by a slideshow
     EXPECT_EQ(e.resourceNames("2"), (std::vector<std::string>{"s1.mp3", "s2.mp3", "other.mp3"}));
+    e.library()->waitForWrites(); // the file goes once the library no longer names it
     EXPECT_FALSE(fs::exists(world.resourceDir() + "/mine.mp3"));
     EXPECT_TRUE(fs::exists(world.resourceDir() + "/other.mp3"));
     EXPECT_EQ(e.selection(), std::vector<int>{});

@@ -341,6 +341,7 @@ TEST(LVExplorerModel, TheLibraryFileFollowsEveryChange)
     explorertest::writePicture(world.resourceDir(), "a.png", 8, 8, 0x00ff00);
     addUserCategory(library, "9", "Trip");
     library->addResource(userPicture("u1", "9", "a.png"));
+    library->waitForWrites();
     {
         LVExplorerModel second; // while the first still lives
         EXPECT_NE(second.getRcLibrary()->getCategoryByID("9"), nullptr);
@@ -348,7 +349,8 @@ TEST(LVExplorerModel, TheLibraryFileFollowsEveryChange)
     }
     // A rename in place is written by saveLibrary.
     library->getCategoryByID("9")->setName("Trip 2026");
-    EXPECT_TRUE(model.saveLibrary());
+    EXPECT_FALSE(model.saveLibrary()); // handed to the writer
+    library->waitForWrites();
     {
         LVExplorerModel second;
         ASSERT_NE(second.getRcLibrary()->getCategoryByID("9"), nullptr);
@@ -403,7 +405,7 @@ TEST(LVExplorerModel, AQuitWritesTheLibraryOnceAndOnlyWhenItChanged)
             LVExplorerModel model;
             if (renamed)
                 model.getRcLibrary()->getCategoryByID("9")->setName("Trip 2026");
-            EXPECT_TRUE(model.saveLibrary()); // as at aboutToQuit
+            EXPECT_EQ(model.saveLibrary(), !renamed); // as at aboutToQuit; the end waits for it
         }
         EXPECT_EQ(writes(log), renamed ? 1 : 0);
     }
@@ -423,7 +425,9 @@ TEST(LVExplorerModel, AFileSystemWithoutLocksIsToldOnce)
     model.setDelegate(&delegate);
     LVLibraryLock::pretendLockless(true);
     addUserCategory(model.getRcLibrary(), "9", "Trip");
+    model.getRcLibrary()->waitForWrites();
     addUserCategory(model.getRcLibrary(), "10", "Another");
+    model.getRcLibrary()->waitForWrites();
     LVLibraryLock::pretendLockless(false);
     model.setDelegate(nullptr);
     EXPECT_EQ(delegate.lockless, 1);
@@ -443,24 +447,25 @@ TEST(LVExplorerModel, AFailedWriteKeepsTheOldFileLogsAndTellsTheDelegate)
     model.setDelegate(&delegate);
     CLVRcLibrary* library = model.getRcLibrary();
     addUserCategory(library, "9", "Trip");
+    library->waitForWrites();
     const std::string file = world.resourceDir() + "/lvResourceConfig.xml";
     const std::string before = zido::test::readFile(file);
     ASSERT_NE(before.find("Trip"), std::string::npos);
 
-    bool saved = true;
     {
         zido::test::FullDisk full(64);
         addUserCategory(library, "10", "Another");        // a change through the library
         library->getCategoryByID("9")->setName("Renamed"); // in place
-        saved = model.saveLibrary();
+        EXPECT_FALSE(model.saveLibrary());
+        library->waitForWrites();
     }
 
-    EXPECT_FALSE(saved);
     EXPECT_EQ(zido::test::readFile(file), before);
-    EXPECT_EQ(delegate.failures, (std::vector<std::string>{file, file}));
+    // The save carries the change before it too: its failure is told, once.
+    EXPECT_EQ(delegate.failures, (std::vector<std::string>{file}));
     EXPECT_TRUE(log.contains("The resource library file cannot be written"));
     // Once the disk has room again, the next save holds everything.
-    EXPECT_TRUE(model.saveLibrary());
+    EXPECT_TRUE(library->writeNow(world.resourceDir().c_str()));
     EXPECT_NE(zido::test::readFile(file).find("Renamed"), std::string::npos);
     model.setDelegate(nullptr);
 }

@@ -121,6 +121,7 @@ void addUserCategory(LVExplorerModel& model, const char* id, const char* name)
     category.setName(name);
     category.setGroupIndex(3);
     model.getRcLibrary()->addCategory(&category);
+    model.getRcLibrary()->waitForWrites(); // the folder as the tests then see it
 }
 
 // Selects the user category with that ID.
@@ -257,6 +258,7 @@ void fileKeptPhoto(LVExplorerModel& model, const ExplorerWorld& world)
     ASSERT_NE(model.addResource(
                   QString::fromStdString(explorertest::writePicture(world.scratch(), "kept.jpg", 8, 8, 0x123456))),
               nullptr);
+    model.getRcLibrary()->waitForWrites();
 }
 
 // The child side of ImportKilledMidCopy: it imports the photos of
@@ -355,6 +357,8 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
             sheet->closeButton()->click();
         }
         ASSERT_TRUE(model.getRcLibrary()->writePending());
+        // The writer meets the parent's lock: the rows then say they wait.
+        ASSERT_TRUE(waitUntil([&] { return !sheet->waitText()->isHidden() || !sheet->isShow(); }));
         ASSERT_TRUE(sheet->isShow()) << "the sheet closed before the library file held the copies";
         ASSERT_EQ(sheet->rowCount(), photos.size());
         const QString waits = QString::fromUtf8(OVLocalizedString("LV_E_TP_LIBRARY_WRITE_WAITS"));
@@ -387,7 +391,7 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
         const bool closed = fault == "lock held, closed, then let go";
         if (closed) {
             sheet->closeButton()->click();
-            ASSERT_FALSE(sheet->isShow());
+            ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
         }
         ASSERT_TRUE(zido::test::writeFile(std::getenv("ZIDO_FILING_READY"), "waiting"));
         // The rows say done only once the file holds the entries.
@@ -528,7 +532,7 @@ TEST(FilingChild, DISABLED_FilesTwiceWhileAnotherRunHoldsTheLock)
     ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
     ASSERT_TRUE(model.getRcLibrary()->writePending());
     sheet->closeButton()->click();
-    ASSERT_FALSE(sheet->isShow());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     runImport(model, &second, photosIn("ZIDO_FILING_FILES2"), 3);
     ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
     ASSERT_EQ(rowNames(sheet, LVAddResourceControl::RowState::Waiting).size(), 2u);
@@ -701,7 +705,7 @@ TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-one-failed");
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
     sheet->closeButton()->click();
-    EXPECT_FALSE(sheet->isShow());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"p0.png", "p1.png", "p2.png", "p3.png",
                                                                           "p5.png", "p6.png", "p7.png", "p8.png",
                                                                           "p9.png"}));
@@ -749,7 +753,7 @@ TEST_F(AddResourceSheet, CopiesThatCannotBeFiledAreFailedRowsThatSaySo)
         EXPECT_FALSE(sheet->closeButton()->isHidden());
         ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-cannot-file");
         sheet->closeButton()->click();
-        EXPECT_FALSE(sheet->isShow());
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     }
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
     const FolderNames after = folderNames(world.resourceDir());
@@ -845,7 +849,7 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
         if (c.fault == Fault::RefusedNaming)
             ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-filing-refused");
         sheet->closeButton()->click();
-        EXPECT_FALSE(sheet->isShow());
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
         refusing.reset();
         EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 0);
         if (c.fault == Fault::FileForFolder) {
@@ -936,7 +940,7 @@ TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
         }
     }
     sheet->closeButton()->click();
-    ASSERT_FALSE(sheet->isShow());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
 
     // The file a resource names, with the source's bytes and a picture.
     auto checkLibrary = [&](CLVRcLibrary* library, const char* when) {
@@ -1285,7 +1289,7 @@ TEST_F(AddResourceSheet, ClosesByItself50MsAfterTheLastCopyWhenNothingFailed)
     EXPECT_TRUE(sheet->isShow());
     OVClock::advanceMs(1);
     OVClock::setManual(false);
-    EXPECT_FALSE(sheet->isShow());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"a0.jpg", "a1.jpg", "a2.jpg"}));
 }
 
@@ -1313,7 +1317,7 @@ TEST_F(AddResourceSheet, EscapeWaitsForTheCopiesThenClosesAsCloseDoes)
     copier->releaseAll();
     ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
     ovtest::keyPress(sheet->window(), Qt::Key_Escape);
-    EXPECT_FALSE(sheet->isShow());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_FALSE(sheet->window()->isVisible());
     EXPECT_EQ(names(model.getRcLibrary(), "9"), (std::vector<std::string>{"good.png"}));
 }
@@ -1488,6 +1492,7 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
         ASSERT_NE(model.addResource(QString::fromStdString(explorertest::writePicture(
                       world.scratch(), "r" + std::to_string(i) + ".png", 4, 4, 0x111111))),
                   nullptr);
+    model.getRcLibrary()->waitForWrites();
     for (const char* n : {"p4.png", "p5.png", "end.png"})
         explorertest::writePicture(world.resourceDir(), n, 4, 4, 0x222222);
     LVAddResourceControl* sheet = model.addResourceControl();
@@ -1501,6 +1506,7 @@ TEST_F(ImportIntoTrip, PendingCopiesAreFiledInPositionOrder)
               (std::vector<std::string>{"r0.png", "r1.png", "r2.png", "r3.png", "p4.png", "p5.png", "r4.png", "r5.png",
                                         "r6.png", "r7.png", "end.png"}));
     // Filed in one write of the library, which holds all three.
+    model.getRcLibrary()->waitForWrites();
     EXPECT_EQ(log.count("sava resource config file"), 1);
     const std::string file = zido::test::readFile(dir + "/lvResourceConfig.xml");
     for (const char* n : {"p4.png", "p5.png", "end.png"})
@@ -1551,6 +1557,7 @@ TEST(LVExplorerModel, ARemovalDeletesAFileOnlyWhenNoOtherEntryNamesIt)
         EXPECT_EQ(next.getRcLibrary()->getResourceByID("u-1"), nullptr);
         selectCategory(next, "9");
         EXPECT_TRUE(next.removeResourceByIndex(0));
+        next.getRcLibrary()->waitForWrites(); // the file goes once the library no longer names it
         EXPECT_FALSE(fs::exists(res + "/dup.jpg"));
     }
 }
@@ -1616,11 +1623,14 @@ TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceF
     selectCategory(model, "9");
     ASSERT_EQ(paths(library, "9"), (std::vector<std::string>{"mine.jpg", "link.jpg", "sub/x.jpg"}));
     EXPECT_TRUE(model.removeResourceByIndex(0));
+    library->waitForWrites(); // a file goes once the library no longer names it
     EXPECT_FALSE(fs::exists(res + "/mine.jpg"));
     EXPECT_TRUE(model.removeResourceByIndex(0)); // the link goes, its target stays
+    library->waitForWrites();
     EXPECT_FALSE(fs::exists(fs::symlink_status(res + "/link.jpg")));
     EXPECT_TRUE(fs::exists(outside + "/linked.jpg"));
     EXPECT_TRUE(model.removeResourceByIndex(0)); // through a linked folder: no file touched
+    library->waitForWrites();
     EXPECT_TRUE(fs::exists(outside + "/x.jpg"));
     EXPECT_EQ(library->getResourceCountByCategoryID("9"), 0);
     EXPECT_EQ(zido::test::readFile(world.scratch() + "/victim.txt"), "keep");
@@ -2023,7 +2033,7 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
         ASSERT_TRUE(model.getRcLibrary()->writePending());
         sheet->closeButton()->click();
-        ASSERT_FALSE(sheet->isShow());
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
         runImport(model, &second, photos2, 3);
         ASSERT_TRUE(waitUntil([&] { return sheet->closeButton()->isVisible(); }));
         ASSERT_EQ(rowsIn(sheet, LVAddResourceControl::RowState::Waiting), 2);

@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < library.getResourceCount(); ++i)
         if (const CLVRcContext* context = library.getResourceByIndex(i)->getContext())
             (void)context->fullPath();
-    library.saveXml(folder.c_str());
+    library.writeNow(folder.c_str());
     return 0;
 }

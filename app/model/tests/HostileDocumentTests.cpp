@@ -380,7 +380,7 @@ TEST(HostileDocument, IndentedLibraryFilesKeepEveryResource)
     for (const char* id : {"a", "b", "c"})
         EXPECT_NE(lib.getResourceByID(id), nullptr) << id;
     EXPECT_EQ(countLines(log, "refused resource path"), 2);
-    ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    ASSERT_TRUE(lib.writeNow(dir.c_str()));
     CLVRcLibrary back;
     ASSERT_TRUE(back.loadXml(dir.c_str()));
     EXPECT_EQ(back.getResourceCount(), 3);

@@ -194,7 +194,10 @@ int main(int argc, char** argv)
         else if (step.rfind("remove-category=", 0) == 0)
             removeCategory(library, step.substr(16));
     if (wants("until-quit")) {
-        if (library.writePending()) {
+        // A write handed over either goes or starts waiting for another run's lock.
+        while (library.writePending() && !library.writeWaits())
+            ::usleep(500);
+        if (library.writeWaits()) {
             say(name + ".pending");
             QTimer::singleShot(0, [name] { say(name + ".turned"); });
             if (wants("stall")) {

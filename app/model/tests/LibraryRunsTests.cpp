@@ -44,7 +44,7 @@ struct SharedLibrary {
             own.setGroupIndex(3);
             first.addCategory(&own);
         }
-        EXPECT_TRUE(first.saveXml(dir.c_str()));
+        EXPECT_TRUE(first.writeNow(dir.c_str()));
     }
     ~SharedLibrary()
     {

@@ -90,6 +90,7 @@ TEST(CLVRcLibrary, ANewIdIsNoneTheLibraryOrItsFileHas)
     category.setID("100000000000000002");
     category.setGroupIndex(3);
     s.lib.addCategory(&category);
+    s.lib.waitForWrites();
     // In the file, not taken by this run (its file is gone).
     std::string file = zido::test::readFile(s.file());
     file.insert(file.find("<Resource"), R"(<Resource id="100000000000000003" c_id="c" type="pic">)"
@@ -126,7 +127,7 @@ TEST(CLVRcLibrary, LibraryFileRoundTripKeepsOnlyUserItems)
         CLVResourceCategory temp(LV_STATE_TEMPORARY);
         temp.setID("album");
         lib.addCategory(&temp);
-        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+        ASSERT_TRUE(lib.writeNow(dir.c_str()));
     }
     const std::string xml = zido::test::readFile(dir + "/lvResourceConfig.xml");
     EXPECT_NE(xml.find("<VozudodivResource version=\"2.0\">"), std::string::npos) << xml;
@@ -173,7 +174,7 @@ TEST(CLVRcLibrary, HostileAndMissingPathsAreDroppedAndLeaveTheFile)
     EXPECT_TRUE(log.contains("refused resource path"));
     EXPECT_TRUE(log.contains("Read resource: Context node Read failure"));
     // The dropped resources are gone from the next save.
-    ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    ASSERT_TRUE(lib.writeNow(dir.c_str()));
     const std::string saved = zido::test::readFile(dir + "/lvResourceConfig.xml");
     EXPECT_EQ(saved.find("secret"), std::string::npos);
     EXPECT_EQ(saved.find("gone"), std::string::npos);
@@ -244,12 +245,14 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
         EXPECT_FALSE(std::filesystem::exists(copy)); // nothing written yet
 
         lib.addResource(userPicture("b", "c", "b.png")); // a change writes the file
+        lib.waitForWrites();
         EXPECT_EQ(zido::test::readFile(copy), c.file);
         const std::string written = zido::test::readFile(path);
         EXPECT_NE(written.find("id=\"b\""), std::string::npos) << written;
 
         // Kept once: later writes leave the copy alone.
         lib.removeResource("b");
+        lib.waitForWrites();
         EXPECT_EQ(zido::test::readFile(copy), c.file);
         EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged 2).xml"));
     }
@@ -267,6 +270,7 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
         ASSERT_TRUE(lib.loadXml(dir.c_str()));
         EXPECT_FALSE(lib.wasDamaged());
         lib.removeResource("a");
+        lib.waitForWrites();
         EXPECT_FALSE(std::filesystem::exists(dir + "/lvResourceConfig (damaged).xml"));
     }
     ASSERT_TRUE(zido::test::writeFile(dir + "/lvResourceConfig (damaged).xml", "older"));
@@ -275,6 +279,7 @@ TEST(CLVRcLibrary, AFileThatCouldNotBeReadIsKeptBeforeTheFirstWrite)
         CLVRcLibrary lib;
         lib.loadXml(dir.c_str());
         lib.addResource(userPicture("b", "c", "a.png"));
+        lib.waitForWrites();
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged).xml"), "older");
         EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 2).xml"), "<Other/>");
     }
@@ -296,11 +301,12 @@ TEST(CLVRcLibrary, ADamagedFileThatCannotBeKeptIsNotWrittenOver)
     lib.setSaveFailureCallback([&](const std::string& p) { failures.push_back(p); });
     lib.loadXml(dir.c_str());
     lib.addResource(userPicture("u1", "c", "a.png"));
+    lib.waitForWrites();
     EXPECT_EQ(zido::test::readFile(path), "<Other/>");
     EXPECT_EQ(failures, std::vector<std::string>{path});
     // Once a name is free, the next write keeps it and goes through.
     ASSERT_TRUE(std::filesystem::remove(dir + "/lvResourceConfig (damaged 7).xml"));
-    ASSERT_TRUE(lib.saveXml(dir.c_str()));
+    ASSERT_TRUE(lib.writeNow(dir.c_str()));
     EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig (damaged 7).xml"), "<Other/>");
     EXPECT_NE(zido::test::readFile(path).find("u1"), std::string::npos);
 }
@@ -308,7 +314,8 @@ TEST(CLVRcLibrary, ADamagedFileThatCannotBeKeptIsNotWrittenOver)
 TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
 {
     StoredLibrary s;
-    s.lib.addResource(userPicture("u1", "c", "a.png")); // written at once
+    s.lib.addResource(userPicture("u1", "c", "a.png")); // handed to the writer at once
+    s.lib.waitForWrites();
     EXPECT_TRUE(s.failures.empty());
     const std::string before = zido::test::readFile(s.file());
     ASSERT_NE(before.find("u1"), std::string::npos);
@@ -319,15 +326,16 @@ TEST(CLVRcLibrary, AFailedWriteKeepsTheOldFileAndSaysSo)
         zido::test::FullDisk full(64);
         for (int i = 0; i < 5; ++i)
             s.lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
-        saved = s.lib.saveXml(s.dir.c_str());
+        saved = s.lib.writeNow(s.dir.c_str());
     }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(s.log.contains("ZOR:Failed Save resource config file: File too large"));
     // The reason, in the system's words, for the alert.
     EXPECT_EQ(s.lib.lastSaveFailure(), "File too large");
     EXPECT_EQ(zido::test::readFile(s.file()), before);
-    // Each automatic write after a change and the explicit one are reported.
-    EXPECT_EQ(s.failures, std::vector<std::string>(6, s.file()));
+    // Told once: each write carries the changes of those before it, so only
+    // the last one's failure is the last word on them.
+    EXPECT_EQ(s.failures, std::vector<std::string>(1, s.file()));
 }
 
 // Changes inside a batch write the file once, when the outermost batch
@@ -347,9 +355,11 @@ TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
             s.lib.removeResource("u0");
             s.lib.moveSResourceToIndex(0, 2);
         }
+        s.lib.waitForWrites();
         EXPECT_EQ(writes(), before);
         EXPECT_EQ(zido::test::readFile(s.file()).find("u1"), std::string::npos);
     }
+    s.lib.waitForWrites();
     EXPECT_EQ(writes(), before + 1);
     CLVRcLibrary back;
     ASSERT_TRUE(back.loadXml(s.dir.c_str()));
@@ -357,6 +367,7 @@ TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
     EXPECT_EQ(back.getResourceByID("u0"), nullptr);
 
     { CLVRcLibrary::Batch nothing(s.lib); }
+    s.lib.waitForWrites();
     EXPECT_EQ(writes(), before + 1);
 
     // A change made in place on an item counts once the batch is told of it.
@@ -365,14 +376,18 @@ TEST(CLVRcLibrary, ABatchOfChangesWritesTheFileOnce)
         s.lib.getResourceByID("u1")->setCategoryID("moved");
         batch.markChanged();
     }
+    s.lib.waitForWrites();
     EXPECT_EQ(writes(), before + 2);
     EXPECT_NE(zido::test::readFile(s.file()).find("moved"), std::string::npos);
 
     {
         zido::test::FullDisk full(64);
-        CLVRcLibrary::Batch batch(s.lib);
-        for (int i = 0; i < 3; ++i)
-            s.lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+        {
+            CLVRcLibrary::Batch batch(s.lib);
+            for (int i = 0; i < 3; ++i)
+                s.lib.addResource(userPicture(("more" + std::to_string(i)).c_str(), "c", "a.png"));
+        }
+        s.lib.waitForWrites();
     }
     EXPECT_EQ(s.failures, std::vector<std::string>(1, s.file()));
 }
@@ -442,7 +457,7 @@ TEST(CLVRcLibrary, ASecondStartReadsNoSongAgain)
         CLVResourceCategory songs(LV_STATE_USER);
         songs.setID("songs");
         lib.addCategory(&songs);
-        ASSERT_TRUE(lib.saveXml(dir.c_str()));
+        ASSERT_TRUE(lib.writeNow(dir.c_str()));
     }
     OVKeepSoundMeasuresIn((zido::test::makeTempFolder("data") + "/SoundMeasures").c_str());
     uint64_t reads[2] = {};
@@ -524,7 +539,7 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
                 own.setGroupIndex(3);
                 first.addCategory(&own);
             }
-            ASSERT_TRUE(first.saveXml(dir.c_str()));
+            ASSERT_TRUE(first.writeNow(dir.c_str()));
         }
         std::vector<std::string> failures;
         CLVRcLibrary runs[2];
@@ -541,7 +556,7 @@ TEST(CLVRcLibrary, TwoRunsOnOneFolderKeepWhatEachWrote)
                 what.erase(at);
             }
             if (step[1] == '!') {
-                EXPECT_TRUE(run.saveXml(dir.c_str())) << step;
+                EXPECT_TRUE(run.writeNow(dir.c_str())) << step;
             } else if (step[1] == '-' && what[0] == '@') {
                 CLVRcLibrary::Batch batch(run);
                 run.removeBatchResourceByCategory(what.c_str() + 1);
@@ -655,13 +670,13 @@ TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
         {"a photo rename",
          [](CLVRcLibrary& run) {
              run.getResourceByID("p1")->getContext()->setName("Beach");
-             run.saveXml(CLVRcLibrary::getResourceDir());
+             run.writeNow(CLVRcLibrary::getResourceDir());
          },
          "p0:c:a.png p1:c:Beach p2:c:a.png | c:Mine"},
         {"a category rename",
          [](CLVRcLibrary& run) {
              run.getCategoryByID("c")->setName("Holidays");
-             run.saveXml(CLVRcLibrary::getResourceDir());
+             run.writeNow(CLVRcLibrary::getResourceDir());
          },
          "p0:c:a.png p1:c:a.png p2:c:a.png | c:Holidays"},
         {"a reorder", [](CLVRcLibrary& run) { run.moveSResourceToIndexForCategory(2, 0, "c"); },
@@ -685,7 +700,7 @@ TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
                     own.setName("Mine");
                     own.setGroupIndex(3);
                     first.addCategory(&own);
-                    ASSERT_TRUE(first.saveXml(dir.c_str()));
+                    ASSERT_TRUE(first.writeNow(dir.c_str()));
                 }
                 std::vector<std::string> failures;
                 CLVRcLibrary runs[2];
@@ -699,7 +714,7 @@ TEST(CLVRcLibrary, AnEditIsNotUndoneByTheOtherRunsWrite)
                 if (other == kAddsAfter)
                     theOther.addResource(userPicture("b1", "c", "a.png"));
                 for (CLVRcLibrary* run : editorQuitsFirst ? std::vector{&editor, &theOther} : std::vector{&theOther, &editor})
-                    EXPECT_TRUE(run->saveXml(dir.c_str()));
+                    EXPECT_TRUE(run->writeNow(dir.c_str()));
                 EXPECT_TRUE(failures.empty());
                 std::string after = described(dir);
                 if (other != kIdle) {
@@ -734,14 +749,14 @@ TEST(CLVRcLibrary, DifferentChangesOfOnePhotoByTwoRunsBothStay)
                 CLVRcLibrary first;
                 for (const char* id : {"p0", "p1"})
                     first.addResource(userPicture(id, "c", "a.png"));
-                ASSERT_TRUE(first.saveXml(dir.c_str()));
+                ASSERT_TRUE(first.writeNow(dir.c_str()));
             }
             CLVRcLibrary runs[2];
             for (CLVRcLibrary& run : runs)
                 ASSERT_TRUE(run.loadXml(dir.c_str()));
             const auto title = [&] {
                 runs[0].getResourceByID("p1")->getContext()->setName("Beach");
-                EXPECT_TRUE(runs[0].saveXml(dir.c_str()));
+                EXPECT_TRUE(runs[0].writeNow(dir.c_str()));
             };
             const auto category = [&] {
                 CLVRcLibrary::Batch batch(runs[1]);
@@ -750,15 +765,19 @@ TEST(CLVRcLibrary, DifferentChangesOfOnePhotoByTwoRunsBothStay)
                     runs[1].getResourceByID("p1")->getContext()->setName(c.otherTitle.c_str());
                 batch.markChanged();
             };
+            const auto categoryWritten = [&] {
+                category();
+                runs[1].waitForWrites();
+            };
             if (titleFirst) {
                 title();
-                category();
+                categoryWritten();
             } else {
-                category();
+                categoryWritten();
                 title();
             }
             for (CLVRcLibrary& run : runs)
-                EXPECT_TRUE(run.saveXml(dir.c_str()));
+                EXPECT_TRUE(run.writeNow(dir.c_str()));
             std::string expected = c.after;
             if (const size_t at = expected.find('@'); at != std::string::npos)
                 expected.replace(at, 1, titleFirst ? c.otherTitle : "Beach");
@@ -781,7 +800,7 @@ TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
             CLVRcLibrary first;
             first.addResource(userPicture("p0", "c", "p0.png"));
             first.addResource(userPicture("p1", "c", "p1.png"));
-            ASSERT_TRUE(first.saveXml(dir.c_str()));
+            ASSERT_TRUE(first.writeNow(dir.c_str()));
         }
         CLVRcLibrary remover, mover;
         ASSERT_TRUE(remover.loadXml(dir.c_str()));
@@ -790,22 +809,27 @@ TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
         const auto remove = [&] {
             remover.removeFileWhenWritten("p1", file);
             EXPECT_TRUE(remover.removeResource("p1"));
+            remover.waitForWrites();
         };
         const auto move = [&] {
             CLVRcLibrary::Batch batch(mover);
             mover.getResourceByID("p1")->setCategoryID("d");
             batch.markChanged();
         };
+        const auto moveWritten = [&] {
+            move();
+            mover.waitForWrites();
+        };
         if (removalFirst) {
             remove();
             EXPECT_FALSE(std::filesystem::exists(file)) << "a removal's file goes with its write";
-            move();
+            moveWritten();
         } else {
-            move();
+            moveWritten();
             remove();
         }
         for (CLVRcLibrary* run : {&remover, &mover})
-            EXPECT_TRUE(run->saveXml(dir.c_str()));
+            EXPECT_TRUE(run->writeNow(dir.c_str()));
         const std::string written = zido::test::readFile(dir + "/lvResourceConfig.xml");
         const bool entry = written.find("id=\"p1\"") != std::string::npos;
         EXPECT_EQ(entry, std::filesystem::exists(file)) << written;
@@ -844,7 +868,7 @@ TEST(CLVRcLibrary, APhotoOfAnUnknownCategoryIsShownUnderThePicturesOne)
     EXPECT_STREQ(lib.getResourceByID("s0")->getCategoryID(), "2");
     EXPECT_STREQ(lib.getResourceByID("p1")->getCategoryID(), "mine");
     EXPECT_TRUE(log.contains("p0 is filed in a category the library does not hold (gone); shown under 1"));
-    EXPECT_TRUE(lib.saveXml(dir.c_str()));
+    EXPECT_TRUE(lib.writeNow(dir.c_str()));
     EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), read) << "nothing written for it";
 }
 
@@ -885,6 +909,7 @@ TEST(CLVRcLibrary, APendingFileMeetsADamagedLibraryOrIsAnotherLibrarys)
         SCOPED_TRACE(c.name);
         StoredLibrary s;
         s.lib.addResource(userPicture("p0", "c", "a.png"));
+        s.lib.waitForWrites();
         const std::string library = s.file();
         std::string pending;
         if (c.what == kAnotherLibrary || c.what == kNoLibraryNamed) {
@@ -918,6 +943,7 @@ TEST(CLVRcLibrary, APendingFileMeetsADamagedLibraryOrIsAnotherLibrarys)
             EXPECT_TRUE(s.log.contains("Resource library file is damaged"));
             EXPECT_EQ(zido::test::readFile(library), before) << "not written at start";
             run.addResource(userPicture("p1", "c", "a.png"));
+            run.waitForWrites();
             EXPECT_FALSE(run.writePending());
             EXPECT_EQ(zido::test::readFile(s.dir + "/lvResourceConfig (damaged).xml"), before);
             EXPECT_FALSE(std::filesystem::exists(pending));
@@ -934,6 +960,7 @@ TEST(CLVRcLibrary, APendingFileMeetsADamagedLibraryOrIsAnotherLibrarys)
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(s.log.count("kept aside as " + aside[0]), 1);
             run.addResource(userPicture("p1", "c", "a.png"));
+            run.waitForWrites();
             EXPECT_EQ(described(s.dir), "p0:c:a.png p1:c:a.png |");
         }
     }
@@ -968,6 +995,7 @@ TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
             CLVRcLibrary run;
             ASSERT_TRUE(run.loadXml(s.dir.c_str()) || start == 0);
             run.addResource(userPicture(start == 0 ? "p1" : "p2", "c", "a.png"));
+            run.waitForWrites();
             ASSERT_FALSE(run.writePending());
         }
         std::vector<std::string> aside;
@@ -1010,7 +1038,7 @@ TEST(CLVRcLibrary, DISABLED_AddingRun)
     for (int i = 0; i < kAddsPerRun; ++i)
         lib.addResource(userPicture((prefix + std::to_string(i)).c_str(), "c", "a.png"));
     // A write that met the other's lock waits for it on a worker.
-    if (!lib.saveXml(folder))
+    if (!lib.writeNow(folder))
         lib.waitForWrites();
     ASSERT_FALSE(lib.writePending());
     ASSERT_TRUE(failures.empty());
@@ -1025,7 +1053,7 @@ TEST(CLVRcLibrary, TwoRunsWritingAtOnceLoseNothing)
     {
         CLVRcLibrary first;
         first.addResource(userPicture("p0", "c", "a.png"));
-        ASSERT_TRUE(first.saveXml(dir.c_str()));
+        ASSERT_TRUE(first.writeNow(dir.c_str()));
     }
     const std::string go = zido::test::makeTempFolder("runs") + "/go";
     pid_t runs[2];

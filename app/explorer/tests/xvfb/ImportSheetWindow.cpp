@@ -289,7 +289,7 @@ TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
     ASSERT_EQ(window->focusWidget(), sheet->closeButton());
     explorershots::shoot(window, "import-sheet-close-focused");
     ovtest::typeKey(window, Qt::Key_Return);
-    EXPECT_FALSE(sheet->isShow());
+    ASSERT_TRUE(explorertest::waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
 }
@@ -442,6 +442,6 @@ TEST(ImportSheetWindow, RowsWaitingForAnotherRunReadWholeOnTheSheet)
     EXPECT_FALSE(why->isVisible());
     explorershots::shoot(window, "import-sheet-rows-filed");
     sheet->closeButton()->click();
-    EXPECT_FALSE(sheet->isShow());
+    ASSERT_TRUE(explorertest::waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
 }
