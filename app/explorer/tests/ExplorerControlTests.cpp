@@ -198,6 +198,7 @@ TEST(LVExplorerControl, CategoryCommandsNameRenameAndDelete)
     }
     EXPECT_FALSE(e.control.OVTLC_Delegate_endEditItem("", 3, 2, 1, nullptr));
     EXPECT_TRUE(e.control.OVTLC_Delegate_endEditItem("Holidays", 3, 2, 1, nullptr));
+    e.library()->waitForWrites();
     {
         LVExplorerModel second; // the library file follows, renames included
         EXPECT_EQ(second.OVTLC_DataSource_getItemTitle(3, 2, 1, nullptr), "Holidays");
@@ -277,6 +278,7 @@ TEST(LVExplorerControl, RenamesRefuseWhatTheLibraryFileCannotHold)
     EXPECT_EQ(e.control.currentAlert(), nullptr);
     ASSERT_TRUE(rename(Title, QStringLiteral("Plage\t\u5199\u771F")));
     EXPECT_EQ(e.control.currentAlert(), nullptr);
+    e.library()->waitForWrites();
     LVExplorerModel second;
     EXPECT_FALSE(second.getRcLibrary()->wasDamaged());
     EXPECT_EQ(second.OVTLC_DataSource_getItemTitle(3, 2, 1, nullptr), QStringLiteral("Été \U0001F600"));
@@ -323,6 +325,7 @@ TEST(LVExplorerControl, DeletingANonEmptyCategoryAsksOnceOrTwice)
     EXPECT_TRUE(e.main.manager.getNeedSave()); // the dropped slide is a change: a quit asks
     EXPECT_EQ(e.model.getSelectCategoryChildIndex(), child - 1);
     EXPECT_TRUE(fs::exists(world.resourceDir() + "/a.png"));
+    e.library()->waitForWrites();
     LVExplorerModel second;
     EXPECT_EQ(second.getRcLibrary()->getCategoryByID(id.c_str()), nullptr);
 }
@@ -433,6 +436,7 @@ TEST(LVExplorerControl, ReorderKeepsTheSelectedBlockAndTheFixedHead)
     std::vector<int> sel = e.selection();
     std::sort(sel.begin(), sel.end());
     EXPECT_EQ(sel, (std::vector<int>{3, 4}));
+    e.library()->waitForWrites();
     {
         LVExplorerModel second;
         second.setCategorySelect(e.model.getSelectCategoryParentIndex(), e.model.getSelectCategoryChildIndex());

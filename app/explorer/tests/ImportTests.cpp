@@ -725,6 +725,7 @@ TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
 
     // A second model built on the folder sees the library as it now is.
+    model.getRcLibrary()->waitForWrites();
     LVExplorerModel second;
     EXPECT_EQ(second.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
 }
@@ -956,6 +957,7 @@ TEST_F(AddResourceSheet, EveryNameTakenComesBackFromTheLibraryAsItWas)
         }
     };
     checkLibrary(model.getRcLibrary(), "in the run that imported them");
+    model.getRcLibrary()->waitForWrites();
     LVExplorerModel second;
     EXPECT_FALSE(second.getRcLibrary()->wasDamaged());
     checkLibrary(second.getRcLibrary(), "read anew from the library file");
@@ -1663,6 +1665,7 @@ TEST(LVExplorerModel, RecordingsAreImportedAtOnce)
     ASSERT_EQ(model.addResourceControl()->rowCount(), 1);
     EXPECT_EQ(model.addResourceControl()->rowState(0), LVAddResourceControl::RowState::Failed);
 
+    model.getRcLibrary()->waitForWrites();
     LVExplorerModel second;
     EXPECT_NE(second.getRcLibrary()->getResourceByID(id), nullptr);
 }
