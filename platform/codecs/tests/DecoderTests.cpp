@@ -322,6 +322,9 @@ TEST(COVDecoder, Mp3DecodesToTheSystemFormatWithItsLength)
 {
     COVDecoder d(media().mp3.c_str());
     ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+    // Its measure lands in the background: taken before the pull, so the
+    // length read and the sound pulled are of one measure under any load.
+    OVWaitForSoundMeasures();
     EXPECT_STREQ(d.GetAudioCodecName(), "mp3");
     EXPECT_NEAR(static_cast<double>(d.GetAudioLength()), 30000000.0, 500000.0);
     EXPECT_NEAR(d.GetAudioBitrate(), 128000, 8000);
