@@ -529,6 +529,7 @@ TEST(LVExplorerControl, TreeDrops)
     const OVDragResourceData pictureDrag = dragOf(picture, OVDragTypeVideo);
     EXPECT_TRUE(e.control.OVTLC_Delegate_dragInEnd(1, {}, &pictureDrag, OVDragTypeVideo, 3, 3, 1, nullptr));
     EXPECT_STREQ(picture->getCategoryID(), second.c_str());
+    e.library()->waitForWrites();
     {
         LVExplorerModel other;
         EXPECT_EQ(other.getRcLibrary()->getResourceCountByCategoryID(second.c_str()), 3);
@@ -574,6 +575,7 @@ TEST(LVExplorerControl, ListDropVerdictsKeysAndSelectionRules)
     EXPECT_TRUE(*e.control.OVILV_Delegate_WillEditItemTitle(1, nullptr));
     e.control.OVILV_Delegate_EditedItemTitle(1, "Beach", nullptr);
     EXPECT_EQ(e.resourceNames(id.c_str())[1], "Beach");
+    e.library()->waitForWrites();
     {
         LVExplorerModel other;
         EXPECT_STREQ(other.getRcLibrary()->getResourceByID((id + "-1").c_str())->getContext()->getName(), "Beach");
