@@ -189,6 +189,8 @@ int main(int argc, char** argv)
             start = Clock::now();
             library.saveXml(dir.c_str());
             library.saveXml(dir.c_str());
+            // The worker sees there is nothing to write; the end waits for it.
+            library.waitForWrites();
             quit.add(msSince(start));
             ::stat((dir + "/lvResourceConfig.xml").c_str(), &after);
             quitWrites += before.st_ino != after.st_ino;
@@ -207,7 +209,7 @@ int main(int argc, char** argv)
                     freeToFile.text().c_str());
         std::printf("  main thread, change while another process holds the lock: %s ms\n", held.text().c_str());
         std::printf("  from the lock let go to the change in the file: %s ms\n", toWritten.text().c_str());
-        std::printf("  quit with nothing changed (two saves): %s ms, %d writes\n", quit.text().c_str(), quitWrites);
+        std::printf("  quit with nothing changed (two saves and the wait for them): %s ms, %d writes\n", quit.text().c_str(), quitWrites);
         std::printf("  quit with a change while another process holds the lock for good: %s ms\n",
                     quitHeld.text().c_str());
         std::fflush(stdout);

@@ -156,7 +156,6 @@ LVExplorerModel::~LVExplorerModel()
     if (m_library.finishWrites() == CLVRcLibrary::EndOfWrites::KeptAside)
         m_waitingFilings.clear();
     m_library.setWrittenCallback(nullptr);
-    m_library.setWaitingCallback(nullptr);
     m_library.setSaveFailureCallback(nullptr);
     // Filed copies whose write never went: no entry in the file names them.
     for (const auto& waiting : std::exchange(m_waitingFilings, {}))
@@ -1271,7 +1270,7 @@ void LVExplorerModel::filingsFailed(uint64_t write)
     // A later write carries them too (it holds every change made before
     // it): they wait for its own report, which may still be on its way
     // after the write itself has ended.
-    if (m_library.writePending() || m_library.lastWrite() > write)
+    if (m_library.lastWrite() > write)
         return;
     const auto end = carriedBy(write);
     WaitingFilings carried(std::make_move_iterator(m_waitingFilings.begin()), std::make_move_iterator(end));

@@ -215,10 +215,15 @@ CLVRcContext* CLVRcContext::Clone() const
 
 bool CLVRcContext::saveToXmlNode(xmlNode* node) const
 {
+    return saveToXmlNode(m_name, m_path, node);
+}
+
+bool CLVRcContext::saveToXmlNode(const std::string& name, const std::string& path, xmlNode* node)
+{
     if (!lvxml::nameIs(node, "ResourceContext"))
         return false;
-    lvxml::set(node, "name", m_name);
-    lvxml::set(node, "path", m_path);
+    lvxml::set(node, "name", name);
+    lvxml::set(node, "path", path);
     return true;
 }
 

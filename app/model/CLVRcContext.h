@@ -19,7 +19,11 @@ public:
 
     virtual IOVDecoderInterface* createObject();
     virtual bool loadFromXmlNode(xmlNode* node);
-    virtual bool saveToXmlNode(xmlNode* node) const;
+    bool saveToXmlNode(xmlNode* node) const;
+    // The element's fields as stored (a resource's copy writes them too).
+    static bool saveToXmlNode(const std::string& name, const std::string& path, xmlNode* node);
+    const std::string& storedName() const { return m_name; }
+    const std::string& storedPath() const { return m_path; }
     // Loads the picture; the base makes nothing.
     virtual bool createThumbnail();
 

@@ -517,7 +517,25 @@ bool CLVRcLibrary::removeCategory(const char* id)
     return true;
 }
 
-xmlDocPtr CLVRcLibrary::ownEntries() const
+CLVRcLibrary::StoredEntries CLVRcLibrary::storedEntries() const
+{
+    StoredEntries entries;
+    LOCKED;
+    entries.resources.reserve(static_cast<size_t>(m_resources.GetCount()));
+    for (int i = 0; i < m_resources.GetCount(); ++i) {
+        auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
+        if (r && r->getState() == LV_STATE_USER)
+            entries.resources.push_back(r->stored());
+    }
+    for (int i = 0; i < m_categories.GetCount(); ++i) {
+        auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
+        if (c && c->getState() == LV_STATE_USER)
+            entries.categories.emplace_back(c->Clone());
+    }
+    return entries;
+}
+
+xmlDocPtr CLVRcLibrary::documentOf(const StoredEntries& entries)
 {
     xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
     xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST "VozudodivResource") : nullptr;
@@ -529,28 +547,19 @@ xmlDocPtr CLVRcLibrary::ownEntries() const
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
     xmlDocSetRootElement(doc, root);
-    {
-        LOCKED;
-        for (int i = 0; i < m_resources.GetCount(); ++i) {
-            auto* r = static_cast<CLVResource*>(m_resources.GetObject(i));
-            if (!r || r->getState() != LV_STATE_USER)
-                continue;
-            xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Resource");
-            if (r->saveToXmlNode(node))
-                xmlAddChild(root, node);
-            else
-                xmlFreeNode(node);
-        }
-        for (int i = 0; i < m_categories.GetCount(); ++i) {
-            auto* c = static_cast<CLVResourceCategory*>(m_categories.GetObject(i));
-            if (!c || c->getState() != LV_STATE_USER)
-                continue;
-            xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Category");
-            if (c->saveToXmlNode(node))
-                xmlAddChild(root, node);
-            else
-                xmlFreeNode(node);
-        }
+    for (const CLVResource::Stored& r : entries.resources) {
+        xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Resource");
+        if (CLVResource::saveToXmlNode(r, node))
+            xmlAddChild(root, node);
+        else
+            xmlFreeNode(node);
+    }
+    for (const auto& c : entries.categories) {
+        xmlNode* node = xmlNewNode(nullptr, BAD_CAST "Category");
+        if (c->saveToXmlNode(node))
+            xmlAddChild(root, node);
+        else
+            xmlFreeNode(node);
     }
     return doc;
 }
@@ -559,32 +568,37 @@ bool CLVRcLibrary::saveXml(const char* folder)
 {
     if (!folder || !*folder)
         return false;
-    std::shared_ptr<xmlDoc> own(ownEntries(), [](xmlDocPtr doc) {
-        if (doc)
-            xmlFreeDoc(doc);
-    });
-    if (!own)
-        return false;
     // Into the file this run read, only its own changes, and only when it
-    // made any (a write that waits carries them all).
+    // made any.
     const bool merged = m_folder == folder;
-    // Read once: the check for changes and the merge share them.
-    auto forms = std::make_shared<const LVLibraryFileSync::EntryForms>(LVLibraryFileSync::formsOf(own.get()));
-    if (merged && !m_writer.pending() && !m_sync.hasChanges(*forms))
-        return true;
-    const uint64_t placement = m_sync.lastPlacement();
-    // The write handed last, not gone yet, already carries all of it.
-    if (m_writer.pending() && m_handedForms && *m_handedForms == *forms && m_handedPlacement == placement
-        && m_handedFolder == folder)
-        return false;
     if (!COVFileManager::PathFileExist(folder, true))
         COVFileManager::CreateDirectroy(folder);
     m_filePath = std::string(folder) + "/lvResourceConfig.xml";
-    m_handedForms = forms;
-    m_handedPlacement = placement;
-    m_handedFolder = folder;
-    LVLibraryWriter::Work work = [this, own, forms, path = m_filePath, merged, placement, files = m_filesToRemove] {
-        return writeLocked(own.get(), *forms, path, merged, placement, files);
+    const uint64_t placement = m_sync.lastPlacement();
+    struct Prepared {
+        std::shared_ptr<xmlDoc> own;
+        LVLibraryFileSync::EntryForms forms;
+    };
+    auto prepared = std::make_shared<Prepared>();
+    LVLibraryWriter::Needed needed = [this, prepared, merged, entries = std::make_shared<const StoredEntries>(storedEntries())] {
+        prepared->own.reset(documentOf(*entries), [](xmlDocPtr doc) {
+            if (doc)
+                xmlFreeDoc(doc);
+        });
+        if (!prepared->own)
+            return true; // the write tells the failure
+        prepared->forms = LVLibraryFileSync::formsOf(prepared->own.get());
+        // After the write before it was noted: a save that changes nothing
+        // neither waits for the lock nor writes.
+        return !merged || m_sync.hasChanges(prepared->forms);
+    };
+    LVLibraryWriter::Work work = [this, prepared, path = m_filePath, merged, placement, files = m_filesToRemove] {
+        if (!prepared->own) {
+            LVLibraryWriter::Outcome failed;
+            failed.reason = lvxml::systemReason(ENOMEM);
+            return failed;
+        }
+        return writeLocked(prepared->own.get(), prepared->forms, path, merged, placement, files);
     };
     const uint64_t serial = ++m_lastWrite;
     const uint64_t removals = m_removals;
@@ -597,15 +611,15 @@ bool CLVRcLibrary::saveXml(const char* folder)
         if (m_written)
             m_written();
     };
-    m_writer.write(m_filePath, std::move(work), done);
+    m_writer.write(m_filePath, std::move(needed), std::move(work), done);
     return false;
 }
 
 bool CLVRcLibrary::writeNow(const char* folder)
 {
-    if (saveXml(folder))
-        return true;
-    if (m_lastWrite == 0)
+    const uint64_t before = m_lastWrite;
+    saveXml(folder);
+    if (m_lastWrite == before)
         return false;
     m_writer.finish();
     return m_writtenWrite == m_lastWrite;
@@ -712,7 +726,8 @@ bool CLVRcLibrary::wrote(const LVLibraryWriter::Outcome& outcome)
             m_saveFailed(m_filePath);
         return false;
     }
-    COVObject::LogMessage(OV_LOG_INFO, "ZOR:Succss  sava resource config file");
+    if (!outcome.unchanged)
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR:Succss  sava resource config file");
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -83,10 +84,12 @@ public:
     // given), with a log line; the file keeps them as they are until they
     // change. Returns how many.
     int showUnfiledUnder(const char* pictures, const char* music);
-    // Hands this run's changes to the writer's worker (the main thread
-    // never reads, merges or writes the file): true only when there were
-    // none; otherwise the write is pending (writePending()) until the
-    // written or the failure callback tells what it came to.
+    // Hands a copy of the entries' stored fields to the writer's worker,
+    // which makes the document, sees whether it changes anything and only
+    // then writes (the main thread never builds, compares, reads, merges or
+    // writes the file). False: the write is pending (writePending()) until
+    // the written or the failure callback tells what it came to; also false
+    // with no folder.
     bool saveXml(const char* folder);
     // The same, waiting for the write to go (tools, tests and a quit): true
     // once the file holds the changes, also when there were none.
@@ -159,8 +162,15 @@ private:
     void placed(const CLVResource* resource);
     // With m_mutex held: the id is one an entry has had this run.
     void noteID(const char* id);
-    // This run's user entries as the file holds them.
-    xmlDocPtr ownEntries() const;
+    // This run's user entries: their stored fields, copied on the main
+    // thread, and the document they make.
+    struct StoredEntries {
+        std::vector<CLVResource::Stored> resources;
+        std::vector<std::unique_ptr<CLVResourceCategory>> categories;
+    };
+    StoredEntries storedEntries() const;
+    static xmlDocPtr documentOf(const StoredEntries& entries);
+    xmlDocPtr ownEntries() const { return documentOf(storedEntries()); }
     struct FileToRemove {
         std::string id;
         std::string file;
@@ -201,10 +211,6 @@ private:
     uint64_t m_toldWrite = 0;
     uint64_t m_writtenWrite = 0; // the latest write told as gone into the file
     std::function<void()> m_waiting;
-    // What the write handed last carries.
-    std::shared_ptr<const LVLibraryFileSync::EntryForms> m_handedForms;
-    uint64_t m_handedPlacement = 0;
-    std::string m_handedFolder;
     std::vector<FileToRemove> m_filesToRemove; // main thread, in order
     uint64_t m_removals = 0;
     // The removals whose files a write settled, by the writing thread.

@@ -106,23 +106,34 @@ bool CLVResource::createObj()
     return true;
 }
 
-bool CLVResource::saveToXmlNode(xmlNode* node) const
+CLVResource::Stored CLVResource::stored() const
+{
+    Stored s;
+    s.id = m_id;
+    s.categoryID = m_categoryID;
+    s.type = m_type;
+    if (m_context) {
+        s.hasContext = true;
+        s.name = m_context->storedName();
+        s.path = m_context->storedPath();
+    }
+    return s;
+}
+
+bool CLVResource::saveToXmlNode(const Stored& stored, xmlNode* node)
 {
     if (!lvxml::nameIs(node, "Resource"))
         return false;
-    lvxml::set(node, "id", m_id);
-    lvxml::set(node, "c_id", m_categoryID);
-    if (m_type == LV_RESOURCE_PICTURE)
+    lvxml::set(node, "id", stored.id);
+    lvxml::set(node, "c_id", stored.categoryID);
+    if (stored.type == LV_RESOURCE_PICTURE)
         lvxml::set(node, "type", "pic");
-    else if (m_type == LV_RESOURCE_MUSIC)
+    else if (stored.type == LV_RESOURCE_MUSIC)
         lvxml::set(node, "type", "audio");
-    if (m_context) {
-        xmlNode* child = xmlNewNode(nullptr, BAD_CAST "ResourceContext");
-        if (child) {
-            if (m_context->saveToXmlNode(child))
-                xmlAddChild(node, child);
-            else
-                xmlFreeNode(child);
+    if (stored.hasContext) {
+        if (xmlNode* child = xmlNewNode(nullptr, BAD_CAST "ResourceContext")) {
+            CLVRcContext::saveToXmlNode(stored.name, stored.path, child);
+            xmlAddChild(node, child);
         }
     }
     return true;

@@ -39,7 +39,20 @@ public:
     IOVDecoderInterface* getResourceObject();
     bool createObj();
 
-    bool saveToXmlNode(xmlNode* node) const;
+    // The fields the library file stores of a resource, copied without its
+    // picture or object: the library's writer makes the entry from them off
+    // the main thread, with the one writer below.
+    struct Stored {
+        std::string id;
+        std::string categoryID;
+        LVResourceType type = LV_RESOURCE_PICTURE;
+        bool hasContext = false;
+        std::string name;
+        std::string path;
+    };
+    Stored stored() const;
+    static bool saveToXmlNode(const Stored& stored, xmlNode* node);
+    bool saveToXmlNode(xmlNode* node) const { return saveToXmlNode(stored(), node); }
     bool loadFromXmlNode(xmlNode* node);
     CLVResource* Clone() const;
 

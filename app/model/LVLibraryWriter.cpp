@@ -40,13 +40,13 @@ LVLibraryWriter::~LVLibraryWriter()
     finish();
 }
 
-void LVLibraryWriter::write(const std::string& filePath, Work work, Done done)
+void LVLibraryWriter::write(const std::string& filePath, Needed needed, Work work, Done done)
 {
     deliver();
     State& state = *m_state;
     std::lock_guard<std::mutex> lock(state.mutex);
     // Behind a waiting write this one, newer, goes in its place.
-    state.waiting = Job{filePath, std::move(work), std::move(done)};
+    state.waiting = Job{filePath, std::move(needed), std::move(work), std::move(done)};
     if (!m_worker.joinable())
         m_worker = std::thread([this, shared = m_state] { run(shared); });
     state.wake.notify_all();
@@ -74,9 +74,26 @@ void LVLibraryWriter::run(std::shared_ptr<State> shared)
             return;
         Job job = std::move(*state.waiting);
         state.waiting.reset();
+        Outcome outcome;
+        if (job.needed) {
+            // Work of its own, let end like a write: never given up.
+            state.working = true;
+            lock.unlock();
+            const bool needed = job.needed();
+            lock.lock();
+            state.working = false;
+            state.wake.notify_all(); // a bounded finish waits for the lock from here
+            if (!needed) {
+                outcome.ok = true;
+                outcome.unchanged = true;
+                state.outcomes.emplace_back(std::move(job.done), std::move(outcome));
+                state.wake.notify_all();
+                OVPerformOnMainThread(&m_context, [this] { deliver(); });
+                continue;
+            }
+        }
         state.locking = true;
         lock.unlock();
-        Outcome outcome;
         {
             // Tried once first: only a lock another run holds is waited
             // for, and that wait is told.

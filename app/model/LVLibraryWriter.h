@@ -26,7 +26,11 @@ public:
         bool ok = false;
         std::string reason; // why it failed, in the system's words
         bool lockless = false; // written by the fallback of a file system without locks
+        bool unchanged = false; // nothing to write: neither locked nor written
     };
+    // Runs on the worker before the lock is sought: false when the write
+    // would change nothing (then it is told ok and unchanged).
+    using Needed = std::function<bool()>;
     // Runs with the lock held, on the main thread or the worker.
     using Work = std::function<Outcome()>;
     // Runs on the main thread with a waited write's outcome.
@@ -38,7 +42,8 @@ public:
     LVLibraryWriter& operator=(const LVLibraryWriter&) = delete;
 
     // Hands the write to the worker; done tells what it came to.
-    void write(const std::string& filePath, Work work, Done done);
+    void write(const std::string& filePath, Work work, Done done) { write(filePath, {}, std::move(work), std::move(done)); }
+    void write(const std::string& filePath, Needed needed, Work work, Done done);
     // A write is handed and not yet told.
     bool pending() const;
     // The worker waits for a lock another run holds.
@@ -58,6 +63,7 @@ public:
 private:
     struct Job {
         std::string path;
+        Needed needed;
         Work work;
         Done done;
     };
@@ -68,7 +74,7 @@ private:
         std::optional<Job> waiting;
         bool locking = false; // the worker waits for the lock
         bool blocked = false; // ... which another run holds
-        bool working = false; // the worker holds it and writes
+        bool working = false; // the worker holds it and writes, or sees whether it must
         bool stop = false;
         bool givenUp = false;
         std::vector<std::pair<Done, Outcome>> outcomes;

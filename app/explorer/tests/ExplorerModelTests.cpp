@@ -383,7 +383,8 @@ TEST(LVExplorerModel, AStartShowsAPhotoOfAnUnknownCategoryUnderMyPictures)
     EXPECT_EQ(model.getCurCategoryResource(1), nullptr);
     EXPECT_EQ(idsOf(model.getRcLibrary(), "9"), std::vector<std::string>{"kept"});
     EXPECT_EQ(log.count("stray is filed in a category the library does not hold (gone)"), 1);
-    EXPECT_TRUE(model.saveLibrary());
+    model.saveLibrary();
+    model.getRcLibrary()->waitForWrites();
     EXPECT_EQ(zido::test::readFile(file), before);
 }
 
@@ -405,7 +406,7 @@ TEST(LVExplorerModel, AQuitWritesTheLibraryOnceAndOnlyWhenItChanged)
             LVExplorerModel model;
             if (renamed)
                 model.getRcLibrary()->getCategoryByID("9")->setName("Trip 2026");
-            EXPECT_EQ(model.saveLibrary(), !renamed); // as at aboutToQuit; the end waits for it
+            model.saveLibrary(); // as at aboutToQuit; the end waits for it
         }
         EXPECT_EQ(writes(log), renamed ? 1 : 0);
     }

@@ -872,6 +872,44 @@ TEST(CLVRcLibrary, APhotoOfAnUnknownCategoryIsShownUnderThePicturesOne)
     EXPECT_EQ(zido::test::readFile(dir + "/lvResourceConfig.xml"), read) << "nothing written for it";
 }
 
+// The worker sees whether a save changes anything before it seeks the lock:
+// one that does not neither waits for another run's lock nor writes (a quit
+// with nothing changed ends at once), one that does waits and is kept aside.
+TEST(CLVRcLibrary, ASaveThatChangesNothingNeitherWaitsForTheLockNorWrites)
+{
+    const struct {
+        const char* name;
+        bool change;
+        CLVRcLibrary::EndOfWrites end;
+    } cases[] = {
+        {"nothing changed", false, CLVRcLibrary::EndOfWrites::Done},
+        {"a rename in place", true, CLVRcLibrary::EndOfWrites::KeptAside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        modeltest::writePicture(dir, "a.png", 4, 4, Qt::green);
+        {
+            CLVRcLibrary seed;
+            seed.loadXml(dir.c_str());
+            seed.addResource(userPicture("p0", "c", "a.png"));
+            ASSERT_TRUE(seed.writeNow(dir.c_str()));
+        }
+        const std::string file = dir + "/lvResourceConfig.xml";
+        const std::string before = zido::test::readFile(file);
+        CLVRcLibrary run;
+        ASSERT_TRUE(run.loadXml(dir.c_str()));
+        const LVLibraryLock anotherRun(file, false);
+        ASSERT_TRUE(anotherRun.held());
+        if (c.change)
+            run.getResourceByID("p0")->getContext()->setName("renamed");
+        run.saveXml(dir.c_str());
+        run.saveXml(dir.c_str());
+        EXPECT_EQ(run.finishWrites(), c.end);
+        EXPECT_EQ(zido::test::readFile(file), before);
+    }
+}
+
 // A run's changes kept aside in a pending file at its end, while another
 // holder has the lock (made in the folder given, with photo id).
 std::string keptAside(const std::string& dir, const char* id)
