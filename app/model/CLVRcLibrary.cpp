@@ -14,6 +14,7 @@
 #include "OVCoreLib/OVXmlRead.h"
 
 #include <cerrno>
+#include <malloc.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <chrono>
@@ -777,6 +778,10 @@ bool CLVRcLibrary::loadXml(const char* folder)
     // From now on every change is written at once, so a crash loses nothing;
     // a file that could not be read is kept aside before the first write.
     m_autoSave = true;
+    // The read's many small blocks, freed above, are merged now rather than
+    // by the next large allocation, which would be a change's copy on the
+    // main thread.
+    ::malloc_trim(0);
     return read;
 }
 
