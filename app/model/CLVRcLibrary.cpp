@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -628,23 +629,44 @@ bool CLVRcLibrary::writeNow(const char* folder)
 
 CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
 {
-    if (m_writer.finish(kEndWait))
-        return EndOfWrites::Done;
-    std::shared_ptr<xmlDoc> own(ownEntries(), [](xmlDocPtr doc) {
-        if (doc)
-            xmlFreeDoc(doc);
-    });
     const std::string folder = m_filePath.substr(0, m_filePath.rfind('/'));
-    std::string reason;
-    const std::string kept
-        = own ? LVSavePendingWrite(folder, own.get(), m_sync.unwritten(m_sync.lastPlacement()), &reason) : std::string();
-    if (kept.empty()) {
+    struct Kept {
+        bool made = false;
+        std::string bytes;
+        std::string reason;
+    };
+    // What would be kept aside is made once the last write waits for
+    // another run's lock (which may not come in time), while it waits
+    // rather than after: a quit ends within the wait and the write of the
+    // bytes. Nothing changes the entries or what the file is known to hold
+    // until the wait ends; a write that got the lock makes them needless.
+    const auto keep = [folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten) {
+        Kept kept;
+        std::shared_ptr<xmlDoc> own(documentOf(entries), [](xmlDocPtr doc) {
+            if (doc)
+                xmlFreeDoc(doc);
+        });
+        if (own)
+            kept.made = LVPendingWriteBytes(folder, own.get(), unwritten, &kept.bytes, &kept.reason);
+        else
+            kept.reason = lvxml::systemReason(ENOMEM);
+        return kept;
+    };
+    std::future<Kept> early;
+    const auto blocked = [&] {
+        early = std::async(std::launch::async, keep, storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+    };
+    if (m_writer.finish(kEndWait, blocked))
+        return EndOfWrites::Done; // the future's end waits for the work
+    Kept kept = early.valid() ? early.get() : keep(storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+    const std::string path = kept.made ? LVWritePendingWrite(folder, kept.bytes, &kept.reason) : std::string();
+    if (path.empty()) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: this run's library changes cannot be kept for a later write (%s); lost",
-                              reason.c_str());
+                              kept.reason.c_str());
         return EndOfWrites::Lost;
     }
     COVObject::LogMessage(OV_LOG_WARNING, "ZOR: this run's library changes are kept in %s for the next write of the library",
-                          kept.c_str());
+                          path.c_str());
     return EndOfWrites::KeptAside;
 }
 

@@ -165,6 +165,14 @@ std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string&
 std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
                                std::string* reason)
 {
+    std::string bytes;
+    return LVPendingWriteBytes(folder, own, unwritten, &bytes, reason) ? LVWritePendingWrite(folder, bytes, reason)
+                                                                        : std::string();
+}
+
+bool LVPendingWriteBytes(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+                         std::string* bytes, std::string* reason)
+{
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
     xmlDocPtr doc = ownRoot ? xmlNewDoc(BAD_CAST "1.0") : nullptr;
     xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST kMark) : nullptr;
@@ -172,7 +180,7 @@ std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const L
         if (doc)
             xmlFreeDoc(doc);
         *reason = lvxml::systemReason(ENOMEM);
-        return {};
+        return false;
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
     xmlNewProp(root, BAD_CAST "library", BAD_CAST libraryMark(folder).c_str());
@@ -183,10 +191,15 @@ std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const L
     xmlNode* placed = xmlNewChild(root, nullptr, BAD_CAST "Placed", nullptr);
     for (const std::string& key : unwritten.placed)
         xmlNewTextChild(placed, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
-    const std::string path = folder + "/" + kPrefix + randomPart() + kSuffix;
-    const bool saved = lvxml::saveFileAtomically(doc, path, reason);
+    const bool made = lvxml::fileBytes(doc, folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
     xmlFreeDoc(doc);
-    return saved ? path : std::string();
+    return made;
+}
+
+std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason)
+{
+    const std::string path = folder + "/" + kPrefix + randomPart() + kSuffix;
+    return lvxml::writeFileAtomically(path, bytes, reason) ? path : std::string();
 }
 
 bool LVHasPendingWrites(const std::string& folder)

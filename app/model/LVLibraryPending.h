@@ -30,6 +30,12 @@ struct LVPendingWrite {
 // path, or empty with *reason set.
 std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
                                std::string* reason);
+// The same in two steps, the first on any thread (at the end it is made
+// while the write still waits for the lock): the file's bytes, false with
+// *reason set when they cannot be made; then their write.
+bool LVPendingWriteBytes(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+                         std::string* bytes, std::string* reason);
+std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason);
 // Whether folder holds a file of the pending name.
 bool LVHasPendingWrites(const std::string& folder);
 // The pending files of folder with the mark, read whole, oldest first; what

@@ -6,6 +6,7 @@
 #include "OVCoreLib/OVMainThread.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 std::mutex g_hookMutex;
@@ -106,6 +107,7 @@ void LVLibraryWriter::run(std::shared_ptr<State> shared)
                 // only under this mutex.
                 if (!state.givenUp) {
                     state.blocked = true;
+                    state.wake.notify_all(); // a finish may make ready for it
                     OVPerformOnMainThread(&m_context, [this] {
                         if (m_blocked)
                             m_blocked();
@@ -150,12 +152,13 @@ void LVLibraryWriter::finish()
     finishUntil(std::nullopt);
 }
 
-bool LVLibraryWriter::finish(std::chrono::milliseconds bound)
+bool LVLibraryWriter::finish(std::chrono::milliseconds bound, std::function<void()> whenBlocked)
 {
-    return finishUntil(std::chrono::steady_clock::now() + bound);
+    return finishUntil(std::chrono::steady_clock::now() + bound, std::move(whenBlocked));
 }
 
-bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline)
+bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline,
+                                  std::function<void()> whenBlocked)
 {
     State& state = *m_state;
     {
@@ -166,12 +169,20 @@ bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock:
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library file is written once another run lets go of it");
         state.stop = true;
         state.wake.notify_all();
+        const auto lastBlocked = [&] { return whenBlocked && state.blocked && !state.waiting; };
         while (state.busy()) {
+            if (lastBlocked()) {
+                const auto told = std::exchange(whenBlocked, {});
+                lock.unlock();
+                told();
+                lock.lock();
+                continue;
+            }
             if (!deadline || state.working) {
                 state.wake.wait(lock);
                 continue;
             }
-            if (state.wake.wait_until(lock, *deadline, [&] { return !state.busy() || state.working; }))
+            if (state.wake.wait_until(lock, *deadline, [&] { return !state.busy() || state.working || lastBlocked(); }))
                 continue;
             // Past the bound without the lock: the write is not made.
             state.givenUp = true;

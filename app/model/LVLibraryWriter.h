@@ -55,7 +55,9 @@ public:
     void finish();
     // The same for at most bound while the write has no lock (one that has
     // it is let end). False when one was given up, never to be made.
-    bool finish(std::chrono::milliseconds bound);
+    // whenBlocked (optional) is called here once the last write starts to
+    // wait for a lock another run holds (or waits already).
+    bool finish(std::chrono::milliseconds bound, std::function<void()> whenBlocked = {});
 
     // Tests: called once a write has the lock, before it reads the file.
     static void setLockedHook(std::function<void()> hook);
@@ -81,7 +83,8 @@ private:
         bool busy() const { return waiting || locking || working; }
     };
     void run(std::shared_ptr<State> state);
-    bool finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline);
+    bool finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline,
+                     std::function<void()> whenBlocked = {});
     void deliver();
 
     std::function<void()> m_blocked;

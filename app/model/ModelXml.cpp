@@ -134,6 +134,12 @@ bool canHold(const QString& text)
 
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)
 {
+    std::string bytes;
+    return fileBytes(doc, path, &bytes, reason) && writeFileAtomically(path, bytes, reason);
+}
+
+bool fileBytes(xmlDocPtr doc, const std::string& path, std::string* bytes, std::string* reason)
+{
     const auto why = [reason](std::string text) {
         if (reason)
             *reason = std::move(text);
@@ -165,13 +171,19 @@ bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* rea
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
         why("Some of its text is not valid UTF-8.");
     } else {
-        ok = COVFileManager::WriteFileAtomically(path.c_str(), xmlBufferContent(buffer),
-                                                 static_cast<size_t>(xmlBufferLength(buffer)));
-        if (!ok)
-            why(systemReason(errno));
+        bytes->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
     }
     xmlBufferFree(buffer);
     return ok;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* reason)
+{
+    if (COVFileManager::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()))
+        return true;
+    if (reason)
+        *reason = systemReason(errno);
+    return false;
 }
 
 } // namespace lvxml

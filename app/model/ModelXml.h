@@ -35,6 +35,10 @@ xmlDocPtr readFile(const char* path, const char* what = "document", bool* wellFo
 // with reason (optional) set to why in a user's words: the system's own
 // ("No space left on device") when the file system refused it.
 bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason = nullptr);
+// The same in two steps, the first on any thread: the file's bytes (path
+// only names it in the log), then their atomic write.
+bool fileBytes(xmlDocPtr doc, const std::string& path, std::string* bytes, std::string* reason = nullptr);
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
 // Whether XML 1.0 can hold this text (valid UTF-8 with no control character
 // but tab, line feed and carriage return): what a document cannot hold is
 // written raw and makes it ill-formed.
