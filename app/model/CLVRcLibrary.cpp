@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <system_error>
 #include <memory>
 #include <utility>
 
@@ -654,7 +655,11 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
     };
     std::future<Kept> early;
     const auto blocked = [&] {
-        early = std::async(std::launch::async, keep, storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+        try {
+            early = std::async(std::launch::async, keep, storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+        } catch (const std::system_error&) {
+            // No thread to spare: made after the wait.
+        }
     };
     if (m_writer.finish(kEndWait, blocked))
         return EndOfWrites::Done; // the future's end waits for the work
