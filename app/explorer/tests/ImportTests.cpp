@@ -47,6 +47,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numeric>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1118,50 +1121,74 @@ TEST_F(AddResourceSheet, ACutOffPhotoIsAFailedRowThatNamesIt)
     EXPECT_TRUE(fs::exists(cut)); // the user's file is left as it was
 }
 
-// Every type the import takes, whole, cut, damaged or lacking only its end
-// marker, in one run checked on several workers: the broken ones are failed
-// rows named in the log, the rest are filed in the order given.
-TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFiledInOrder)
+// A file of an import whose rows are checked in order: refused ones fail
+// (saying why, when given) and are named in the log; the rest are copied.
+struct SheetRow {
+    std::string file;
+    QByteArray bytes;
+    bool refused = false;
+    std::string logged; // "is damaged", "is cut off"
+    QString why;        // the row's words, or empty when not checked
+};
+
+// Imports the rows' files in one run into the selected category and checks
+// the sheet row by row and the places the copies were given; then closes it
+// and checks the library holds the copies in order and the user's files are
+// as they were. check (optional) looks at the open sheet first.
+void importRowsAndFile(ExplorerWorld& world, LVExplorerModel& model, const std::vector<SheetRow>& rows,
+                       const std::function<void(LVAddResourceControl*)>& check = {})
 {
     QObject context;
     LVAddResourceControl* sheet = model.addResourceControl();
-    const std::vector<modeltest::DamagedPicture> pictures =
-        modeltest::damagedPictures(modeltest::detailedPicture(320, 240));
     QStringList files;
     std::vector<std::string> filed;
-    int refused = 0;
-    for (const modeltest::DamagedPicture& d : pictures) {
-        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), d.name, d.bytes));
-        if (d.whole)
-            filed.push_back(d.name);
-        else
-            ++refused;
+    for (const SheetRow& row : rows) {
+        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), row.file, row.bytes));
+        if (!row.refused)
+            filed.push_back(row.file);
     }
     ASSERT_GE(LVImportRun::workerCount(int(files.size())), 2);
     modeltest::LogCapture log;
     std::vector<int64_t> accepted;
     runImport(model, &context, files, 0, &accepted);
-    ASSERT_EQ(sheet->rowCount(), int(pictures.size()));
-    int64_t next = 0;
-    std::vector<int64_t> positions;
-    for (size_t row = 0; row < pictures.size(); ++row) {
-        const modeltest::DamagedPicture& d = pictures[row];
-        SCOPED_TRACE(d.name);
-        EXPECT_EQ(sheet->table()->item(int(row), 0)->text().toStdString(), d.name);
-        EXPECT_EQ(sheet->rowState(int(row)), d.whole ? LVAddResourceControl::RowState::Copied
-                                                     : LVAddResourceControl::RowState::Failed);
-        if (d.whole)
-            positions.push_back(next++);
-        else
-            EXPECT_TRUE(log.contains(d.name + " is " + (d.damaged ? "damaged" : "cut off"))) << d.name;
+    ASSERT_EQ(sheet->rowCount(), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SheetRow& row = rows[i];
+        SCOPED_TRACE(row.file);
+        EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
+        EXPECT_EQ(sheet->rowState(int(i)), row.refused ? LVAddResourceControl::RowState::Failed
+                                                       : LVAddResourceControl::RowState::Copied);
+        if (row.refused && !row.why.isEmpty())
+            EXPECT_EQ(sheet->rowWhy(int(i)), row.why);
+        if (row.refused)
+            EXPECT_TRUE(log.contains(row.file + " " + row.logged));
     }
+    std::vector<int64_t> positions(filed.size());
+    std::iota(positions.begin(), positions.end(), 0);
     EXPECT_EQ(accepted, positions);
-    EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(refused));
-    ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-damaged-pictures");
+    if (check)
+        check(sheet);
     sheet->closeButton()->click();
     EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
     for (const QString& f : files)
         EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
+}
+
+// Every type the import takes, whole, cut, damaged or lacking only its end
+// marker, in one run checked on several workers: the broken ones are failed
+// rows named in the log, the rest are filed in the order given.
+TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFiledInOrder)
+{
+    std::vector<SheetRow> rows;
+    int refused = 0;
+    for (const modeltest::DamagedPicture& d : modeltest::damagedPictures(modeltest::detailedPicture(320, 240))) {
+        rows.push_back({d.name, d.bytes, !d.whole, d.damaged ? "is damaged" : "is cut off", {}});
+        refused += !d.whole;
+    }
+    importRowsAndFile(world, model, rows, [&](LVAddResourceControl* sheet) {
+        EXPECT_EQ(sheet->errorInfoText()->text(), QString(" %1 items failed to be imported!").arg(refused));
+        ovtest::saveRendering(ovtest::renderWidget(sheet->window()), "import-sheet-damaged-pictures");
+    });
 }
 
 // Photos carrying a Huffman table that overfills its code lengths, in a slot
@@ -1169,37 +1196,10 @@ TEST_F(AddResourceSheet, DamagedPicturesOfEveryTypeAreFailedRowsAndWholeOnesFile
 // as libjpeg decodes or refuses it, and the import goes on to the next.
 TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjpegReadsThem)
 {
-    QObject context;
-    LVAddResourceControl* sheet = model.addResourceControl();
-    const std::vector<modeltest::HuffmanTableRow> rows = modeltest::huffmanTableRows();
-    QStringList files;
-    std::vector<std::string> filed;
-    for (const modeltest::HuffmanTableRow& row : rows) {
-        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), row.file, row.bytes));
-        if (!row.libjpeg.failed)
-            filed.push_back(row.file);
-    }
-    modeltest::LogCapture log;
-    std::vector<int64_t> accepted;
-    runImport(model, &context, files, 0, &accepted);
-    ASSERT_EQ(sheet->rowCount(), int(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const modeltest::HuffmanTableRow& row = rows[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
-        if (row.libjpeg.failed) {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
-            EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
-            EXPECT_TRUE(log.contains(row.file + " is damaged"));
-        } else {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Copied);
-        }
-    }
-    EXPECT_EQ(accepted.size(), filed.size());
-    sheet->closeButton()->click();
-    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
-    for (const QString& f : files)
-        EXPECT_TRUE(fs::exists(f.toStdString())); // the user's files are left as they were
+    std::vector<SheetRow> rows;
+    for (const modeltest::HuffmanTableRow& row : modeltest::huffmanTableRows())
+        rows.push_back({row.file, row.bytes, row.libjpeg.failed, "is damaged", "Damaged"});
+    importRowsAndFile(world, model, rows);
 }
 
 // Photos whose coded data or header libjpeg's careful read finds broken
@@ -1209,37 +1209,13 @@ TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjp
 // them; their originals and the oddities cameras write are filed.
 TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged)
 {
-    QObject context;
-    LVAddResourceControl* sheet = model.addResourceControl();
-    const std::vector<modeltest::CorruptJpegRow> rows = modeltest::corruptJpegRows();
-    QStringList files;
-    std::vector<std::string> filed;
-    for (const modeltest::CorruptJpegRow& row : rows) {
+    std::vector<SheetRow> rows;
+    for (const modeltest::CorruptJpegRow& row : modeltest::corruptJpegRows()) {
         ASSERT_FALSE(row.bytes.isEmpty()) << row.name;
-        files << QString::fromStdString(modeltest::writeBytes(world.scratch(), row.file, row.bytes));
-        if (!row.damaged)
-            filed.push_back(row.file);
+        EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.damaged) << row.name;
+        rows.push_back({row.file, row.bytes, row.damaged, "is damaged", "Damaged"});
     }
-    modeltest::LogCapture log;
-    std::vector<int64_t> accepted;
-    runImport(model, &context, files, 0, &accepted);
-    ASSERT_EQ(sheet->rowCount(), int(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const modeltest::CorruptJpegRow& row = rows[i];
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
-        EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.damaged);
-        if (row.damaged) {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Failed);
-            EXPECT_EQ(sheet->rowWhy(int(i)), "Damaged");
-            EXPECT_TRUE(log.contains(row.file + " is damaged"));
-        } else {
-            EXPECT_EQ(sheet->rowState(int(i)), LVAddResourceControl::RowState::Copied);
-        }
-    }
-    EXPECT_EQ(accepted.size(), filed.size());
-    sheet->closeButton()->click();
-    EXPECT_EQ(names(model.getRcLibrary(), "9"), filed);
+    importRowsAndFile(world, model, rows);
 }
 
 // Many files checked on several workers at once: every row, position and
