@@ -74,24 +74,37 @@ private:
 using explorershots::outputFolder;
 using explorershots::settle;
 
-TEST(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
-{
+namespace {
+// The user category Trip selected, and a main window shown for the sheet
+// to sit on.
+struct TripAndWindow {
+    TripAndWindow()
+    {
+        CLVResourceCategory category(LV_STATE_USER);
+        category.setID("9");
+        category.setName("Trip");
+        category.setGroupIndex(LV_GROUP_MYPRIVATE);
+        model.getRcLibrary()->addCategory(&category);
+        model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
+        host.setWindowTitle("Zidorazi");
+        host.resize(900, 600);
+        host.move(100, 60);
+        host.show();
+        settle(300);
+    }
     explorertest::ExplorerWorld world;
     LVExplorerModel model;
-    CLVResourceCategory category(LV_STATE_USER);
-    category.setID("9");
-    category.setName("Trip");
-    category.setGroupIndex(LV_GROUP_MYPRIVATE);
-    model.getRcLibrary()->addCategory(&category);
-    model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
-    model.addResourceControl()->setFileCopy(std::make_unique<SlowCopy>());
-
     QWidget host;
-    host.setWindowTitle("Zidorazi");
-    host.resize(900, 600);
-    host.move(100, 60);
-    host.show();
-    settle(300);
+};
+} // namespace
+
+TEST(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
+{
+    TripAndWindow trip;
+    explorertest::ExplorerWorld& world = trip.world;
+    LVExplorerModel& model = trip.model;
+    QWidget& host = trip.host;
+    model.addResourceControl()->setFileCopy(std::make_unique<SlowCopy>());
 
     QStringList files;
     for (int i = 0; i < 30; ++i) {
@@ -163,21 +176,10 @@ QRect onScreen(QWidget* w, const QRect& r)
 // 4.5:1 on the screen; every refused row says why; Return closes.
 TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
 {
-    explorertest::ExplorerWorld world;
-    LVExplorerModel model;
-    CLVResourceCategory category(LV_STATE_USER);
-    category.setID("9");
-    category.setName("Trip");
-    category.setGroupIndex(LV_GROUP_MYPRIVATE);
-    model.getRcLibrary()->addCategory(&category);
-    model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
-
-    QWidget host;
-    host.setWindowTitle("Zidorazi");
-    host.resize(900, 600);
-    host.move(100, 60);
-    host.show();
-    settle(300);
+    TripAndWindow trip;
+    explorertest::ExplorerWorld& world = trip.world;
+    LVExplorerModel& model = trip.model;
+    QWidget& host = trip.host;
 
     const std::string dir = world.scratch();
     zido::test::writeFile(dir + "/notes.jpg", "this is text");
@@ -341,21 +343,10 @@ std::vector<Ink> inkBands(const QImage& screen, const QRect& area)
 // other run lets go the rows say done and the sentence goes.
 TEST(ImportSheetWindow, RowsWaitingForAnotherRunReadWholeOnTheSheet)
 {
-    explorertest::ExplorerWorld world;
-    LVExplorerModel model;
-    CLVResourceCategory category(LV_STATE_USER);
-    category.setID("9");
-    category.setName("Trip");
-    category.setGroupIndex(LV_GROUP_MYPRIVATE);
-    model.getRcLibrary()->addCategory(&category);
-    model.setCategorySelect(LV_GROUP_MYPRIVATE, 2);
-
-    QWidget host;
-    host.setWindowTitle("Zidorazi");
-    host.resize(900, 600);
-    host.move(100, 60);
-    host.show();
-    settle(300);
+    TripAndWindow trip;
+    explorertest::ExplorerWorld& world = trip.world;
+    LVExplorerModel& model = trip.model;
+    QWidget& host = trip.host;
 
     const std::string dir = world.scratch();
     QStringList files;
