@@ -77,8 +77,9 @@ using explorershots::settle;
 namespace {
 // The user category Trip selected, and a main window shown for the sheet
 // to sit on.
-struct TripAndWindow {
-    TripAndWindow()
+class ImportSheetWindow : public ::testing::Test {
+protected:
+    ImportSheetWindow()
     {
         CLVResourceCategory category(LV_STATE_USER);
         category.setID("9");
@@ -98,12 +99,8 @@ struct TripAndWindow {
 };
 } // namespace
 
-TEST(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
+TEST_F(ImportSheetWindow, ShowsProgressThenTheFailureLineAndCloseButton)
 {
-    TripAndWindow trip;
-    explorertest::ExplorerWorld& world = trip.world;
-    LVExplorerModel& model = trip.model;
-    QWidget& host = trip.host;
     model.addResourceControl()->setFileCopy(std::make_unique<SlowCopy>());
 
     QStringList files;
@@ -174,12 +171,8 @@ QRect onScreen(QWidget* w, const QRect& r)
 // Tab goes between the list and Close, each with its ring; the arrows walk
 // every row, the current one marked and whole in sight; every word reads at
 // 4.5:1 on the screen; every refused row says why; Return closes.
-TEST(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
+TEST_F(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
 {
-    TripAndWindow trip;
-    explorertest::ExplorerWorld& world = trip.world;
-    LVExplorerModel& model = trip.model;
-    QWidget& host = trip.host;
 
     const std::string dir = world.scratch();
     zido::test::writeFile(dir + "/notes.jpg", "this is text");
@@ -341,12 +334,8 @@ std::vector<Ink> inkBands(const QImage& screen, const QRect& area)
 // refused beside them): every waiting row reads its word whole in its bar,
 // and why they wait reads whole under the list, on the screen. Once the
 // other run lets go the rows say done and the sentence goes.
-TEST(ImportSheetWindow, RowsWaitingForAnotherRunReadWholeOnTheSheet)
+TEST_F(ImportSheetWindow, RowsWaitingForAnotherRunReadWholeOnTheSheet)
 {
-    TripAndWindow trip;
-    explorertest::ExplorerWorld& world = trip.world;
-    LVExplorerModel& model = trip.model;
-    QWidget& host = trip.host;
 
     const std::string dir = world.scratch();
     QStringList files;
