@@ -295,6 +295,27 @@ TEST(ImportChild, DISABLED_ImportsUntilKilled)
         ::pause();
 }
 
+// A child process's model with its import sheet, the category Trip
+// selected. A child that fails before it has said it is ready says so at its
+// end, before its model's end, which would wait for the lock the parent
+// holds or for a stopped write.
+struct ChildSheet {
+    ChildSheet()
+    {
+        selectCategory(model, "9");
+        sheet = model.addResourceControl();
+    }
+    ~ChildSheet()
+    {
+        if (const char* ready = std::getenv("ZIDO_FILING_READY"); ready && !fs::exists(ready))
+            zido::test::writeFile(ready, "failed");
+    }
+    LVExplorerModel model;
+    FakeMainControl main{&model};
+    LVExplorerControl control{&main};
+    LVAddResourceControl* sheet = nullptr;
+};
+
 // How the child of AFilingWhoseLibraryWriteFails... ends when it is stopped
 // between the naming of the copies and the write of the library.
 constexpr int kStoppedWhileFiling = 77;
@@ -328,20 +349,10 @@ TEST(FilingChild, DISABLED_FilesUnderAFault)
     else if (fault == "stop")
         stop.emplace(library, kStoppedWhileFiling);
     const std::string fileBefore = zido::test::readFile(library);
-    LVExplorerModel model;
-    FakeMainControl main(&model);
-    LVExplorerControl control(&main);
-    selectCategory(model, "9");
-    LVAddResourceControl* sheet = model.addResourceControl();
-    // A child that fails while the parent holds the lock says so at once:
-    // its model's end would wait for the lock.
-    struct ReadyAtFailure {
-        ~ReadyAtFailure()
-        {
-            if (const char* ready = std::getenv("ZIDO_FILING_READY"); ready && !fs::exists(ready))
-                zido::test::writeFile(ready, "failed");
-        }
-    } readyAtFailure;
+    ChildSheet child;
+    LVExplorerModel& model = child.model;
+    LVAddResourceControl* sheet = child.sheet;
+    LVExplorerControl& control = child.control;
     QObject context;
     runImport(model, &context, photos, 1);
     ASSERT_TRUE(waitUntil([&] { return !sheet->closeButton()->isHidden() || !sheet->isShow(); }));
@@ -516,19 +527,9 @@ TEST(FilingChild, DISABLED_FilesTwiceWhileAnotherRunHoldsTheLock)
     char support[1024];
     ASSERT_TRUE(COVFileManager::GetApplicationSupportPath(support, sizeof support));
     const std::string res = std::string(support) + "/Vozuvad Zidorazi/Resource";
-    LVExplorerModel model;
-    FakeMainControl main(&model);
-    LVExplorerControl control(&main);
-    selectCategory(model, "9");
-    LVAddResourceControl* sheet = model.addResourceControl();
-    // Said before the model's end, which would wait for the stopped write.
-    struct Said {
-        ~Said()
-        {
-            if (const char* ready = std::getenv("ZIDO_FILING_READY"); ready && !fs::exists(ready))
-                zido::test::writeFile(ready, "failed");
-        }
-    } said;
+    ChildSheet child;
+    LVExplorerModel& model = child.model;
+    LVAddResourceControl* sheet = child.sheet;
 
     QObject first, second;
     runImport(model, &first, photosIn("ZIDO_FILING_FILES"), 1);
@@ -1158,10 +1159,12 @@ void importRowsAndFile(ExplorerWorld& world, LVExplorerModel& model, const std::
         EXPECT_EQ(sheet->table()->item(int(i), 0)->text().toStdString(), row.file);
         EXPECT_EQ(sheet->rowState(int(i)), row.refused ? LVAddResourceControl::RowState::Failed
                                                        : LVAddResourceControl::RowState::Copied);
-        if (row.refused && !row.why.isEmpty())
-            EXPECT_EQ(sheet->rowWhy(int(i)), row.why);
-        if (row.refused)
+        if (row.refused) {
+            if (!row.why.isEmpty()) {
+                EXPECT_EQ(sheet->rowWhy(int(i)), row.why);
+            }
             EXPECT_TRUE(log.contains(row.file + " " + row.logged));
+        }
     }
     std::vector<int64_t> positions(filed.size());
     std::iota(positions.begin(), positions.end(), 0);
