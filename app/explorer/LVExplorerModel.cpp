@@ -1042,10 +1042,10 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     return enterCopy(destination, index, name) != nullptr;
 }
 
-CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name)
+CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name, bool named)
 {
     const QString path = QString::fromStdString(destination);
-    if (!QFileInfo(path).isFile())
+    if (!named && !QFileInfo(path).isFile())
         return {};
     const CLVResourceCategory* category = getSelectCategory();
     if (!category || category->getState() == LV_STATE_TEMPORARY || category->getState() == LV_STATE_HIDDEN)
@@ -1158,8 +1158,8 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
         }
         const auto row = rows.find(copy);
         filing.row = row != rows.end() ? row->second : copy;
-        filing.enter = [this, &count, position = entry.first, name = entry.second](const std::string& file) {
-            CLVResource* resource = enterCopy(file, position >= count ? -1 : position, name);
+        filing.enter = [this, &count, position = entry.first, name = entry.second, named = filing.ours](const std::string& file) {
+            CLVResource* resource = enterCopy(file, position >= count ? -1 : position, name, named);
             count += resource != nullptr;
             return resource;
         };
@@ -1356,14 +1356,18 @@ std::string LVExplorerModel::freeName(const std::string& destination, const std:
 {
     // The destination was free when it was picked; another copy, or the
     // user, may have taken it since.
+    // Taken: any entry there, a link to nothing too (one look, not through
+    // links: a filing of thousands makes one for each copy).
     const QFileInfo wanted(QString::fromStdString(destination));
-    const QString folder = wanted.absolutePath();
-    QString name = wanted.fileName();
+    const std::string folder = wanted.absolutePath().toStdString() + '/';
+    const std::string fileName = wanted.fileName().toStdString();
+    std::string name = fileName;
     for (int n = 1;; ++n) {
-        const QString target = folder + u'/' + name;
-        if (!picked.count(target.toStdString()) && !QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
-            return target.toStdString();
-        name = QStringLiteral("(%1)").arg(n) + wanted.fileName();
+        std::string target = folder + name;
+        struct stat st;
+        if (!picked.count(target) && ::lstat(target.c_str(), &st) != 0)
+            return target;
+        name = "(" + std::to_string(n) + ")" + fileName;
     }
 }
 

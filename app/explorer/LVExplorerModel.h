@@ -241,8 +241,9 @@ private:
     std::string unfiledCopyName(const QString& source, const QString& destination);
     // Copies source at once under such a name; empty when it cannot.
     std::string copyAtOnce(const QString& source, const QString& destination);
-    // addResourceForCopyEnd, giving the new entry (null: none).
-    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name);
+    // addResourceForCopyEnd, giving the new entry (null: none). named: the
+    // filing has just given the copy its name (a file of ours, not looked at again).
+    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name, bool named = false);
     // Files every recorded copy (in position order, in one write of the
     // library); the copies that could not be filed.
     std::vector<LVUnfiledCopy> fileRecordedCopies();
