@@ -28,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QSet>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -72,10 +74,12 @@ bool writeCameraPhoto(const QString& path)
     return photo.save(path, "JPEG", 90);
 }
 
-// The library file (category "Photos") and a project of one slideshow
-// showing every photo of the resource folder, by their names.
-bool writeHome(const QString& resources, const QStringList& names, const QString& project)
+// The library file (category "Photos", or with shown every photo under My
+// Pictures, the category the explorer shows at start) and a project of one
+// slideshow showing every photo of the resource folder, by their names.
+bool writeHome(const QString& resources, const QStringList& names, const QString& project, bool shown)
 {
+    const QByteArray category = shown ? "1" : "9";
     QByteArray library = "<?xml version=\"1.0\"?>\n<VozudodivResource version=\"2.0\">";
     CLVRcLibrary inMemory;
     CLVSlideshowManager manager;
@@ -85,7 +89,7 @@ bool writeHome(const QString& resources, const QStringList& names, const QString
     show->setName("Photos");
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray id = "photo" + QByteArray::number(i);
-        library += "<Resource id=\"" + id + "\" c_id=\"9\" type=\"pic\"><ResourceContext name=\"" + id
+        library += "<Resource id=\"" + id + "\" c_id=\"" + category + "\" type=\"pic\"><ResourceContext name=\"" + id
                    + "\" path=\"" + names[i].toUtf8() + "\"/></Resource>";
         auto* r = new CLVResource(LV_STATE_TEMPORARY, LV_RESOURCE_PICTURE);
         r->setID(id.constData());
@@ -98,7 +102,9 @@ bool writeHome(const QString& resources, const QStringList& names, const QString
         slide->setKeepTime(LVTime(3000));
         show->addSlide(slide, LV_TRACK_VIDEO);
     }
-    library += "<Category id=\"9\" name=\"Photos\" group_index=\"3\"/></VozudodivResource>\n";
+    if (!shown)
+        library += "<Category id=\"9\" name=\"Photos\" group_index=\"3\"/>";
+    library += "</VozudodivResource>\n";
     manager.addSlideshow(show);
     return writeFile(resources + "/lvResourceConfig.xml", library)
            && manager.saveToXml(project.toUtf8().constData());
@@ -111,7 +117,7 @@ struct Home {
     QString data, cache, project;
     QProcessEnvironment env;
 
-    bool make(const std::vector<QString>& photos)
+    bool make(const std::vector<QString>& photos, bool shown = false)
     {
         if (!dir.isValid())
             return false;
@@ -132,13 +138,18 @@ struct Home {
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.insert("XDG_CACHE_HOME", cache);
         env.insert("XDG_RUNTIME_DIR", dir.path());
-        return writeHome(resources, names, project);
+        return writeHome(resources, names, project, shown);
     }
 
-    bool thumbnailsMade() const
+    bool thumbnailsMade() const { return thumbnailed() > 0; }
+    // The photos with a thumbnail in the cache (one name a photo, in a
+    // folder a size).
+    int thumbnailed() const
     {
-        QDirIterator it(cache + "/thumbnails", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext();
+        QSet<QString> names;
+        for (QDirIterator it(cache + "/thumbnails", {"*.png"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            names.insert(QFileInfo(it.next()).fileName());
+        return int(names.size());
     }
 };
 
@@ -204,6 +215,7 @@ struct Run {
     bool ok = false;
     double totalMs = 0; // from the start to the end
     long peakMB = 0;    // the process's peak resident size
+    int thumbnails = 0; // photos with a thumbnail in the cache at the end
 };
 
 // Starts the program offscreen on the project of `photos`, quits once every
@@ -212,7 +224,7 @@ Run runSettled(const char* exe, const std::vector<QString>& photos)
 {
     Run run;
     Home home;
-    if (!home.make(photos))
+    if (!home.make(photos, true))
         return run;
     QProcessEnvironment env = home.env;
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -240,6 +252,7 @@ Run runSettled(const char* exe, const std::vector<QString>& photos)
         return run;
     run.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.peakMB = usage.ru_maxrss / 1024;
+    run.thumbnails = home.thumbnailed();
     run.ok = true;
     return run;
 }
@@ -280,7 +293,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("bench_quit: %s, %s\n", exe, bench::loadAverage().c_str());
-    std::vector<double> quitLarge, quitCamera, totalLarge, totalCamera, peakTwelve, timeTwelve;
+    std::vector<double> quitLarge, quitCamera, totalLarge, totalCamera, peakTwelve, timeTwelve, madeTwelve;
     int underWay = 0, largeRuns = 0;
     for (int r = 0; r < rounds; ++r) {
         if (const QuitFigures a = quitDuringDecode(QString::fromLocal8Bit(exe), large); a.ok) {
@@ -299,6 +312,7 @@ int main(int argc, char** argv)
         if (const Run c = runSettled(exe, std::vector<QString>(12, wide)); c.ok) {
             peakTwelve.push_back(double(c.peakMB));
             timeTwelve.push_back(c.totalMs);
+            madeTwelve.push_back(c.thumbnails);
         }
     }
     std::printf("the 45 MP photo's decode under way at Ctrl+Q and stopped by it: %d of %d runs (%d rounds)\n",
@@ -309,6 +323,7 @@ int main(int argc, char** argv)
     report("start to end, the 12 MP photo", totalCamera, "ms");
     report("twelve 44 MP progressive 4:4:4 photos shown: peak resident", peakTwelve, "MB");
     report("twelve 44 MP progressive 4:4:4 photos shown: start to end", timeTwelve, "ms");
+    report("twelve 44 MP progressive 4:4:4 photos shown: photos with a thumbnail", madeTwelve, "");
     std::printf("after: %s\n", bench::loadAverage().c_str());
     return 0;
 }
