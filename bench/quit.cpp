@@ -9,8 +9,9 @@
 //            Against the same with a 12-megapixel photo, quit once its
 //            thumbnails are in the cache (nothing of it decoding).
 //   twelve - twelve 44-megapixel progressive photos of full-size colour in
-//            the open project and the library, quit once every picture is
-//            made: the process's peak resident memory and the time taken.
+//            the open project and under My Pictures, quit once every picture
+//            is made: the process's peak resident memory, the time taken and
+//            how many of the photos the program's log shows decoded.
 // Usage: bench_quit [rounds]   (3 by default; median, minimum and maximum)
 // The program it starts can be another build's: ZIDO_ZIDORAZI_EXE=<path>.
 #include "BenchLoad.h"
@@ -28,8 +29,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QSet>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -141,15 +140,10 @@ struct Home {
         return writeHome(resources, names, project, shown);
     }
 
-    bool thumbnailsMade() const { return thumbnailed() > 0; }
-    // The photos with a thumbnail in the cache (one name a photo, in a
-    // folder a size).
-    int thumbnailed() const
+    bool thumbnailsMade() const
     {
-        QSet<QString> names;
-        for (QDirIterator it(cache + "/thumbnails", {"*.png"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            names.insert(QFileInfo(it.next()).fileName());
-        return int(names.size());
+        QDirIterator it(cache + "/thumbnails", {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
     }
 };
 
@@ -215,7 +209,7 @@ struct Run {
     bool ok = false;
     double totalMs = 0; // from the start to the end
     long peakMB = 0;    // the process's peak resident size
-    int thumbnails = 0; // photos with a thumbnail in the cache at the end
+    int decoded = 0;    // photos whose decode ended, as the program's log says
 };
 
 // Starts the program offscreen on the project of `photos`, quits once every
@@ -240,6 +234,7 @@ Run runSettled(const char* exe, const std::vector<QString>& photos)
     envp.push_back(nullptr);
     std::string exeText = exe, projectText = home.project.toStdString();
     char* argv[] = {exeText.data(), projectText.data(), nullptr};
+    quittest::RunLog log(quittest::logFolder(home.data)); // what the run writes to it
     const auto started = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, exe, nullptr, nullptr, argv, envp.data()) != 0)
@@ -252,7 +247,9 @@ Run runSettled(const char* exe, const std::vector<QString>& photos)
         return run;
     run.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     run.peakMB = usage.ru_maxrss / 1024;
-    run.thumbnails = home.thumbnailed();
+    const QByteArray written = log.written();
+    for (size_t i = 0; i < photos.size(); ++i)
+        run.decoded += quittest::decodesIn(written, QString("photo%1.jpg").arg(i)).ended > 0 ? 1 : 0;
     run.ok = true;
     return run;
 }
@@ -312,7 +309,7 @@ int main(int argc, char** argv)
         if (const Run c = runSettled(exe, std::vector<QString>(12, wide)); c.ok) {
             peakTwelve.push_back(double(c.peakMB));
             timeTwelve.push_back(c.totalMs);
-            madeTwelve.push_back(c.thumbnails);
+            madeTwelve.push_back(c.decoded);
         }
     }
     std::printf("the 45 MP photo's decode under way at Ctrl+Q and stopped by it: %d of %d runs (%d rounds)\n",
@@ -323,7 +320,7 @@ int main(int argc, char** argv)
     report("start to end, the 12 MP photo", totalCamera, "ms");
     report("twelve 44 MP progressive 4:4:4 photos shown: peak resident", peakTwelve, "MB");
     report("twelve 44 MP progressive 4:4:4 photos shown: start to end", timeTwelve, "ms");
-    report("twelve 44 MP progressive 4:4:4 photos shown: photos with a thumbnail", madeTwelve, "");
+    report("twelve 44 MP progressive 4:4:4 photos shown: photos decoded", madeTwelve, "");
     std::printf("after: %s\n", bench::loadAverage().c_str());
     return 0;
 }
