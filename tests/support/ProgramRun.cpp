@@ -73,32 +73,6 @@ uint64_t ticksOf(pid_t pid)
     return fields.empty() ? 0 : fields[11] + fields[12] + fields[13] + fields[14];
 }
 
-// A file of /proc read whole; empty when it cannot be. Read plainly: a
-// stream's buffer throws when the process ends while it is read (the read
-// fails with "No such process"), and the scan of every process meets that.
-std::string procFile(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::string all;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            all.append(buffer, size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            all.clear();
-        break;
-    }
-    ::close(fd);
-    return all;
-}
-
 // The X server the tests' windows are shown on (Xvfb for DISPLAY), or 0:
 // its drawing and its delivery of events are work the tests wait on too.
 pid_t displayServer()
@@ -146,6 +120,32 @@ std::string fixtureStore()
 }
 
 } // namespace
+
+// Read plainly: a stream's buffer throws when the process ends while it is
+// read (the read fails with "No such process"), and a scan of every process
+// meets that.
+std::string procFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            all.append(buffer, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            all.clear();
+        break;
+    }
+    ::close(fd);
+    return all;
+}
 
 uint64_t cpuTicksOfTree(pid_t pid)
 {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +20,10 @@ namespace zido::test {
 // How long a program may go without using the CPU or writing before it is
 // taken for hung.
 constexpr std::chrono::milliseconds kProgramStall = std::chrono::seconds(60);
+
+// A file of /proc (a process's command line, its state) read whole; empty
+// when it cannot be read, also when the process ended while it was.
+std::string procFile(const std::filesystem::path& path);
 
 // Clock ticks of CPU time used by pid and every process below it (those
 // already ended and waited for included); 0 once pid has gone.

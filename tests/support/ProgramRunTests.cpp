@@ -9,6 +9,12 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <csignal>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,6 +58,33 @@ int lines(const std::string& path)
 // A program longer than the stall bound ends as long as it keeps working;
 // one that stands still is killed at the bound with what it started, and
 // told as not ended.
+// A process that ends between the open of its command line and the read:
+// the read fails ("No such process"), which a stream's buffer throws and a
+// scan of every process must pass over.
+TEST(ProgramRun, AProcessEndingWhileItsFileIsReadGivesNothing)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
+    EXPECT_FALSE(zido::test::procFile(cmdline).empty()); // alive: its command line
+    std::ifstream opened(cmdline);
+    const int fd = ::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(::read(fd, &byte, 1), -1);
+    EXPECT_EQ(errno, ESRCH);
+    ::close(fd);
+    EXPECT_THROW(std::string((std::istreambuf_iterator<char>(opened)), std::istreambuf_iterator<char>()),
+                 std::ios_base::failure);
+    EXPECT_EQ(zido::test::procFile(cmdline), "");
+}
+
 TEST(ProgramRun, WaitsOnProgressNotOnTheClock)
 {
     const std::string busyUntil =
