@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleOptionProgressBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -450,16 +451,29 @@ bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, b
 
 void LVAddResourceControl::markCopiedRows(RowState state)
 {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].state != RowState::Copied)
-            continue;
-        if (state == RowState::Waiting) {
-            setRowWaiting(int(i));
-        } else {
-            setRowWhy(int(i), {}, {});
-            setRowState(int(i), state);
+    updateRows([&] {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].state != RowState::Copied)
+                continue;
+            if (state == RowState::Waiting) {
+                setRowWaiting(int(i));
+            } else {
+                setRowWhy(int(i), {}, {});
+                setRowState(int(i), state);
+            }
         }
+    });
+}
+
+void LVAddResourceControl::updateRows(const std::function<void()>& change)
+{
+    // A filing's rows change at once, thousands of them: one redraw, not
+    // one notice per field of each.
+    {
+        const QSignalBlocker quiet(m_tableView->model());
+        change();
     }
+    m_tableView->viewport()->update();
 }
 
 void LVAddResourceControl::filingBlocked()
@@ -477,16 +491,31 @@ void LVAddResourceControl::filingWritten()
     if (!std::exchange(m_filingWaits, false))
         return;
     m_waitText->hide();
+    std::vector<int> filed;
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied) {
-            setRowWhy(int(i), {}, {});
-            setRowState(int(i), RowState::Success);
+        if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied)
+            filed.push_back(int(i));
+    const auto showFiled = [this, &filed] {
+        updateRows([this, &filed] {
+            for (int row : filed) {
+                setRowWhy(row, {}, {});
+                setRowState(row, RowState::Success);
+            }
+        });
+    };
+    // Closing waited only for this write: rows about to go are not redrawn.
+    if (std::exchange(m_closeWhenFiled, false)) {
+        for (int row : filed) {
+            m_rows[size_t(row)].state = RowState::Success;
+            m_rows[size_t(row)].why.clear();
         }
-    // Closing waited only for this write.
-    if (std::exchange(m_closeWhenFiled, false))
         closeWindow();
-    else
-        needClose();
+        if (m_isShow)
+            showFiled();
+        return;
+    }
+    showFiled();
+    needClose();
 }
 
 void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfiled)
@@ -540,7 +569,17 @@ void LVAddResourceControl::closeWindow()
     // Filed before the sheet goes (once: Close on a sheet whose write waits
     // leaves it to go when it can): a copy that cannot be filed fails its
     // row, and the sheet stays to say so.
+    if (m_naming)
+        return; // closes when they are named
     if (m_delegate && !m_filingWaits) {
+        if (m_delegate->LVAddResourceDelegate_nameCopiesAside(this, [this] {
+                m_naming = false;
+                closeWindow();
+            })) {
+            m_naming = true;
+            showCloseButton(false);
+            return;
+        }
         const bool failed = failRows(m_delegate->LVAddResourceDelegate_fileCopies(this), false);
         // Nothing says filed before the library file holds it; rows of a
         // sheet that goes now are not redrawn.

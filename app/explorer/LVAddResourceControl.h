@@ -37,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,13 @@ public:
                                                                                const QString& name,
                                                                                std::optional<int64_t> position,
                                                                                LVAddResourceControl* control) = 0;
+    // The sheet is about to close: true when the recorded copies are being
+    // named on a worker first; named() then comes on the main thread, and
+    // fileCopies files them.
+    virtual bool LVAddResourceDelegate_nameCopiesAside(LVAddResourceControl*, std::function<void()> /*named*/)
+    {
+        return false;
+    }
     // The sheet is about to close: the recorded copies are filed now. Those
     // that cannot be come back; their rows fail and the sheet stays for Close.
     virtual std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl*) { return {}; }
@@ -176,6 +184,8 @@ private:
     void setRowWaiting(int row);
     // The copied rows become filed ones, or wait for the library's write.
     void markCopiedRows(RowState state);
+    // Runs change on many rows, the table redrawn once after.
+    void updateRows(const std::function<void()>& change);
     void setRowWhy(int row, const QString& why, const QString& sentence);
     void releaseSlotOf(Row& row);
     void scrollToNewestLater();
@@ -200,6 +210,7 @@ private:
     bool m_scrollPending = false;
     bool m_isShow = false;
     bool m_canClose = false;
+    bool m_naming = false; // its copies are being named before they are filed
     bool m_filingWaits = false; // its filing's write has not gone yet
     bool m_closeWhenFiled = false; // it closes once that write has gone
     long long m_errCount = 0;

@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -126,6 +127,16 @@ struct LVExplorerModel::FilingState {
     }
 };
 
+// A sheet's filing whose copies a worker names.
+struct LVExplorerModel::Naming {
+    std::vector<Filing> copies;
+    FilingState state;
+    std::map<std::string, std::string> unfiled; // what the filing did not take
+    std::atomic<bool> stop{false};
+    uint64_t run = 0;
+    std::thread worker;
+};
+
 // A filing whose write has not gone yet, its names still listed.
 struct LVExplorerModel::WaitingFiling {
     std::vector<Filing> copies;
@@ -149,6 +160,12 @@ LVExplorerModel::~LVExplorerModel()
     m_delegate = nullptr;
     m_sheetFilingWrite = 0;
     m_library.setWaitingCallback(nullptr);
+    // A quit while the sheet's copies are named: those named are filed with
+    // the last write, the rest removed.
+    if (m_naming) {
+        m_naming->stop = true;
+        enterNamed();
+    }
     if (!m_resourceDir.empty())
         saveLibrary();
     // A write waiting for another run's lock goes before the end, its failure
@@ -1042,12 +1059,13 @@ bool LVExplorerModel::addResourceForCopyEnd(const std::string& destination, int6
     return enterCopy(destination, index, name) != nullptr;
 }
 
-CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name, bool named)
+CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t index, const QString& name, bool named,
+                                        const CLVResourceCategory* into, const std::string& drawn)
 {
     const QString path = QString::fromStdString(destination);
     if (!named && !QFileInfo(path).isFile())
         return {};
-    const CLVResourceCategory* category = getSelectCategory();
+    const CLVResourceCategory* category = into ? into : getSelectCategory();
     if (!category || category->getState() == LV_STATE_TEMPORARY || category->getState() == LV_STATE_HIDDEN)
         return {};
     const int type = getResourceType(path);
@@ -1055,7 +1073,10 @@ CLVResource* LVExplorerModel::enterCopy(const std::string& destination, int64_t 
         (type == LV_RESOURCE_PICTURE && isMyMusicCategory(category)) ||
         (type != LV_RESOURCE_MUSIC && type != LV_RESOURCE_PICTURE))
         return {}; // the copy stays as a file
-    const std::string id = m_library.createID();
+    const std::string id = drawn.empty() ? m_library.createID()
+                                         : m_library.createID([&drawn, first = true]() mutable {
+                                               return std::exchange(first, false) ? drawn : std::string(LVCreateID());
+                                           });
     auto* resource = new CLVResource(LV_STATE_USER, LVResourceType(type));
     resource->setID(id.c_str());
     resource->setCategoryID(category->getID());
@@ -1121,74 +1142,158 @@ std::pair<QString, QString> LVExplorerModel::LVAddResourceDelegate_copySuccece_p
     return {};
 }
 
+bool LVExplorerModel::LVAddResourceDelegate_nameCopiesAside(LVAddResourceControl*, std::function<void()> named)
+{
+    if (m_naming || m_addResourceDic.size() < m_namingAsideFrom)
+        return false;
+    m_naming = std::make_unique<Naming>();
+    Naming* naming = m_naming.get();
+    naming->run = ++m_namingRuns;
+    // The worker is joined before the model goes (enterNamed).
+    naming->worker = std::thread([this, naming, recorded = takeRecorded(), named = std::move(named)]() mutable {
+        naming->copies = filingsOf(recorded);
+        nameCopies(naming->copies, naming->state, &naming->stop);
+        naming->unfiled = std::move(recorded.unfiled);
+        OVPerformOnMainThread(this, [this, run = naming->run, named = std::move(named)] {
+            if (m_naming && m_naming->run == run)
+                named();
+        });
+    });
+    return true;
+}
+
 std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVAddResourceControl*)
 {
     const size_t waiting = m_waitingFilings.size();
-    std::vector<LVUnfiledCopy> unfiled = fileRecordedCopies();
+    std::vector<LVUnfiledCopy> unfiled = m_naming ? enterNamed() : fileRecordedCopies();
     m_sheetFilingWaits = m_waitingFilings.size() > waiting;
     m_sheetFilingWrite = m_sheetFilingWaits ? m_waitingFilings.back()->write : 0;
     return unfiled;
 }
 
-std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
+std::vector<LVUnfiledCopy> LVExplorerModel::enterNamed()
 {
-    std::vector<std::pair<std::string, std::pair<int64_t, QString>>> copies(m_addResourceDic.begin(),
-                                                                            m_addResourceDic.end());
-    std::stable_sort(copies.begin(), copies.end(),
-                     [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
-    m_addResourceDic.clear();
-    const std::map<std::string, std::string> rows = std::exchange(m_rowOfCopy, {});
-    if (copies.empty())
-        return {};
-    // Copies at or past the category's end (a run's mostly are) are appended:
-    // an insert walks the whole library, which for a large run would cost
-    // each copy more the more there are.
-    const CLVResourceCategory* category = getSelectCategory();
-    int64_t count = category ? m_library.getResourceCountByCategoryID(category->getID()) : 0;
+    const std::unique_ptr<Naming> naming = std::move(m_naming);
+    naming->worker.join();
+    m_unfiledCopies.merge(naming->unfiled);
+    std::vector<LVUnfiledCopy> failed = enterCopies(std::move(naming->copies), std::move(naming->state));
+    // Copies recorded while those were named go in a filing of their own.
+    std::vector<LVUnfiledCopy> more = fileRecordedCopies();
+    failed.insert(failed.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return failed;
+}
+
+LVExplorerModel::Recorded LVExplorerModel::takeRecorded()
+{
+    Recorded recorded;
+    recorded.copies = std::exchange(m_addResourceDic, {});
+    recorded.rows = std::exchange(m_rowOfCopy, {});
+    recorded.unfiled = std::exchange(m_unfiledCopies, {});
+    if (const CLVResourceCategory* category = getSelectCategory())
+        recorded.categoryID = category->getID();
+    return recorded;
+}
+
+std::vector<LVExplorerModel::Filing> LVExplorerModel::filingsOf(Recorded& recorded)
+{
+    using Copy = std::pair<const std::string, std::pair<int64_t, QString>>;
+    std::vector<const Copy*> order;
+    order.reserve(recorded.copies.size());
+    for (const Copy& copy : recorded.copies)
+        order.push_back(&copy);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Copy* a, const Copy* b) { return a->second.first < b->second.first; });
+    // Copies at or past the category's end (a run's mostly are) are
+    // appended: an insert walks the whole library, which for a large run
+    // would cost each copy more the more there are. The category is looked
+    // up as they are entered: it may have gone meanwhile.
+    struct Into {
+        std::string categoryID;
+        int64_t count = -1; // its entries, once the first is entered
+    };
+    const auto into = std::make_shared<Into>(Into{recorded.categoryID});
     std::vector<Filing> filings;
-    for (const auto& [copy, entry] : copies) {
+    filings.reserve(order.size());
+    for (const Copy* copy : order) {
         Filing filing;
-        filing.copy = copy;
-        filing.destination = copy;
-        if (const auto temp = m_unfiledCopies.find(copy); temp != m_unfiledCopies.end()) {
-            filing.destination = temp->second;
-            m_unfiledCopies.erase(temp); // filed or removed now
+        filing.copy = copy->first;
+        filing.destination = copy->first;
+        if (const auto temp = recorded.unfiled.find(copy->first); temp != recorded.unfiled.end()) {
+            filing.destination = std::move(temp->second);
+            recorded.unfiled.erase(temp); // filed or removed now
         } else {
             filing.ours = false;
         }
-        const auto row = rows.find(copy);
-        filing.row = row != rows.end() ? row->second : copy;
-        filing.enter = [this, &count, position = entry.first, name = entry.second, named = filing.ours](const std::string& file) {
-            CLVResource* resource = enterCopy(file, position >= count ? -1 : position, name, named);
-            count += resource != nullptr;
+        const auto row = recorded.rows.find(copy->first);
+        filing.row = row != recorded.rows.end() ? row->second : copy->first;
+        filing.enter = [this, into, position = copy->second.first, name = copy->second.second, named = filing.ours,
+                        id = std::string(LVCreateID())](const std::string& file) -> CLVResource* {
+            const CLVResourceCategory* category = m_library.getCategoryByID(into->categoryID.c_str());
+            if (!category)
+                return nullptr;
+            if (into->count < 0)
+                into->count = m_library.getResourceCountByCategoryID(category->getID());
+            CLVResource* resource = enterCopy(file, position >= into->count ? -1 : position, name, named, category, id);
+            into->count += resource != nullptr;
             return resource;
         };
         filings.push_back(std::move(filing));
     }
+    return filings;
+}
+
+std::vector<LVUnfiledCopy> LVExplorerModel::fileRecordedCopies()
+{
+    if (m_addResourceDic.empty()) {
+        m_rowOfCopy.clear();
+        return {};
+    }
+    Recorded recorded = takeRecorded();
+    std::vector<Filing> filings = filingsOf(recorded);
+    m_unfiledCopies.merge(recorded.unfiled);
     return fileCopies(std::move(filings));
 }
 
 std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copies)
 {
     FilingState state;
-    listNames(copies, state);
+    nameCopies(copies, state, nullptr);
+    return enterCopies(std::move(copies), std::move(state));
+}
+
+void LVExplorerModel::nameCopies(std::vector<Filing>& copies, FilingState& state, const std::atomic<bool>* stop) const
+{
+    listNames(copies, state, stop);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        Filing& copy = copies[i];
+        if (!copy.enter || !copy.ours)
+            continue;
+        if (stop && stop->load()) {
+            dropUnnamed(copy, state);
+            continue;
+        }
+        int error = 0;
+        std::string file = nameCopy(copy.copy, state.names[i], state.marks[i], *state.hold, state.picked, &error);
+        if (file.empty()) {
+            state.fail(copy, tr("Cannot be filed"),
+                       unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
+            continue;
+        }
+        state.names[i] = std::move(file);
+    }
+}
+
+std::vector<LVUnfiledCopy> LVExplorerModel::enterCopies(std::vector<Filing> copies, FilingState state)
+{
     const int writeFailures = m_writeFailures;
+    state.entered.reserve(copies.size());
     {
         CLVRcLibrary::Batch batch(m_library);
         for (size_t i = 0; i < copies.size(); ++i) {
             Filing& copy = copies[i];
             if (!copy.enter)
                 continue;
-            std::string file = copy.copy;
-            if (copy.ours) {
-                int error = 0;
-                file = nameCopy(copy.copy, state.names[i], state.marks[i], *state.hold, state.picked, &error);
-                if (file.empty()) {
-                    state.fail(copy, tr("Cannot be filed"),
-                               unfiledSentence(QString::fromStdString(lvxml::systemReason(error))));
-                    continue;
-                }
-            }
+            const std::string& file = copy.ours ? state.names[i] : copy.copy;
             if (CLVResource* resource = copy.enter(file)) {
                 state.entered.push_back({resource, file, i});
                 continue;
@@ -1211,7 +1316,14 @@ std::vector<LVUnfiledCopy> LVExplorerModel::fileCopies(std::vector<Filing> copie
     return std::move(state.failed);
 }
 
-void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
+void LVExplorerModel::dropUnnamed(Filing& copy, FilingState& state)
+{
+    if (::unlink(copy.copy.c_str()) == 0)
+        COVObject::LogMessage(OV_LOG_INFO, "Import: the unfiled copy for %s is removed", copy.destination.c_str());
+    state.fail(copy, tr("Not filed"), tr("The program ended before this copy was filed; it is not in the library."));
+}
+
+void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state, const std::atomic<bool>* stop) const
 {
     // The names ours will take, and what they are, listed before any is
     // taken: a stop before the library holds them leaves them to the next
@@ -1220,8 +1332,12 @@ void LVExplorerModel::listNames(std::vector<Filing>& copies, FilingState& state)
     state.names.resize(copies.size());
     std::vector<std::pair<std::string, LVCopyMark>> listed;
     for (size_t i = 0; i < copies.size(); ++i) {
-        if (!copies[i].ours)
+        if (!copies[i].ours || !copies[i].enter)
             continue;
+        if (stop && stop->load()) {
+            dropUnnamed(copies[i], state);
+            continue;
+        }
         if (!LVMarkOf(copies[i].copy, &state.marks[i])) {
             state.fail(copies[i], tr("Cannot be filed"),
                        unfiledSentence(QString::fromStdString(lvxml::systemReason(errno))));

@@ -166,6 +166,7 @@ public:
                                                                        const QString& name,
                                                                        std::optional<int64_t> position,
                                                                        LVAddResourceControl* control) override;
+    bool LVAddResourceDelegate_nameCopiesAside(LVAddResourceControl* control, std::function<void()> named) override;
     std::vector<LVUnfiledCopy> LVAddResourceDelegate_fileCopies(LVAddResourceControl* control) override;
     bool LVAddResourceDelegate_filingWaits(LVAddResourceControl*) override { return m_sheetFilingWaits; }
     bool LVAddResourceDelegate_filingBlocked(LVAddResourceControl*) override
@@ -192,6 +193,11 @@ public:
 
     // The hidden black picture: 720 x 480, opaque black.
     static QImage createBlackImage();
+    // A sheet's filing of at least this many copies names them on a worker
+    // (each is a few looks and a rename in the folder), the window not
+    // waiting; fewer are named at once.
+    static constexpr size_t kNamingAsideFrom = 200;
+    void setNamingAsideFrom(size_t copies) { m_namingAsideFrom = copies; }
 
 private:
     // A copy to file: its temporary name (or, when not ours, the file
@@ -209,8 +215,33 @@ private:
     // and comes back with why: the system's reason when the write failed.
     std::vector<LVUnfiledCopy> fileCopies(std::vector<Filing> copies);
     struct FilingState;
+    // The part of a filing that touches only the folder (any thread): lists
+    // and takes the names of ours. With stop set, the copies not yet named
+    // are removed and fail.
+    void nameCopies(std::vector<Filing>& copies, FilingState& state, const std::atomic<bool>* stop) const;
+    // The rest, on the main thread: the entries, in one write.
+    std::vector<LVUnfiledCopy> enterCopies(std::vector<Filing> copies, FilingState state);
+    // Removes a copy of ours that was never named; it fails.
+    static void dropUnnamed(Filing& copy, FilingState& state);
     // Picks and lists the names of ours; those that cannot be listed fail.
-    void listNames(std::vector<Filing>& copies, FilingState& state);
+    void listNames(std::vector<Filing>& copies, FilingState& state, const std::atomic<bool>* stop) const;
+    // What the sheet recorded, taken for one filing.
+    struct Recorded {
+        std::map<std::string, std::pair<int64_t, QString>> copies;
+        std::map<std::string, std::string> rows, unfiled;
+        std::string categoryID; // the selected category when taken
+    };
+    Recorded takeRecorded();
+    // Its filings in position order, their entries' IDs drawn; what of
+    // unfiled they did not take stays there.
+    std::vector<Filing> filingsOf(Recorded& recorded);
+    // A sheet's filing named on a worker, until entered.
+    struct Naming;
+    std::unique_ptr<Naming> m_naming;
+    size_t m_namingAsideFrom = kNamingAsideFrom;
+    uint64_t m_namingRuns = 0;
+    // Waits for the worker; what it named and the copies it left to file.
+    std::vector<LVUnfiledCopy> enterNamed();
     // The write that was to hold the entered copies failed: they go again.
     void unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state);
     // Removes the entered copies that are still the files this run wrote.
@@ -243,7 +274,10 @@ private:
     std::string copyAtOnce(const QString& source, const QString& destination);
     // addResourceForCopyEnd, giving the new entry (null: none). named: the
     // filing has just given the copy its name (a file of ours, not looked at again).
-    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name, bool named = false);
+    // into: the category (null: the selected one); id: drawn before (empty:
+    // drawn now), another drawn when the library has it.
+    CLVResource* enterCopy(const std::string& destination, int64_t index, const QString& name, bool named = false,
+                           const CLVResourceCategory* into = nullptr, const std::string& id = {});
     // Files every recorded copy (in position order, in one write of the
     // library); the copies that could not be filed.
     std::vector<LVUnfiledCopy> fileRecordedCopies();

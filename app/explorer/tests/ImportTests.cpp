@@ -583,6 +583,19 @@ protected:
 using AddResourceSheet = TripCategory;
 using ImportIntoTrip = TripCategory;
 
+// The sheet's filing with its copies named at once, and on a worker as a
+// filing of thousands is: the rows, the library and the folder end alike.
+class FilingEitherWay : public TripCategory, public ::testing::WithParamInterface<bool> {
+protected:
+    FilingEitherWay()
+    {
+        if (GetParam())
+            model.setNamingAsideFrom(1);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Naming, FilingEitherWay, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Aside" : "AtOnce"; });
+
 TEST(OVFileCopy, CopiesReportOnTheMainThreadAndNeverLeaveAPartialFile)
 {
     ExplorerWorld world;
@@ -683,7 +696,7 @@ TEST(OVFileCopy, AFullDiskMidCopyEndsInFailureWithoutAPartialFile)
 
 // ---- runs through the sheet --------------------------------------------------
 
-TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
+TEST_P(FilingEitherWay, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
 {
     QObject context;
     LVAddResourceControl* sheet = model.addResourceControl();
@@ -720,6 +733,7 @@ TEST_F(AddResourceSheet, RunsShowFailuresAndFileTheCopiesInOrderWhenClosed)
     EXPECT_EQ(sheet->errorInfoText()->text(), " 2 items failed to be imported!");
     EXPECT_EQ(sheet->rowCount(), 3); // the missing file makes no row
     sheet->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 10);
 
     // All refused: closing adds nothing.
@@ -777,7 +791,7 @@ TEST_F(AddResourceSheet, CopiesThatCannotBeFiledAreFailedRowsThatSaySo)
 // copy fine and then the folder refuses their final names as the sheet
 // closes (a folder made immutable meanwhile). Then the sheet stays with its
 // rows failed and Close, nothing is filed and no copy is left behind.
-TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
+TEST_P(FilingEitherWay, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
 {
     LVAddResourceControl* sheet = model.addResourceControl();
     const std::string in = world.scratch() + "/in";
@@ -872,6 +886,49 @@ TEST_F(AddResourceSheet, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
     EXPECT_EQ(copiedRows(sheet), 3);
     ASSERT_TRUE(waitUntil([&] { return !sheet->isShow(); }));
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
+}
+
+// A quit while the sheet's copies are named on a worker: the quit stops the
+// naming where it is, and each copy ends in the library file with its file,
+// or is gone; no copy is left named by no entry, none under a temporary name.
+TEST(AddResourceSheetQuit, AQuitWhileTheCopiesAreNamedLeavesEachInTheLibraryOrGone)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string in = world.scratch() + "/in";
+    fs::create_directories(in);
+    QStringList photos;
+    for (int i = 0; i < 300; ++i)
+        photos << QString::fromStdString(
+            explorertest::writePicture(in, "q" + std::to_string(i) + ".jpg", 8, 8, 0x102030 + i));
+    const std::string folder = world.resourceDir();
+    FolderNames before;
+    {
+        QObject context;
+        LVExplorerModel model;
+        addUserCategory(model, "9", "Trip");
+        selectCategory(model, "9");
+        model.setNamingAsideFrom(1);
+        before = folderNames(folder);
+        runImport(model, &context, photos, 0);
+        model.addResourceControl()->closeWindow();
+        // The model goes now, its naming wherever it is.
+    }
+    // Read as the file stands, before any start could settle what it left.
+    CLVRcLibrary library;
+    ASSERT_TRUE(library.loadXml(folder.c_str()));
+    std::set<std::string> named;
+    for (const std::string& path : paths(&library, "9")) {
+        const std::string file = fs::path(path).filename().string();
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << "an entry without its file: " << path;
+        EXPECT_TRUE(named.insert(file).second) << path;
+    }
+    EXPECT_LE(named.size(), size_t(photos.size()));
+    const FolderNames after = folderNames(folder);
+    for (const std::string& name : after.shown)
+        if (!before.shown.count(name) && name != "lvResourceConfig.xml")
+            EXPECT_TRUE(named.count(name)) << "a copy no entry names: " << name;
+    EXPECT_EQ(after.hidden, before.hidden);
 }
 
 // Every name the import takes comes back from the library as it was, with
