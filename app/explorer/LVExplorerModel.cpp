@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -1373,7 +1374,17 @@ void LVExplorerModel::filingsWritten(uint64_t write)
 {
     // The file holds the filings that write carried: their lists go. Those
     // of a later write wait for it.
-    m_waitingFilings.erase(m_waitingFilings.begin(), carriedBy(write));
+    const auto end = carriedBy(write);
+    auto done = std::make_shared<WaitingFilings>(std::make_move_iterator(m_waitingFilings.begin()),
+                                                 std::make_move_iterator(end));
+    m_waitingFilings.erase(m_waitingFilings.begin(), end);
+    for (const auto& filing : *done)
+        filing->state.hold.reset();
+    // The rest is memory, thousands of small blocks for a large filing:
+    // freed on a worker, where the allocator's gathering of them that
+    // follows does not hold the window.
+    if (!done->empty())
+        QThreadPool::globalInstance()->start([done] { done->clear(); });
     if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {
         m_sheetFilingWrite = 0;
         if (m_addResourceControl)
