@@ -162,14 +162,6 @@ std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string&
 
 } // namespace
 
-std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
-                               std::string* reason)
-{
-    std::string bytes;
-    return LVPendingWriteBytes(folder, own, unwritten, &bytes, reason) ? LVWritePendingWrite(folder, bytes, reason)
-                                                                        : std::string();
-}
-
 bool LVPendingWriteBytes(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
                          std::string* bytes, std::string* reason)
 {
