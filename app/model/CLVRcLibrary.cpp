@@ -643,12 +643,9 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
     // until the wait ends; a write that got the lock makes them needless.
     const auto keep = [folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten) {
         Kept kept;
-        std::shared_ptr<xmlDoc> own(documentOf(entries), [](xmlDocPtr doc) {
-            if (doc)
-                xmlFreeDoc(doc);
-        });
+        LVOwnedXmlDoc own(documentOf(entries), xmlFreeDoc);
         if (own)
-            kept.made = LVPendingWriteBytes(folder, own.get(), unwritten, &kept.bytes, &kept.reason);
+            kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, &kept.bytes, &kept.reason);
         else
             kept.reason = lvxml::systemReason(ENOMEM);
         return kept;

@@ -162,38 +162,32 @@ std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string&
 
 } // namespace
 
-std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
-                               std::string* reason)
-{
-    std::string bytes;
-    return LVPendingWriteBytes(folder, own, unwritten, &bytes, reason) ? LVWritePendingWrite(folder, bytes, reason)
-                                                                        : std::string();
-}
-
-bool LVPendingWriteBytes(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
                          std::string* bytes, std::string* reason)
 {
-    xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
-    xmlDocPtr doc = ownRoot ? xmlNewDoc(BAD_CAST "1.0") : nullptr;
+    xmlNode* ownRoot = own ? xmlDocGetRootElement(own.get()) : nullptr;
+    LVOwnedXmlDoc doc(ownRoot ? xmlNewDoc(BAD_CAST "1.0") : nullptr, xmlFreeDoc);
     xmlNode* root = doc ? xmlNewNode(nullptr, BAD_CAST kMark) : nullptr;
-    if (!root) {
-        if (doc)
-            xmlFreeDoc(doc);
+    if (root)
+        xmlDocSetRootElement(doc.get(), root);
+    xmlNode* ownList = root ? xmlNewChild(root, nullptr, BAD_CAST "Own", nullptr) : nullptr;
+    if (!ownList) {
         *reason = lvxml::systemReason(ENOMEM);
         return false;
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
     xmlNewProp(root, BAD_CAST "library", BAD_CAST libraryMark(folder).c_str());
-    xmlDocSetRootElement(doc, root);
-    xmlAddChild(xmlNewChild(root, nullptr, BAD_CAST "Own", nullptr), xmlDocCopyNode(ownRoot, doc, 1));
+    // Moved, not copied: own is ours alone, and neither document has a
+    // dictionary or namespaces its nodes would still point into.
+    xmlUnlinkNode(ownRoot);
+    xmlAddChild(ownList, ownRoot);
+    own.reset();
     addForms(root, "Base", unwritten.base);
     addForms(root, "File", unwritten.file);
     xmlNode* placed = xmlNewChild(root, nullptr, BAD_CAST "Placed", nullptr);
     for (const std::string& key : unwritten.placed)
         xmlNewTextChild(placed, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
-    const bool made = lvxml::fileBytes(doc, folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
-    xmlFreeDoc(doc);
-    return made;
+    return lvxml::fileBytes(doc.get(), folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
 }
 
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason)

@@ -26,14 +26,15 @@ struct LVPendingWrite {
     unsigned long long device = 0, inode = 0; // the file read
 };
 
-// Saves own and unwritten atomically into a new pending file of folder; its
-// path, or empty with *reason set.
-std::string LVSavePendingWrite(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
-                               std::string* reason);
-// The same in two steps, the first on any thread (at the end it is made
-// while the write still waits for the lock): the file's bytes, false with
-// *reason set when they cannot be made; then their write.
-bool LVPendingWriteBytes(const std::string& folder, xmlDocPtr own, const LVLibraryFileSync::Unwritten& unwritten,
+using LVOwnedXmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
+
+// Saves own and unwritten into a new pending file of folder, in two steps,
+// the first on any thread (at the end it is made while the write still
+// waits for the lock): the file's bytes, false with *reason set when they
+// cannot be made; then their atomic write, giving the file's path, or empty
+// with *reason set. own is taken: its entries move into the file's
+// document rather than being copied.
+bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
                          std::string* bytes, std::string* reason);
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason);
 // Whether folder holds a file of the pending name.

@@ -76,59 +76,59 @@ void LVLibraryWriter::run(std::shared_ptr<State> shared)
         Job job = std::move(*state.waiting);
         state.waiting.reset();
         Outcome outcome;
+        bool needed = true;
         if (job.needed) {
             // Work of its own, let end like a write: never given up.
             state.working = true;
             lock.unlock();
-            const bool needed = job.needed();
+            needed = job.needed();
             lock.lock();
             state.working = false;
-            state.wake.notify_all(); // a bounded finish waits for the lock from here
-            if (!needed) {
-                outcome.ok = true;
-                outcome.unchanged = true;
-                state.outcomes.emplace_back(std::move(job.done), std::move(outcome));
-                state.wake.notify_all();
-                OVPerformOnMainThread(&m_context, [this] { deliver(); });
-                continue;
-            }
+            if (needed)
+                state.wake.notify_all(); // a bounded finish waits for the lock from here
         }
-        state.locking = true;
-        lock.unlock();
-        {
-            // Tried once first: only a lock another run holds is waited
-            // for, and that wait is told.
-            std::optional<LVLibraryLock> fileLock;
-            fileLock.emplace(job.path, false);
-            if (!fileLock->held() && fileLock->failure().empty()) {
-                fileLock.reset();
-                lock.lock();
-                // Told while the writer is surely there: it is given up
-                // only under this mutex.
-                if (!state.givenUp) {
-                    state.blocked = true;
-                    state.wake.notify_all(); // a finish may make ready for it
-                    OVPerformOnMainThread(&m_context, [this] {
-                        if (m_blocked)
-                            m_blocked();
-                    });
+        if (!needed) {
+            // Nothing to write: neither the lock nor the file is touched.
+            outcome.ok = true;
+            outcome.unchanged = true;
+        } else {
+            state.locking = true;
+            lock.unlock();
+            {
+                // Tried once first: only a lock another run holds is waited
+                // for, and that wait is told.
+                std::optional<LVLibraryLock> fileLock;
+                fileLock.emplace(job.path, false);
+                if (!fileLock->held() && fileLock->failure().empty()) {
+                    fileLock.reset();
+                    lock.lock();
+                    // Told while the writer is surely there: it is given up
+                    // only under this mutex.
+                    if (!state.givenUp) {
+                        state.blocked = true;
+                        state.wake.notify_all(); // a finish may make ready for it
+                        OVPerformOnMainThread(&m_context, [this] {
+                            if (m_blocked)
+                                m_blocked();
+                        });
+                    }
+                    lock.unlock();
+                    fileLock.emplace(job.path, true);
                 }
+                lock.lock();
+                state.locking = false;
+                state.blocked = false;
+                // Given up at the end: this thread outlives the writer and the
+                // library, so it touches neither.
+                if (state.givenUp)
+                    return;
+                state.working = true;
                 lock.unlock();
-                fileLock.emplace(job.path, true);
+                outcome = underLock(*fileLock, job.work);
             }
             lock.lock();
-            state.locking = false;
-            state.blocked = false;
-            // Given up at the end: this thread outlives the writer and the
-            // library, so it touches neither.
-            if (state.givenUp)
-                return;
-            state.working = true;
-            lock.unlock();
-            outcome = underLock(*fileLock, job.work);
+            state.working = false;
         }
-        lock.lock();
-        state.working = false;
         state.outcomes.emplace_back(std::move(job.done), std::move(outcome));
         state.wake.notify_all();
         OVPerformOnMainThread(&m_context, [this] { deliver(); });

@@ -17,6 +17,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace lvxml {
 
@@ -132,13 +134,16 @@ bool canHold(const QString& text)
     return canHold(text.toStdString());
 }
 
-bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)
-{
-    std::string bytes;
-    return fileBytes(doc, path, &bytes, reason) && writeFileAtomically(path, bytes, reason);
-}
+namespace {
 
-bool fileBytes(xmlDocPtr doc, const std::string& path, std::string* bytes, std::string* reason)
+struct BufferFree {
+    void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
+};
+using Buffer = std::unique_ptr<xmlBuffer, BufferFree>;
+
+// The document as its file holds it, in libxml2's own buffer; null with
+// reason set when it cannot be made.
+Buffer serialized(xmlDocPtr doc, const std::string& path, std::string* reason)
 {
     const auto why = [reason](std::string text) {
         if (reason)
@@ -147,43 +152,68 @@ bool fileBytes(xmlDocPtr doc, const std::string& path, std::string* bytes, std::
     why(std::string());
     if (!doc || path.empty()) {
         why("There is no file to write to.");
-        return false;
+        return nullptr;
     }
     // libxml2 reports text it cannot write (invalid UTF-8) as an error and
     // writes something that is not XML: such a save fails, the old file stays.
-    xmlBufferPtr buffer = xmlBufferCreate();
+    Buffer buffer(xmlBufferCreate());
     if (!buffer) {
         why(systemReason(ENOMEM));
-        return false;
+        return nullptr;
     }
     t_saveFailed = false;
     xmlSetStructuredErrorFunc(nullptr, noteSaveError);
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", 0);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", 0);
     bool ok = save && xmlSaveDoc(save, doc) >= 0;
     if (save && xmlSaveClose(save) < 0)
         ok = false;
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     // Text that is not UTF-8 is copied through as it is: such a file is not XML.
-    ok = ok && !t_saveFailed && xmlBufferLength(buffer) > 0
-        && OVUtf8IsValid(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                                          static_cast<size_t>(xmlBufferLength(buffer))));
+    ok = ok && !t_saveFailed && xmlBufferLength(buffer.get()) > 0
+        && OVUtf8IsValid(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                          static_cast<size_t>(xmlBufferLength(buffer.get()))));
     if (!ok) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: %s cannot be written as XML; the old file is kept.", path.c_str());
         why("Some of its text is not valid UTF-8.");
-    } else {
-        bytes->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+        return nullptr;
     }
-    xmlBufferFree(buffer);
-    return ok;
+    return buffer;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* reason)
+// The write both saves share: temp file, fsync and rename.
+bool writeAtomically(const std::string& path, const void* data, size_t size, std::string* reason)
 {
-    if (COVFileManager::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()))
+    if (COVFileManager::WriteFileAtomically(path.c_str(), data, size))
         return true;
     if (reason)
         *reason = systemReason(errno);
     return false;
+}
+
+} // namespace
+
+bool saveFileAtomically(xmlDocPtr doc, const std::string& path, std::string* reason)
+{
+    // Written from libxml2's buffer: a library file is not copied once more.
+    const Buffer buffer = serialized(doc, path, reason);
+    return buffer
+        && writeAtomically(path, xmlBufferContent(buffer.get()), static_cast<size_t>(xmlBufferLength(buffer.get())),
+                           reason);
+}
+
+bool fileBytes(xmlDocPtr doc, const std::string& path, std::string* bytes, std::string* reason)
+{
+    const Buffer buffer = serialized(doc, path, reason);
+    if (!buffer)
+        return false;
+    bytes->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                  static_cast<size_t>(xmlBufferLength(buffer.get())));
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string* reason)
+{
+    return writeAtomically(path, bytes.data(), bytes.size(), reason);
 }
 
 } // namespace lvxml

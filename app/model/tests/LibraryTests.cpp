@@ -2,6 +2,7 @@
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 #include "LVLibraryLock.h"
+#include "LVLibraryPending.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
 #include "SelfProcess.h"
@@ -1052,6 +1053,50 @@ TEST(CLVRcLibrary, PendingFilesNotOursOrDamagedAreNeverDropped)
         }
         EXPECT_EQ(described(s.dir), "p1:c:a.png p2:c:a.png |");
     }
+}
+
+// A pending file gives back the run's entries exactly as they were handed
+// over, and what the run knew of the library file.
+TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    LVOwnedXmlDoc own(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlNode* root = xmlNewNode(nullptr, BAD_CAST "VozudodivResource");
+    xmlDocSetRootElement(own.get(), root);
+    xmlNewProp(root, BAD_CAST "version", BAD_CAST "2.0");
+    for (const char* id : {"p1", "p2"}) {
+        xmlNode* r = xmlNewChild(root, nullptr, BAD_CAST "Resource", nullptr);
+        xmlNewProp(r, BAD_CAST "id", BAD_CAST id);
+        xmlNewTextChild(r, nullptr, BAD_CAST "Name", BAD_CAST "Caf\xC3\xA9 & <co>");
+    }
+    xmlNewChild(root, nullptr, BAD_CAST "Category", nullptr);
+    const auto text = [](xmlNode* node) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, node->doc, node, 0, 0);
+        std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+        return out;
+    };
+    const std::string entries = text(root);
+    LVLibraryFileSync::Unwritten unwritten;
+    unwritten.base = {{"p1", "<Resource id=\"p1\"/>"}, {"gone", "x"}};
+    unwritten.file = {{"p2", "<Resource id=\"p2\"/>"}};
+    unwritten.placed = {"p1", "c"};
+
+    std::string bytes, reason;
+    ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), unwritten, &bytes, &reason)) << reason;
+    const std::string path = LVWritePendingWrite(dir, bytes, &reason);
+    ASSERT_FALSE(path.empty()) << reason;
+    EXPECT_EQ(zido::test::readFile(path), bytes);
+
+    const std::vector<LVPendingWrite> read = LVReadPendingWrites(dir);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].path, path);
+    ASSERT_TRUE(read[0].own);
+    EXPECT_EQ(text(xmlDocGetRootElement(read[0].own.get())), entries);
+    EXPECT_EQ(read[0].unwritten.base, unwritten.base);
+    EXPECT_EQ(read[0].unwritten.file, unwritten.file);
+    EXPECT_EQ(read[0].unwritten.placed, unwritten.placed);
 }
 
 constexpr int kAddsPerRun = 100;
