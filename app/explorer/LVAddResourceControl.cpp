@@ -491,31 +491,30 @@ void LVAddResourceControl::filingWritten()
     if (!std::exchange(m_filingWaits, false))
         return;
     m_waitText->hide();
-    std::vector<int> filed;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied)
-            filed.push_back(int(i));
-    const auto showFiled = [this, &filed] {
-        updateRows([this, &filed] {
-            for (int row : filed) {
-                setRowWhy(row, {}, {});
-                setRowState(row, RowState::Success);
-            }
-        });
-    };
+    for (Row& row : m_rows)
+        if (row.state == RowState::Waiting || row.state == RowState::Copied) {
+            row.state = RowState::Success;
+            row.why.clear();
+        }
     // Closing waited only for this write: rows about to go are not redrawn.
     if (std::exchange(m_closeWhenFiled, false)) {
-        for (int row : filed) {
-            m_rows[size_t(row)].state = RowState::Success;
-            m_rows[size_t(row)].why.clear();
-        }
         closeWindow();
-        if (m_isShow)
-            showFiled();
-        return;
+        if (!m_isShow)
+            return;
     }
-    showFiled();
+    showRows(RowState::Success);
     needClose();
+}
+
+void LVAddResourceControl::showRows(RowState state)
+{
+    updateRows([&] {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].state == state) {
+                setRowWhy(int(i), {}, {});
+                setRowState(int(i), state);
+            }
+    });
 }
 
 void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfiled)
@@ -603,7 +602,7 @@ void LVAddResourceControl::closeWindow()
     }
     m_filingWaits = false;
     m_closeWhenFiled = false;
-    clearItem();
+    clearItem(true);
     if (m_window) {
         m_window->done(QDialog::Accepted);
         m_window->hide();
@@ -623,14 +622,24 @@ int LVAddResourceControl::getcopingCount() const
     return m_copying;
 }
 
-void LVAddResourceControl::clearItem()
+void LVAddResourceControl::clearItem(bool tableLater)
 {
     for (Row& row : m_rows)
         releaseSlotOf(row);
     m_rows.clear();
     m_copying = 0;
-    m_tableView->setRowCount(0);
     m_waitText->hide();
+    ++m_tableClears;
+    if (!tableLater) {
+        m_tableView->setRowCount(0);
+        return;
+    }
+    // A closing sheet's table of thousands of rows goes on a later pass:
+    // its window is hidden first, and the two do not make one long wait.
+    OVPerformOnMainThread(this, [this, clears = m_tableClears] {
+        if (m_tableClears == clears)
+            m_tableView->setRowCount(0);
+    });
 }
 
 void LVAddResourceControl::showWaraing(bool show)

@@ -127,7 +127,11 @@ public:
     void closeWindow();
     bool getIsComplete() const;
     int getcopingCount() const;
-    void clearItem();
+    // tableLater: the table's rows go on a later pass (a closing sheet).
+    void clearItem(bool tableLater = false);
+    uint64_t m_tableClears = 0;
+    // Redraws the rows in that state as filed (why cleared).
+    void showRows(RowState state);
     void showWaraing(bool show);
     void showCloseButton(bool show);
 

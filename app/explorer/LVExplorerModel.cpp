@@ -136,6 +136,10 @@ struct LVExplorerModel::Naming {
     std::atomic<bool> stop{false};
     uint64_t run = 0;
     std::thread worker;
+    // Once named, entered on the main thread a part at a time, in one batch
+    // of the library: one write, and no pass of the window waits for all.
+    std::optional<CLVRcLibrary::Batch> batch;
+    size_t next = 0; // the first copy not entered yet
 };
 
 // A filing whose write has not gone yet, its names still listed.
@@ -1155,12 +1159,34 @@ bool LVExplorerModel::LVAddResourceDelegate_nameCopiesAside(LVAddResourceControl
         naming->copies = filingsOf(recorded);
         nameCopies(naming->copies, naming->state, &naming->stop);
         naming->unfiled = std::move(recorded.unfiled);
-        OVPerformOnMainThread(this, [this, run = naming->run, named = std::move(named)] {
-            if (m_naming && m_naming->run == run)
-                named();
-        });
+        OVPerformOnMainThread(this, [this, run = naming->run, named = std::move(named)] { enterSome(run, named); });
     });
     return true;
+}
+
+void LVExplorerModel::enterSome(uint64_t run, const std::function<void()>& named)
+{
+    if (!m_naming || m_naming->run != run)
+        return;
+    Naming& naming = *m_naming;
+    startEntering(naming);
+    const size_t end = std::min(naming.copies.size(), naming.next + m_enteredAtOnce);
+    enterRange(naming.copies, naming.state, naming.next, end);
+    naming.next = end;
+    if (naming.next < naming.copies.size())
+        OVPerformOnMainThread(this, [this, run, named] { enterSome(run, named); });
+    else
+        named();
+}
+
+void LVExplorerModel::startEntering(Naming& naming)
+{
+    if (naming.batch)
+        return;
+    naming.worker.join();
+    m_unfiledCopies.merge(naming.unfiled);
+    naming.state.entered.reserve(naming.copies.size());
+    naming.batch.emplace(m_library);
 }
 
 std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVAddResourceControl*)
@@ -1175,9 +1201,12 @@ std::vector<LVUnfiledCopy> LVExplorerModel::LVAddResourceDelegate_fileCopies(LVA
 std::vector<LVUnfiledCopy> LVExplorerModel::enterNamed()
 {
     const std::unique_ptr<Naming> naming = std::move(m_naming);
-    naming->worker.join();
-    m_unfiledCopies.merge(naming->unfiled);
-    std::vector<LVUnfiledCopy> failed = enterCopies(std::move(naming->copies), std::move(naming->state));
+    startEntering(*naming);
+    enterRange(naming->copies, naming->state, naming->next, naming->copies.size());
+    const int writeFailures = m_writeFailures;
+    naming->batch.reset(); // the write
+    std::vector<LVUnfiledCopy> failed =
+        enteredCopies(std::move(naming->copies), std::move(naming->state), writeFailures);
     // Copies recorded while those were named go in a filing of their own.
     std::vector<LVUnfiledCopy> more = fileRecordedCopies();
     failed.insert(failed.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -1286,25 +1315,38 @@ void LVExplorerModel::nameCopies(std::vector<Filing>& copies, FilingState& state
 
 std::vector<LVUnfiledCopy> LVExplorerModel::enterCopies(std::vector<Filing> copies, FilingState state)
 {
-    const int writeFailures = m_writeFailures;
     state.entered.reserve(copies.size());
+    int writeFailures = 0;
     {
         CLVRcLibrary::Batch batch(m_library);
-        for (size_t i = 0; i < copies.size(); ++i) {
-            Filing& copy = copies[i];
-            if (!copy.enter)
-                continue;
-            const std::string& file = copy.ours ? state.names[i] : copy.copy;
-            if (CLVResource* resource = copy.enter(file)) {
-                state.entered.push_back({resource, file, i});
-                continue;
-            }
-            // Ours, and named by no entry: it would only wait for the next start.
-            if (copy.ours && ::unlink(file.c_str()) == 0)
-                COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed", file.c_str());
-            state.fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
-        }
+        enterRange(copies, state, 0, copies.size());
+        writeFailures = m_writeFailures;
     }
+    return enteredCopies(std::move(copies), std::move(state), writeFailures);
+}
+
+void LVExplorerModel::enterRange(std::vector<Filing>& copies, FilingState& state, size_t from, size_t end)
+{
+    for (size_t i = from; i < end; ++i) {
+        Filing& copy = copies[i];
+        if (!copy.enter)
+            continue;
+        const std::string& file = copy.ours ? state.names[i] : copy.copy;
+        if (CLVResource* resource = copy.enter(file)) {
+            state.entered.push_back({resource, file, i});
+            continue;
+        }
+        // Ours, and named by no entry: it would only wait for the next start.
+        if (copy.ours && ::unlink(file.c_str()) == 0)
+            COVObject::LogMessage(OV_LOG_WARNING, "Import: %s could not be filed; its copy is removed", file.c_str());
+        state.fail(copy, tr("Cannot be filed"), tr("The library cannot take this copy here; it is not in the library."));
+    }
+}
+
+std::vector<LVUnfiledCopy> LVExplorerModel::enteredCopies(std::vector<Filing> copies, FilingState state,
+                                                          int writeFailures)
+{
+    // A failure the batch's write told at once (writeFailures: before it).
     if (m_writeFailures != writeFailures) {
         unfileAfterFailedWrite(copies, state);
     } else if (m_library.writePending() && !state.entered.empty()) {

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -197,7 +198,11 @@ public:
     // (each is a few looks and a rename in the folder), the window not
     // waiting; fewer are named at once.
     static constexpr size_t kNamingAsideFrom = 200;
-    void setNamingAsideFrom(size_t copies) { m_namingAsideFrom = copies; }
+    void setNamingAsideFrom(size_t copies, size_t enteredAtOnce = kEnteredAtOnce)
+    {
+        m_namingAsideFrom = copies;
+        m_enteredAtOnce = std::max<size_t>(1, enteredAtOnce);
+    }
 
 private:
     // A copy to file: its temporary name (or, when not ours, the file
@@ -221,6 +226,11 @@ private:
     void nameCopies(std::vector<Filing>& copies, FilingState& state, const std::atomic<bool>* stop) const;
     // The rest, on the main thread: the entries, in one write.
     std::vector<LVUnfiledCopy> enterCopies(std::vector<Filing> copies, FilingState state);
+    // Makes the entries of copies [from, end) (within a batch).
+    void enterRange(std::vector<Filing>& copies, FilingState& state, size_t from, size_t end);
+    // After the batch's write was handed over: what failed, the filing kept
+    // while that write waits.
+    std::vector<LVUnfiledCopy> enteredCopies(std::vector<Filing> copies, FilingState state, int writeFailures);
     // Removes a copy of ours that was never named; it fails.
     static void dropUnnamed(Filing& copy, FilingState& state);
     // Picks and lists the names of ours; those that cannot be listed fail.
@@ -240,8 +250,15 @@ private:
     std::unique_ptr<Naming> m_naming;
     size_t m_namingAsideFrom = kNamingAsideFrom;
     uint64_t m_namingRuns = 0;
-    // Waits for the worker; what it named and the copies it left to file.
+    // Waits for the worker; enters what it named (the rest of it) and the
+    // copies recorded meanwhile; what could not be filed.
     std::vector<LVUnfiledCopy> enterNamed();
+    // Once named: their entries a part at a time, each pass of the window
+    // doing kEnteredAtOnce; then named() (the sheet files, enterNamed).
+    static constexpr size_t kEnteredAtOnce = 2000;
+    size_t m_enteredAtOnce = kEnteredAtOnce;
+    void enterSome(uint64_t run, const std::function<void()>& named);
+    void startEntering(Naming& naming);
     // The write that was to hold the entered copies failed: they go again.
     void unfileAfterFailedWrite(std::vector<Filing>& copies, FilingState& state);
     // Removes the entered copies that are still the files this run wrote.

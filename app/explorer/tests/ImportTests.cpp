@@ -16,6 +16,7 @@
 #include "LargePhotos.h"
 #include "ModelTestSupport.h"
 #include "FailingWrite.h"
+#include "ProgramRun.h"
 #include "RefusingOpen.h"
 #include "RefusingRename.h"
 #include "SelfProcess.h"
@@ -888,47 +889,67 @@ TEST_P(FilingEitherWay, RowsThatFailSayWhyAndNoneSaysDoneForACopyNotFiled)
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 3);
 }
 
-// A quit while the sheet's copies are named on a worker: the quit stops the
-// naming where it is, and each copy ends in the library file with its file,
-// or is gone; no copy is left named by no entry, none under a temporary name.
-TEST(AddResourceSheetQuit, AQuitWhileTheCopiesAreNamedLeavesEachInTheLibraryOrGone)
+// A quit while the sheet's copies are named on a worker, or while their
+// entries are made a part at a time: each copy ends in the library file with
+// its file, or is gone; no copy is left named by no entry, none under a
+// temporary name.
+TEST(AddResourceSheetQuit, AQuitWhileTheCopiesAreFiledLeavesEachInTheLibraryOrGone)
 {
-    ExplorerWorld world;
-    world.writeSampleList({}, {});
-    const std::string in = world.scratch() + "/in";
-    fs::create_directories(in);
-    QStringList photos;
-    for (int i = 0; i < 300; ++i)
-        photos << QString::fromStdString(
-            explorertest::writePicture(in, "q" + std::to_string(i) + ".jpg", 8, 8, 0x102030 + i));
-    const std::string folder = world.resourceDir();
-    FolderNames before;
-    {
-        QObject context;
-        LVExplorerModel model;
-        addUserCategory(model, "9", "Trip");
-        selectCategory(model, "9");
-        model.setNamingAsideFrom(1);
-        before = folderNames(folder);
-        runImport(model, &context, photos, 0);
-        model.addResourceControl()->closeWindow();
-        // The model goes now, its naming wherever it is.
+    const struct {
+        const char* name;
+        bool someEntered; // the quit comes once the first part is entered
+    } cases[] = {{"while they are named", false}, {"between parts of their entries", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExplorerWorld world;
+        world.writeSampleList({}, {});
+        const std::string in = world.scratch() + "/in";
+        fs::create_directories(in);
+        QStringList photos;
+        for (int i = 0; i < 300; ++i)
+            photos << QString::fromStdString(
+                explorertest::writePicture(in, "q" + std::to_string(i) + ".jpg", 8, 8, 0x102030 + i));
+        const std::string folder = world.resourceDir();
+        FolderNames before;
+        {
+            QObject context;
+            LVExplorerModel model;
+            addUserCategory(model, "9", "Trip");
+            selectCategory(model, "9");
+            model.setNamingAsideFrom(1, 10);
+            before = folderNames(folder);
+            runImport(model, &context, photos, 0);
+            model.addResourceControl()->closeWindow();
+            if (c.someEntered) {
+                // One pass of the loop at a time: each enters one part.
+                const auto entered = [&] { return model.getRcLibrary()->getResourceCountByCategoryID("9"); };
+                ASSERT_TRUE(zido::test::waitWhileWorking([&] { return entered() > 0; }, std::chrono::seconds(10),
+                                                         [] { QCoreApplication::processEvents(); }));
+                EXPECT_LT(entered(), photos.size());
+            }
+            // The model goes now, its filing wherever it is.
+        }
+        // Read as the file stands, before any start could settle what it left.
+        CLVRcLibrary library;
+        ASSERT_TRUE(library.loadXml(folder.c_str()));
+        std::set<std::string> named;
+        for (const std::string& path : paths(&library, "9")) {
+            const std::string file = fs::path(path).filename().string();
+            EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << "an entry without its file: " << path;
+            EXPECT_TRUE(named.insert(file).second) << path;
+        }
+        EXPECT_LE(named.size(), size_t(photos.size()));
+        if (c.someEntered) {
+            EXPECT_EQ(named.size(), size_t(photos.size())) << "every named copy is filed at the quit";
+        }
+        const FolderNames after = folderNames(folder);
+        for (const std::string& name : after.shown) {
+            if (!before.shown.count(name) && name != "lvResourceConfig.xml") {
+                EXPECT_TRUE(named.count(name)) << "a copy no entry names: " << name;
+            }
+        }
+        EXPECT_EQ(after.hidden, before.hidden);
     }
-    // Read as the file stands, before any start could settle what it left.
-    CLVRcLibrary library;
-    ASSERT_TRUE(library.loadXml(folder.c_str()));
-    std::set<std::string> named;
-    for (const std::string& path : paths(&library, "9")) {
-        const std::string file = fs::path(path).filename().string();
-        EXPECT_TRUE(fs::is_regular_file(folder + "/" + file)) << "an entry without its file: " << path;
-        EXPECT_TRUE(named.insert(file).second) << path;
-    }
-    EXPECT_LE(named.size(), size_t(photos.size()));
-    const FolderNames after = folderNames(folder);
-    for (const std::string& name : after.shown)
-        if (!before.shown.count(name) && name != "lvResourceConfig.xml")
-            EXPECT_TRUE(named.count(name)) << "a copy no entry names: " << name;
-    EXPECT_EQ(after.hidden, before.hidden);
 }
 
 // Every name the import takes comes back from the library as it was, with
