@@ -1421,10 +1421,11 @@ void LVExplorerModel::filingsWritten(uint64_t write)
                                                  std::make_move_iterator(end));
     m_waitingFilings.erase(m_waitingFilings.begin(), end);
     for (const auto& filing : *done)
-        filing->state.hold.reset();
-    // The rest is memory, thousands of small blocks for a large filing:
-    // freed on a worker, where the allocator's gathering of them that
-    // follows does not hold the window.
+        if (filing->state.hold)
+            filing->state.hold->removeList();
+    // The rest goes on a worker: thousands of small blocks for a large
+    // filing, whose gathering by the allocator would hold the window, and
+    // the list's file, whose close may wait for the disk.
     if (!done->empty())
         QThreadPool::globalInstance()->start([done] { done->clear(); });
     if (m_sheetFilingWrite && m_sheetFilingWrite <= write) {

@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -164,8 +165,14 @@ LVFilingHold::~LVFilingHold()
 {
     if (m_fd < 0)
         return;
-    ::unlink(m_path.c_str());
+    removeList();
     ::close(m_fd);
+}
+
+void LVFilingHold::removeList()
+{
+    if (m_fd >= 0 && !std::exchange(m_removed, true))
+        ::unlink(m_path.c_str());
 }
 
 bool LVFilingHold::list(const std::vector<std::pair<std::string, LVCopyMark>>& names)

@@ -39,6 +39,9 @@ public:
     LVFilingHold& operator=(const LVFilingHold&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // The list's name goes now; the file itself, still open, goes with the
+    // hold (whose close may wait for the disk to take its blocks back).
+    void removeList();
     // Adds names (within the folder) and their copies' marks, synced before
     // it returns. False (errno set) when they are not all on disk.
     bool list(const std::vector<std::pair<std::string, LVCopyMark>>& names);
@@ -50,4 +53,5 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    bool m_removed = false;
 };
