@@ -132,6 +132,11 @@ void LVLibraryWriter::run(std::shared_ptr<State> shared)
         state.outcomes.emplace_back(std::move(job.done), std::move(outcome));
         state.wake.notify_all();
         OVPerformOnMainThread(&m_context, [this] { deliver(); });
+        // Its document and entries are freed with the mutex let go: for a
+        // large library that takes a while, and deliver() would wait for it.
+        lock.unlock();
+        job = Job{};
+        lock.lock();
     }
 }
 
