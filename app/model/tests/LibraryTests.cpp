@@ -928,93 +928,6 @@ std::string keptAside(const std::string& dir, const char* id)
     return {};
 }
 
-// A photo removed by a run whose last write is kept aside at its end: its
-// file stays until the kept changes are made (at the next start here), and
-// goes with them, unless another run changed its entry meanwhile. The kept
-// file names the files it removes; one naming a file outside the folder,
-// by hand, removes nothing there and its changes are still made.
-TEST(CLVRcLibrary, APhotoRemovedAtAnEndKeptAsideLosesItsFileWhenTheChangesAreMade)
-{
-    enum Case { kRemoved, kChangedMeanwhile, kAboveTheFolder, kAbsolute, kInASubfolder };
-    const struct {
-        const char* name;
-        Case what;
-        bool entryAndFileStay;
-        const char* logged;
-    } cases[] = {
-        {"removed", kRemoved, false, nullptr},
-        {"changed by another run before the changes are made", kChangedMeanwhile, true,
-         "stays: another run changed its entry since it was removed here"},
-        {"a kept file naming ../outside.png", kAboveTheFolder, false, "that is not a file of the folder; not deleted"},
-        {"a kept file naming an absolute path", kAbsolute, false, "that is not a file of the folder; not deleted"},
-        {"a photo's file in a subfolder", kInASubfolder, false, "is not in the library's folder; not kept"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        modeltest::LogCapture log;
-        const std::string base = zido::test::makeTempFolder("Home");
-        const std::string dir = base + "/Resource";
-        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-        ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
-        const std::string outside = base + "/outside.png";
-        modeltest::writePicture(base, "outside.png", 4, 4, Qt::green);
-        for (const char* file : {"p0.png", "p1.png"})
-            modeltest::writePicture(dir, file, 4, 4, Qt::green);
-        modeltest::writePicture(dir + "/sub", "p1.png", 4, 4, Qt::green);
-        {
-            CLVRcLibrary first;
-            first.addResource(userPicture("p0", "c", "p0.png"));
-            first.addResource(userPicture("p1", "c", "p1.png"));
-            ASSERT_TRUE(first.writeNow(dir.c_str()));
-        }
-        const std::string library = dir + "/lvResourceConfig.xml";
-        const std::string file = c.what == kInASubfolder ? dir + "/sub/p1.png" : dir + "/p1.png";
-        std::string pending;
-        {
-            CLVRcLibrary remover;
-            ASSERT_TRUE(remover.loadXml(dir.c_str()));
-            const LVLibraryLock anotherRun(library, false);
-            ASSERT_TRUE(anotherRun.held());
-            remover.removeFileWhenWritten("p1", file);
-            ASSERT_TRUE(remover.removeResource("p1"));
-            EXPECT_TRUE(remover.writePending());
-            ASSERT_EQ(remover.finishWrites(), CLVRcLibrary::EndOfWrites::KeptAside);
-            EXPECT_TRUE(std::filesystem::exists(file)) << "kept until its entry's removal is written";
-            for (const auto& entry : std::filesystem::directory_iterator(dir))
-                if (entry.path().filename().string().rfind(".lvResourceConfig.pending-", 0) == 0)
-                    pending = entry.path().string();
-            ASSERT_FALSE(pending.empty());
-            std::string text = zido::test::readFile(pending);
-            if (c.what == kChangedMeanwhile) {
-                // The run holding the lock files the photo elsewhere and writes.
-                std::string written = zido::test::readFile(library);
-                const size_t entry = written.find("id=\"p1\"");
-                const size_t start = written.rfind("<Resource", entry);
-                const size_t category = written.find("c_id=\"c\"", start);
-                ASSERT_LT(category, written.find('>', start));
-                written.replace(category, 8, "c_id=\"d\"");
-                ASSERT_TRUE(zido::test::writeFile(library, written));
-            } else if (c.what == kAboveTheFolder || c.what == kAbsolute) {
-                const std::string name = "<Name>p1.png</Name>";
-                const size_t at = text.find(name);
-                ASSERT_NE(at, std::string::npos) << text;
-                text.replace(at, name.size(), "<Name>" + (c.what == kAbsolute ? outside : "../outside.png") + "</Name>");
-                ASSERT_TRUE(zido::test::writeFile(pending, text));
-            }
-        }
-        // Another run starts on the folder once the lock is let go.
-        EXPECT_EQ(described(dir), c.entryAndFileStay ? "p0:c:p0.png p1:d:p1.png |" : "p0:c:p0.png |");
-        EXPECT_FALSE(std::filesystem::exists(pending));
-        for (const std::string& photo : {file, dir + "/p1.png"})
-            EXPECT_EQ(std::filesystem::exists(photo), c.what != kRemoved) << photo;
-        EXPECT_TRUE(std::filesystem::exists(dir + "/p0.png"));
-        EXPECT_TRUE(std::filesystem::exists(outside)) << "nothing outside the folder is removed";
-        if (c.logged) {
-            EXPECT_EQ(log.count(c.logged), 1) << c.logged;
-        }
-    }
-}
-
 // A start that finds a pending file: with a library it cannot read whole it
 // warns as a start without one does, and the damaged file is kept before the
 // changes are made; a pending file made for another library, or naming
@@ -1184,6 +1097,53 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     EXPECT_EQ(read[0].unwritten.base, unwritten.base);
     EXPECT_EQ(read[0].unwritten.file, unwritten.file);
     EXPECT_EQ(read[0].unwritten.placed, unwritten.placed);
+}
+
+// A kept file names a removed photo's file by its name in the library's
+// folder, and only one directly in it (also when reached through a link):
+// one beneath or beside it is left out with a log line, never carried.
+TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    const std::string other = zido::test::makeTempFolder("Other");
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.c_str(), (other + "/link").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* kept; // its name in the folder, or null
+    } cases[] = {
+        {"directly in the folder", dir + "/p1.png", "p1.png"},
+        {"in the folder reached through a link", other + "/link/p2.png", "p2.png"},
+        {"in a subfolder", dir + "/sub/p3.png", nullptr},
+        {"in another folder", other + "/p4.png", nullptr},
+        {"the folder's parent", dir + "/..", nullptr},
+        {"a name without a folder", "p6.png", nullptr},
+    };
+    std::vector<LVPendingRemoval> removals;
+    std::vector<std::pair<std::string, std::string>> expected;
+    int leftOut = 0;
+    for (const auto& c : cases) {
+        const std::string id = "id of " + std::string(c.name);
+        removals.push_back({id, c.file});
+        if (c.kept)
+            expected.emplace_back(id, dir + "/" + c.kept);
+        else
+            ++leftOut;
+    }
+    LVOwnedXmlDoc own(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlDocSetRootElement(own.get(), xmlNewNode(nullptr, BAD_CAST "VozudodivResource"));
+    std::string bytes, reason;
+    ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), {}, removals, &bytes, &reason)) << reason;
+    ASSERT_FALSE(LVWritePendingWrite(dir, bytes, &reason).empty()) << reason;
+    const std::vector<LVPendingWrite> read = LVReadPendingWrites(dir);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> carried;
+    for (const LVPendingRemoval& removal : read[0].removals)
+        carried.emplace_back(removal.id, removal.file);
+    EXPECT_EQ(carried, expected);
+    EXPECT_EQ(log.count("of a removed photo is not in the library's folder; not kept"), leftOut);
 }
 
 constexpr int kAddsPerRun = 100;
