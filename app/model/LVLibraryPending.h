@@ -8,7 +8,8 @@
 // own entries and what it knew of the file, and the files of photos removed
 // whose write was not made (by their entry's id and their name in the
 // folder: only a file directly in it is kept). The next write of any run,
-// under the lock, makes them and then removes the file. Only a file with the mark
+// under the lock, makes them, deletes those files unless the library written
+// holds their entries, and then removes the file. Only a file with the mark
 // is taken or removed; one of the name that cannot be read is moved aside
 // (".lvResourceConfig.unread-<random>.xml") and logged, and so is one made
 // for another library or naming none (".lvResourceConfig.other-<random>.xml"):
