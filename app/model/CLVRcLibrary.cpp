@@ -75,6 +75,20 @@ bool entryFileGone(xmlNode* entry)
     const std::string full = LVResolveResourcePath(stored.c_str(), LV_STATE_USER);
     return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
 }
+// With the lock held, right after the write that left a removed photo's
+// entry out: its file goes, unless the written library holds the entry
+// still. One already gone is no fault.
+void removeFileOfRemoved(bool entryWritten, const std::string& file)
+{
+    if (entryWritten) {
+        // Another run changed the entry since: it stays, and its file.
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: another run changed its entry since it was removed here",
+                              file.c_str());
+    } else if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo cannot be deleted (%s)", file.c_str(),
+                              lvxml::systemReason(errno).c_str());
+    }
+}
 } // namespace
 
 CLVRcLibrary::CLVRcLibrary()
@@ -472,14 +486,7 @@ void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals)
         // An earlier write settled it; its name may be another file's now.
         if (removal.number <= m_removedUpTo)
             continue;
-        if (m_sync.fileHolds("Resource", removal.id)) {
-            // Another run changed the entry since: it stays, and its file.
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: another run changed its entry since it was removed here",
-                                  removal.file.c_str());
-        } else if (::unlink(removal.file.c_str()) != 0 && errno != ENOENT) {
-            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo cannot be deleted (%s)",
-                                  removal.file.c_str(), lvxml::systemReason(errno).c_str());
-        }
+        removeFileOfRemoved(m_sync.fileHolds("Resource", removal.id), removal.file);
         m_removedUpTo = removal.number;
     }
 }
@@ -641,26 +648,38 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
     // rather than after: a quit ends within the wait and the write of the
     // bytes. Nothing changes the entries or what the file is known to hold
     // until the wait ends; a write that got the lock makes them needless.
-    const auto keep = [folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten) {
+    const auto keep = [folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten,
+                               std::vector<LVPendingRemoval> removals) {
         Kept kept;
         LVOwnedXmlDoc own(documentOf(entries), xmlFreeDoc);
         if (own)
-            kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, &kept.bytes, &kept.reason);
+            kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, removals, &kept.bytes, &kept.reason);
         else
             kept.reason = lvxml::systemReason(ENOMEM);
         return kept;
     };
+    // The removals no write has settled (the waiting one would): their files
+    // go with the write that makes the kept changes.
+    const auto unsettled = [this] {
+        std::vector<LVPendingRemoval> removals;
+        for (const FileToRemove& removal : m_filesToRemove)
+            if (removal.number > m_removedUpTo)
+                removals.push_back({removal.id, removal.file});
+        return removals;
+    };
     std::future<Kept> early;
     const auto blocked = [&] {
         try {
-            early = std::async(std::launch::async, keep, storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+            early = std::async(std::launch::async, keep, storedEntries(), m_sync.unwritten(m_sync.lastPlacement()),
+                               unsettled());
         } catch (const std::system_error&) {
             // No thread to spare: made after the wait.
         }
     };
     if (m_writer.finish(kEndWait, blocked))
         return EndOfWrites::Done; // the future's end waits for the work
-    Kept kept = early.valid() ? early.get() : keep(storedEntries(), m_sync.unwritten(m_sync.lastPlacement()));
+    Kept kept = early.valid() ? early.get()
+                              : keep(storedEntries(), m_sync.unwritten(m_sync.lastPlacement()), unsettled());
     const std::string path = kept.made ? LVWritePendingWrite(folder, kept.bytes, &kept.reason) : std::string();
     if (path.empty()) {
         COVObject::LogMessage(OV_LOG_ERROR, "ZOR: this run's library changes cannot be kept for a later write (%s); lost",
@@ -679,7 +698,8 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
         LVLibraryFileSync replay;
         replay.take(pending.unwritten);
         bool whole = true;
-        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFileGone);
+        LVLibraryFileSync::Forms forms;
+        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFileGone, &forms);
         if (!whole && m_damagedFile.empty())
             m_damagedFile = path;
         std::string reason = lvxml::systemReason(ENOMEM);
@@ -691,6 +711,10 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
                                   pending.path.c_str(), reason.c_str());
             return;
         }
+        // Its removed photos' files go as its own write would have taken them.
+        replay.noteWritten(std::move(forms), replay.lastPlacement());
+        for (const LVPendingRemoval& removal : pending.removals)
+            removeFileOfRemoved(replay.fileHolds("Resource", removal.id), removal.file);
         const bool removed = LVRemovePendingWrite(pending);
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library changes another run kept in %s are made%s",
                               pending.path.c_str(), removed ? "; the file is removed" : "");

@@ -107,7 +107,8 @@ public:
     uint64_t toldWrite() const { return m_toldWrite; }
     // At the end of the run: a write waiting for the lock is waited for a
     // second at most, then its changes are kept aside in a pending file of
-    // the folder (LVLibraryPending), which the next write of any run makes.
+    // the folder (LVLibraryPending), which the next write of any run makes,
+    // with the files of the photos it removed.
     enum class EndOfWrites { Done, KeptAside, Lost };
     EndOfWrites finishWrites();
     // Waits for a write waiting for the lock, however long it takes.

@@ -77,6 +77,29 @@ bool readForms(xmlNode* list, std::map<std::string, std::string>* forms)
     return true;
 }
 
+// A name that stands for a file directly in the folder, nothing above or
+// beneath it.
+bool plainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The name of file when it lies directly in folder (the same folder once
+// links are resolved); empty when not.
+std::string nameInFolder(const std::string& folder, const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string name = file.substr(slash + 1);
+    const std::string parent = slash == 0 ? std::string("/") : file.substr(0, slash);
+    struct stat in {}, of {};
+    if (!plainName(name) || ::stat(folder.c_str(), &of) != 0 || ::stat(parent.c_str(), &in) != 0
+        || in.st_dev != of.st_dev || in.st_ino != of.st_ino)
+        return {};
+    return name;
+}
+
 // The library a pending file is made for: its folder, links resolved.
 std::string libraryMark(const std::string& folder)
 {
@@ -112,6 +135,21 @@ Read readPending(const std::string& path, const std::string& library, LVPendingW
     for (xmlNode* k = placed->children; k; k = k->next)
         if (lvxml::nameIs(k, "Key"))
             out->unwritten.placed.insert(textOf(k));
+    // Anyone may write a file of this name: a removal names a file of this
+    // folder only, never one above or beneath it.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    xmlNode* removed = child(root, "Removed");
+    for (xmlNode* e = removed ? removed->children : nullptr; e; e = e->next) {
+        if (!lvxml::nameIs(e, "Entry"))
+            continue;
+        const std::string id = textOf(child(e, "Id")), name = textOf(child(e, "Name"));
+        if (!id.empty() && plainName(name))
+            out->removals.push_back({id, folder + "/" + name});
+        else
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s name a removed photo's file "
+                                                  "\"%s\" that is not a file of the folder; not deleted",
+                                  path.c_str(), name.c_str());
+    }
     std::shared_ptr<xmlDoc> ownDoc(xmlNewDoc(BAD_CAST "1.0"), [](xmlDocPtr d) {
         if (d)
             xmlFreeDoc(d);
@@ -163,7 +201,7 @@ std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string&
 } // namespace
 
 bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
-                         std::string* bytes, std::string* reason)
+                         const std::vector<LVPendingRemoval>& removals, std::string* bytes, std::string* reason)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own.get()) : nullptr;
     LVOwnedXmlDoc doc(ownRoot ? xmlNewDoc(BAD_CAST "1.0") : nullptr, xmlFreeDoc);
@@ -187,6 +225,23 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
     xmlNode* placed = xmlNewChild(root, nullptr, BAD_CAST "Placed", nullptr);
     for (const std::string& key : unwritten.placed)
         xmlNewTextChild(placed, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
+    // Absent when there are none: such a file reads as one made before
+    // removals were kept.
+    xmlNode* removed = nullptr;
+    for (const LVPendingRemoval& removal : removals) {
+        const std::string name = nameInFolder(folder, removal.file);
+        if (name.empty()) {
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo is not in the library's folder; "
+                                                  "not kept to be deleted later",
+                                  removal.file.c_str());
+            continue;
+        }
+        if (!removed)
+            removed = xmlNewChild(root, nullptr, BAD_CAST "Removed", nullptr);
+        xmlNode* entry = xmlNewChild(removed, nullptr, BAD_CAST "Entry", nullptr);
+        xmlNewTextChild(entry, nullptr, BAD_CAST "Id", BAD_CAST removal.id.c_str());
+        xmlNewTextChild(entry, nullptr, BAD_CAST "Name", BAD_CAST name.c_str());
+    }
     return lvxml::fileBytes(doc.get(), folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
 }
 

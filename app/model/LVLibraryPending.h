@@ -5,8 +5,11 @@
 // <VozudodivPendingLibraryWrite>, marks it as this program's and names the
 // library it was made for (its folder, links resolved). It holds what
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
-// own entries and what it knew of the file. The next write of any run, under
-// the lock, makes them and then removes the file. Only a file with the mark
+// own entries and what it knew of the file, and the files of photos removed
+// whose write was not made (by their entry's id and their name in the
+// folder: only a file directly in it is kept). The next write of any run,
+// under the lock, makes them, deletes those files unless the library written
+// holds their entries, and then removes the file. Only a file with the mark
 // is taken or removed; one of the name that cannot be read is moved aside
 // (".lvResourceConfig.unread-<random>.xml") and logged, and so is one made
 // for another library or naming none (".lvResourceConfig.other-<random>.xml"):
@@ -19,10 +22,17 @@
 #include <string>
 #include <vector>
 
+// A removed photo's file, deleted once its entry is out of the library.
+struct LVPendingRemoval {
+    std::string id;   // its entry's
+    std::string file; // its path; read back, always <folder>/<plain name>
+};
+
 struct LVPendingWrite {
     std::string path;
     std::shared_ptr<xmlDoc> own; // its root holds the run's entries
     LVLibraryFileSync::Unwritten unwritten;
+    std::vector<LVPendingRemoval> removals;
     unsigned long long device = 0, inode = 0; // the file read
 };
 
@@ -33,14 +43,16 @@ using LVOwnedXmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 // waits for the lock): the file's bytes, false with *reason set when they
 // cannot be made; then their atomic write, giving the file's path, or empty
 // with *reason set. own is taken: its entries move into the file's
-// document rather than being copied.
+// document rather than being copied. A removal whose file is not directly
+// in folder is left out, with a log line.
 bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
-                         std::string* bytes, std::string* reason);
+                         const std::vector<LVPendingRemoval>& removals, std::string* bytes, std::string* reason);
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason);
 // Whether folder holds a file of the pending name.
 bool LVHasPendingWrites(const std::string& folder);
 // The pending files of folder with the mark, read whole, oldest first; what
-// cannot be read is moved aside, what has no mark is left.
+// cannot be read is moved aside, what has no mark is left. A removal whose
+// name is not a plain file name is dropped with a log line.
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder);
 // Removes the pending file once its changes are in the library, when it is
 // still the one read.

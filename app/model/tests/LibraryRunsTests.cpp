@@ -259,6 +259,75 @@ std::string shownAtNextStart(const std::string& dir, const std::vector<std::stri
     return text;
 }
 
+// A run removes a photo and quits while another run holds the lock: its
+// changes are kept aside and the photo's file stays until they are made.
+// The next start makes them and the file goes with the entry, unless the
+// other run changed the entry meanwhile: then both stay. A kept file edited
+// by hand to name a file outside the folder removes nothing there, and its
+// changes are made all the same.
+TEST(LibraryRuns, APhotoRemovedByARunWhoseChangesAreKeptAsideLosesItsFileWithThem)
+{
+    enum Case { kRemoved, kChangedMeanwhile, kAboveTheFolder, kAbsolute };
+    const char* const kStays = "stays: another run changed its entry since it was removed here";
+    const char* const kRefused = "that is not a file of the folder; not deleted";
+    const struct {
+        const char* name;
+        Case what;
+        std::string shown; // shownAtNextStart
+        bool fileStays;
+        const char* logged;
+    } cases[] = {
+        {"removed", kRemoved, "| c d", false, nullptr},
+        {"moved by the other run before the changes are made", kChangedMeanwhile, "p0:d:p0 | c d", true, kStays},
+        {"the kept file names ../outside.png", kAboveTheFolder, "| c d", true, kRefused},
+        {"the kept file names an absolute path", kAbsolute, "| c d", true, kRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        SharedLibrary s;
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        const std::string photo = s.dir + "/p0.png";
+        const std::string above = std::filesystem::path(s.dir).parent_path().string();
+        const std::string outside = above + "/outside.png";
+        modeltest::writePicture(above, "outside.png", 4, 4, Qt::green);
+        {
+            const LVLibraryLock anotherRun(library, false);
+            ASSERT_TRUE(anotherRun.held());
+            s.start("remover", {"remove=p0", "bounded-quit"});
+            ASSERT_TRUE(s.ended("remover"));
+            EXPECT_TRUE(std::filesystem::exists(photo)) << "its entry's removal is not written yet";
+            const std::vector<std::string> kept = s.filesOf(".lvResourceConfig.pending-");
+            ASSERT_EQ(kept.size(), 1u);
+            const std::string pending = s.dir + "/" + kept[0];
+            if (c.what == kChangedMeanwhile) {
+                // The run holding the lock files the photo in "d" and writes.
+                std::string text = zido::test::readFile(library);
+                const size_t start = text.rfind("<Resource", text.find("id=\"p0\""));
+                const size_t category = text.find("c_id=\"c\"", start);
+                ASSERT_LT(category, text.find('>', start)) << text;
+                text.replace(category, 8, "c_id=\"d\"");
+                ASSERT_TRUE(zido::test::writeFile(library, text));
+            } else if (c.what == kAboveTheFolder || c.what == kAbsolute) {
+                std::string text = zido::test::readFile(pending);
+                const std::string name = "<Name>p0.png</Name>";
+                const size_t at = text.find(name);
+                ASSERT_NE(at, std::string::npos) << text;
+                text.replace(at, name.size(), "<Name>" + (c.what == kAbsolute ? outside : "../outside.png") + "</Name>");
+                ASSERT_TRUE(zido::test::writeFile(pending, text));
+            }
+        }
+        EXPECT_EQ(shownAtNextStart(s.dir, {}), c.shown);
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        EXPECT_EQ(std::filesystem::exists(photo), c.fileStays);
+        EXPECT_TRUE(std::filesystem::exists(outside)) << "nothing outside the folder is removed";
+        if (c.logged) {
+            EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+        }
+        std::filesystem::remove(outside); // made above
+    }
+}
+
 // Both runs read the library, then each changes one thing of it, as the
 // explorer does, and both write orders are tried: the first writer holds the
 // lock before it reads the file while the second's write waits for it. At

@@ -1084,7 +1084,7 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     unwritten.placed = {"p1", "c"};
 
     std::string bytes, reason;
-    ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), unwritten, &bytes, &reason)) << reason;
+    ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), unwritten, {}, &bytes, &reason)) << reason;
     const std::string path = LVWritePendingWrite(dir, bytes, &reason);
     ASSERT_FALSE(path.empty()) << reason;
     EXPECT_EQ(zido::test::readFile(path), bytes);
@@ -1097,6 +1097,53 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     EXPECT_EQ(read[0].unwritten.base, unwritten.base);
     EXPECT_EQ(read[0].unwritten.file, unwritten.file);
     EXPECT_EQ(read[0].unwritten.placed, unwritten.placed);
+}
+
+// A kept file names a removed photo's file by its name in the library's
+// folder, and only one directly in it (also when reached through a link):
+// one beneath or beside it is left out with a log line, never carried.
+TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
+{
+    modeltest::LogCapture log;
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    const std::string other = zido::test::makeTempFolder("Other");
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(dir.c_str(), (other + "/link").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* kept; // its name in the folder, or null
+    } cases[] = {
+        {"directly in the folder", dir + "/p1.png", "p1.png"},
+        {"in the folder reached through a link", other + "/link/p2.png", "p2.png"},
+        {"in a subfolder", dir + "/sub/p3.png", nullptr},
+        {"in another folder", other + "/p4.png", nullptr},
+        {"the folder's parent", dir + "/..", nullptr},
+        {"a name without a folder", "p6.png", nullptr},
+    };
+    std::vector<LVPendingRemoval> removals;
+    std::vector<std::pair<std::string, std::string>> expected;
+    int leftOut = 0;
+    for (const auto& c : cases) {
+        const std::string id = "id of " + std::string(c.name);
+        removals.push_back({id, c.file});
+        if (c.kept)
+            expected.emplace_back(id, dir + "/" + c.kept);
+        else
+            ++leftOut;
+    }
+    LVOwnedXmlDoc own(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    xmlDocSetRootElement(own.get(), xmlNewNode(nullptr, BAD_CAST "VozudodivResource"));
+    std::string bytes, reason;
+    ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), {}, removals, &bytes, &reason)) << reason;
+    ASSERT_FALSE(LVWritePendingWrite(dir, bytes, &reason).empty()) << reason;
+    const std::vector<LVPendingWrite> read = LVReadPendingWrites(dir);
+    ASSERT_EQ(read.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> carried;
+    for (const LVPendingRemoval& removal : read[0].removals)
+        carried.emplace_back(removal.id, removal.file);
+    EXPECT_EQ(carried, expected);
+    EXPECT_EQ(log.count("of a removed photo is not in the library's folder; not kept"), leftOut);
 }
 
 constexpr int kAddsPerRun = 100;
