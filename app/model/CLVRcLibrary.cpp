@@ -664,7 +664,7 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
         std::vector<LVPendingRemoval> removals;
         for (const FileToRemove& removal : m_filesToRemove)
             if (removal.number > m_removedUpTo)
-                removals.push_back({removal.id, removal.file});
+                removals.push_back({removal.id, removal.file, {}});
         return removals;
     };
     std::future<Kept> early;
@@ -713,8 +713,15 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
         }
         // Its removed photos' files go as its own write would have taken them.
         replay.noteWritten(std::move(forms), replay.lastPlacement());
-        for (const LVPendingRemoval& removal : pending.removals)
-            removeFileOfRemoved(replay.fileHolds("Resource", removal.id), removal.file);
+        for (const LVPendingRemoval& removal : pending.removals) {
+            // Only the very file that run removed: one of its name made
+            // since, or a name a hand-made kept file gives, stays.
+            if (LVRemovalMark(removal.file) == removal.mark)
+                removeFileOfRemoved(replay.fileHolds("Resource", removal.id), removal.file);
+            else
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s is not the one a removal kept aside named; it stays",
+                                      removal.file.c_str());
+        }
         const bool removed = LVRemovePendingWrite(pending);
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library changes another run kept in %s are made%s",
                               pending.path.c_str(), removed ? "; the file is removed" : "");

@@ -143,12 +143,14 @@ Read readPending(const std::string& path, const std::string& library, LVPendingW
         if (!lvxml::nameIs(e, "Entry"))
             continue;
         const std::string id = textOf(child(e, "Id")), name = textOf(child(e, "Name"));
-        if (!id.empty() && plainName(name))
-            out->removals.push_back({id, folder + "/" + name});
+        const std::string mark = textOf(child(e, "Mark"));
+        if (!id.empty() && plainName(name) && !mark.empty())
+            out->removals.push_back({id, folder + "/" + name, mark});
         else
             COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s name a removed photo's file "
-                                                  "\"%s\" that is not a file of the folder; not deleted",
-                                  path.c_str(), name.c_str());
+                                                  "\"%s\" %s; not deleted",
+                                  path.c_str(), name.c_str(),
+                                  mark.empty() ? "without its mark" : "that is not a file of the folder");
     }
     std::shared_ptr<xmlDoc> ownDoc(xmlNewDoc(BAD_CAST "1.0"), [](xmlDocPtr d) {
         if (d)
@@ -236,13 +238,26 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
                                   removal.file.c_str());
             continue;
         }
+        const std::string mark = LVRemovalMark(removal.file);
+        if (mark.empty())
+            continue; // gone already: nothing to delete later
         if (!removed)
             removed = xmlNewChild(root, nullptr, BAD_CAST "Removed", nullptr);
         xmlNode* entry = xmlNewChild(removed, nullptr, BAD_CAST "Entry", nullptr);
         xmlNewTextChild(entry, nullptr, BAD_CAST "Id", BAD_CAST removal.id.c_str());
         xmlNewTextChild(entry, nullptr, BAD_CAST "Name", BAD_CAST name.c_str());
+        xmlNewTextChild(entry, nullptr, BAD_CAST "Mark", BAD_CAST mark.c_str());
     }
     return lvxml::fileBytes(doc.get(), folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
+}
+
+std::string LVRemovalMark(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
+        + std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
 }
 
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason)

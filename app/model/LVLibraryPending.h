@@ -26,7 +26,12 @@
 struct LVPendingRemoval {
     std::string id;   // its entry's
     std::string file; // its path; read back, always <folder>/<plain name>
+    // The file as it was when kept (device, inode, size, modification in
+    // ns): only that very file is deleted later, not another of its name.
+    std::string mark;
 };
+// The mark of the regular file at path (not through a link); empty when none.
+std::string LVRemovalMark(const std::string& path);
 
 struct LVPendingWrite {
     std::string path;
@@ -52,7 +57,8 @@ std::string LVWritePendingWrite(const std::string& folder, const std::string& by
 bool LVHasPendingWrites(const std::string& folder);
 // The pending files of folder with the mark, read whole, oldest first; what
 // cannot be read is moved aside, what has no mark is left. A removal whose
-// name is not a plain file name is dropped with a log line.
+// name is not a plain file name, or that carries no file mark, is dropped
+// with a log line.
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder);
 // Removes the pending file once its changes are in the library, when it is
 // still the one read.

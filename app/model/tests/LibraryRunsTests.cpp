@@ -262,14 +262,16 @@ std::string shownAtNextStart(const std::string& dir, const std::vector<std::stri
 // A run removes a photo and quits while another run holds the lock: its
 // changes are kept aside and the photo's file stays until they are made.
 // The next start makes them and the file goes with the entry, unless the
-// other run changed the entry meanwhile: then both stay. A kept file edited
+// other run changed the entry meanwhile (then both stay), or another file of
+// its name stands there now (then that file stays). A kept file edited
 // by hand to name a file outside the folder removes nothing there, and its
 // changes are made all the same.
 TEST(LibraryRuns, APhotoRemovedByARunWhoseChangesAreKeptAsideLosesItsFileWithThem)
 {
-    enum Case { kRemoved, kChangedMeanwhile, kAboveTheFolder, kAbsolute };
+    enum Case { kRemoved, kChangedMeanwhile, kReplaced, kAboveTheFolder, kAbsolute };
     const char* const kStays = "stays: another run changed its entry since it was removed here";
     const char* const kRefused = "that is not a file of the folder; not deleted";
+    const char* const kAnother = "is not the one a removal kept aside named; it stays";
     const struct {
         const char* name;
         Case what;
@@ -279,6 +281,7 @@ TEST(LibraryRuns, APhotoRemovedByARunWhoseChangesAreKeptAsideLosesItsFileWithThe
     } cases[] = {
         {"removed", kRemoved, "| c d", false, nullptr},
         {"moved by the other run before the changes are made", kChangedMeanwhile, "p0:d:p0 | c d", true, kStays},
+        {"another file of its name made before the changes are", kReplaced, "| c d", true, kAnother},
         {"the kept file names ../outside.png", kAboveTheFolder, "| c d", true, kRefused},
         {"the kept file names an absolute path", kAbsolute, "| c d", true, kRefused},
     };
@@ -308,6 +311,9 @@ TEST(LibraryRuns, APhotoRemovedByARunWhoseChangesAreKeptAsideLosesItsFileWithThe
                 ASSERT_LT(category, text.find('>', start)) << text;
                 text.replace(category, 8, "c_id=\"d\"");
                 ASSERT_TRUE(zido::test::writeFile(library, text));
+            } else if (c.what == kReplaced) {
+                ASSERT_TRUE(std::filesystem::remove(photo));
+                modeltest::writePicture(s.dir, "p0.png", 8, 8, Qt::red);
             } else if (c.what == kAboveTheFolder || c.what == kAbsolute) {
                 std::string text = zido::test::readFile(pending);
                 const std::string name = "<Name>p0.png</Name>";

@@ -1124,9 +1124,12 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
     std::vector<LVPendingRemoval> removals;
     std::vector<std::pair<std::string, std::string>> expected;
     int leftOut = 0;
+    for (const char* file : {"p1.png", "p2.png", "sub/p3.png"})
+        modeltest::writePicture(dir, file, 4, 4, Qt::green);
+    modeltest::writePicture(other, "p4.png", 4, 4, Qt::green);
     for (const auto& c : cases) {
         const std::string id = "id of " + std::string(c.name);
-        removals.push_back({id, c.file});
+        removals.push_back({id, c.file, {}});
         if (c.kept)
             expected.emplace_back(id, dir + "/" + c.kept);
         else
@@ -1140,8 +1143,10 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
     const std::vector<LVPendingWrite> read = LVReadPendingWrites(dir);
     ASSERT_EQ(read.size(), 1u);
     std::vector<std::pair<std::string, std::string>> carried;
-    for (const LVPendingRemoval& removal : read[0].removals)
+    for (const LVPendingRemoval& removal : read[0].removals) {
         carried.emplace_back(removal.id, removal.file);
+        EXPECT_EQ(removal.mark, LVRemovalMark(removal.file)) << "the very file is named";
+    }
     EXPECT_EQ(carried, expected);
     EXPECT_EQ(log.count("of a removed photo is not in the library's folder; not kept"), leftOut);
 }
