@@ -451,18 +451,20 @@ bool LVAddResourceControl::failRows(const std::vector<LVUnfiledCopy>& unfiled, b
 
 void LVAddResourceControl::markCopiedRows(RowState state)
 {
-    updateRows([&] {
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i].state != RowState::Copied)
-                continue;
-            if (state == RowState::Waiting) {
-                setRowWaiting(int(i));
-            } else {
-                setRowWhy(int(i), {}, {});
-                setRowState(int(i), state);
-            }
+    if (state == RowState::Waiting) {
+        updateRows([this] {
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                if (m_rows[i].state == RowState::Copied)
+                    setRowWaiting(int(i));
+        });
+        return;
+    }
+    for (Row& row : m_rows)
+        if (row.state == RowState::Copied) {
+            row.state = state;
+            row.why.clear();
         }
-    });
+    showRows(state);
 }
 
 void LVAddResourceControl::updateRows(const std::function<void()>& change)

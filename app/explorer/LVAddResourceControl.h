@@ -129,9 +129,6 @@ public:
     int getcopingCount() const;
     // tableLater: the table's rows go on a later pass (a closing sheet).
     void clearItem(bool tableLater = false);
-    uint64_t m_tableClears = 0;
-    // Redraws the rows in that state as filed (why cleared).
-    void showRows(RowState state);
     void showWaraing(bool show);
     void showCloseButton(bool show);
 
@@ -190,6 +187,8 @@ private:
     void markCopiedRows(RowState state);
     // Runs change on many rows, the table redrawn once after.
     void updateRows(const std::function<void()>& change);
+    // Redraws the rows in that state as filed (why cleared).
+    void showRows(RowState state);
     void setRowWhy(int row, const QString& why, const QString& sentence);
     void releaseSlotOf(Row& row);
     void scrollToNewestLater();
@@ -215,6 +214,7 @@ private:
     bool m_isShow = false;
     bool m_canClose = false;
     bool m_naming = false; // its copies are being named before they are filed
+    uint64_t m_tableClears = 0; // a later pass empties the table only if none came since
     bool m_filingWaits = false; // its filing's write has not gone yet
     bool m_closeWhenFiled = false; // it closes once that write has gone
     long long m_errCount = 0;
