@@ -289,6 +289,46 @@ TEST_F(ImportSheetWindow, NineRowsAreReadAndClosedByKeys)
     EXPECT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
 }
 
+// A filing named on a worker (as one of hundreds of copies is), reached by
+// keys: Close, pressed by Return, goes while the copies are named (no key
+// closes the sheet then) and the sheet closes by itself once the library
+// file holds them, every copied photo filed in the order picked.
+TEST_F(ImportSheetWindow, AFilingNamedOnAWorkerIsClosedByKeysAndFilesEveryPhoto)
+{
+    model.setNamingAsideFrom(1, 2);
+    const std::string dir = world.scratch();
+    zido::test::writeFile(dir + "/notes.jpg", "this is text");
+    QStringList files;
+    for (int n = 1; n <= 5; ++n)
+        files << QString::fromStdString(
+            explorertest::writePicture(dir, "pier " + std::to_string(n) + ".jpg", 64, 48, 0x336699));
+    files.insert(2, QString::fromStdString(dir + "/notes.jpg"));
+
+    QObject context;
+    model.showAddResourceWindow(&host);
+    LVImportRun run(&model, &context, files, 0, {}, {});
+    run.start();
+    LVAddResourceControl* sheet = model.addResourceControl();
+    ASSERT_TRUE(explorertest::waitUntil([&] { return run.isDone() && sheet->getIsComplete(); }, 30000));
+    ASSERT_TRUE(explorertest::waitUntil([&] { return sheet->closeButton()->isVisible(); }, 5000));
+    QWidget* window = sheet->window();
+    while (window->focusWidget() != sheet->closeButton())
+        ovtest::typeKey(window, Qt::Key_Tab);
+    ovtest::typeKey(window, Qt::Key_Return);
+    // Named on the worker meanwhile: Close is gone and Escape does nothing.
+    if (sheet->isShow()) {
+        EXPECT_FALSE(sheet->closeButton()->isVisible());
+        ovtest::typeKey(window, Qt::Key_Escape);
+    }
+    ASSERT_TRUE(explorertest::waitUntil([&] { return !sheet->isShow(); }));
+    EXPECT_FALSE(window->isVisible());
+    CLVRcLibrary* library = model.getRcLibrary();
+    std::vector<std::string> filed;
+    for (int i = 0; i < library->getResourceCountByCategoryID("9"); ++i)
+        filed.push_back(library->getResourceByIndexForCategory(i, "9")->getContext()->getName());
+    EXPECT_EQ(filed, (std::vector<std::string>{"pier 1.jpg", "pier 2.jpg", "pier 3.jpg", "pier 4.jpg", "pier 5.jpg"}));
+}
+
 namespace {
 
 // What is drawn in area: the pixels that stand out from its most common
