@@ -411,8 +411,9 @@ TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
         EXPECT_TRUE(now.readFailed);
         EXPECT_NE(now.why.find("Input/output error"), std::string::npos) << now.why;
         EXPECT_EQ(now.why.find("not a media file"), std::string::npos) << now.why;
-        if (atOpen)
+        if (atOpen) {
             EXPECT_EQ(now.why.rfind("could not be read", 0), 0u) << now.why;
+        }
         EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
         {
             // As the library's load or a decoder queues it.
