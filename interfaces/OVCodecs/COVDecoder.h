@@ -192,5 +192,4 @@ private:
     int64_t m_pendingSeek = -1;
     bool m_readShort = false;
     std::atomic<bool> m_readFailed{false};
-    bool m_headFromFailedRead = false; // a read failed while the open read the head
 };

@@ -691,8 +691,7 @@ COVDecoder::COVDecoder(const char* path)
         fail(rc, why);
         return;
     }
-    m_headFromFailedRead = readFailure != 0;
-    if (m_headFromFailedRead)
+    if (readFailure)
         LogMessage(OV_LOG_WARNING, "OVCodecs: reading %s failed while it was opened (%s); what it says of itself is "
                                    "not kept", m_path.c_str(), avError(readFailure).c_str());
     // What a head read up to a failure lacks (its streams, their codecs)
@@ -745,7 +744,7 @@ COVDecoder::COVDecoder(const char* path)
     if (const AVStream* s = m_info->subtitleStream())
         m_info->subtitleCodec = avcodec_get_name(s->codecpar->codec_id);
     m_info->music = m_info->video.empty();
-    if (!m_headFromFailedRead)
+    if (!readFailure)
         keepHead();
     // Music files: the length is that of the sound, not the container's
     // guess. Measuring reads the whole file, so it is never done here (this
