@@ -228,6 +228,7 @@ TEST(COVDecoderDamage, AnOggSongOpenedWhileItsReadsFailTellsTheFailure)
         {
             OVFailFileReadsFrom(nullptr, 0);
             OVHoldSoundMeasures(false);
+            OVWaitForSoundMeasures(); // the measures the decoders queued, before another test counts reads
         }
     } cleared;
     for (const Case& c : cases) {
