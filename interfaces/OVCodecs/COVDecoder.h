@@ -48,7 +48,12 @@
 // no devices, no pipes). getLastError() is 0 when the file opened with at
 // least one audio or video stream that can be decoded; otherwise the
 // decoder stays usable as an empty source (every pull gives null) and
-// getLastErrorText() says why. One thread at a time.
+// getLastErrorText() says why. A read that fails while the file is opened
+// (a system error, not its end) is a failed read, not a verdict on the
+// file: OV_DECODER_ERR_FILE, "could not be read: <the system's reason>",
+// IsAudioReadFailed() true, and nothing of the file is kept, so that the
+// next open reads it again; a file that opens all the same keeps nothing
+// of what that open read. One thread at a time.
 #include "IOVDecoderInterface.h"
 
 #include <atomic>

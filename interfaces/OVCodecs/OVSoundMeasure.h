@@ -20,8 +20,10 @@
 // time or length that overflows, or a sound longer than OV_MAX_STORED_TICKS,
 // makes the file unusable (valid false, `why` says so). A read that fails
 // before the file's end (its drive unplugged, its share gone) is no measure
-// at all: valid false with readFailed set, nothing kept, and the file is
-// measured again at its next use. All calls are thread-safe.
+// at all, also when it fails while the file is opened (from its first byte,
+// in an MP4's index at its end): valid false with readFailed set, nothing
+// kept, and the file is measured again at its next use. All calls are
+// thread-safe.
 #include "OVCodecsExport.h"
 #include "OVCoreLib/OVFileStamp.h"
 

@@ -98,7 +98,7 @@ struct COVDecoder::Info {
         if (skeleton)
             avformat_free_context(fmt);
         else
-            avformat_close_input(&fmt);
+            closeFormat(&fmt);
     }
     AVStream* stream(const std::vector<int>& list, int sel) const
     {
@@ -161,7 +161,7 @@ struct COVDecoder::Track {
         av_channel_layout_uninit(&swrLayout);
         sws_freeContext(sws);
         if (ownsFormat)
-            avformat_close_input(&fmt);
+            closeFormat(&fmt);
     }
 
     AVStream* st() const { return fmt->streams[stream]; }
@@ -683,11 +683,25 @@ COVDecoder::COVDecoder(const char* path)
     // Stamped before it is read: what is read is never older than its stamp.
     OVFileStampOf(m_path.c_str(), &m_info->stamp);
     std::string why;
-    const int rc = openFormat(m_path, &m_info->fmt, &why);
+    int readFailure = 0;
+    const int rc = openFormat(m_path, &m_info->fmt, &why, &readFailure);
     if (rc != OV_DECODER_OK) {
+        // A failed read is no verdict on the file: nothing of it is kept.
+        m_readFailed = readFailure != 0;
         fail(rc, why);
         return;
     }
+    if (readFailure)
+        LogMessage(OV_LOG_WARNING, "OVCodecs: reading %s failed while it was opened (%s); what it says of itself is "
+                                   "not kept", m_path.c_str(), avError(readFailure).c_str());
+    // What a head read up to a failure lacks (its streams, their codecs)
+    // is the failure's doing.
+    auto refuse = [&](int code, const char* why) {
+        if (!readFailure)
+            return fail(code, why);
+        m_readFailed = true;
+        fail(OV_DECODER_ERR_FILE, "could not be read: " + avError(readFailure));
+    };
     AVFormatContext* fmt = m_info->fmt;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVStream* st = fmt->streams[i];
@@ -714,13 +728,13 @@ COVDecoder::COVDecoder(const char* path)
     m_info->audioSel = selectBest(fmt, AVMEDIA_TYPE_AUDIO, m_info->audio);
     m_info->subtitleSel = m_info->subtitle.empty() ? -1 : 0;
     if (m_info->video.empty() && m_info->audio.empty()) {
-        fail(OV_DECODER_ERR_NO_STREAM, "no audio or video stream");
+        refuse(OV_DECODER_ERR_NO_STREAM, "no audio or video stream");
         return;
     }
     const AVStream* v = m_info->videoStream();
     const AVStream* a = m_info->audioStream();
     if ((!v || !hasDecoder(v)) && (!a || !hasDecoder(a))) {
-        fail(OV_DECODER_ERR_CODEC, "no decoder for its streams");
+        refuse(OV_DECODER_ERR_CODEC, "no decoder for its streams");
         return;
     }
     if (v)
@@ -730,7 +744,8 @@ COVDecoder::COVDecoder(const char* path)
     if (const AVStream* s = m_info->subtitleStream())
         m_info->subtitleCodec = avcodec_get_name(s->codecpar->codec_id);
     m_info->music = m_info->video.empty();
-    keepHead();
+    if (!readFailure)
+        keepHead();
     // Music files: the length is that of the sound, not the container's
     // guess. Measuring reads the whole file, so it is never done here (this
     // may be the main thread, or a thread holding the library's lock): a
@@ -849,6 +864,8 @@ void COVDecoder::readHeadNow()
     if (opened.m_error) {
         m_error = opened.m_error;
         m_errorText = opened.m_errorText;
+        if (opened.m_readFailed)
+            m_readFailed = true;
         return;
     }
     m_info = std::move(opened.m_info);
@@ -1271,6 +1288,11 @@ COVAudioFrame* COVDecoder::GetNextAudioFrame()
         a.position(0);
     a.pulled = true;
     a.fillAudio();
+    // Ended by a failed read: told whatever length the file gave, which
+    // may itself have been read up to that failure (an Ogg file's length
+    // is its last page's).
+    if (a.flushed && a.readError)
+        m_readFailed = true;
     const size_t available = (a.fifo.size() - a.fifoStart) / kOutChannels;
     size_t count = std::min<size_t>(available, kFrameSamples);
     // What a file decodes past its measured sound is encoder padding that
@@ -1305,7 +1327,8 @@ void COVDecoder::noteReadShort()
         || a.samplesOut - a.soundSamples <= av_rescale(OV_READ_SHORT_TICKS, kOutRate, OV_TICKS_PER_SECOND))
         return;
     m_readShort = true;
-    m_readFailed = a.readError != 0;
+    if (a.readError)
+        m_readFailed = true;
     const OVTicks stop = satAdd(a.anchor, av_rescale(a.soundSamples, OV_TICKS_PER_SECOND, kOutRate));
     LogMessage(OV_LOG_WARNING, "OVCodecs: %s could not be read to its end: its sound stops %.3f s in (%s)",
                m_path.c_str(), static_cast<double>(stop) / OV_TICKS_PER_SECOND,

@@ -661,14 +661,16 @@ private:
     }
 
     // Opening keeps the file's head; a file that cannot be opened is kept
-    // as such, so decoders waiting for it learn why.
+    // as such, so decoders waiting for it learn why. A read that failed is
+    // no verdict on the file: nothing is kept, and a decoder waiting for it
+    // reads the file itself at its first pull.
     void readHead(const std::string& path)
     {
         OVFileStamp stamp;
         if (!OVFileStampOf(path.c_str(), &stamp) || findHead(path, stamp))
             return;
         COVDecoder decoder(path.c_str());
-        if (decoder.getLastError() != 0)
+        if (decoder.getLastError() != 0 && !decoder.IsAudioReadFailed())
             keepHead(path, stamp, Head{nullptr, decoder.getLastError(), decoder.getLastErrorText(), {}, false});
     }
 

@@ -87,8 +87,19 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
 {
     AVFormatContext* fmt = nullptr;
     std::string why;
-    if (openFormat(path, &fmt, &why) != 0)
-        return refused(why);
+    int openFailure = 0;
+    if (openFormat(path, &fmt, &why, &openFailure) != 0) {
+        OVSoundMeasure failed = refused(why);
+        failed.readFailed = openFailure != 0; // no verdict on the file: it is measured again
+        return failed;
+    }
+    // What the file says of itself was read up to a failure.
+    if (openFailure) {
+        closeFormat(&fmt);
+        OVSoundMeasure failed = refused("could not be read: " + avError(openFailure));
+        failed.readFailed = true;
+        return failed;
+    }
     std::map<int, SoundSpan> spans;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const bool audio = fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
@@ -150,7 +161,7 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
     av_packet_free(&packet);
     // Sound up to a failed read is not the file's: nothing is measured.
     if (const int failure = broken.empty() ? readFailure(rc, fmt) : 0) {
-        avformat_close_input(&fmt);
+        closeFormat(&fmt);
         OVSoundMeasure failed = refused("reading it failed: " + avError(failure));
         failed.readFailed = true;
         return failed;
@@ -196,7 +207,7 @@ OVSoundMeasure ovmeasure::measure(const std::string& path, const std::atomic<boo
         if (ticks > 0)
             result.lengths[index] = ticks;
     }
-    avformat_close_input(&fmt);
+    closeFormat(&fmt);
     if (!broken.empty())
         return refused(broken);
     result.valid = true;

@@ -59,7 +59,7 @@ QString resourceFolder()
 // resource folder as an import leaves it), in the project and the library
 // the application reads at start; the clip's length is a guess that waits
 // for its song's measure when musicAwaitsMeasure.
-bool writeProject(JourneyState& s, bool musicAwaitsMeasure = false)
+bool writeProject(JourneyState& s, bool musicAwaitsMeasure = false, const QString& songKind = QString())
 {
     s.root = QString::fromStdString(zido::test::makeTempFolder("ends"));
     QStringList photos;
@@ -71,7 +71,7 @@ bool writeProject(JourneyState& s, bool musicAwaitsMeasure = false)
             return false;
         photos << path;
     }
-    return writeDevProjectWith(s, photos, musicAwaitsMeasure);
+    return writeDevProjectWith(s, photos, musicAwaitsMeasure, songKind);
 }
 
 QString buttonText(Driver& d, const QPointer<QWidget>& w)
@@ -139,22 +139,32 @@ QString dvdInto(Driver& d, const QString& folder, const QString& imageName = QSt
     return endAlert(d, 300000);
 }
 
-QString songPath()
+// The song's format: a case's fourth part ("ogg", "opus"), a WAV without.
+QString songKind(const QString& which)
 {
-    return resourceFolder() + QStringLiteral("/music1.wav");
+    return which.section(QLatin1Char('-'), 3, 3);
 }
 
-// song-<how>-<end>: once the project is open with the song in place, the
+QString songPath(const QString& which)
+{
+    const QString kind = songKind(which);
+    return resourceFolder() + QStringLiteral("/music1.") + (kind.isEmpty() ? QStringLiteral("wav") : kind);
+}
+
+// song-<how>-<end>[-<kind>]: once the project is open with the song in place, the
 // song is taken away ("gone"), its reads fail from its middle on as when its
 // drive is unplugged ("fails"), or it is cut to half its bytes ("cut"); or
 // its reads fail so from the start on, while the start measures it
 // ("measured"), also under a clip whose length waits for that measure
 // ("unmeasured"); or, under such a clip, the song is whole but shorter than
 // the clip and not measured yet ("outrun"); then the export or the DVD
-// folder is made.
-void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
+// folder is made. An Ogg Vorbis or Opus song (kind "ogg", "opus") fails
+// where its bytes are read, so that the reads of its open fail as well.
+void songCase(Driver& d, const QString& which, const QString& out)
 {
-    const QString song = songPath();
+    const QString how = which.section(QLatin1Char('-'), 1, 1);
+    const bool dvd = which.section(QLatin1Char('-'), 2, 2) == QLatin1String("dvd");
+    const QString song = songPath(which);
     const qint64 size = QFileInfo(song).size();
     zido::test::LogCapture log;
     if (how == QLatin1String("gone")) {
@@ -172,6 +182,7 @@ void songCase(Driver& d, const QString& how, bool dvd, const QString& out)
     }
     const QString said = dvd ? dvdInto(d, out) : exportInto(d, out);
     OVFailReadsFrom(nullptr, 0);
+    OVFailFileReadsFrom(nullptr, 0);
     const QString done = dvd ? text("LV_D_TP_DVD_FOLDER_CREATED") : text("LV_E_TP_EXPROT_SUCCESS").arg(out);
     const bool gone = how == QLatin1String("gone");
     const QString named =
@@ -211,7 +222,7 @@ void runCase(Driver& d, const QString& which, const QString& out)
     } else if (which == QLatin1String("dvd")) {
         EXPECT_EQ(dvdInto(d, out).toStdString(), text("LV_D_TP_DVD_FOLDER_CREATED").toStdString());
     } else if (which.startsWith(QLatin1String("song-"))) {
-        songCase(d, which.section(QLatin1Char('-'), 1, 1), which.endsWith(QLatin1String("-dvd")), out);
+        songCase(d, which, out);
     } else {
         ADD_FAILURE() << "no case " << which.toStdString();
     }
@@ -232,8 +243,13 @@ int runChild()
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
     const QString which = qEnvironmentVariable("ZIDO_ENDS_CASE");
     const QString out = qEnvironmentVariable("ZIDO_ENDS_OUT");
-    if (which.startsWith(QLatin1String("song-measured-")) || which.startsWith(QLatin1String("song-unmeasured-")))
-        OVFailReadsFrom(songPath().toUtf8().constData(), QFileInfo(songPath()).size() / 2);
+    if (which.startsWith(QLatin1String("song-measured-")) || which.startsWith(QLatin1String("song-unmeasured-"))) {
+        const QString song = songPath(which);
+        if (songKind(which).isEmpty())
+            OVFailReadsFrom(song.toUtf8().constData(), QFileInfo(song).size() / 2);
+        else
+            OVFailFileReadsFrom(song.toUtf8().constData(), QFileInfo(song).size() / 2);
+    }
     if (which.startsWith(QLatin1String("song-outrun-")))
         OVHoldSoundMeasures(true);
     Driver d;
@@ -377,19 +393,23 @@ TEST(EndWarnings, WritesPastAFileSizeLimitSayFileTooLarge)
 // and of the DVD says so and names it, as it names pictures it could not read.
 // A song whose reads failed while it was measured is named too: its length
 // is not taken from where its reads stopped, also when its clip's length
-// still waits for that measure. Such a clip running past the end of a song
+// still waits for that measure, and also an Ogg Vorbis or Opus song, which
+// takes its length from its last page: opened while that cannot be read,
+// it ends where its reads stop. Such a clip running past the end of a song
 // read whole names nothing.
 TEST(EndWarnings, ASongNotReadWholeIsNamedAtTheEnd)
 {
     for (const char* which : {"song-gone-export", "song-gone-dvd", "song-fails-export", "song-fails-dvd",
                               "song-cut-export", "song-cut-dvd", "song-measured-export", "song-unmeasured-export",
-                              "song-outrun-export"}) {
+                              "song-unmeasured-export-ogg", "song-unmeasured-export-opus", "song-outrun-export"}) {
         SCOPED_TRACE(which);
         const QString how = QString::fromLatin1(which).section(QLatin1Char('-'), 1, 1);
         JourneyState s;
-        ASSERT_TRUE(writeProject(s, how == QLatin1String("unmeasured") || how == QLatin1String("outrun")));
+        ASSERT_TRUE(writeProject(s, how == QLatin1String("unmeasured") || how == QLatin1String("outrun"),
+                                 songKind(QString::fromLatin1(which))));
         if (how == QLatin1String("outrun")) {
-            ASSERT_TRUE(modeltest::writeConstantWav(songPath().toStdString(), s.showDuration / 2, 3000));
+            ASSERT_TRUE(modeltest::writeConstantWav(songPath(QString::fromLatin1(which)).toStdString(),
+                                                    s.showDuration / 2, 3000));
         }
         const QString out = s.root + QStringLiteral("/out");
         ASSERT_TRUE(QDir().mkpath(out));

@@ -9,6 +9,7 @@
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 #include "CLVSlideshowManager.h"
+#include "ProgramRun.h"
 #include "SlideshowFixture.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -73,7 +74,7 @@ CLVResource* userResource(LVResourceType type, const std::string& id, const QStr
 
 } // namespace
 
-bool writeDevProjectWith(JourneyState& s, const QStringList& photos, bool musicAwaitsMeasure)
+bool writeDevProjectWith(JourneyState& s, const QStringList& photos, bool musicAwaitsMeasure, const QString& songKind)
 {
     if (photos.size() < 2)
         return false;
@@ -121,6 +122,19 @@ bool writeDevProjectWith(JourneyState& s, const QStringList& photos, bool musicA
     s.showDuration = videoMs / 1000.0;
 
     for (int i = 0; i < 2; ++i) {
+        if (!songKind.isEmpty()) {
+            const QString path = media.filePath(QStringLiteral("music%1.%2").arg(i + 1).arg(songKind));
+            const QString tone = QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2")
+                                     .arg(440 + 220 * i)
+                                     .arg(s.showDuration + 1);
+            const QString codec = songKind == QLatin1String("opus") ? QStringLiteral("libopus") : QStringLiteral("libvorbis");
+            if (!zido::test::madeOnceInto(QStringLiteral("ffmpeg"),
+                                          {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone, "-c:a", codec},
+                                          path.toStdString()))
+                return false;
+            s.music << path;
+            continue;
+        }
         const QString path = media.filePath(QStringLiteral("music%1.wav").arg(i + 1));
         if (!modeltest::writeConstantWav(path.toStdString(), s.showDuration + 1, static_cast<int16_t>(3000 + i * 2000)))
             return false;

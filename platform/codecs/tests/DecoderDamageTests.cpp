@@ -205,4 +205,61 @@ TEST(COVDecoderDamage, ASongThatStopsPartWayIsToldOnceItsSilenceIsTaken)
     }
 }
 
+// An Ogg file's length is its last page's: opened while its reads fail
+// from its middle, the decoder takes the sound to end where they stop (or
+// has no length at all), hands out no silence past it, and still tells
+// that a failed read ended it, as the end of an export whose clip ran past
+// it names it. Read whole, the same decoder tells nothing.
+TEST(COVDecoderDamage, AnOggSongOpenedWhileItsReadsFailTellsTheFailure)
+{
+    struct Case {
+        const char* file;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"song.ogg", {"-c:a", "libvorbis"}},
+        {"song.opus", {"-c:a", "libopus"}},
+    };
+    const std::string dir = zido::test::makeTempFolder("open-read-fails");
+    // Not measured yet: the length is the file's own.
+    OVHoldSoundMeasures(true);
+    struct Cleared {
+        ~Cleared()
+        {
+            OVFailFileReadsFrom(nullptr, 0);
+            OVHoldSoundMeasures(false);
+            OVWaitForSoundMeasures(); // the measures the decoders queued, before another test counts reads
+        }
+    } cleared;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=16"} + c.encode,
+                           path));
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(fails ? "reads fail from the middle" : "read whole");
+            if (fails)
+                OVFailFileReadsFrom(path.c_str(), static_cast<int64_t>(std::filesystem::file_size(path) / 2));
+            zido::test::LogCapture log;
+            COVDecoder d(path.c_str());
+            ASSERT_EQ(d.getLastError(), 0) << d.getLastErrorText();
+            const double length = d.GetAudioLength() / 1e7;
+            const std::vector<int16_t> left = pullLeft(d);
+            OVFailFileReadsFrom(nullptr, 0);
+            const double stop = static_cast<double>(lastAbove(left, 0) + 1) / 44100;
+            std::printf("[ open read fails ] %s, %s: length %.3f s, sound to %.3f s, failed read told: %d\n", c.file,
+                        fails ? "fails" : "whole", length, stop, d.IsAudioReadFailed());
+            EXPECT_EQ(d.IsAudioReadFailed(), fails);
+            if (fails) {
+                EXPECT_GT(stop, 4.0);
+                EXPECT_LT(stop, 12.0);
+                EXPECT_TRUE(log.contains("Input/output error", "warning")) << log.all();
+                EXPECT_FALSE(log.contains("not a media file")) << log.all();
+            } else {
+                EXPECT_NEAR(stop, 16.0, 0.05);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -345,24 +345,40 @@ TEST(SoundMeasure, AStoppedMeasureEndsAndKeepsNothing)
 // measure says why, nothing is kept in memory or in the store, a decoder
 // answers the container's length and tells where its sound stopped, and
 // each use measures it again, so that once it reads whole its length is
-// right.
+// right. Reads that fail while the song is opened (from its first byte, or
+// in the index an M4A keeps at its end) are a failed read as well, not a
+// file that is no media: "could not be read", and nothing of the open is
+// kept either.
 TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
 {
+    enum class Fault {
+        HalfWay,   // before the packet read at half the bytes
+        FirstByte, // every read of its bytes, the open's included
+        InIndex,   // the reads of its bytes from inside its index on
+    };
     struct Case {
         const char* file;
         QStringList encode;
+        Fault fault;
     };
     const Case cases[] = {
-        {"song.m4a", {"-c:a", "aac", "-movflags", "+faststart"}},
-        {"song.flac", {"-c:a", "flac"}},
-        {"song.mp3", {"-c:a", "libmp3lame"}},
-        {"song.wav", {"-c:a", "pcm_s16le"}},
+        {"song.m4a", {"-c:a", "aac", "-movflags", "+faststart"}, Fault::HalfWay},
+        {"song.flac", {"-c:a", "flac"}, Fault::HalfWay},
+        {"song.mp3", {"-c:a", "libmp3lame"}, Fault::HalfWay},
+        {"song.wav", {"-c:a", "pcm_s16le"}, Fault::HalfWay},
+        {"from-start.mp3", {"-c:a", "libmp3lame"}, Fault::FirstByte},
+        // FFmpeg's own layout: the index after the sound.
+        {"index-last.m4a", {"-c:a", "aac"}, Fault::InIndex},
     };
     constexpr double kSeconds = 16;
     const std::string dir = zido::test::makeTempFolder("measure-read-fails");
     KeptIn kept(dir + "/SoundMeasures");
     struct Cleared {
-        ~Cleared() { OVFailReadsFrom(nullptr, 0); }
+        ~Cleared()
+        {
+            OVFailReadsFrom(nullptr, 0);
+            OVFailFileReadsFrom(nullptr, 0);
+        }
     } cleared;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -370,7 +386,23 @@ TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
         ASSERT_TRUE(codecfix::ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=16"}
                                          + c.encode,
                                      path));
-        OVFailReadsFrom(path.c_str(), static_cast<int64_t>(std::filesystem::file_size(path) / 2));
+        const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+        if (c.fault == Fault::HalfWay) {
+            OVFailReadsFrom(path.c_str(), size / 2);
+        } else if (c.fault == Fault::FirstByte) {
+            OVFailFileReadsFrom(path.c_str(), 0);
+        } else {
+            // From the middle of the index box on.
+            const std::string bytes = zido::test::readFile(path);
+            const size_t type = bytes.find("moov");
+            ASSERT_TRUE(type != std::string::npos && type >= 4);
+            ASSERT_GT(static_cast<int64_t>(type), size / 2) << "the index is not at the end";
+            const auto* box = reinterpret_cast<const unsigned char*>(bytes.data() + type - 4);
+            const int64_t boxSize = int64_t(box[0]) << 24 | int64_t(box[1]) << 16 | int64_t(box[2]) << 8 | box[3];
+            ASSERT_GT(boxSize, 64);
+            OVFailFileReadsFrom(path.c_str(), static_cast<int64_t>(type) - 4 + boxSize / 2);
+        }
+        const bool atOpen = c.fault != Fault::HalfWay;
         const OVSoundMeasure now = OVMeasureSound(path.c_str());
         if (now.valid)
             std::printf("[ read fails ] %s measured %.3f s of %.0f s\n", c.file,
@@ -378,6 +410,10 @@ TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
         EXPECT_FALSE(now.valid);
         EXPECT_TRUE(now.readFailed);
         EXPECT_NE(now.why.find("Input/output error"), std::string::npos) << now.why;
+        EXPECT_EQ(now.why.find("not a media file"), std::string::npos) << now.why;
+        if (atOpen) {
+            EXPECT_EQ(now.why.rfind("could not be read", 0), 0u) << now.why;
+        }
         EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
         {
             // As the library's load or a decoder queues it.
@@ -388,9 +424,20 @@ TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
             EXPECT_EQ(OVSoundMeasureReads() - reads, 1u);
             EXPECT_TRUE(log.contains("could not be measured", "warning")) << log.all();
             EXPECT_TRUE(log.contains("Input/output error", "warning")) << log.all();
+            EXPECT_FALSE(log.contains("not a media file")) << log.all();
         }
         EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
-        {
+        if (atOpen) {
+            // The open says why, in the same words, and its failure is
+            // not kept as the file's head.
+            COVDecoder d(path.c_str());
+            EXPECT_EQ(d.getLastError(), OV_DECODER_ERR_FILE);
+            EXPECT_STREQ(d.getLastErrorText(), "could not be read: Input/output error");
+            EXPECT_TRUE(d.IsAudioReadFailed());
+            OVReadMediaHeadLater(path.c_str());
+            OVWaitForMediaHeads();
+            EXPECT_FALSE(OVKnownMediaHead(path.c_str()));
+        } else {
             // Played to its length, it tells that it stopped short, as an
             // export's end names it.
             COVDecoder d(path.c_str());
@@ -405,16 +452,22 @@ TEST(SoundMeasure, AMeasureWhoseReadsFailKeepsNothing)
         OVWaitForSoundMeasures();
         EXPECT_FALSE(OVKnownSound(path.c_str(), nullptr));
 
+        // Its reads whole again, in the same process.
         OVFailReadsFrom(nullptr, 0);
+        OVFailFileReadsFrom(nullptr, 0);
         OVMeasureSoundLater(path.c_str());
         OVWaitForSoundMeasures();
         OVSoundMeasure whole;
         ASSERT_TRUE(OVKnownSound(path.c_str(), &whole));
-        ASSERT_TRUE(whole.valid);
+        ASSERT_TRUE(whole.valid) << whole.why;
         ASSERT_EQ(whole.lengths.size(), 1u);
         EXPECT_NEAR(whole.lengths.begin()->second / 1e7, kSeconds, 0.03);
         COVDecoder d(path.c_str());
         EXPECT_EQ(d.GetAudioLength(), whole.lengths.begin()->second);
+        COVDecoder fromHead(path.c_str(), COVDecoder::FromKnownHead{});
+        OVWaitForMediaHeads();
+        EXPECT_EQ(fromHead.getLastError(), 0) << fromHead.getLastErrorText();
+        EXPECT_EQ(fromHead.GetAudioLength(), whole.lengths.begin()->second);
     }
 }
 
