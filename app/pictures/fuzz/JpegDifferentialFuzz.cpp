@@ -154,18 +154,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool onlySkipped = false;
     std::string complaint = libjpegComplaint(data, size, &onlySkipped);
     if (!complaint.empty() && onlySkipped) {
+        // Skipped bytes between segments, or fill after a scan's or an
+        // interval's end: libjpeg's careful read of the stream without that
+        // fill tells them from bytes left over in the coded data.
         const QByteArray bytes =
             QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-        const QByteArray without = withoutFillBeforeMarkers(bytes);
-        bool withoutOnlySkipped = false;
-        complaint = libjpegComplaint(reinterpret_cast<const uint8_t*>(without.constData()), size_t(without.size()),
-                                     &withoutOnlySkipped);
-        // Taking the zeros away took a block's last byte of zero bits: the
-        // stream runs out, and nothing is said of it.
-        if (!complaint.empty() && !withoutOnlySkipped && complaint.rfind("warning", 0) == 0)
-            return 0;
-        if (!complaint.empty())
-            complaint = "without the fill after its scans' ends, " + complaint;
+        const LibjpegRead without = libjpegCarefulReadWithoutFill(bytes);
+        if (without.failed)
+            complaint = "without the fill after its scans' ends, error: " + without.error;
+        else if (!without.readsClean())
+            complaint = "without the fill after its scans' ends, warning: " + without.codedDataWords;
+        else
+            complaint.clear();
     }
     if (!complaint.empty()) {
         std::fprintf(stderr, "the walk calls whole a stream libjpeg does not read well: %s\n", complaint.c_str());
