@@ -259,6 +259,10 @@ std::vector<CorruptJpegRow> corruptJpegRows()
          false, true, progressive},
         {"FFmpeg 4:2:0, 8 zeros before the end marker", "ffmpeg-420-zeros.jpg",
          ifMade(ffmpeg420, beforeEnd(ffmpeg420, zeros8)), false, true, ffmpeg420},
+        // Found by the differential fuzz targets: libjpeg warns of a stuffed
+        // zero's two bytes.
+        {"FFmpeg 4:2:0, four stuffed zeros before the end marker", "ffmpeg-420-stuffed.jpg",
+         ifMade(ffmpeg420, beforeEnd(ffmpeg420, QByteArray("\xFF\x00", 2).repeated(4))), false, true, ffmpeg420},
         {"FFmpeg 4:2:2, 64 zeros before the end marker", "ffmpeg-422-zeros.jpg",
          ifMade(ffmpeg, beforeEnd(ffmpeg, zeros64)), false, true, ffmpeg},
         {"FFmpeg 4:4:4, 1 zero before the end marker", "ffmpeg-444-zero.jpg",

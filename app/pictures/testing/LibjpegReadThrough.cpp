@@ -256,14 +256,18 @@ QByteArray withoutFillBeforeMarkers(const QByteArray& bytes, int zerosKept)
 {
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
     std::vector<bool> keep(size_t(bytes.size()), true);
-    // The zeros before the marker at m, back to from (a stuffed zero is a
-    // 0xFF of data, which may hold a block's last bits).
+    // The fill before the marker at m, back to from: zeros and stuffed
+    // zeros (0xFF of data), each one byte of fill.
     auto dropFillBefore = [&](int m, int from) {
-        int first = m;
-        while (first > from && b[first - 1] == 0x00 && !(first - 2 >= from && b[first - 2] == 0xFF))
-            --first;
-        for (int i = first + zerosKept; i < m; ++i)
-            keep[size_t(i)] = false;
+        std::vector<int> units; // where each byte of fill starts, last first
+        int i = m;
+        while (i > from && b[i - 1] == 0x00) {
+            i -= i - 2 >= from && b[i - 2] == 0xFF ? 2 : 1;
+            units.push_back(i);
+        }
+        for (size_t u = 0; u + size_t(zerosKept) < units.size(); ++u)
+            for (int k = units[u]; k < (u == 0 ? m : units[u - 1]); ++k)
+                keep[size_t(k)] = false;
     };
     for (const auto& [from, to] : scansOf(bytes)) {
         for (int i = from; i + 1 < to; ++i)

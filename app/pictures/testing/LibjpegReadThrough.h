@@ -51,13 +51,13 @@ inline bool libjpegReadsWhole(const QByteArray& bytes)
     return libjpegRead(bytes).whole();
 }
 
-// bytes without the zeros that stand right before each restart marker in a
-// scan's coded data and before the marker that ends it, but the first
-// zerosKept of each run: the file as its encoder wrote it, when those bytes
-// were stray fill.
+// bytes without the fill (zeros, stuffed zeros) that stands right before
+// each restart marker in a scan's coded data and before the marker that ends
+// it, but the first zerosKept bytes of fill of each run: the file as its
+// encoder wrote it, when those bytes were stray fill.
 QByteArray withoutFillBeforeMarkers(const QByteArray& bytes, int zerosKept = 0);
 
 // libjpeg's careful read of bytes without that fill: all of it, or where a
-// block's last bits were zeros (the read then runs out), all but the first
-// 1, 2, 4 ... 64 zeros of each run, the first that reads to the blocks' end.
+// block's last bits were in it (the read then runs out), all but the first
+// 1, 2, 4 ... 64 of each run, the first that reads to the blocks' end.
 LibjpegRead libjpegCarefulReadWithoutFill(const QByteArray& bytes);
