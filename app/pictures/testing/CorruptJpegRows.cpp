@@ -183,6 +183,13 @@ QByteArray withLength(QByteArray jpeg, int length)
     return jpeg;
 }
 
+// A fuzz target's finding kept with its seeds; empty when it cannot be read.
+QByteArray seed(const char* name)
+{
+    QFile file(QStringLiteral(ZIDO_JPEG_SEEDS "/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray beforeEnd(QByteArray jpeg, const QByteArray& bytes)
 {
     return jpeg.insert(int(jpeg.size()) - 2, bytes);
@@ -263,6 +270,10 @@ std::vector<CorruptJpegRow> corruptJpegRows()
         // zero's two bytes.
         {"FFmpeg 4:2:0, four stuffed zeros before the end marker", "ffmpeg-420-stuffed.jpg",
          ifMade(ffmpeg420, beforeEnd(ffmpeg420, QByteArray("\xFF\x00", 2).repeated(4))), false, true, ffmpeg420},
+        {"fuzz finding: progressive, restarts, zeros before a restart a block's last bits are in part of",
+         "progressive-restart-fill.jpg", seed("progressive-restart-fill.jpg"), false, true},
+        {"fuzz finding: FFmpeg 4:4:4 with 61 more zeros before the end marker", "ffmpeg-444-long-fill.jpg",
+         seed("ffmpeg-444-long-fill.jpg"), false, true},
         {"FFmpeg 4:2:2, 64 zeros before the end marker", "ffmpeg-422-zeros.jpg",
          ifMade(ffmpeg, beforeEnd(ffmpeg, zeros64)), false, true, ffmpeg},
         {"FFmpeg 4:4:4, 1 zero before the end marker", "ffmpeg-444-zero.jpg",

@@ -252,29 +252,48 @@ LibjpegRead libjpegRead(const QByteArray& bytes, int reduction, bool trickle)
     return out;
 }
 
-QByteArray withoutFillBeforeMarkers(const QByteArray& bytes, int zerosKept)
+namespace {
+
+// A run of fill (zeros, stuffed zeros) right before a restart marker in a
+// scan's coded data or before the marker that ends it: where each of its
+// bytes of fill starts, in stream order, and where the run ends.
+struct FillRun {
+    std::vector<int> starts;
+    int end = 0;
+};
+
+std::vector<FillRun> fillRuns(const QByteArray& bytes)
 {
     const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    std::vector<bool> keep(size_t(bytes.size()), true);
-    // The fill before the marker at m, back to from: zeros and stuffed
-    // zeros (0xFF of data), each one byte of fill.
-    auto dropFillBefore = [&](int m, int from) {
-        std::vector<int> units; // where each byte of fill starts, last first
+    std::vector<FillRun> runs;
+    auto runBefore = [&](int m, int from) {
+        FillRun run;
+        run.end = m;
         int i = m;
         while (i > from && b[i - 1] == 0x00) {
             i -= i - 2 >= from && b[i - 2] == 0xFF ? 2 : 1;
-            units.push_back(i);
+            run.starts.insert(run.starts.begin(), i);
         }
-        for (size_t u = 0; u + size_t(zerosKept) < units.size(); ++u)
-            for (int k = units[u]; k < (u == 0 ? m : units[u - 1]); ++k)
-                keep[size_t(k)] = false;
+        if (!run.starts.empty())
+            runs.push_back(run);
     };
     for (const auto& [from, to] : scansOf(bytes)) {
         for (int i = from; i + 1 < to; ++i)
             if (b[i] == 0xFF && b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)
-                dropFillBefore(i, from);
-        dropFillBefore(to, from);
+                runBefore(i, from);
+        runBefore(to, from);
     }
+    return runs;
+}
+
+// bytes with only the first kept[i] bytes of fill of run i.
+QByteArray withoutFill(const QByteArray& bytes, const std::vector<FillRun>& runs, const std::vector<size_t>& kept)
+{
+    std::vector<bool> keep(size_t(bytes.size()), true);
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (size_t u = kept[r]; u < runs[r].starts.size(); ++u)
+            for (int k = runs[r].starts[u]; k < (u + 1 < runs[r].starts.size() ? runs[r].starts[u + 1] : runs[r].end); ++k)
+                keep[size_t(k)] = false;
     QByteArray out;
     out.reserve(bytes.size());
     for (int i = 0; i < int(bytes.size()); ++i)
@@ -283,11 +302,25 @@ QByteArray withoutFillBeforeMarkers(const QByteArray& bytes, int zerosKept)
     return out;
 }
 
+} // namespace
+
 LibjpegRead libjpegCarefulReadWithoutFill(const QByteArray& bytes)
 {
-    LibjpegRead without = libjpegCarefulRead(withoutFillBeforeMarkers(bytes, 0));
-    // Zeros that held a block's last bits are kept, a few more each time.
-    for (int kept = 1; kept <= 64 && !without.failed && without.warnedOfData; kept *= 2)
-        without = libjpegCarefulRead(withoutFillBeforeMarkers(bytes, kept));
-    return without;
+    const std::vector<FillRun> runs = fillRuns(bytes);
+    std::vector<size_t> kept(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        kept[r] = runs[r].starts.size();
+    // Each run in turn to the fewest bytes its blocks read: libjpeg starts
+    // afresh at each restart and each scan, so a run needs what it needs
+    // whatever the others keep.
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (size_t k = 0; k < runs[r].starts.size(); ++k) {
+            const size_t all = kept[r];
+            kept[r] = k;
+            const LibjpegRead read = libjpegCarefulRead(withoutFill(bytes, runs, kept));
+            if (!read.failed && !read.warnedOfData)
+                break;
+            kept[r] = all;
+        }
+    return libjpegCarefulRead(withoutFill(bytes, runs, kept));
 }

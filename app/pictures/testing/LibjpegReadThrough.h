@@ -51,13 +51,8 @@ inline bool libjpegReadsWhole(const QByteArray& bytes)
     return libjpegRead(bytes).whole();
 }
 
-// bytes without the fill (zeros, stuffed zeros) that stands right before
-// each restart marker in a scan's coded data and before the marker that ends
-// it, but the first zerosKept bytes of fill of each run: the file as its
-// encoder wrote it, when those bytes were stray fill.
-QByteArray withoutFillBeforeMarkers(const QByteArray& bytes, int zerosKept = 0);
-
-// libjpeg's careful read of bytes without that fill: all of it, or where a
-// block's last bits were in it (the read then runs out), all but the first
-// 1, 2, 4 ... 64 of each run, the first that reads to the blocks' end.
+// libjpeg's careful read of bytes without the fill (zeros, stuffed zeros)
+// that stands right before each restart marker in a scan's coded data and
+// before the marker that ends it, but the bytes of it that a block's last
+// bits are in: the file as its encoder wrote it, when the rest was stray.
 LibjpegRead libjpegCarefulReadWithoutFill(const QByteArray& bytes);
