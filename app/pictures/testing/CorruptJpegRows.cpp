@@ -272,6 +272,8 @@ std::vector<CorruptJpegRow> corruptJpegRows()
          ifMade(ffmpeg420, beforeEnd(ffmpeg420, QByteArray("\xFF\x00", 2).repeated(4))), false, true, ffmpeg420},
         {"fuzz finding: progressive, restarts, zeros before a restart a block's last bits are in part of",
          "progressive-restart-fill.jpg", seed("progressive-restart-fill.jpg"), false, true},
+        {"fuzz finding: the same with fill 0xFF and a stuffed zero among the zeros", "progressive-restart-fill-ff.jpg",
+         seed("progressive-restart-fill-ff.jpg"), false, true},
         {"fuzz finding: FFmpeg 4:4:4 with 61 more zeros before the end marker", "ffmpeg-444-long-fill.jpg",
          seed("ffmpeg-444-long-fill.jpg"), false, true},
         {"FFmpeg 4:2:2, 64 zeros before the end marker", "ffmpeg-422-zeros.jpg",

@@ -270,8 +270,14 @@ std::vector<FillRun> fillRuns(const QByteArray& bytes)
         FillRun run;
         run.end = m;
         int i = m;
+        // Fill 0xFF before the marker, which libjpeg skips too.
+        while (i > from && b[i - 1] == 0xFF)
+            --i;
         while (i > from && b[i - 1] == 0x00) {
-            i -= i - 2 >= from && b[i - 2] == 0xFF ? 2 : 1;
+            --i;
+            // A stuffed zero, with any fill 0xFF before it.
+            while (i > from && b[i - 1] == 0xFF)
+                --i;
             run.starts.insert(run.starts.begin(), i);
         }
         if (!run.starts.empty())
