@@ -9,10 +9,14 @@
 //           table each, more than the code walk takes (libjpeg reads it).
 //   photo:  a grainy 12-megapixel photo, baseline 4:2:0, as a camera writes it.
 //   progressive: the same photo progressive.
-//   Files the code walk leaves to the check's read-through, which feeds
-//   libjpeg small fills so it never decodes on its fast path:
 //   photo stray, progressive stray: the photos with three stray bytes
-//           between header segments; arithmetic: the photo arithmetic-coded.
+//           between header segments.
+//   422 FFmpeg, 444 FFmpeg, colour fine: the photo sampled as FFmpeg writes
+//           4:2:2 (2x2, 1x2, 1x2) and 4:4:4 (1x2 for all), and with its colour
+//           sampled finer than its brightness (1x1, 2x2, 2x2).
+//   The file the code walk leaves to the check's read-through, which feeds
+//   libjpeg small fills so it never decodes on its fast path:
+//   arithmetic: the photo arithmetic-coded.
 // Each figure is the median of 5 runs after one unclocked run.
 // Usage: bench_jpeg_check [folder]   (a temporary folder by default)
 #include "DamagedPictures.h"
@@ -169,6 +173,15 @@ int main(int argc, char** argv)
     modeltest::JpegCoding arithmeticCoding;
     arithmeticCoding.arithmetic = true;
     const QString arithmetic = write("arithmetic.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
+    auto sampled = [&photo](int luma, int chroma) {
+        modeltest::JpegCoding sampling;
+        sampling.sampling[0] = luma;
+        sampling.sampling[1] = sampling.sampling[2] = chroma;
+        return modeltest::encodeJpegWith(photo, sampling);
+    };
+    const QString ffmpeg422 = write("ffmpeg-422.jpg", sampled(0x22, 0x12));
+    const QString ffmpeg444 = write("ffmpeg-444.jpg", sampled(0x12, 0x12));
+    const QString colourFine = write("colour-fine.jpg", sampled(0x11, 0x22));
     coding.progressive = true;
     const QString progressive = write("progressive.jpg", modeltest::encodeJpegWith(photo, coding));
     const QString progressiveStray = write("progressive-stray.jpg", stray(modeltest::encodeJpegWith(photo, coding)));
@@ -180,6 +193,9 @@ int main(int argc, char** argv)
     measure("progressive", progressive);
     measure("photo stray", baselineStray);
     measure("prog. stray", progressiveStray);
+    measure("422 FFmpeg", ffmpeg422);
+    measure("444 FFmpeg", ffmpeg444);
+    measure("colour fine", colourFine);
     measure("arithmetic", arithmetic);
     return 0;
 }

@@ -265,6 +265,35 @@ public:
         return d <= 0 ? kOdd : d;
     }
 
+    // The bytes up to the next marker, as the data's (a stuffed zero taken
+    // as 0xFF, fill 0xFF before the marker skipped), the marker left
+    // pending: true when every one is a zero or 0xFF.
+    bool onlyFillToMarker()
+    {
+        bool fill = true;
+        while (!m_marker) {
+            const int c = raw();
+            if (c < 0) {
+                m_marker = kEnd;
+                break;
+            }
+            if (c == 0xFF) {
+                int d;
+                do
+                    d = raw();
+                while (d == 0xFF);
+                if (d != 0) {
+                    m_marker = d < 0 ? kOdd : d;
+                    break;
+                }
+                continue;
+            }
+            fill = fill && c == 0;
+        }
+        m_bits.fastEnd = m_buffer.data();
+        return fill;
+    }
+
     // length bytes from the current position; false when the stream ends first.
     bool payload(std::vector<uint8_t>& out, long long length)
     {
@@ -428,6 +457,11 @@ public:
     R run(const std::vector<LVJpegSegmentAt>& segments);
 
 private:
+    // How a scan's or an interval's blocks ended: on the encoder's padding
+    // (the last byte's bits left all ones) with only fill bytes up to the
+    // marker, on it with other bytes after, or inside the coded data.
+    enum class BlocksEnd { Padded, OtherBytes, OffPadding };
+    BlocksEnd blocksEnd(Bits b);
     R failedOr(R why) const
     {
         if (m_reader.stopped())
@@ -531,6 +565,8 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
         case 0xDD:
             ok = restartInterval(segment);
             break;
+        case kLVJpegStrayBytes:
+            break;
         case 0xDA: {
             const R scanned = scan(segment);
             if (scanned != R::Whole)
@@ -538,7 +574,7 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
             break;
         }
         default:
-            ok = false; // other codings, other markers, stray bytes
+            ok = false; // other codings, other markers
             break;
         }
         if (!ok)
@@ -557,8 +593,9 @@ R Walk::finish()
     return failedOr(R::Whole);
 }
 
-// The frame: 8-bit, one or three components, samplings libjpeg decodes at
-// an eighth without question (4:4:4, 4:2:2, 4:4:0, 4:2:0, 4:1:1, grey).
+// The frame: 8-bit, one, three or four components, each sampled at a whole
+// fraction of the largest (libjpeg refuses any other): 4:2:0, 4:2:2 and
+// 4:4:4 as FFmpeg writes them, colour sampled finer than brightness.
 bool Walk::frame(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
@@ -566,7 +603,7 @@ bool Walk::frame(const LVJpegSegmentAt& segment)
     if (m_frame || !m_coded.payload(d, segment.length) || d.size() < 6)
         return false;
     const int n = d[5];
-    if (d[0] != 8 || (n != 1 && n != 3) || d.size() != size_t(6 + 3 * n))
+    if (d[0] != 8 || n < 1 || n == 2 || n > 4 || d.size() != size_t(6 + 3 * n))
         return false;
     m_height = d[1] << 8 | d[2];
     m_width = d[3] << 8 | d[4];
@@ -583,16 +620,16 @@ bool Walk::frame(const LVJpegSegmentAt& segment)
         for (const Component& other : m_components)
             if (other.id == c.id)
                 return false;
-        const bool usual = n == 1 ? c.h >= 1 && c.h <= 4 && c.v >= 1 && c.v <= 4
-                           : i == 0 ? (c.h == 1 || c.h == 2 || c.h == 4) && (c.v == 1 || c.v == 2)
-                                    : c.h == 1 && c.v == 1;
-        if (!usual)
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
             return false;
         std::fill(std::begin(c.bits), std::end(c.bits), static_cast<signed char>(-1));
         m_components.push_back(c);
         m_hMax = std::max(m_hMax, c.h);
         m_vMax = std::max(m_vMax, c.v);
     }
+    for (const Component& c : m_components)
+        if (m_hMax % c.h || m_vMax % c.v)
+            return false;
     m_mcusX = (m_width + 8LL * m_hMax - 1) / (8LL * m_hMax);
     m_mcusY = (m_height + 8LL * m_vMax - 1) / (8LL * m_vMax);
     long long words = 0;
@@ -750,11 +787,27 @@ bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
     return true;
 }
 
-// The data's end before a restart marker or the scan's next marker: only
-// the bits that fill its last byte are left.
-inline bool endsExactly(const Bits& b)
+// After the last block of a scan or an interval, b holding what was read
+// past it: the bits left in its last byte must be the encoder's 1-bit
+// padding, else the blocks finished inside the coded data (a changed byte
+// leaves them so) whatever libjpeg says. Zeros and 0xFF after a padded end
+// are what padding devices and tools write: stray, they change no block.
+Walk::BlocksEnd Walk::blocksEnd(Bits b)
 {
-    return b.count >= 0 && b.count < 8;
+    const int partial = b.count & 7;
+    if (partial && (b.acc >> (64 - partial)) != (1ULL << partial) - 1)
+        return BlocksEnd::OffPadding;
+    drop(b, partial);
+    bool fill = true;
+    while (b.count >= 8) {
+        const int v = takeBits(b, 8);
+        fill = fill && (v == 0 || v == 0xFF);
+    }
+    b.acc = 0;
+    b.count = 0;
+    m_coded.put(b);
+    fill = m_coded.onlyFillToMarker() && fill;
+    return fill ? BlocksEnd::Padded : BlocksEnd::OtherBytes;
 }
 
 // The scan's data ended before its blocks: libjpeg reads zeros for the rest
@@ -779,11 +832,11 @@ bool Walk::badCode(const Bits& b)
 // Past the restart marker that must end the interval's data.
 bool Walk::restart(Bits& b)
 {
-    if (!endsExactly(b))
+    // libjpeg drops every byte left before a restart marker, warning of it.
+    if (blocksEnd(b) != BlocksEnd::Padded) {
+        m_broken = true;
         return false;
-    b.acc = 0;
-    b.count = 0;
-    m_coded.put(b);
+    }
     const int marker = m_coded.nextMarker();
     if (marker != 0xD0 + m_nextRestart) {
         // libjpeg resynchronises on another restart marker, warning of it.
@@ -836,10 +889,16 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     }
     if (b.count < 0)
         return ranOut();
-    if (!endsExactly(b))
-        return failedOr(R::Unsure);
-    m_coded.put(b);
-    return R::Whole;
+    switch (blocksEnd(b)) {
+    case BlocksEnd::Padded:
+        return R::Whole;
+    case BlocksEnd::OffPadding:
+        return failedOr(R::Damaged);
+    case BlocksEnd::OtherBytes:
+        break;
+    }
+    // libjpeg drops what its last read took and warns of the rest.
+    return failedOr(R::Unsure);
 }
 
 R Walk::scan(const LVJpegSegmentAt& segment)

@@ -4,11 +4,15 @@
 // same stuffing, restarts and markers), without decoding a coefficient or
 // keeping one; a progressive file keeps one word per block of which
 // coefficients are no longer zero. It finds a file whole: 8-bit baseline,
-// extended and progressive Huffman files of the usual samplings whose every
-// scan ends exactly where its data does. It finds the data broken where it
-// does not decode to its blocks: a code no table holds, a scan whose data
-// ends before its blocks, restart markers out of turn, a table libjpeg
-// refuses for its counts (an overfull length) in use. Anything else, or any other sign of trouble, is
+// extended and progressive Huffman files of any sampling libjpeg takes whose
+// every scan and restart interval ends on its encoder's 1-bit padding, with
+// at most fill bytes (zeros, 0xFF) after it. It finds the data broken where
+// it does not decode to its blocks: a code no table holds, a scan whose data
+// ends before its blocks, blocks that end inside the coded data (bits over
+// that are no padding), bytes other than fill before a restart marker,
+// restart markers out of turn, a table libjpeg refuses for its counts (an
+// overfull length) in use. Anything else (other bytes after a scan's padded
+// end, whose count libjpeg's read decides), or any other sign of trouble, is
 // left to libjpeg's read-through, which judges every such file.
 #include "LVPictureReader.h"
 
@@ -19,14 +23,15 @@ enum class LVEntropyWalkResult {
     Unsure,  // not shown whole here: libjpeg must read it through
     Stopped, // the reader's stop was raised
     Damaged, // a code no table holds, a restart out of turn, data that ends before its blocks with more
-             // after it, or a scan using a table whose counts overfill their lengths
+             // after it, blocks ending off the padding, bytes left before a restart marker, or a scan
+             // using a table whose counts overfill their lengths
     CutOff,  // a scan's data ends before its blocks where the stream ends
 };
 
 // A marker segment of a JPEG stream as the picture check's structure walk
 // (LVPictureWholeJpeg.cpp) found it, for the code walk to read: every segment
-// but metadata (APPn, COM), and in their place whatever the walk does not
-// take (stray bytes or a marker between segments, too many segments).
+// but metadata (APPn, COM), stray bytes between segments, and in their place
+// whatever the walk does not take (another start marker, too many segments).
 struct LVJpegSegmentAt {
     int marker = 0;        // kLVJpegNotWalked for what the walk does not take
     long long at = 0;      // its payload, past its marker and length
@@ -34,6 +39,9 @@ struct LVJpegSegmentAt {
     long long dataEnd = 0; // a scan: where its coded data ends (its next marker, or the stream's end)
 };
 constexpr int kLVJpegNotWalked = -1;
+// Stray bytes between segments (or a stuffed zero, a TEM marker there):
+// libjpeg skips them, warning of them; they change no pixel.
+constexpr int kLVJpegStrayBytes = -2;
 // More than any encoder writes (a few tables, at most 100 scans with tables
 // before each): a file of more is left to libjpeg, so the list stays small.
 constexpr size_t kLVJpegMaxWalkedSegments = 1000;

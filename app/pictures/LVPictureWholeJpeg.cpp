@@ -20,6 +20,8 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+// The marker reader's count of bytes dropped (jpegReadRestartMarker).
+#include <jpegint.h>
 
 namespace {
 
@@ -152,6 +154,7 @@ struct JpegSource {
 struct JpegErrors : LVJpegErrors {
     LVPictureReader* reader;
     const JpegWalk* walk;
+    boolean (*readRestartMarker)(j_decompress_ptr) = nullptr; // libjpeg's own
     bool ranOut = false;  // the coded data ended before its blocks did
     bool damaged = false; // the decoder went on over broken data
     bool stopped = false;
@@ -243,6 +246,17 @@ void jpegMessage(j_common_ptr cinfo, int level)
     }
 }
 
+// At a restart inside a scan libjpeg counts the bytes it drops after the
+// interval's blocks, but may warn of them only at its next marker read,
+// after the scan: wherever it reports them, they are the scan's data.
+boolean jpegReadRestartMarker(j_decompress_ptr cinfo)
+{
+    auto* errors = &LVJpegErrorsOf<JpegErrors>(reinterpret_cast<j_common_ptr>(cinfo));
+    if (cinfo->marker->discarded_bytes != 0)
+        errors->damaged = true;
+    return errors->readRestartMarker(cinfo);
+}
+
 // libjpeg's refusals that say nothing against the file: codings it does not
 // take (lossless, hierarchical), a picture larger than the memory given here,
 // the reader's own failure. 12-bit samples are such a coding too; any other
@@ -293,6 +307,8 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     errors->reader = &reader;
     errors->walk = &w;
     jpeg_create_decompress(cinfo.get());
+    errors->readRestartMarker = cinfo->marker->read_restart_marker;
+    cinfo->marker->read_restart_marker = jpegReadRestartMarker;
     cinfo->mem->max_memory_to_use = static_cast<long>(std::min(coefficientBytes, kLVMaxJpegCoefficientBytes))
                                     + kDecodeMemoryBesides;
     progress->progress_monitor = jpegProgress;
@@ -583,7 +599,7 @@ LVPictureFileCheck& StreamWalk::atEnd()
 // does this walk, within the side budget. False when it cannot go on.
 bool StreamWalk::strayBytes()
 {
-    noteSegment(w, kLVJpegNotWalked, pos, 0);
+    noteSegment(w, kLVJpegStrayBytes, pos, 0);
     const long long next = r.findFF(pos, std::min(end, pos + kLVPictureMaxSideBytes - side));
     if (next < 0) {
         if (end - pos > kLVPictureMaxSideBytes - side)
@@ -606,8 +622,11 @@ bool StreamWalk::between(int marker)
     const bool restart = marker >= 0xD0 && marker <= 0xD7;
     if (!fill && !restart && marker != 0x00 && marker != 0x01 && marker != 0xD8)
         return false;
-    if (!fill && !restart)
-        noteSegment(w, kLVJpegNotWalked, pos, 0); // the walk of the codes takes none of these
+    // A second start marker libjpeg refuses; the others it skips.
+    if (marker == 0xD8)
+        noteSegment(w, kLVJpegNotWalked, pos, 0);
+    else if (!fill && !restart)
+        noteSegment(w, kLVJpegStrayBytes, pos, 0);
     side += fill ? 1 : 2;
     if (side > kLVPictureMaxSideBytes)
         failed(W::Damaged);

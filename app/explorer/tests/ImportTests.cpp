@@ -1286,14 +1286,15 @@ TEST_F(AddResourceSheet, PhotosWithOverfullHuffmanTablesAreTakenOrRefusedAsLibjp
 // Photos whose coded data or header libjpeg's careful read finds broken
 // (bytes left over after a scan's blocks, a bad code where libjpeg's fast
 // path would pass it, a bad or undefined table, a progression without its DC
-// scan) are failed rows that say "Damaged", whatever FFmpeg would make of
-// them; their originals and the oddities cameras write are filed.
+// scan), or whose blocks end inside their coded data, are failed rows that
+// say "Damaged", whatever FFmpeg would make of them; their originals, the
+// oddities cameras write and fill bytes after a scan's padded end are filed.
 TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged)
 {
     std::vector<SheetRow> rows;
     for (const modeltest::CorruptJpegRow& row : modeltest::corruptJpegRows()) {
         ASSERT_FALSE(row.bytes.isEmpty()) << row.name;
-        EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.damaged) << row.name;
+        EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.libjpegWarns()) << row.name;
         rows.push_back({row.file, row.bytes, row.damaged, "is damaged", "Damaged"});
     }
     importRowsAndFile(world, model, rows);

@@ -5,11 +5,16 @@
 // segment); a stream
 // that ends without its end marker gets one silently, as the check's own
 // source gives it. A walk that says whole where libjpeg does not traps, with
-// libjpeg's words. The other way round (the walk unsure of a file libjpeg
-// reads well) is allowed: libjpeg then judges the file in the check.
+// libjpeg's words. libjpeg's warning of bytes it skipped is no complaint
+// when they were fill after a scan's or an interval's end: without them it
+// reads the stream silently. The other way round (the walk unsure of a file
+// libjpeg reads well) is allowed: libjpeg then judges the file in the check.
 #include "FuzzInputFile.h"
 #include "LVJpegEntropyWalk.h"
 #include "LVPictureReader.h"
+#include "LibjpegReadThrough.h"
+
+#include <QByteArray>
 
 #include <csetjmp>
 #include <cstdint>
@@ -29,12 +34,14 @@ struct Verdict {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     std::string words; // libjpeg's first complaint; empty when none
+    bool onlySkipped = true; // every warning was of bytes skipped
 };
 
 [[noreturn]] void failed(j_common_ptr cinfo)
 {
     auto* verdict = reinterpret_cast<Verdict*>(cinfo->err);
     // Memory refused is this harness's bound, not a verdict on the data.
+    verdict->onlySkipped = false;
     if (cinfo->err->msg_code != JERR_OUT_OF_MEMORY) {
         char text[JMSG_LENGTH_MAX] = {};
         (*cinfo->err->format_message)(cinfo, text);
@@ -52,7 +59,10 @@ bool aboutMetadata(int code)
 void warned(j_common_ptr cinfo, int level)
 {
     auto* verdict = reinterpret_cast<Verdict*>(cinfo->err);
-    if (level >= 0 || !verdict->words.empty() || aboutMetadata(cinfo->err->msg_code))
+    if (level >= 0 || aboutMetadata(cinfo->err->msg_code))
+        return;
+    verdict->onlySkipped = verdict->onlySkipped && cinfo->err->msg_code == JWRN_EXTRANEOUS_DATA;
+    if (!verdict->words.empty())
         return;
     char text[JMSG_LENGTH_MAX] = {};
     (*cinfo->err->format_message)(cinfo, text);
@@ -102,7 +112,9 @@ bool readThrough(jpeg_decompress_struct* cinfo, Verdict* verdict)
     return verdict->words.empty();
 }
 
-std::string libjpegComplaint(const uint8_t* data, size_t size)
+// libjpeg's first complaint of the stream; empty when none. onlySkipped:
+// every warning was of bytes it skipped.
+std::string libjpegComplaint(const uint8_t* data, size_t size, bool* onlySkipped = nullptr)
 {
     jpeg_decompress_struct cinfo{};
     Verdict verdict{};
@@ -124,6 +136,8 @@ std::string libjpegComplaint(const uint8_t* data, size_t size)
     cinfo.src = &source.pub;
     readThrough(&cinfo, &verdict);
     jpeg_destroy_decompress(&cinfo);
+    if (onlySkipped)
+        *onlySkipped = verdict.onlySkipped;
     return verdict.words;
 }
 
@@ -137,7 +151,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LVPictureReader reader(file.fd, static_cast<long long>(size));
     if (LVWalkJpegEntropy(reader, 0, static_cast<long long>(size)) != LVEntropyWalkResult::Whole)
         return 0;
-    const std::string complaint = libjpegComplaint(data, size);
+    bool onlySkipped = false;
+    std::string complaint = libjpegComplaint(data, size, &onlySkipped);
+    if (!complaint.empty() && onlySkipped) {
+        // Skipped bytes between segments, or fill after a scan's or an
+        // interval's end: libjpeg's careful read of the stream without that
+        // fill tells them from bytes left over in the coded data.
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        const LibjpegRead without = libjpegCarefulReadWithoutFill(bytes);
+        if (without.failed)
+            complaint = "without the fill after its scans' ends, error: " + without.error;
+        else if (!without.readsClean())
+            complaint = "without the fill after its scans' ends, warning: " + without.codedDataWords;
+        else
+            complaint.clear();
+    }
     if (!complaint.empty()) {
         std::fprintf(stderr, "the walk calls whole a stream libjpeg does not read well: %s\n", complaint.c_str());
         __builtin_trap();

@@ -3,7 +3,10 @@
 #include "DamagedPictures.h"
 #include "LibjpegReadThrough.h"
 
+#include "ProgramRun.h"
+
 #include <QFile>
+
 
 namespace modeltest {
 
@@ -30,6 +33,94 @@ QByteArray leavingBytesOver(const QByteArray& jpeg, const char* marker)
                 return bytes;
         }
     return {};
+}
+
+// Where the coded data of the scan holding at ends: its next marker that is
+// no stuffed zero, restart or fill.
+int scanDataEnd(const QByteArray& jpeg, int at)
+{
+    while (at + 1 < jpeg.size()
+           && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 && uchar(jpeg[at + 1]) != 0xFF
+                && (uchar(jpeg[at + 1]) & 0xF8) != 0xD0))
+        ++at;
+    return at;
+}
+
+// The first one-byte change in jpeg's coded data after which libjpeg's
+// careful read drops bytes at a restart and warns of them only past the
+// scan, its blocks decoding to another picture; empty when none does.
+QByteArray droppingAtRestart(const QByteArray& jpeg)
+{
+    const QImage intact = libjpegRead(jpeg, 1).picture;
+    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+    for (int i = 0; i < 400; ++i)
+        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
+            QByteArray bytes = jpeg;
+            const int at = from + int((long long)(to - from) * i / 400);
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            const LibjpegRead careful = libjpegCarefulRead(bytes);
+            if (careful.failed || !careful.droppedAtRestart || careful.warnedWhereReported)
+                continue;
+            if (libjpegRead(bytes, 1).picture != intact)
+                return bytes;
+        }
+    return {};
+}
+
+// The first one-byte change in jpeg's coded data that knocks a scan's data
+// out of step, its blocks finishing a byte or more before the data ends,
+// where libjpeg's careful read says nothing: the picture differs, and
+// without the scan's last byte it reads the same, still without a word (a
+// scan whose blocks took its last byte would run out). Empty when none does.
+QByteArray knockedOutOfStep(const QByteArray& jpeg)
+{
+    const QImage intact = libjpegRead(jpeg, 1).picture;
+    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+    for (int i = 0; i < 400; ++i)
+        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
+            QByteArray bytes = jpeg;
+            const int at = from + int((long long)(to - from) * i / 400);
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            if (!libjpegCarefulRead(bytes).readsClean())
+                continue;
+            const QImage changed = libjpegRead(bytes, 1).picture;
+            if (changed == intact)
+                continue;
+            const int end = scanDataEnd(bytes, at);
+            if (end - 1 <= at || uchar(bytes[end - 1]) == 0xFF || uchar(bytes[end - 1]) == 0x00)
+                continue;
+            QByteArray shorter = bytes;
+            shorter.remove(end - 1, 1);
+            if (!libjpegCarefulRead(shorter).readsClean())
+                continue;
+            if (libjpegRead(shorter, 1).picture == changed)
+                return bytes;
+        }
+    return {};
+}
+
+// jpeg with bytes inserted where the first marker after its first scan's
+// data (a restart, the next scan's tables or header, the end) stands.
+QByteArray afterFirstScan(QByteArray jpeg, const QByteArray& bytes)
+{
+    int at = firstScanData(jpeg);
+    while (at + 1 < jpeg.size() && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0))
+        ++at;
+    return jpeg.insert(at, bytes);
+}
+
+// jpeg with more table segments than any encoder writes before its own (a
+// table no scan uses): the walk of its codes leaves it to libjpeg's
+// read-through.
+QByteArray withManySegments(const QByteArray& jpeg)
+{
+    QByteArray tables;
+    for (int i = 0; i < 1100; ++i) {
+        tables.append(QByteArray("\xFF\xC4\x00\x14\x13\x01", 6));
+        tables.append(QByteArray(15, '\0'));
+        tables.append(char(0x01));
+    }
+    return jpeg.left(2) + tables + jpeg.mid(2);
 }
 
 // Sixteen one bits a third into the first scan's data: no code of a table.
@@ -92,6 +183,13 @@ QByteArray withLength(QByteArray jpeg, int length)
     return jpeg;
 }
 
+// A fuzz target's finding kept with its seeds; empty when it cannot be read.
+QByteArray seed(const char* name)
+{
+    QFile file(QStringLiteral(ZIDO_JPEG_SEEDS "/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray beforeEnd(QByteArray jpeg, const QByteArray& bytes)
 {
     return jpeg.insert(int(jpeg.size()) - 2, bytes);
@@ -109,6 +207,17 @@ QByteArray ffmpegPhoto()
 {
     QFile file(QStringLiteral(ZIDO_PICTURE_FIXTURES "/ffmpeg-422.jpg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ffmpegJpeg(const char* pixelFormat)
+{
+    const std::string path = zido::test::madeOnce(
+        "ffmpeg",
+        {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=1",
+         "-frames:v", "1", "-pix_fmt", pixelFormat, "-q:v", "3"},
+        ".jpg");
+    QFile file(QString::fromStdString(path));
+    return !path.empty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes)
@@ -131,7 +240,64 @@ std::vector<CorruptJpegRow> corruptJpegRows()
     JpegCoding arithmeticCoding;
     arithmeticCoding.arithmetic = true;
     const QByteArray arithmetic = photo(arithmeticCoding);
+    JpegCoding progressiveRestartCoding = progressiveCoding;
+    progressiveRestartCoding.restartRows = 1;
+    const QByteArray progressiveRestarts = photo(progressiveRestartCoding);
+    // Larger photos for data knocked out of step: such a change is rarer
+    // than one that keeps its codes in step or runs out.
+    JpegCoding greyCoding;
+    greyCoding.chroma = JpegCoding::Chroma::Grey;
+    const QByteArray grey = encodeJpegWith(detailedPicture(640, 480), greyCoding);
+    JpegCoding greyProgressiveCoding = greyCoding;
+    greyProgressiveCoding.progressive = true;
+    const QByteArray greyProgressive = encodeJpegWith(detailedPicture(640, 480), greyProgressiveCoding);
+    const QByteArray qt = encodePicture(detailedPicture(320, 240), "jpeg");
+    const QByteArray ffmpeg420 = ffmpegJpeg("yuvj420p"), ffmpeg444 = ffmpegJpeg("yuvj444p");
+    const QByteArray zeros1(1, '\0'), zeros8(8, '\0'), zeros64(64, '\0');
+    auto ifMade = [](const QByteArray& jpeg, const QByteArray& made) { return jpeg.isEmpty() ? jpeg : made; };
     return {
+        // Fill bytes after a scan's or an interval's last block, which ends
+        // on its 1-bit padding: stray, whatever libjpeg's careful read warns.
+        {"8 zeros before the end marker", "zeros-8.jpg", beforeEnd(baseline, zeros8), false, true, baseline},
+        {"64 zeros before the end marker", "zeros-64.jpg", beforeEnd(baseline, zeros64), false, true, baseline},
+        {"a restart every row, 8 zeros before a restart marker", "zeros-restart.jpg", afterFirstScan(restarts, zeros8),
+         false, true, restarts},
+        {"progressive, 8 zeros between two scans", "zeros-between-scans.jpg", afterFirstScan(progressive, zeros8),
+         false, true, progressive},
+        {"FFmpeg 4:2:0, 8 zeros before the end marker", "ffmpeg-420-zeros.jpg",
+         ifMade(ffmpeg420, beforeEnd(ffmpeg420, zeros8)), false, true, ffmpeg420},
+        // Found by the differential fuzz targets: libjpeg warns of a stuffed
+        // zero's two bytes.
+        {"FFmpeg 4:2:0, four stuffed zeros before the end marker", "ffmpeg-420-stuffed.jpg",
+         ifMade(ffmpeg420, beforeEnd(ffmpeg420, QByteArray("\xFF\x00", 2).repeated(4))), false, true, ffmpeg420},
+        {"fuzz finding: progressive, restarts, zeros before a restart a block's last bits are in part of",
+         "progressive-restart-fill.jpg", seed("progressive-restart-fill.jpg"), false, true},
+        {"fuzz finding: the same with fill 0xFF and a stuffed zero among the zeros", "progressive-restart-fill-ff.jpg",
+         seed("progressive-restart-fill-ff.jpg"), false, true},
+        {"fuzz finding: FFmpeg 4:4:4 with 61 more zeros before the end marker", "ffmpeg-444-long-fill.jpg",
+         seed("ffmpeg-444-long-fill.jpg"), false, true},
+        {"FFmpeg 4:2:2, 64 zeros before the end marker", "ffmpeg-422-zeros.jpg",
+         ifMade(ffmpeg, beforeEnd(ffmpeg, zeros64)), false, true, ffmpeg},
+        {"FFmpeg 4:4:4, 1 zero before the end marker", "ffmpeg-444-zero.jpg",
+         ifMade(ffmpeg444, beforeEnd(ffmpeg444, zeros1)), false, {}, ffmpeg444},
+        {"FFmpeg 4:4:4, 64 zeros before the end marker", "ffmpeg-444-zeros.jpg",
+         ifMade(ffmpeg444, beforeEnd(ffmpeg444, zeros64)), false, true, ffmpeg444},
+        {"Qt, 1 zero before the end marker", "qt-zero.jpg", beforeEnd(qt, zeros1), false, {}, qt},
+        {"Qt, 64 zeros before the end marker", "qt-zeros.jpg", beforeEnd(qt, zeros64), false, true, qt},
+        // Bytes dropped at a restart inside a progressive scan, which libjpeg
+        // warns of only past the scan: walked, and read through by libjpeg
+        // (more segments than the walk lists).
+        {"progressive, a restart every row, a byte changed", "progressive-restart-changed.jpg",
+         droppingAtRestart(progressiveRestarts), true},
+        {"progressive, a restart every row, 1 100 table segments, a byte changed", "segments-restart-changed.jpg",
+         droppingAtRestart(withManySegments(progressiveRestarts)), true},
+        {"stray header bytes, 8 zeros before the end marker", "stray-zeros.jpg", beforeEnd(stray, zeros8), false, true,
+         stray},
+        // Blocks that end before the data does, off the padding: garbled,
+        // though libjpeg drops the bits over without a word.
+        {"grey, data knocked out of step", "grey-out-of-step.jpg", knockedOutOfStep(grey), true, false},
+        {"grey progressive, data knocked out of step", "progressive-out-of-step.jpg", knockedOutOfStep(greyProgressive),
+         true, false},
         {"baseline, bytes left over before the end marker", "over-baseline.jpg", leavingBytesOver(baseline, "0xd9"), true},
         {"a restart every row, bytes left over before a restart", "over-restarts.jpg",
          leavingBytesOver(restarts, "0xd"), true},

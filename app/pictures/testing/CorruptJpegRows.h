@@ -4,6 +4,7 @@
 // and the import alike: each with what the check must say of it.
 #include <QByteArray>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ struct CorruptJpegRow {
     std::string file;  // a file name the import takes
     QByteArray bytes;  // empty when the change the row needs was not found
     bool damaged;      // the check says damaged; whole otherwise
+    // Where libjpeg's careful read (a byte at a time) says otherwise than
+    // the check: fill bytes after a scan's padded end it warns of, blocks
+    // ending inside the coded data it drops without a word.
+    std::optional<bool> carefulReadWarns = {};
+    // A whole row's file without its stray bytes: the picture loaded from
+    // both is the same. Empty for the others.
+    QByteArray original = {};
+
+    bool libjpegWarns() const { return carefulReadWarns.value_or(damaged); }
 };
 
 // A one-byte change leaving bytes over after a scan's or an interval's
@@ -24,10 +34,20 @@ struct CorruptJpegRow {
 // unchanged originals and the camera oddities (zeros between segments, a
 // byte before the end marker, a stuffed zero after the last scan), and what
 // the differential fuzz target found (a metadata segment of length 0 or 1).
+// Stray fill bytes after a scan's or an interval's padded end (zeros before
+// the end marker, before a restart marker, between progressive scans) in
+// photos of libjpeg, FFmpeg (4:2:0, 4:2:2, 4:4:4) and Qt, whole; a one-byte
+// change dropping bytes at a restart of a progressive photo, and data knocked
+// out of step with bits over in a grey and a progressive photo, damaged.
 std::vector<CorruptJpegRow> corruptJpegRows();
 
 // Where the coded data of jpeg's first scan starts.
 int firstScanData(const QByteArray& jpeg);
+
+// FFmpeg's own JPEG of its test picture (320 x 240) in pixelFormat
+// (yuvj420p, yuvj422p, yuvj444p), made by the ffmpeg program once per build
+// folder; empty when it cannot be made.
+QByteArray ffmpegJpeg(const char* pixelFormat);
 
 // FFmpeg's own 4:2:2 JPEG of a 320 x 240 test picture, as its encoder writes
 // it (a file kept with the tests); empty when it cannot be read.

@@ -142,6 +142,10 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
         cinfo.comp_info[0].v_samp_factor = 1;
     if (coding.chroma == JpegCoding::Chroma::Full)
         cinfo.comp_info[0].h_samp_factor = 1;
+    for (int i = 0; i < 3 && coding.sampling[0]; ++i) {
+        cinfo.comp_info[i].h_samp_factor = coding.sampling[i] >> 4;
+        cinfo.comp_info[i].v_samp_factor = coding.sampling[i] & 15;
+    }
     cinfo.arith_code = coding.arithmetic ? TRUE : FALSE;
     cinfo.optimize_coding = coding.optimize ? TRUE : FALSE;
     cinfo.restart_in_rows = coding.restartRows;

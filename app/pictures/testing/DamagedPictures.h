@@ -34,6 +34,9 @@ struct JpegCoding {
     int restartMcus = 0;   // a restart every this many MCUs (without restartRows)
     bool optimize = false; // Huffman tables made for the picture, as jpegtran -optimize
     bool cmyk = false;     // CMYK stored inverted, as Adobe's programs write it
+    // Each colour component's sampling as its frame header writes it, h << 4
+    // | v (FFmpeg's 4:2:2 is 0x22, 0x12, 0x12); all 0: as chroma says.
+    int sampling[3] = {};
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 

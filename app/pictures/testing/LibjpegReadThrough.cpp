@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 // jpeglib.h first: jerror.h's codes depend on the configuration it reads.
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>
 
 namespace {
 
@@ -37,7 +39,24 @@ struct Errors {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     LibjpegRead* out;
+    boolean (*readRestartMarker)(j_decompress_ptr) = nullptr; // libjpeg's own
 };
+
+// Bytes libjpeg drops after an interval's blocks, at a restart inside a
+// scan: counted there, warned of perhaps only at its next marker read.
+boolean readRestartMarker(j_decompress_ptr c)
+{
+    auto* errors = reinterpret_cast<Errors*>(c->err);
+    LibjpegRead& out = *errors->out;
+    if (c->marker->discarded_bytes != 0) {
+        out.droppedAtRestart = true;
+        if (!out.warnedOfCodedData)
+            out.codedDataWords =
+                "Corrupt JPEG data: " + std::to_string(c->marker->discarded_bytes) + " bytes dropped at a restart";
+        out.warnedOfCodedData = true;
+    }
+    return errors->readRestartMarker(c);
+}
 
 // Each scan's coded data, as a plain reading of the segments finds it: from
 // past its header to the next marker that is no stuffed byte, restart or fill
@@ -149,6 +168,7 @@ void message(j_common_ptr c, int level)
     const bool ofCodedData = code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF || code == JWRN_HUFF_BAD_CODE
                              || code == JWRN_ARITH_BAD_CODE || code == JWRN_MUST_RESYNC
                              || code == JWRN_BOGUS_PROGRESSION || (code == JWRN_EXTRANEOUS_DATA && skippedInScan(c));
+    out.warnedWhereReported = out.warnedWhereReported || ofCodedData;
     if (ofCodedData && !out.warnedOfCodedData) {
         char text[JMSG_LENGTH_MAX] = {};
         (*c->err->format_message)(c, text);
@@ -170,6 +190,8 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     errors->pub.output_message = [](j_common_ptr) {};
     errors->pub.emit_message = message;
     jpeg_create_decompress(cinfo.get());
+    errors->readRestartMarker = cinfo->marker->read_restart_marker;
+    cinfo->marker->read_restart_marker = readRestartMarker;
     if (setjmp(errors->jump)) {
         char text[JMSG_LENGTH_MAX] = {};
         (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo.get()), text);
@@ -205,7 +227,7 @@ void read(const QByteArray& bytes, int reduction, bool trickle, LibjpegRead& out
     jpeg_start_decompress(cinfo.get());
     const int channels = cinfo->output_components;
     row->resize(size_t(cinfo->output_width) * size_t(channels));
-    if (reduction == 1 && (channels == 1 || channels == 3))
+    if (channels == 1 || channels == 3)
         out.picture = QImage(int(cinfo->output_width), int(cinfo->output_height),
                              channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     JSAMPROW rows[1] = {row->data()};
@@ -228,4 +250,83 @@ LibjpegRead libjpegRead(const QByteArray& bytes, int reduction, bool trickle)
     LibjpegRead out;
     read(bytes, reduction, trickle, out);
     return out;
+}
+
+namespace {
+
+// A run of fill (zeros, stuffed zeros) right before a restart marker in a
+// scan's coded data or before the marker that ends it: where each of its
+// bytes of fill starts, in stream order, and where the run ends.
+struct FillRun {
+    std::vector<int> starts;
+    int end = 0;
+};
+
+std::vector<FillRun> fillRuns(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    std::vector<FillRun> runs;
+    auto runBefore = [&](int m, int from) {
+        FillRun run;
+        run.end = m;
+        int i = m;
+        // Fill 0xFF before the marker, which libjpeg skips too.
+        while (i > from && b[i - 1] == 0xFF)
+            --i;
+        while (i > from && b[i - 1] == 0x00) {
+            --i;
+            // A stuffed zero, with any fill 0xFF before it.
+            while (i > from && b[i - 1] == 0xFF)
+                --i;
+            run.starts.insert(run.starts.begin(), i);
+        }
+        if (!run.starts.empty())
+            runs.push_back(run);
+    };
+    for (const auto& [from, to] : scansOf(bytes)) {
+        for (int i = from; i + 1 < to; ++i)
+            if (b[i] == 0xFF && b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7)
+                runBefore(i, from);
+        runBefore(to, from);
+    }
+    return runs;
+}
+
+// bytes with only the first kept[i] bytes of fill of run i.
+QByteArray withoutFill(const QByteArray& bytes, const std::vector<FillRun>& runs, const std::vector<size_t>& kept)
+{
+    std::vector<bool> keep(size_t(bytes.size()), true);
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (size_t u = kept[r]; u < runs[r].starts.size(); ++u)
+            for (int k = runs[r].starts[u]; k < (u + 1 < runs[r].starts.size() ? runs[r].starts[u + 1] : runs[r].end); ++k)
+                keep[size_t(k)] = false;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < int(bytes.size()); ++i)
+        if (keep[size_t(i)])
+            out.append(bytes[i]);
+    return out;
+}
+
+} // namespace
+
+LibjpegRead libjpegCarefulReadWithoutFill(const QByteArray& bytes)
+{
+    const std::vector<FillRun> runs = fillRuns(bytes);
+    std::vector<size_t> kept(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        kept[r] = runs[r].starts.size();
+    // Each run in turn to the fewest bytes its blocks read: libjpeg starts
+    // afresh at each restart and each scan, so a run needs what it needs
+    // whatever the others keep.
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (size_t k = 0; k < runs[r].starts.size(); ++k) {
+            const size_t all = kept[r];
+            kept[r] = k;
+            const LibjpegRead read = libjpegCarefulRead(withoutFill(bytes, runs, kept));
+            if (!read.failed && !read.warnedOfData)
+                break;
+            kept[r] = all;
+        }
+    return libjpegCarefulRead(withoutFill(bytes, runs, kept));
 }

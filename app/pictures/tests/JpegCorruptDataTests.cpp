@@ -9,6 +9,7 @@
 // interval's blocks) is damaged; stray bytes between segments are not.
 #include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
+#include "LVPictureLoader.h"
 #include "LVPictureReader.h"
 #include "LVPictureWholeFormats.h"
 #include "LibjpegReadThrough.h"
@@ -104,9 +105,10 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
         {"a scan ending before its blocks", inserted(baseline, data + (eoi - data) / 3, QByteArray("\xFF\xD9", 2)),
          W::Damaged, true, true, 0.1, 1.0},
         {"restart markers out of turn", changed(restarts, restart + 1, 0xD5), W::Damaged, true, true, 0.0, 0.2},
-        // Bytes between an interval's last block and its restart marker:
-        // libjpeg skips them, warning of them, and so of its data.
-        {"bytes left over after an interval's last block", inserted(restarts, restart, QByteArray("\x00\x00", 2)),
+        // Bytes other than fill between an interval's last block and its
+        // restart marker: libjpeg skips them, warning of them, and so of its
+        // data (zeros there are fill, stray).
+        {"bytes left over after an interval's last block", inserted(restarts, restart, QByteArray("\x12\x34", 2)),
          W::Damaged, false, false, 0.0, 0.0},
         // A changed value that keeps every code in step: the data decodes to
         // its blocks, so nothing tells it, though every later block of its
@@ -131,10 +133,12 @@ TEST(JpegCorruptData, TheCheckTellsDataThatDoesNotDecodeToItsBlocksFromStrayByte
 
 }
 
-// Byte changes across the coded data of photos of each kind the check reads:
-// the check finds whole exactly what libjpeg's careful read does, and finds
-// broken files libjpeg's fast read passes. Those left to libjpeg's
-// read-through (FFmpeg's own 4:2:2, stray bytes between header segments) are
+// Byte changes across the coded data of photos of each kind the check reads,
+// held both ways: every file the check takes libjpeg's careful read takes
+// too, and every file libjpeg reads without a word that the check refuses
+// decodes to another picture than the intact one's (its blocks ended inside
+// the coded data). It finds broken files libjpeg's fast read passes. Those
+// left to libjpeg's read-through (stray bytes between header segments) are
 // judged as carefully as those the code walk takes. What it takes garbled is
 // only what no reader can tell: values changed with every code still in step.
 TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
@@ -143,6 +147,8 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
     progressiveCoding.progressive = true;
     JpegCoding restartCoding;
     restartCoding.restartRows = 1;
+    JpegCoding greyCoding;
+    greyCoding.chroma = JpegCoding::Chroma::Grey;
     const struct {
         const char* name;
         QByteArray jpeg;
@@ -150,7 +156,9 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
         {"baseline", photo({})},
         {"progressive", photo(progressiveCoding)},
         {"a restart every row", photo(restartCoding)},
+        {"grey", photo(greyCoding)},
         {"FFmpeg 4:2:2", modeltest::ffmpegPhoto()},
+        {"FFmpeg 4:4:4", modeltest::ffmpegJpeg("yuvj444p")},
         {"stray header bytes", modeltest::afterFirstSegment(photo({}), QByteArray("\x01\x02\x03", 3))},
     };
     int variants = 0, fastWhole = 0, checkWhole = 0;
@@ -158,9 +166,10 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
         SCOPED_TRACE(name);
         ASSERT_FALSE(jpeg.isEmpty());
         const QImage before = libjpegRead(jpeg, 1).picture;
-        const int intactWarnings = libjpegCarefulRead(jpeg).corruptWarnings; // stray header bytes
+        // Stray header bytes.
+        const int intactWarnings = libjpegCarefulReadWithoutFill(jpeg).corruptWarnings;
         const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
-        int warned = 0, bytesOver = 0, taken = 0, brokenTaken = 0, garbledTaken = 0;
+        int warned = 0, bytesOver = 0, taken = 0, brokenTaken = 0, garbledTaken = 0, silentRefused = 0;
         for (int i = 0; i < 40; ++i) {
             const int at = from + int((long long)(to - from) * i / 40);
             for (int flip : {0x01, 0x5A}) {
@@ -168,26 +177,37 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
                 QByteArray bytes = jpeg;
                 bytes[at] = char(uchar(jpeg[at]) ^ flip);
                 const LibjpegRead careful = libjpegCarefulRead(bytes);
+                // Fill after a scan's padded end (FFmpeg's 4:4:4 ends so) is
+                // no warning of its data: read without it.
+                const LibjpegRead judged = libjpegCarefulReadWithoutFill(bytes);
                 const W state = check(bytes);
                 const bool whole = state == W::Whole;
-                EXPECT_EQ(whole, careful.readsClean()) << careful.error << careful.codedDataWords;
+                const QImage shown = libjpegRead(bytes, 1).picture;
+                if (whole) {
+                    EXPECT_TRUE(judged.readsClean()) << judged.error << judged.codedDataWords;
+                } else if (careful.readsClean()) {
+                    EXPECT_FALSE(shown == before) << "refused, though it decodes as the intact file";
+                }
                 warned += !careful.readsClean();
                 bytesOver += careful.codedDataWords.find("extraneous") != std::string::npos;
                 taken += whole;
-                brokenTaken += whole && !careful.readsClean();
+                brokenTaken += whole && !judged.readsClean();
+                silentRefused += !whole && careful.readsClean();
                 ++variants;
                 fastWhole += libjpegRead(bytes).whole();
                 checkWhole += whole;
-                const bool garbledWhole = whole && garbled(before, libjpegRead(bytes, 1).picture) > 0.1;
+                const bool garbledWhole = whole && garbled(before, shown) > 0.1;
                 garbledTaken += garbledWhole;
                 // Taken garbled only with every code in step: no reader tells it.
-                if (garbledWhole)
-                    EXPECT_TRUE(careful.readsClean() && careful.corruptWarnings == intactWarnings);
+                if (garbledWhole) {
+                    EXPECT_TRUE(judged.readsClean() && judged.corruptWarnings == intactWarnings);
+                }
             }
         }
         std::printf("%-20s 80 changed: libjpeg's careful read warns of %d (%d bytes left over); the check takes %d, "
-                    "%d of them warned of; %d taken garbled in more than a tenth of their blocks, codes in step\n",
-                    name, warned, bytesOver, taken, brokenTaken, garbledTaken);
+                    "%d of them warned of; %d taken garbled in more than a tenth of their blocks, codes in step; "
+                    "%d refused that libjpeg reads without a word, blocks ending inside the data\n",
+                    name, warned, bytesOver, taken, brokenTaken, garbledTaken, silentRefused);
     }
     std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d\n", variants, fastWhole,
                 checkWhole);
@@ -243,23 +263,36 @@ TEST(JpegCorruptData, HeaderChangesLibjpegRefusesAreDamaged)
 }
 
 // Damaged and sound JPEGs of every kind the check once took or left to
-// another decoder, through the check as the loader and the import call it:
-// each verdict is libjpeg's careful read of the same bytes.
-TEST(JpegCorruptData, EachRowIsWhatLibjpegsCarefulReadSays)
+// another decoder, through the check and the loader: each verdict is
+// libjpeg's careful read of the same bytes, but where the scan's own end
+// says otherwise (fill after a padded end is whole, blocks ending off the
+// padding are damaged). A whole one loads, the same picture as its file
+// without stray bytes; a damaged one does not.
+TEST(JpegCorruptData, EachRowIsWhatTheScansOwnEndSays)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    auto written = [&dir](const std::string& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromStdString(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path.toStdString();
+    };
     for (const modeltest::CorruptJpegRow& row : modeltest::corruptJpegRows()) {
         SCOPED_TRACE(row.name);
         ASSERT_FALSE(row.bytes.isEmpty()) << "the change the row needs was not found";
         const LibjpegRead careful = libjpegCarefulRead(row.bytes);
-        EXPECT_EQ(!careful.readsClean(), row.damaged) << careful.error << careful.codedDataWords;
-        const QString path = dir.filePath(QString::fromStdString(row.file));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(row.bytes) == row.bytes.size());
-        file.close();
-        const LVPictureFileCheck checked = LVCheckPictureFile(path.toUtf8().constData());
+        EXPECT_EQ(!careful.readsClean(), row.libjpegWarns()) << careful.error << careful.codedDataWords;
+        const std::string path = written(row.file, row.bytes);
+        const LVPictureFileCheck checked = LVCheckPictureFile(path.c_str());
         EXPECT_STREQ(LVPictureWholenessText(checked.state), LVPictureWholenessText(row.damaged ? W::Damaged : W::Whole));
+        const QImage loaded = LVLoadCGImage(path.c_str());
+        EXPECT_EQ(loaded.isNull(), row.damaged);
+        if (!row.original.isEmpty()) {
+            const QImage original = LVLoadCGImage(written("original-" + row.file, row.original).c_str());
+            ASSERT_FALSE(original.isNull());
+            EXPECT_TRUE(loaded == original) << "the picture differs from its file's without stray bytes";
+        }
     }
 }
 

@@ -131,6 +131,7 @@ TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
         const QByteArray jpeg = modeltest::encodeJpegWith(photoLike(181, 117, 7), coded.coding);
         ASSERT_GT(jpeg.size(), 1000);
         ASSERT_TRUE(libjpegReadsWhole(jpeg));
+        const QImage intact = libjpegRead(jpeg, 1).picture;
         // Intact, with or without its end marker: the walk is enough.
         EXPECT_EQ(int(walk(jpeg)), int(LVEntropyWalkResult::Whole));
         EXPECT_EQ(int(walk(jpeg.left(jpeg.size() - 2))), int(LVEntropyWalkResult::Whole));
@@ -187,10 +188,22 @@ TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
             if (quick == LVEntropyWalkResult::Whole) {
                 EXPECT_TRUE(whole) << what << ": the walk found whole what libjpeg does not";
             }
-            // Broken only where libjpeg, read without its fast path, warns too.
+            // Broken only where libjpeg, read without its fast path, warns of
+            // the coded data too, or where the blocks decode to another
+            // picture, ending inside the coded data (libjpeg drops the bits
+            // over without a word), or where the change is to the padding
+            // of the last byte before a marker, whose bits are then no longer
+            // the encoder's ones.
             if (quick == LVEntropyWalkResult::Damaged || quick == LVEntropyWalkResult::CutOff) {
                 ++walkBroken;
-                EXPECT_FALSE(libjpegRead(bytes, 8, true).whole()) << what << ": the walk found broken what libjpeg does not";
+                const LibjpegRead careful = libjpegRead(bytes, 8, true);
+                if (careful.readsClean() && libjpegRead(bytes, 1).picture == intact) {
+                    const int at = std::stoi(what.substr(what.rfind(' ') + 1));
+                    const bool lastByte = what.rfind("bit flipped", 0) == 0 || what.rfind("byte replaced", 0) == 0;
+                    EXPECT_TRUE(lastByte && at + 2 < bytes.size() && uchar(bytes[at + 1]) == 0xFF
+                                && uchar(bytes[at + 2]) != 0)
+                        << what << ": the walk found broken what libjpeg reads as the intact file";
+                }
             }
         }
     }
