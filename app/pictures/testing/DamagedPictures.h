@@ -34,6 +34,9 @@ struct JpegCoding {
     int restartMcus = 0;   // a restart every this many MCUs (without restartRows)
     bool optimize = false; // Huffman tables made for the picture, as jpegtran -optimize
     bool cmyk = false;     // CMYK stored inverted, as Adobe's programs write it
+    // Progressive: each component's DC coefficients in a scan of their own,
+    // then each one's AC coefficients, every bit at once (no refinement).
+    bool scanPerComponentBand = false;
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 
