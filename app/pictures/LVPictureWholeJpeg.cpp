@@ -163,7 +163,7 @@ struct JpegSource {
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
     const JpegWalk* walk = nullptr;
-    bool endedEarly = false; // arithmetic: a scan's data ended before its last row of blocks
+    long long earlyRow = -1; // arithmetic: the row of blocks during which a scan's data ended, before its last
     JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
 
@@ -192,8 +192,10 @@ void jpegTerm(j_decompress_ptr) {}
 // out the zeros it would end with) and its decoder then reads zeros without
 // a word. Each scan's data is handed over up to its end marker, so the
 // decoder asks for more exactly when it reaches that marker: reached before
-// the scan's last row of blocks, the data was cut there (an encoder leaves
-// out no more than its last bytes).
+// the scan's last row of blocks, its decoder goes on with zeros. An encoder
+// leaves out only zeros, which decode to the same plain colour to the end (a
+// plain band ending the photo): anything else after the row past the one
+// where the data ended was cut there.
 long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
 {
     if (!src->walk || !src->walk->arithmetic)
@@ -203,8 +205,10 @@ long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
                                        [](long long pos, const auto& scan) { return pos < scan.second; });
     const bool atScanEnd = std::any_of(scans.begin(), scans.end(),
                                        [&](const auto& scan) { return scan.second == src->pos; });
-    if (atScanEnd && cinfo->total_iMCU_rows > 0 && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows)
-        src->endedEarly = true;
+    // (Where the stream itself ends, its missing end says so.)
+    if (atScanEnd && src->pos < src->end && cinfo->total_iMCU_rows > 0
+        && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows)
+        src->earlyRow = src->earlyRow < 0 ? cinfo->input_iMCU_row : std::min<long long>(src->earlyRow, cinfo->input_iMCU_row);
     return next == scans.end() ? src->end : std::min(src->end, next->second);
 }
 
@@ -378,12 +382,23 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     jpeg_start_decompress(cinfo.get());
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo.get()), JPOOL_IMAGE,
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
-    while (cinfo->output_scanline < cinfo->output_height)
+    const size_t rowBytes = size_t(cinfo->output_width) * size_t(cinfo->output_components);
+    std::vector<JSAMPLE> plain;
+    bool cutShows = false;
+    while (cinfo->output_scanline < cinfo->output_height) {
         jpeg_read_scanlines(cinfo.get(), row, 1);
+        const long long iMcuRow = (cinfo->output_scanline - 1) / std::max(1, cinfo->max_v_samp_factor);
+        if (source->earlyRow < 0 || iMcuRow < source->earlyRow + 2 || cutShows)
+            continue;
+        if (plain.empty())
+            plain.assign(row[0], row[0] + cinfo->output_components);
+        for (size_t i = 0; i < rowBytes && !cutShows; ++i)
+            cutShows = row[0][i] != plain[i % plain.size()];
+    }
     // To the end marker: bytes the last scan's blocks left over show there.
     source->pastBlocks = true;
     jpeg_finish_decompress(cinfo.get());
-    const bool ranOut = errors->ranOut || source->endedEarly;
+    const bool ranOut = errors->ranOut || cutShows;
     const bool damaged = errors->damaged;
     jpeg_destroy_decompress(cinfo.get());
     if (ranOut)

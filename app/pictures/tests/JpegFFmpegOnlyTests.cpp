@@ -103,3 +103,34 @@ TEST(JpegFFmpegOnly, ATwelveBitPhotoShowsItsFullRange)
 }
 
 } // namespace
+
+namespace {
+
+// Arithmetic coding leaves out the zeros its data would end with, so a
+// sound photo's decoder may reach the end marker before its last blocks:
+// within the last row of blocks it is whole, even where the photo ends in a
+// plain band whose every decision codes to zeros.
+TEST(JpegFFmpegOnly, SoundArithmeticPhotosEndingInAPlainBandAreWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (QRgb plain : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(30, 90, 200)})
+        for (int plainRows : {8, 64, 200})
+            for (bool progressive : {false, true}) {
+                QImage picture = modeltest::detailedPicture(320, 240);
+                for (int y = 240 - plainRows; y < 240; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        picture.setPixel(x, y, plain);
+                modeltest::JpegCoding coding;
+                coding.arithmetic = true;
+                coding.progressive = progressive;
+                const std::string path = written(dir, "plain" + std::to_string(n++) + ".jpg",
+                                                 modeltest::encodeJpegWith(picture, coding));
+                SCOPED_TRACE(path);
+                EXPECT_STREQ(LVPictureWholenessText(LVCheckPictureFile(path.c_str()).state),
+                             LVPictureWholenessText(W::Whole));
+            }
+}
+
+} // namespace
