@@ -182,6 +182,9 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
         {"lossless, cut and given an end marker", "lossless-cut-end.jpg",
          lossless.isEmpty() ? lossless : cut(lossless, true), W::Damaged},
         {"a progressive frame marker turned lossless", "turned-lossless.jpg", turnedLossless, W::Damaged},
+        // Its scan header alone says so, wherever the file ends.
+        {"a progressive frame marker turned lossless, cut", "turned-lossless-cut.jpg",
+         turnedLossless.isEmpty() ? turnedLossless : cut(turnedLossless, false), W::Damaged},
         {"arithmetic-coded, cut and given an end marker", "arithmetic-cut-end.jpg",
          cut(encodeJpegWith(picture, arithmetic), true), W::CutOff, false},
         {"progressive, the second component's DC scan missing", "missing-middle-scan.jpg",

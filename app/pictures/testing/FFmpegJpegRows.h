@@ -35,7 +35,7 @@ struct FFmpegJpegRow {
 
 // A sound 12-bit (baseline and progressive) and lossless JPEG; each with a
 // bad code in its data, cut (without and with an end marker); a progressive
-// frame marker turned lossless; an arithmetic-coded photo cut and given an
+// frame marker turned lossless (whole and cut); an arithmetic-coded photo cut and given an
 // end marker; a progressive photo missing a scan between others.
 std::vector<FFmpegJpegRow> ffmpegJpegRows();
 
