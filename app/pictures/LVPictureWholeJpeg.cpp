@@ -206,7 +206,9 @@ long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
     const bool atScanEnd = std::any_of(scans.begin(), scans.end(),
                                        [&](const auto& scan) { return scan.second == src->pos; });
     // (Where the stream itself ends, its missing end says so.)
-    if (atScanEnd && src->pos < src->end && cinfo->total_iMCU_rows > 0
+    // Only a scan that sends the DC coefficients' first bits shows at an
+    // eighth of the size; AC data that ends early may be a smooth part's.
+    if (atScanEnd && src->pos < src->end && cinfo->Ss == 0 && cinfo->Ah == 0 && cinfo->total_iMCU_rows > 0
         && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows)
         src->earlyRow = src->earlyRow < 0 ? cinfo->input_iMCU_row : std::min<long long>(src->earlyRow, cinfo->input_iMCU_row);
     return next == scans.end() ? src->end : std::min(src->end, next->second);

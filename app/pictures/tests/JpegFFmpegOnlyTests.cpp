@@ -107,21 +107,29 @@ TEST(JpegFFmpegOnly, ATwelveBitPhotoShowsItsFullRange)
 namespace {
 
 // Arithmetic coding leaves out the zeros its data would end with, so a
-// sound photo's decoder may reach the end marker before its last blocks:
-// within the last row of blocks it is whole, even where the photo ends in a
-// plain band whose every decision codes to zeros.
-TEST(JpegFFmpegOnly, SoundArithmeticPhotosEndingInAPlainBandAreWhole)
+// sound photo's decoder may reach the end marker rows before its last blocks
+// where the photo ends in a plain or smooth band whose every decision codes
+// to zeros: such photos, sequential and progressive, are whole.
+TEST(JpegFFmpegOnly, SoundArithmeticPhotosEndingInAPlainOrSmoothBandAreWhole)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int n = 0;
-    for (QRgb plain : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(30, 90, 200)})
+    // Plain colours, and ramps across and down (each block a level or more
+    // from the last, or the same).
+    for (int band = 0; band < 7; ++band)
         for (int plainRows : {8, 64, 200})
             for (bool progressive : {false, true}) {
                 QImage picture = modeltest::detailedPicture(320, 240);
+                const QRgb plain[] = {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(128, 128, 128), qRgb(30, 90, 200)};
                 for (int y = 240 - plainRows; y < 240; ++y)
-                    for (int x = 0; x < 320; ++x)
-                        picture.setPixel(x, y, plain);
+                    for (int x = 0; x < 320; ++x) {
+                        const int across = 20 + x * 200 / 320, down = 20 + y * 200 / 240, steps = 20 + x / 8 * 5;
+                        picture.setPixel(x, y, band < 4 ? plain[band]
+                                               : band == 4 ? qRgb(across, across, across)
+                                               : band == 5 ? qRgb(down, 255 - down, 128)
+                                                           : qRgb(steps, steps / 2, 200));
+                    }
                 modeltest::JpegCoding coding;
                 coding.arithmetic = true;
                 coding.progressive = progressive;
