@@ -2,7 +2,9 @@
 // libjpeg's careful read (a byte at a time, so never on its fast path). A file
 // the check calls whole reads without an error or a warning of broken coded
 // data (stray bytes between segments are no such warning); a file it calls
-// damaged does not read clean, unless a component of it has no scan at all.
+// damaged does not read clean, unless a component of it has no scan at all
+// or its arithmetic-coded data ends early; 12-bit and lossless files are
+// FFmpeg's to judge.
 // Either disagreement traps with libjpeg's words.
 #include "FuzzInputFile.h"
 #include "LVPictureWhole.h"
@@ -12,12 +14,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 // The careful read holds every coefficient of a progressive file: larger
 // pictures are no fuzz input's (the check leaves them to the loader anyway).
 constexpr long long kMostPixels = 16LL * 1024 * 1024;
+
+// The frame marker before the first scan is an arithmetic coding's.
+bool arithmeticCoded(const uint8_t* data, size_t size)
+{
+    for (size_t at = 2; at + 4 <= size && data[at] == 0xFF;) {
+        const int marker = data[at + 1];
+        if (marker == 0xDA)
+            return false;
+        if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC)
+            return true;
+        at += 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -37,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const LibjpegRead careful = libjpegCarefulRead(bytes);
+    // Codings libjpeg does not decode (12-bit samples, lossless) are judged
+    // by FFmpeg's decoder: libjpeg has no word on them.
+    if (careful.failed && careful.error.find("Unsupported JPEG") != std::string::npos)
+        return 0;
     if (whole && !careful.readsClean()) {
         std::fprintf(stderr, "the check calls whole a file libjpeg's careful read does not: %s\n",
                      careful.failed ? careful.error.c_str() : careful.codedDataWords.c_str());
@@ -44,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A component without a scan is the check's own word (cut off, or
     // damaged with more after the end marker): libjpeg shows it grey silently.
-    if (!whole && careful.readsClean() && careful.everyComponentScanned) {
+    // So is arithmetic-coded data that ends rows before its blocks: libjpeg
+    // reads zeros for them without a word.
+    if (!whole && careful.readsClean() && careful.everyComponentScanned && !arithmeticCoded(data, size)) {
         std::fprintf(stderr, "the check calls damaged a file libjpeg's careful read reads clean\n");
         __builtin_trap();
     }
