@@ -17,7 +17,6 @@ extern "C" {
 }
 
 #include <algorithm>
-
 #include <climits>
 
 namespace {
@@ -71,8 +70,7 @@ FrameResult receiveFrame(AVFormatContext* fmt, int index, AVCodecContext* ctx, A
             return FrameResult::Broken;
         got = avcodec_receive_frame(ctx, frame);
         if (got < 0)
-            return got == AVERROR_EOF || got == AVERROR(EAGAIN) ? FrameResult::None
-                                                                 : FrameResult::Broken;
+            return got == AVERROR_EOF || got == AVERROR(EAGAIN) ? FrameResult::None : FrameResult::Broken;
     }
     return frameIsSound(frame) ? FrameResult::Sound : FrameResult::Broken;
 }
@@ -211,8 +209,7 @@ LVPictureWholeness LVJpegWholeInFFmpeg(LVPictureReader& r, long long at, long lo
         }
         if (error < 0 && notTakenHere(error))
             break;
-        if (error >= 0 && frameIsSound(frame)
-            && QSize(frame->width, frame->height) == declared)
+        if (error >= 0 && frameIsSound(frame) && QSize(frame->width, frame->height) == declared)
             state = W::Whole;
         else
             state = endMarker ? W::Damaged : W::CutOff;

@@ -163,7 +163,7 @@ struct JpegSource {
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
     const JpegWalk* walk = nullptr;
-    long long earlyRow = -1; // arithmetic: the row of blocks during which a scan's data ended, before its last
+    long long earlyRow = -1; // arithmetic: the row of blocks (before the last) where a scan's data ended
     JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
 
@@ -205,12 +205,12 @@ long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
                                        [](long long pos, const auto& scan) { return pos < scan.second; });
     const bool atScanEnd = std::any_of(scans.begin(), scans.end(),
                                        [&](const auto& scan) { return scan.second == src->pos; });
-    // (Where the stream itself ends, its missing end says so.)
     // Only a scan that sends the DC coefficients' first bits shows at an
     // eighth of the size; AC data that ends early may be a smooth part's.
-    if (atScanEnd && src->pos < src->end && cinfo->Ss == 0 && cinfo->Ah == 0 && cinfo->total_iMCU_rows > 0
-        && cinfo->input_iMCU_row + 1 < cinfo->total_iMCU_rows)
-        src->earlyRow = src->earlyRow < 0 ? cinfo->input_iMCU_row : std::min<long long>(src->earlyRow, cinfo->input_iMCU_row);
+    // Where the stream itself ends, its missing end marker says so.
+    const long long row = cinfo->input_iMCU_row;
+    if (atScanEnd && src->pos < src->end && cinfo->Ss == 0 && cinfo->Ah == 0 && row + 1 < cinfo->total_iMCU_rows)
+        src->earlyRow = src->earlyRow < 0 ? row : std::min(src->earlyRow, row);
     return next == scans.end() ? src->end : std::min(src->end, next->second);
 }
 
