@@ -164,6 +164,7 @@ struct JpegSource {
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
     const JpegWalk* walk = nullptr;
     long long earlyRow = -1; // arithmetic: the row of blocks (before the last) where a scan's data ended
+    JSAMPLE plain[4] = {};   // the first pixel shown after it
     JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
 
@@ -384,18 +385,19 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     jpeg_start_decompress(cinfo.get());
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo.get()), JPOOL_IMAGE,
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
-    const size_t rowBytes = size_t(cinfo->output_width) * size_t(cinfo->output_components);
-    std::vector<JSAMPLE> plain;
-    bool cutShows = false;
+    const int components = std::min(cinfo->output_components, 4);
+    const size_t rowBytes = size_t(cinfo->output_width) * size_t(components);
+    bool plainSeen = false, cutShows = false;
     while (cinfo->output_scanline < cinfo->output_height) {
         jpeg_read_scanlines(cinfo.get(), row, 1);
         const long long iMcuRow = (cinfo->output_scanline - 1) / std::max(1, cinfo->max_v_samp_factor);
-        if (source->earlyRow < 0 || iMcuRow < source->earlyRow + 2 || cutShows)
+        if (source->earlyRow < 0 || iMcuRow < source->earlyRow + 2 || cutShows || components < 1)
             continue;
-        if (plain.empty())
-            plain.assign(row[0], row[0] + cinfo->output_components);
+        if (!plainSeen)
+            std::copy(row[0], row[0] + components, source->plain);
+        plainSeen = true;
         for (size_t i = 0; i < rowBytes && !cutShows; ++i)
-            cutShows = row[0][i] != plain[i % plain.size()];
+            cutShows = row[0][i] != source->plain[i % size_t(components)];
     }
     // To the end marker: bytes the last scan's blocks left over show there.
     source->pastBlocks = true;
@@ -422,10 +424,14 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
     const LVJpegHold hold = holdOf(w);
     if (hold.leastCodedBytes > end - at)
         return W::Damaged;
-    // FFmpeg's decoder left to itself conceals what it cannot read; told to
-    // stop at its first error, it shows whether the data decodes.
-    if (decodedByFFmpeg(w))
-        return LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared);
+    // libjpeg reads its header up to the frame, which it then declines: a
+    // segment it refuses before is damage. Past it, FFmpeg's decoder, which
+    // left to itself conceals what it cannot read, is told to stop at its
+    // first error and shows whether the data decodes.
+    if (decodedByFFmpeg(w)) {
+        const W header = jpegDecodes(r, w, at, end, warnAtEnd, 0);
+        return header == W::Unchecked ? LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared) : header;
+    }
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;
     // Most files are shown whole, or broken, by a walk of their codes that

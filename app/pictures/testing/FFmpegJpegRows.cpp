@@ -65,6 +65,18 @@ QByteArray withoutScan(QByteArray jpeg, int n)
     return jpeg.remove(sos, end - sos);
 }
 
+// The first quantization table segment declaring a length shorter than its
+// 16-bit entries (libjpeg refuses its length; FFmpeg reads on).
+QByteArray withShortTable(QByteArray jpeg)
+{
+    const int dqt = int(jpeg.indexOf("\xFF\xDB"));
+    if (dqt < 0 || be16(jpeg, dqt + 2) < 131)
+        return {};
+    jpeg[dqt + 2] = char(0);
+    jpeg[dqt + 3] = char(35);
+    return jpeg;
+}
+
 } // namespace
 
 QByteArray twelveBitJpeg(const QByteArray& jpeg)
@@ -176,6 +188,10 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
         {"12-bit progressive, a bad code in its data", "twelve-progressive-bad-code.jpg",
          withBadCode(twelveProgressive), W::Damaged},
         {"12-bit, cut", "twelve-cut.jpg", cut(twelve, false), W::CutOff},
+        // Found by the differential fuzz target: libjpeg reads the header to
+        // the frame it declines, and refuses what it refuses before.
+        {"12-bit, a quantization table shorter than it says", "twelve-short-table.jpg", withShortTable(twelve),
+         W::Damaged, false},
         {"12-bit, cut and given an end marker", "twelve-cut-end.jpg", cut(twelve, true), W::Damaged},
         {"lossless, whole", "lossless.jpg", lossless, W::Whole},
         {"lossless, cut", "lossless-cut.jpg", lossless.isEmpty() ? lossless : cut(lossless, false), W::CutOff},

@@ -30,11 +30,14 @@ struct FFmpegJpegRow {
     std::string file;   // a file name the import takes
     QByteArray bytes;   // empty when the change the row needs was not made
     LVPictureWholeness state; // what the check says: Whole, Damaged or CutOff
-    bool ffmpeg = true; // a coding only FFmpeg's decoder reads, or a marker that makes it one
+    // FFmpeg's decoder meets an error in it where it is broken (the loader's
+    // fallback by itself then keeps no frame).
+    bool ffmpeg = true;
 };
 
 // A sound 12-bit (baseline and progressive) and lossless JPEG; each with a
-// bad code in its data, cut (without and with an end marker); a progressive
+// bad code in its data, cut (without and with an end marker); a 12-bit one
+// with a quantization table shorter than it says; a progressive
 // frame marker turned lossless (whole and cut); an arithmetic-coded photo cut and given an
 // end marker; a progressive photo missing a scan between others.
 std::vector<FFmpegJpegRow> ffmpegJpegRows();
