@@ -22,11 +22,20 @@ namespace {
 // pictures are no fuzz input's (the check leaves them to the loader anyway).
 constexpr long long kMostPixels = 16LL * 1024 * 1024;
 
-// The frame marker before the first scan is an arithmetic coding's.
+// The frame marker before the first scan is an arithmetic coding's (stray
+// bytes between segments skipped, as libjpeg skips them).
 bool arithmeticCoded(const uint8_t* data, size_t size)
 {
-    for (size_t at = 2; at + 4 <= size && data[at] == 0xFF;) {
+    for (size_t at = 2; at + 4 <= size;) {
+        if (data[at] != 0xFF || data[at + 1] == 0xFF) {
+            ++at;
+            continue;
+        }
         const int marker = data[at + 1];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2; // no segment: skipped as stray bytes
+            continue;
+        }
         if (marker == 0xDA)
             return false;
         if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC)
