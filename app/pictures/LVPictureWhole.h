@@ -60,10 +60,11 @@ struct LVPictureFileCheck {
 // between others. Arithmetic-coded data that ends rows before its blocks
 // is cut off where what its decoder makes of the rest is not one plain
 // colour. A Huffman-coded 12-bit or lossless JPEG, which libjpeg does not
-// decode, is judged by FFmpeg's decoder told to stop at its first error (a
-// lossless scan with a DCT scan's parameters is damaged by its header
-// alone); one no decoder here takes (hierarchical, arithmetic 12-bit) is
-// unchecked, left to its loader.
+// decode, has its header read by libjpeg up to the frame it declines and is
+// judged by FFmpeg's decoder told to stop at its first error (a lossless
+// scan with a DCT scan's parameters is damaged by its header alone); one no
+// decoder here takes (hierarchical, arithmetic 12-bit) is unchecked, left to
+// its loader.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its whole stamp,
