@@ -24,6 +24,7 @@
 
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -154,10 +155,14 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "bench_jpeg_check: %s is not a folder\n", folder.toLocal8Bit().constData());
+        return 1;
+    }
+    bool written = true;
     auto write = [&](const char* name, const QByteArray& bytes) {
         QFile file(folder + "/" + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        written = written && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
         return file.fileName();
     };
     modeltest::JpegCoding coding;
@@ -185,6 +190,10 @@ int main(int argc, char** argv)
     coding.progressive = true;
     const QString progressive = write("progressive.jpg", modeltest::encodeJpegWith(photo, coding));
     const QString progressiveStray = write("progressive-stray.jpg", stray(modeltest::encodeJpegWith(photo, coding)));
+    if (!written) {
+        std::fprintf(stderr, "bench_jpeg_check: the photos cannot be written into %s\n", folder.toLocal8Bit().constData());
+        return 1;
+    }
     std::printf("jpeg_check: the picture check against libjpeg's read of the same file (median of 5)\n");
     measure("tables", tables);
     measure("tables x10", tables10);

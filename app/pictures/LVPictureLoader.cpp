@@ -4,25 +4,18 @@
 #include "LVExifBlock.h"
 #include "LVJpegDecode.h"
 #include "LVPictureColour.h"
+#include "LVPictureFFmpeg.h"
 #include "LVPictureWhole.h"
 #include "LVPictureWholeFormats.h"
 
 #include "OVCoreLib/COVObject.h"
 #include "OVCoreLib/OVFileStamp.h"
 
-#include "OVPaddedScale.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QTransform>
 #include <QImageIOHandler>
 #include <QImageReader>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -67,83 +60,6 @@ long long decodeBytes(QSize stored, const QByteArray& format, int reduction, con
                             * std::max(1, stored.height() / reduction) * 4;
     const long long decoded = format == "jpeg" ? given : static_cast<long long>(stored.width()) * stored.height() * 4;
     return std::max(0LL, hold.coefficientBytes) + decoded + (decoded != given ? given : 0);
-}
-
-// Pictures Qt cannot read (or reads wrongly) go through FFmpeg's image
-// decoders, converted straight to a 1/reduction size; *decoded gets the size
-// the decoder gave.
-QImage loadWithFFmpeg(const char* path, int reduction, QSize* decoded)
-{
-    AVFormatContext* fmt = nullptr;
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    if (avformat_open_input(&fmt, path, nullptr, &opts) < 0) {
-        av_dict_free(&opts);
-        return QImage();
-    }
-    av_dict_free(&opts);
-    QImage result;
-    AVCodecContext* ctx = nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    do {
-        if (!pkt || !frame || avformat_find_stream_info(fmt, nullptr) < 0)
-            break;
-        const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (index < 0)
-            break;
-        const AVCodecParameters* par = fmt->streams[index]->codecpar;
-        if (static_cast<long long>(par->width) * par->height > kLVMaxDecodedPixels || par->width <= 0 || par->height <= 0)
-            break;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec || !(ctx = avcodec_alloc_context3(codec)) || avcodec_parameters_to_context(ctx, par) < 0)
-            break;
-        // The decoder itself refuses larger pictures than the bound, whatever
-        // a later header in the file declares.
-        ctx->max_pixels = kLVMaxDecodedPixels;
-        if (avcodec_open2(ctx, codec, nullptr) < 0)
-            break;
-        bool got = false;
-        while (!got && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) >= 0)
-                got = avcodec_receive_frame(ctx, frame) >= 0;
-            av_packet_unref(pkt);
-        }
-        if (!got && avcodec_send_packet(ctx, nullptr) >= 0)
-            got = avcodec_receive_frame(ctx, frame) >= 0;
-        if (!got || frame->width <= 0 || frame->height <= 0
-            || static_cast<long long>(frame->width) * frame->height > kLVMaxDecodedPixels)
-            break;
-        const int width = std::max(1, frame->width / reduction), height = std::max(1, frame->height / reduction);
-        QImage img(width, height, QImage::Format_RGBA8888);
-        if (img.isNull())
-            break;
-        SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                         height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!sws)
-            break;
-        uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
-        // The image's rows are packed: converted through a padded frame.
-        ovav::PaddedScale scaled;
-        const bool converted = scaled.run(sws, frame->data, frame->linesize, frame->height, AV_PIX_FMT_RGBA, width,
-                                          height, dst, dstStride);
-        sws_freeContext(sws);
-        if (!converted)
-            break;
-        // The profile the decoder found (the loader converts from it).
-        if (const AVFrameSideData* icc = av_frame_get_side_data(frame, AV_FRAME_DATA_ICC_PROFILE))
-            img.setColorSpace(QColorSpace::fromIccProfile(
-                QByteArray(reinterpret_cast<const char*>(icc->data), static_cast<int>(icc->size))));
-        if (decoded)
-            *decoded = QSize(frame->width, frame->height);
-        result = img;
-    } while (false);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    avformat_close_input(&fmt);
-    return result;
 }
 
 QImage orientByExif(const QImage& img, unsigned orientation)
@@ -441,7 +357,7 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, con
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is missing.", path);
             return QImage();
         }
-        img = loadWithFFmpeg(path, reduction, &upright);
+        img = LVDecodeWithFFmpeg(path, reduction, &upright);
         if (img.isNull()) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s cannot be read (%s).", path,
                                   failure.toUtf8().constData());

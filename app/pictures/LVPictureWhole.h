@@ -56,8 +56,15 @@ struct LVPictureFileCheck {
 // blocks, whose progression is out of order, whose header libjpeg refuses
 // (a bad or undefined table, a bad length, bad progressive parameters), of
 // more scans than any encoder writes, or too small for the Huffman codes of
-// the blocks its frame declares, is damaged; one libjpeg does not decode
-// (12-bit, lossless, hierarchical) is unchecked, left to its loader.
+// the blocks its frame declares, is damaged, and so is one missing a scan
+// between others. Arithmetic-coded data that ends rows before its blocks
+// is cut off where what its decoder makes of the rest is not one plain
+// colour. A Huffman-coded 12-bit or lossless JPEG, which libjpeg does not
+// decode, has its header read by libjpeg up to the frame it declines and is
+// judged by FFmpeg's decoder told to stop at its first error (a lossless
+// scan with a DCT scan's parameters is damaged by its header alone); one no
+// decoder here takes (hierarchical, arithmetic 12-bit) is unchecked, left to
+// its loader.
 LVPictureFileCheck LVCheckPictureFile(const char* path, const std::atomic<bool>* stop = nullptr);
 
 // The same, remembered for the file as it is now (its whole stamp,

@@ -7,6 +7,7 @@
 #include "LVJpegEntropyWalk.h"
 #include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
+#include "LVPictureFFmpeg.h"
 #include "LVPictureWholeFormats.h"
 
 #include "OVCoreLib/OVPictureLimits.h"
@@ -54,6 +55,8 @@ struct JpegWalk {
     bool frame = false;
     bool progressive = false;
     bool arithmetic = false;
+    bool lossless = false; // a lossless frame that is not a hierarchical one's
+    int precision = 8;
     int scans = 0;
     int firstScanComponents = 0;
     LVJpegSegments segments; // for the walk of its codes
@@ -109,6 +112,22 @@ bool everyComponentCoded(const JpegWalk& w)
     return !w.components.empty();
 }
 
+// A scan is missing between others: a component lacks its first scan
+// (sequential: its scan; progressive: its DC coefficients' first) though it
+// had a later one, or though a component after it in the frame had its
+// first. A file cut between two scans lacks only scans after all it has.
+bool scanMissingBetweenOthers(const JpegWalk& w)
+{
+    bool lacking = false;
+    for (const JpegComponent& c : w.components) {
+        const bool first = w.progressive ? c.bits[0] >= 0 : c.scanned;
+        if ((!first && c.scanned) || (first && lacking))
+            return true;
+        lacking = lacking || !first;
+    }
+    return false;
+}
+
 // Every coefficient of every component got all its bits from the scans seen.
 bool allScansThere(const JpegWalk& w)
 {
@@ -121,6 +140,13 @@ bool allScansThere(const JpegWalk& w)
                     return false;
     }
     return !w.components.empty();
+}
+
+// Codings libjpeg does not decode but FFmpeg's decoder does: its trial
+// decode judges them.
+bool decodedByFFmpeg(const JpegWalk& w)
+{
+    return !w.arithmetic && (w.lossless || w.precision == 12);
 }
 
 // ---- The trial decode ------------------------------------------------------
@@ -138,6 +164,9 @@ struct JpegSource {
     long long end;
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
+    const JpegWalk* walk = nullptr;
+    long long earlyRow = -1; // arithmetic: the row of blocks (before the last) where a scan's data ended
+    JSAMPLE plain[4] = {};   // the first pixel shown after it
     JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
 
@@ -163,10 +192,36 @@ struct JpegErrors : LVJpegErrors {
 void jpegInit(j_decompress_ptr) {}
 void jpegTerm(j_decompress_ptr) {}
 
+// Arithmetic-coded data may end before its blocks do (its encoder leaves
+// out the zeros it would end with) and its decoder then reads zeros without
+// a word. Each scan's data is handed over up to its end marker, so the
+// decoder asks for more exactly when it reaches that marker: reached before
+// the scan's last row of blocks, its decoder goes on with zeros. An encoder
+// leaves out only zeros, which decode to the same plain colour to the end (a
+// plain band ending the photo): anything else after the row past the one
+// where the data ended was cut there.
+long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
+{
+    if (!src->walk || !src->walk->arithmetic)
+        return src->end;
+    const auto& scans = src->walk->scanData;
+    const auto next = std::upper_bound(scans.begin(), scans.end(), src->pos,
+                                       [](long long pos, const auto& scan) { return pos < scan.second; });
+    const bool atScanEnd = std::any_of(scans.begin(), scans.end(),
+                                       [&](const auto& scan) { return scan.second == src->pos; });
+    // Only a scan that sends the DC coefficients' first bits shows at an
+    // eighth of the size; AC data that ends early may be a smooth part's.
+    // Where the stream itself ends, its missing end marker says so.
+    const long long row = cinfo->input_iMCU_row;
+    if (atScanEnd && src->pos < src->end && cinfo->Ss == 0 && cinfo->Ah == 0 && row + 1 < cinfo->total_iMCU_rows)
+        src->earlyRow = src->earlyRow < 0 ? row : std::min(src->earlyRow, row);
+    return next == scans.end() ? src->end : std::min(src->end, next->second);
+}
+
 boolean jpegFill(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<JpegSource*>(cinfo->src);
-    const long long left = src->end - src->pos;
+    const long long left = fillLimit(src, cinfo) - src->pos;
     const size_t n = left > 0 ? size_t(std::min<long long>(left, static_cast<long long>(sizeof src->buffer))) : 0;
     if (n > 0 && src->reader->read(src->pos, src->buffer, n)) {
         src->pos += static_cast<long long>(n);
@@ -328,6 +383,7 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     source->pos = at;
     source->end = end;
     source->warnAtEnd = warnAtEnd;
+    source->walk = &w;
     source->pub.init_source = jpegInit;
     source->pub.fill_input_buffer = jpegFill;
     source->pub.skip_input_data = jpegSkip;
@@ -345,12 +401,24 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     jpeg_start_decompress(cinfo.get());
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo.get()), JPOOL_IMAGE,
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
-    while (cinfo->output_scanline < cinfo->output_height)
+    const int components = std::min(cinfo->output_components, 4);
+    const size_t rowBytes = size_t(cinfo->output_width) * size_t(components);
+    bool plainSeen = false, cutShows = false;
+    while (cinfo->output_scanline < cinfo->output_height) {
         jpeg_read_scanlines(cinfo.get(), row, 1);
+        const long long iMcuRow = (cinfo->output_scanline - 1) / std::max(1, cinfo->max_v_samp_factor);
+        if (source->earlyRow < 0 || iMcuRow < source->earlyRow + 2 || cutShows || components < 1)
+            continue;
+        if (!plainSeen)
+            std::copy(row[0], row[0] + components, source->plain);
+        plainSeen = true;
+        for (size_t i = 0; i < rowBytes && !cutShows; ++i)
+            cutShows = row[0][i] != source->plain[i % size_t(components)];
+    }
     // To the end marker: bytes the last scan's blocks left over show there.
     source->pastBlocks = true;
     jpeg_finish_decompress(cinfo.get());
-    const bool ranOut = errors->ranOut;
+    const bool ranOut = errors->ranOut || cutShows;
     const bool damaged = errors->damaged;
     jpeg_destroy_decompress(cinfo.get());
     if (ranOut)
@@ -365,13 +433,21 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
 // is damaged before anything is allocated for it; one whose decoder would
 // hold more than any photo needs is left to its loader, which refuses it.
 W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long long end, bool warnAtEnd,
-                     const LVPictureFileCheck& out)
+                     bool endMarker, const LVPictureFileCheck& out)
 {
     if (static_cast<long long>(out.declared.width()) * out.declared.height() > kOVMaxPicturePixels)
         return W::Unchecked;
     const LVJpegHold hold = holdOf(w);
     if (hold.leastCodedBytes > end - at)
         return W::Damaged;
+    // libjpeg reads its header up to the frame, which it then declines: a
+    // segment it refuses before is damage. Past it, FFmpeg's decoder, which
+    // left to itself conceals what it cannot read, is told to stop at its
+    // first error and shows whether the data decodes.
+    if (decodedByFFmpeg(w)) {
+        const W header = jpegDecodes(r, w, at, end, warnAtEnd, 0);
+        return header == W::Unchecked ? LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared) : header;
+    }
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;
     // Most files are shown whole, or broken, by a walk of their codes that
@@ -410,7 +486,7 @@ void jpegWithoutEnd(LVPictureReader& r, const JpegWalk& w, long long at, long lo
     }
     // Huffman data shows where it ran out; arithmetic coded data does not,
     // so there its decoder's word on the missing end counts.
-    out.state = jpegCodedDataWhole(r, w, at, end, w.arithmetic, out);
+    out.state = jpegCodedDataWhole(r, w, at, end, w.arithmetic, false, out);
     out.structureChecked = out.state == W::Whole;
 }
 
@@ -429,12 +505,12 @@ void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eo
     }
     const bool last = eoi + 2 >= end;
     if (!everyComponentCoded(w)) {
-        out.state = last ? W::CutOff : W::Damaged;
+        out.state = last && !scanMissingBetweenOthers(w) ? W::CutOff : W::Damaged;
         return;
     }
     // A strip of another file may take its tables from elsewhere: its
     // structure is all that is known here.
-    out.state = embedded ? W::Whole : jpegCodedDataWhole(r, w, at, eoi + 2, false, out);
+    out.state = embedded ? W::Whole : jpegCodedDataWhole(r, w, at, eoi + 2, false, true, out);
     if (out.state == W::CutOff && !last)
         out.state = W::Damaged;
     out.structureChecked = out.state == W::Whole;
@@ -474,6 +550,8 @@ W readFrame(LVPictureReader& r, long long pos, long long length, int marker, Jpe
     }
     w.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
     w.arithmetic = marker >= 0xC9;
+    w.lossless = marker == 0xC3 || marker == 0xCB;
+    w.precision = r.byteAt(pos + 4);
     out.declared = QSize(int(width), int(height));
     w.frame = true;
     return W::Whole;
@@ -494,6 +572,11 @@ W readScanHeader(LVPictureReader& r, long long pos, long long length, JpegWalk& 
     const int ss = r.byteAt(spectral), se = r.byteAt(spectral + 1), approx = r.byteAt(spectral + 2);
     if (ss < 0 || se < 0 || approx < 0)
         return LVPictureEndOf(r, W::Damaged);
+    // A lossless scan names its predictor (1 to 7) and codes no band of
+    // coefficients nor their bits: one with a DCT scan's parameters (a
+    // progressive frame's marker changed) decodes to nothing of its picture.
+    if (w.lossless && (ss < 1 || ss > 7 || se != 0 || (approx >> 4) != 0))
+        return W::Damaged;
     *blocks = 0;
     for (int i = 0; i < count; ++i) {
         const int id = r.byteAt(pos + 5 + 2 * i);

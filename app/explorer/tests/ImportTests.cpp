@@ -11,6 +11,7 @@
 #include "LVImportRun.h"
 #include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
+#include "FFmpegJpegRows.h"
 #include "FolderListing.h"
 #include "HuffmanTableRows.h"
 #include "LargePhotos.h"
@@ -1296,6 +1297,23 @@ TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged
         ASSERT_FALSE(row.bytes.isEmpty()) << row.name;
         EXPECT_EQ(!libjpegCarefulRead(row.bytes).readsClean(), row.libjpegWarns()) << row.name;
         rows.push_back({row.file, row.bytes, row.damaged, "is damaged", "Damaged"});
+    }
+    importRowsAndFile(world, model, rows);
+}
+
+// JPEGs only FFmpeg's decoder reads (12-bit, lossless): whole ones are
+// filed, damaged and cut ones (which FFmpeg decodes with errors) are failed
+// rows, as is a progressive frame marker turned lossless, an arithmetic-coded
+// photo cut and given an end marker, and a progressive photo missing a scan
+// between others (damaged, not cut off: nothing is cut).
+TEST_F(AddResourceSheet, JpegsFFmpegDecodesWithErrorsAndOnesBrokenByTheirStructureAreRefused)
+{
+    std::vector<SheetRow> rows;
+    for (const modeltest::FFmpegJpegRow& row : modeltest::ffmpegJpegRows()) {
+        ASSERT_FALSE(row.bytes.isEmpty()) << row.name;
+        const bool cut = row.state == LVPictureWholeness::CutOff;
+        rows.push_back({row.file, row.bytes, row.state != LVPictureWholeness::Whole, cut ? "is cut off" : "is damaged",
+                        cut ? "Cut off" : "Damaged"});
     }
     importRowsAndFile(world, model, rows);
 }

@@ -9,6 +9,8 @@
 // - A file it calls damaged does not read clean, unless a component of it has
 //   no scan at all, or the walk of its codes found its blocks ending off their
 //   padding (a changed byte leaves them so; libjpeg drops the bits silently).
+// - 12-bit and lossless files are FFmpeg's to judge, and arithmetic-coded
+//   data that ends rows before its blocks is the check's own word.
 // Any disagreement traps with libjpeg's words.
 #include "FuzzInputFile.h"
 #include "LVJpegEntropyWalk.h"
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -48,6 +51,29 @@ LVEntropyWalkResult walked(const FuzzInputFile& file, size_t size)
     return LVWalkJpegEntropy(reader, 0, static_cast<long long>(size));
 }
 
+// The frame marker before the first scan is an arithmetic coding's (stray
+// bytes between segments skipped, as libjpeg skips them).
+bool arithmeticCoded(const uint8_t* data, size_t size)
+{
+    for (size_t at = 2; at + 4 <= size;) {
+        if (data[at] != 0xFF || data[at + 1] == 0xFF) {
+            ++at;
+            continue;
+        }
+        const int marker = data[at + 1];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2; // no segment: skipped as stray bytes
+            continue;
+        }
+        if (marker == 0xDA)
+            return false;
+        if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC)
+            return true;
+        at += 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]);
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -66,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const LibjpegRead careful = libjpegCarefulRead(bytes);
+    // Codings libjpeg does not decode (12-bit samples, lossless) are judged
+    // by FFmpeg's decoder: libjpeg has no word on them.
+    if (careful.failed && careful.error.find("Unsupported JPEG") != std::string::npos)
+        return 0;
     if (whole && !careful.readsClean() && !allSkippedWasFill(bytes, careful)) {
         std::fprintf(stderr, "the check calls whole a file libjpeg's careful read does not: %s\n",
                      careful.failed ? careful.error.c_str() : careful.codedDataWords.c_str());
@@ -74,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const LVEntropyWalkResult walk = walked(file, size);
     // A component without a scan is the check's own word (cut off, or
     // damaged with more after the end marker): libjpeg shows it grey silently.
-    if (!whole && careful.readsClean() && careful.everyComponentScanned && walk != LVEntropyWalkResult::Damaged) {
+    // So is arithmetic-coded data that ends rows before its blocks: libjpeg
+    // reads zeros for them without a word.
+    if (!whole && careful.readsClean() && careful.everyComponentScanned && walk != LVEntropyWalkResult::Damaged
+        && !arithmeticCoded(data, size)) {
         std::fprintf(stderr, "the check calls damaged a file libjpeg's careful read reads clean\n");
         __builtin_trap();
     }

@@ -160,6 +160,12 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
         for (jpeg_scan_info& scan : script)
             if (scan.component_index[0] != 0 && scan.Ss > 0)
                 scan.Se = std::min(scan.Se, coding.chromaLastCoefficient);
+        if (coding.scanPerComponentBand) {
+            script.clear();
+            for (int band = 0; band < 2; ++band)
+                for (int c = 0; c < cinfo.num_components; ++c)
+                    script.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, band, band ? 63 : 0, 0, 0});
+        }
         cinfo.scan_info = script.data();
         cinfo.num_scans = int(script.size());
     }

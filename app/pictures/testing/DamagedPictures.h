@@ -37,6 +37,9 @@ struct JpegCoding {
     // Each colour component's sampling as its frame header writes it, h << 4
     // | v (FFmpeg's 4:2:2 is 0x22, 0x12, 0x12); all 0: as chroma says.
     int sampling[3] = {};
+    // Progressive: each component's DC coefficients in a scan of their own,
+    // then each one's AC coefficients, every bit at once (no refinement).
+    bool scanPerComponentBand = false;
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 

@@ -1,0 +1,211 @@
+#include "FFmpegJpegRows.h"
+
+#include "DamagedPictures.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace modeltest {
+
+namespace {
+
+using W = LVPictureWholeness;
+
+int be16(const QByteArray& b, int at)
+{
+    return (uchar(b[at]) << 8) | uchar(b[at + 1]);
+}
+
+void putBe16(QByteArray& out, int v)
+{
+    out.append(char(v >> 8));
+    out.append(char(v & 0xFF));
+}
+
+// Where the coded data of the first scan starts.
+int firstScanAt(const QByteArray& jpeg)
+{
+    const int sos = int(jpeg.indexOf("\xFF\xDA"));
+    return sos < 0 ? -1 : sos + 2 + be16(jpeg, sos + 2);
+}
+
+// Sixteen one bits a third into the first scan's data: no code of a table.
+QByteArray withBadCode(QByteArray jpeg)
+{
+    const int from = firstScanAt(jpeg);
+    if (from < 0)
+        return {};
+    int at = from + (int(jpeg.size()) - from) / 3;
+    while (uchar(jpeg[at - 1]) == 0xFF)
+        ++at;
+    return jpeg.insert(at, QByteArray("\xFF\x00\xFF\x00", 4));
+}
+
+// Cut a little past the middle of its data, not after a 0xFF.
+QByteArray cut(const QByteArray& jpeg, bool endMarker)
+{
+    int at = int(jpeg.size()) / 2 + 7;
+    while (uchar(jpeg[at - 1]) == 0xFF)
+        ++at;
+    return jpeg.left(at) + (endMarker ? QByteArray("\xFF\xD9", 2) : QByteArray());
+}
+
+// The scan whose header is the n-th (from 0) taken out, header and data.
+QByteArray withoutScan(QByteArray jpeg, int n)
+{
+    int sos = -1;
+    for (int i = 0; i <= n; ++i)
+        if ((sos = int(jpeg.indexOf("\xFF\xDA", sos + 1))) < 0)
+            return {};
+    int end = sos + 2 + be16(jpeg, sos + 2);
+    while (end + 1 < jpeg.size()
+           && !(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    return jpeg.remove(sos, end - sos);
+}
+
+// The first quantization table segment declaring a length shorter than its
+// 16-bit entries (libjpeg refuses its length; FFmpeg reads on).
+QByteArray withShortTable(QByteArray jpeg)
+{
+    const int dqt = int(jpeg.indexOf("\xFF\xDB"));
+    if (dqt < 0 || be16(jpeg, dqt + 2) < 131)
+        return {};
+    jpeg[dqt + 2] = char(0);
+    jpeg[dqt + 3] = char(35);
+    return jpeg;
+}
+
+} // namespace
+
+QByteArray twelveBitJpeg(const QByteArray& jpeg)
+{
+    QByteArray out = jpeg.left(2);
+    int at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (uchar(jpeg[at]) != 0xFF)
+            return {};
+        const int marker = uchar(jpeg[at + 1]);
+        if (marker == 0xDA)
+            return out + jpeg.mid(at);
+        const int length = be16(jpeg, at + 2);
+        QByteArray body = jpeg.mid(at + 4, length - 2);
+        if (marker == 0xDB) {
+            QByteArray wide;
+            for (int i = 0; i + 65 <= body.size(); i += 65) {
+                if (uchar(body[i]) >> 4 != 0)
+                    return {};
+                wide.append(char(0x10 | (body[i] & 15)));
+                for (int k = 1; k <= 64; ++k)
+                    putBe16(wide, uchar(body[i + k]) * 16);
+            }
+            body = wide;
+        }
+        int written = marker;
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            body[0] = char(12);
+            written = marker == 0xC0 ? 0xC1 : marker; // baseline is 8-bit only
+        }
+        out.append(char(0xFF));
+        out.append(char(written));
+        putBe16(out, int(body.size()) + 2);
+        out.append(body);
+        at += 2 + length;
+    }
+    return {};
+}
+
+QByteArray losslessJpeg(const QImage& picture)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_LJPEG);
+    if (!codec)
+        return {};
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray out;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    do {
+        if (!ctx || !frame || !pkt)
+            break;
+        ctx->width = rgb.width();
+        ctx->height = rgb.height();
+        ctx->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        ctx->time_base = {1, 25};
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
+            break;
+        frame->width = rgb.width();
+        frame->height = rgb.height();
+        frame->format = AV_PIX_FMT_YUVJ420P;
+        if (av_frame_get_buffer(frame, 0) < 0)
+            break;
+        // Full-range BT.601, as a JPEG's YCbCr.
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const uchar* p = rgb.constScanLine(y) + 3 * x;
+                const double r = p[0], g = p[1], b = p[2];
+                auto clamp = [](double v) { return uint8_t(std::min(255.0, std::max(0.0, v + 0.5))); };
+                frame->data[0][y * frame->linesize[0] + x] = clamp(0.299 * r + 0.587 * g + 0.114 * b);
+                if (x % 2 == 0 && y % 2 == 0) {
+                    frame->data[1][y / 2 * frame->linesize[1] + x / 2] = clamp(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+                    frame->data[2][y / 2 * frame->linesize[2] + x / 2] = clamp(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+                }
+            }
+        if (avcodec_send_frame(ctx, frame) < 0 || avcodec_receive_packet(ctx, pkt) < 0)
+            break;
+        out = QByteArray(reinterpret_cast<const char*>(pkt->data), pkt->size);
+    } while (false);
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+std::vector<FFmpegJpegRow> ffmpegJpegRows()
+{
+    const QImage picture = detailedPicture(160, 120);
+    JpegCoding progressive;
+    progressive.progressive = true;
+    const QByteArray twelve = twelveBitJpeg(encodeJpegWith(picture, {}));
+    const QByteArray twelveProgressive = twelveBitJpeg(encodeJpegWith(picture, progressive));
+    const QByteArray lossless = losslessJpeg(picture);
+    // One bit of the frame marker: progressive (SOF2) turned lossless (SOF3).
+    QByteArray turnedLossless = encodeJpegWith(picture, progressive);
+    const int sof = int(turnedLossless.indexOf("\xFF\xC2"));
+    if (sof > 0)
+        turnedLossless[sof + 1] = char(0xC3);
+    else
+        turnedLossless.clear();
+    JpegCoding arithmetic;
+    arithmetic.arithmetic = true;
+    JpegCoding bands = progressive;
+    bands.scanPerComponentBand = true;
+    return {
+        {"12-bit, whole", "twelve.jpg", twelve, W::Whole},
+        {"12-bit progressive, whole", "twelve-progressive.jpg", twelveProgressive, W::Whole},
+        {"12-bit, a bad code in its data", "twelve-bad-code.jpg", withBadCode(twelve), W::Damaged},
+        {"12-bit progressive, a bad code in its data", "twelve-progressive-bad-code.jpg",
+         withBadCode(twelveProgressive), W::Damaged},
+        {"12-bit, cut", "twelve-cut.jpg", cut(twelve, false), W::CutOff},
+        // Found by the differential fuzz target: libjpeg reads the header to
+        // the frame it declines, and refuses what it refuses before.
+        {"12-bit, a quantization table shorter than it says", "twelve-short-table.jpg", withShortTable(twelve),
+         W::Damaged, false},
+        {"12-bit, cut and given an end marker", "twelve-cut-end.jpg", cut(twelve, true), W::Damaged},
+        {"lossless, whole", "lossless.jpg", lossless, W::Whole},
+        {"lossless, cut", "lossless-cut.jpg", lossless.isEmpty() ? lossless : cut(lossless, false), W::CutOff},
+        {"lossless, cut and given an end marker", "lossless-cut-end.jpg",
+         lossless.isEmpty() ? lossless : cut(lossless, true), W::Damaged},
+        {"a progressive frame marker turned lossless", "turned-lossless.jpg", turnedLossless, W::Damaged},
+        // Its scan header alone says so, wherever the file ends.
+        {"a progressive frame marker turned lossless, cut", "turned-lossless-cut.jpg",
+         turnedLossless.isEmpty() ? turnedLossless : cut(turnedLossless, false), W::Damaged},
+        {"arithmetic-coded, cut and given an end marker", "arithmetic-cut-end.jpg",
+         cut(encodeJpegWith(picture, arithmetic), true), W::CutOff, false},
+        {"progressive, the second component's DC scan missing", "missing-middle-scan.jpg",
+         withoutScan(encodeJpegWith(picture, bands), 1), W::Damaged, false},
+    };
+}
+
+} // namespace modeltest
