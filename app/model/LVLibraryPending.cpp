@@ -1,5 +1,6 @@
 #include "LVLibraryPending.h"
 
+#include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVObject.h"
@@ -122,10 +123,10 @@ Read readPending(const std::string& path, const std::string& library, LVPendingW
     if (root && wellFormed && !lvxml::nameIs(root, kMark))
         return Read::NotOurs;
     bool marked = false;
-    const std::string madeFor = root ? lvxml::text(root, "library", &marked) : std::string();
+    const std::string madeForPath = root ? lvxml::text(root, "library", &marked) : std::string();
     if (root && wellFormed && !marked)
         return Read::Unmarked;
-    if (root && wellFormed && madeFor != library)
+    if (root && wellFormed && madeForPath != library)
         return Read::OtherLibrary;
     xmlNode* own = OVXmlFirstElement(child(root, "Own"));
     xmlNode* placed = child(root, "Placed");
@@ -238,8 +239,10 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
                                   removal.file.c_str());
             continue;
         }
-        const std::string mark = LVRemovalMark(removal.file);
-        if (mark.empty())
+        // The mark taken when the photo was removed: what stands at its
+        // name now may be another file already.
+        const std::string& mark = removal.mark;
+        if (mark.empty() || LVFileMark(removal.file).empty())
             continue; // gone already: nothing to delete later
         if (!removed)
             removed = xmlNewChild(root, nullptr, BAD_CAST "Removed", nullptr);
@@ -249,15 +252,6 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
         xmlNewTextChild(entry, nullptr, BAD_CAST "Mark", BAD_CAST mark.c_str());
     }
     return lvxml::fileBytes(doc.get(), folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
-}
-
-std::string LVRemovalMark(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
-        + std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
 }
 
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason)

@@ -26,12 +26,10 @@
 struct LVPendingRemoval {
     std::string id;   // its entry's
     std::string file; // its path; read back, always <folder>/<plain name>
-    // The file as it was when kept (device, inode, size, modification in
-    // ns): only that very file is deleted later, not another of its name.
+    // The file as it was when the photo was removed (LVFileMark): only
+    // that very file is deleted later, not another of its name.
     std::string mark;
 };
-// The mark of the regular file at path (not through a link); empty when none.
-std::string LVRemovalMark(const std::string& path);
 
 struct LVPendingWrite {
     std::string path;
@@ -49,7 +47,8 @@ using LVOwnedXmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 // cannot be made; then their atomic write, giving the file's path, or empty
 // with *reason set. own is taken: its entries move into the file's
 // document rather than being copied. A removal whose file is not directly
-// in folder is left out, with a log line.
+// in folder is left out, with a log line, and so is one without a mark or
+// whose file is gone.
 bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
                          const std::vector<LVPendingRemoval>& removals, std::string* bytes, std::string* reason);
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason);
