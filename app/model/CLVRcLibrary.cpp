@@ -14,6 +14,7 @@
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/OVXmlRead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <malloc.h>
 #include <unistd.h>
@@ -492,6 +493,11 @@ void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals, 
     }
 }
 
+bool CLVRcLibrary::unsettledIn(const std::vector<FileToRemove>& removals) const
+{
+    return !removals.empty() && removals.back().number > m_removedUpTo;
+}
+
 void CLVRcLibrary::forgetRemovedFiles(uint64_t removals)
 {
     auto it = m_filesToRemove.begin();
@@ -592,7 +598,7 @@ bool CLVRcLibrary::saveXml(const char* folder)
     };
     auto prepared = std::make_shared<Prepared>();
     const auto files = std::make_shared<const std::vector<FileToRemove>>(m_filesToRemove);
-    LVLibraryWriter::Needed needed = [this, prepared, merged,
+    LVLibraryWriter::Needed needed = [this, prepared, merged, files,
                                       entries = std::make_shared<const StoredEntries>(storedEntries())] {
         prepared->own.reset(documentOf(*entries), [](xmlDocPtr doc) {
             if (doc)
@@ -602,8 +608,10 @@ bool CLVRcLibrary::saveXml(const char* folder)
             return true; // the write tells the failure
         prepared->forms = LVLibraryFileSync::formsOf(prepared->own.get());
         // After the write before it was noted: a save that changes nothing
-        // neither waits for the lock nor writes.
-        return !merged || m_sync.hasChanges(prepared->forms);
+        // neither waits for the lock nor writes, unless it carries removals
+        // no write has settled (a photo filed and removed while an earlier
+        // write waited): their files go under the lock all the same.
+        return !merged || m_sync.hasChanges(prepared->forms) || unsettledIn(*files);
     };
     LVLibraryWriter::Work work = [this, prepared, path = m_filePath, merged, placement, files] {
         if (!prepared->own) {
@@ -620,7 +628,8 @@ bool CLVRcLibrary::saveXml(const char* folder)
         if (!wrote(o))
             return;
         m_writtenWrite = serial;
-        forgetRemovedFiles(removals);
+        // Only what a write settled: one that failed before them did not.
+        forgetRemovedFiles(std::min<uint64_t>(removals, m_removedUpTo));
         if (m_written)
             m_written();
     };
@@ -750,9 +759,16 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
             m_damagedFile = path; // kept before it is written over
     }
     xmlDocPtr written = merged ? mergedDoc : own;
-    outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
-    if (outcome.ok && merged)
-        m_sync.noteWritten(std::move(forms), placement);
+    if (merged && m_damagedFile != path && !m_sync.hasChanges(ownForms)
+        && COVFileManager::PathFileExist(path.c_str(), false)) {
+        // Here only for removals no write settled: the file stands as it is.
+        outcome.ok = true;
+        outcome.unchanged = true;
+    } else {
+        outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
+        if (outcome.ok && merged)
+            m_sync.noteWritten(std::move(forms), placement);
+    }
     // Before the lock goes: a run writing after this one finds the file gone
     // and does not write the entry back.
     if (outcome.ok)

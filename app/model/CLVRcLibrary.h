@@ -184,6 +184,8 @@ private:
     // With the lock held, right after a write that carried them, whose
     // document is written.
     void removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written);
+    // Whether removals (in order) hold one no write has settled.
+    bool unsettledIn(const std::vector<FileToRemove>& removals) const;
     bool wrote(const LVLibraryWriter::Outcome& outcome);
     // After a write that carried the removals up to that number: settled.
     void forgetRemovedFiles(uint64_t removals);

@@ -509,6 +509,28 @@ TEST(LibraryRuns, AFileThatTookARemovedPhotosNameBeforeTheWriteStays)
     }
 }
 
+// While a write waits for another run's lock, the run files a photo and
+// removes it again: the write after it finds nothing to change in the
+// library, and still deletes the removed photo's file, so no copy is left
+// named by no entry.
+TEST(LibraryRuns, APhotoFiledAndRemovedWhileAnEarlierWriteWaitsLosesItsFile)
+{
+    SharedLibrary s;
+    const std::string library = s.dir + "/lvResourceConfig.xml";
+    {
+        const LVLibraryLock anotherRun(library, false);
+        ASSERT_TRUE(anotherRun.held());
+        s.start("a", {"rename=p0:Beach", "wait-blocked", "import=q.png", "remove-made", "until-quit"});
+        ASSERT_TRUE(s.waitFor("a.pending"));
+        EXPECT_TRUE(std::filesystem::exists(s.dir + "/q.png"));
+    }
+    ASSERT_TRUE(s.waitFor("a.written"));
+    s.say("quit");
+    ASSERT_TRUE(s.ended("a"));
+    EXPECT_EQ(shownAtNextStart(s.dir, {}), "p0:c:Beach | c d");
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "/q.png")) << "the removed photo's copy goes";
+}
+
 // This machine's boot and PID namespace, as the library lock names them.
 std::string machineAndSpace()
 {
