@@ -101,7 +101,8 @@ std::string nameInFolder(const std::string& folder, const std::string& file)
     return name;
 }
 
-// The library a pending file is made for: its folder, links resolved.
+// The library a pending file is made for: its folder, links resolved, as
+// this run reached it.
 std::string libraryMark(const std::string& folder)
 {
     char* real = ::realpath(folder.c_str(), nullptr);
@@ -110,9 +111,33 @@ std::string libraryMark(const std::string& folder)
     return mark;
 }
 
+// ... and the folder itself, whatever the path to it (another mount of it,
+// a bind mount, a moved home): its device and inode. Empty when unknown.
+std::string folderIdentity(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+}
+
+// The library this run reached, by both.
+struct Library {
+    std::string path;
+    std::string identity;
+};
+
+// Made for this library: the same folder, or the same path to it (a
+// file of a run on another machine, whose device numbers differ; one kept
+// before the folder's identity was written).
+bool madeFor(const Library& library, const std::string& path, const std::string& identity)
+{
+    return path == library.path || (!identity.empty() && identity == library.identity);
+}
+
 enum class Read { Taken, NotOurs, Unread, OtherLibrary, Unmarked };
 
-Read readPending(const std::string& path, const std::string& library, LVPendingWrite* out)
+Read readPending(const std::string& path, const Library& library, LVPendingWrite* out)
 {
     bool wellFormed = true;
     std::shared_ptr<xmlDoc> doc(lvxml::readFile(path.c_str(), "pending library write", &wellFormed), [](xmlDocPtr d) {
@@ -126,7 +151,7 @@ Read readPending(const std::string& path, const std::string& library, LVPendingW
     const std::string madeForPath = root ? lvxml::text(root, "library", &marked) : std::string();
     if (root && wellFormed && !marked)
         return Read::Unmarked;
-    if (root && wellFormed && madeForPath != library)
+    if (root && wellFormed && !madeFor(library, madeForPath, lvxml::text(root, "folder")))
         return Read::OtherLibrary;
     xmlNode* own = OVXmlFirstElement(child(root, "Own"));
     xmlNode* placed = child(root, "Placed");
@@ -218,6 +243,8 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
     xmlNewProp(root, BAD_CAST "library", BAD_CAST libraryMark(folder).c_str());
+    if (const std::string identity = folderIdentity(folder); !identity.empty())
+        xmlNewProp(root, BAD_CAST "folder", BAD_CAST identity.c_str());
     // Moved, not copied: own is ours alone, and neither document has a
     // dictionary or namespaces its nodes would still point into.
     xmlUnlinkNode(ownRoot);
@@ -268,7 +295,7 @@ bool LVHasPendingWrites(const std::string& folder)
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder)
 {
     std::vector<LVPendingWrite> taken;
-    const std::string library = libraryMark(folder);
+    const Library library{libraryMark(folder), folderIdentity(folder)};
     for (const auto& [st, path] : pendingFiles(folder)) {
         LVPendingWrite pending;
         const Read read = readPending(path, library, &pending);

@@ -3,7 +3,9 @@
 // get the lock in time (another run holds it): a file of the resource folder
 // named ".lvResourceConfig.pending-<random>.xml" whose root element,
 // <VozudodivPendingLibraryWrite>, marks it as this program's and names the
-// library it was made for (its folder, links resolved). It holds what
+// library it was made for: its folder, links resolved, and the folder's
+// device and inode, so that a run reaching the same folder by another path
+// takes it (one kept before the latter was written: by the path). It holds what
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
 // own entries and what it knew of the file, and the files of photos removed
 // whose write was not made (by their entry's id and their name in the

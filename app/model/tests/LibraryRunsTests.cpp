@@ -531,6 +531,63 @@ TEST(LibraryRuns, APhotoFiledAndRemovedWhileAnEarlierWriteWaitsLosesItsFile)
     EXPECT_FALSE(std::filesystem::exists(s.dir + "/q.png")) << "the removed photo's copy goes";
 }
 
+// A run's changes kept aside at its end reach the library whatever path a
+// later run takes to its folder (another mount of it, a moved home): the
+// kept file names the folder by its device and inode besides the path. One
+// kept before that was written is taken by the path, as before; one of
+// another library is set aside, never made here.
+TEST(LibraryRuns, ChangesKeptAsideReachTheirLibraryByAnyPathToItsFolder)
+{
+    enum Path { kAnotherPath, kNoIdentitySamePath, kAnotherLibrary };
+    const struct {
+        const char* name;
+        Path path;
+        bool made;
+    } cases[] = {
+        {"kept by a run that reached the folder by another path", kAnotherPath, true},
+        {"kept before the folder's identity was written, by the same path", kNoIdentitySamePath, true},
+        {"kept for another library", kAnotherLibrary, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        SharedLibrary s;
+        SharedLibrary other;
+        SharedLibrary& keeper = c.path == kAnotherLibrary ? other : s;
+        {
+            const LVLibraryLock anotherRun(keeper.dir + "/lvResourceConfig.xml", false);
+            ASSERT_TRUE(anotherRun.held());
+            keeper.start("a", {"add=1", "bounded-quit"});
+            ASSERT_TRUE(keeper.ended("a"));
+        }
+        std::map<std::string, int> counts;
+        const std::vector<std::string> made = keeper.madeBy("a", &counts);
+        ASSERT_EQ(made.size(), 1u);
+        const std::vector<std::string> kept = keeper.filesOf(".lvResourceConfig.pending-");
+        ASSERT_EQ(kept.size(), 1u);
+        const std::string pending = s.dir + "/" + kept[0];
+        std::string text = zido::test::readFile(keeper.dir + "/" + kept[0]);
+        const size_t library = text.find(" library=\"");
+        ASSERT_NE(library, std::string::npos) << text;
+        const size_t end = text.find('"', library + 10);
+        if (c.path == kAnotherPath) {
+            // As a bind mount or another mount of the same folder names it.
+            text.replace(library, end + 1 - library, " library=\"/mnt/elsewhere/Resource\"");
+        } else if (c.path == kNoIdentitySamePath) {
+            const size_t folder = text.find(" folder=\"");
+            ASSERT_NE(folder, std::string::npos) << text;
+            text.erase(folder, text.find('"', folder + 9) + 1 - folder);
+        } else {
+            std::filesystem::remove(keeper.dir + "/" + kept[0]);
+        }
+        ASSERT_TRUE(zido::test::writeFile(pending, text));
+        EXPECT_EQ(shownAtNextStart(s.dir, made), c.made ? "p0:c:p0 new:c:new | c d" : "p0:c:p0 | c d");
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        EXPECT_EQ(s.filesOf(".lvResourceConfig.other-").size(), c.made ? 0u : 1u) << "another library's is kept aside";
+        EXPECT_EQ(log.count("were made for another library"), c.made ? 0 : 1);
+    }
+}
+
 // This machine's boot and PID namespace, as the library lock names them.
 std::string machineAndSpace()
 {
