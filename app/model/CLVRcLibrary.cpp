@@ -67,16 +67,14 @@ bool fileIsMissing(const CLVRcContext* context)
     const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
     return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
 }
-// A resource entry of the file whose stored path is safe but names no file.
-bool entryFileGone(xmlNode* entry)
+// The file a resource entry of the library file names; empty when its
+// stored path is missing or unsafe.
+std::string entryFile(xmlNode* entry)
 {
     xmlNode* context = OVXmlFirstElement(entry);
     bool found = false;
     const std::string stored = context ? lvxml::text(context, "path", &found) : std::string();
-    if (!found)
-        return false;
-    const std::string full = LVResolveResourcePath(stored.c_str(), LV_STATE_USER);
-    return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
+    return found ? LVResolveResourcePath(stored.c_str(), LV_STATE_USER) : std::string();
 }
 // The files and ids the resource entries of a written library document name.
 LVNamedFiles namedFiles(xmlDocPtr written)
@@ -711,7 +709,7 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
         replay.take(pending.unwritten);
         bool whole = true;
         LVLibraryFileSync::Forms forms;
-        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFileGone, &forms);
+        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFile, &forms);
         if (!whole && m_damagedFile.empty())
             m_damagedFile = path;
         std::string reason = lvxml::systemReason(ENOMEM);
@@ -750,7 +748,7 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
     if (merged) {
         applyPendingWrites(path);
         bool whole = true;
-        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFileGone, &forms, &ownForms);
+        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFile, &forms, &ownForms);
         if (!mergedDoc) {
             outcome.reason = lvxml::systemReason(ENOMEM);
             return outcome;

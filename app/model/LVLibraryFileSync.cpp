@@ -1,5 +1,6 @@
 #include "LVLibraryFileSync.h"
 
+#include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -232,9 +233,9 @@ public:
     using Forms = std::map<std::string, std::string>;
     MergeRun(const Forms& base, const Forms& file, const std::map<std::string, uint64_t>& placed, uint64_t placement,
              const DiskEntries& disk, const std::vector<Keyed>& mine, const Forms& ownForms, xmlDocPtr scratch,
-             const std::function<bool(xmlNode*)>& fileGone)
+             const std::function<std::string(xmlNode*)>& fileOf)
         : m_base(base), m_file(file), m_placed(placed), m_placement(placement), m_disk(disk), m_mine(mine),
-          m_ownForms(ownForms), m_scratch(scratch), m_fileGone(fileGone)
+          m_ownForms(ownForms), m_scratch(scratch), m_fileOf(fileOf)
     {
         for (const Keyed& e : mine)
             m_ownNodes[e.key] = e.node;
@@ -268,15 +269,45 @@ public:
                     toPlace.insert(e.key);
             } else if (absenceTells && !moved && !changedHere(e.key, m_ownForms.at(e.key))) {
                 removedThereUnchanged(e);
-            } else if (absenceTells && m_file.count(e.key) && Merged::kind(e.key) == 0 && m_fileGone
-                       && m_fileGone(e.node)) {
-                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
-                                                   "not written back",
-                                      idOf(e.key).c_str());
+            } else if (absenceTells && m_file.count(e.key) && Merged::kind(e.key) == 0 && m_fileOf) {
+                changedAfterRemovedThere(e);
             } else {
                 merged.chosen[e.key] = e.node;
                 toPlace.insert(e.key);
             }
+        }
+    }
+
+    // Changed here after another run removed it, its file still there: it
+    // is written back only when no entry another run made since (one this
+    // run has never held) names that file. Then the removal freed the name
+    // and an import took it (camera names repeat): the file is another
+    // photo's now, which stays as it is, and this run's move, rename or
+    // title of the removed one goes. Entries this run knew may share a file.
+    void reviveOnlyOverTheirOwnFiles()
+    {
+        if (m_revived.empty())
+            return;
+        // The files new entries written name, of a revived entry's file
+        // name only.
+        const auto nameOf = [](const std::string& file) { return file.substr(file.rfind('/') + 1); };
+        std::unordered_multimap<std::string, std::string> written;
+        for (const auto& [e, file] : m_revived)
+            written.emplace(nameOf(file), std::string());
+        for (const auto& [key, node] : merged.chosen)
+            if (Merged::kind(key) == 0 && !m_file.count(key) && !m_ownForms.count(key))
+                if (std::string file = m_fileOf(node); !file.empty() && written.count(nameOf(file)))
+                    written.emplace(nameOf(file), std::move(file));
+        for (const auto& [e, file] : m_revived) {
+            const auto [from, to] = written.equal_range(nameOf(file));
+            if (std::any_of(from, to, [&](const auto& other) { return LVSameFile(other.second, file); })) {
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run, and its file %s "
+                                                   "is another photo's now; this run's change of it is dropped",
+                                      idOf(e->key).c_str(), file.c_str());
+                continue;
+            }
+            merged.chosen[e->key] = e->node;
+            toPlace.insert(e->key);
         }
     }
 
@@ -378,6 +409,24 @@ private:
         merged.add(d.key, d.node);
     }
 
+    // Changed here and gone from the file: another run removed it. Not
+    // written back when its file is gone; when it is there, once the
+    // entries written are known (reviveOnlyOverTheirOwnFiles).
+    void changedAfterRemovedThere(const Keyed& e)
+    {
+        std::string file = m_fileOf(e.node);
+        if (file.empty()) {
+            merged.chosen[e.key] = e.node;
+            toPlace.insert(e.key);
+        } else if (!COVFileManager::PathFileExist(file.c_str(), false)) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
+                                               "not written back",
+                                  idOf(e.key).c_str());
+        } else {
+            m_revived.emplace_back(&e, std::move(file));
+        }
+    }
+
     // Unchanged here and gone from the file: another run removed it, and it
     // is not written back; a category waits on whether an entry written
     // names it.
@@ -398,11 +447,12 @@ private:
     const std::vector<Keyed>& m_mine;
     const Forms& m_ownForms;
     xmlDocPtr m_scratch;
-    const std::function<bool(xmlNode*)>& m_fileGone;
+    const std::function<std::string(xmlNode*)>& m_fileOf;
     std::unordered_map<std::string, xmlNode*> m_ownNodes;
     std::unordered_map<std::string, std::string> m_diskForms;
     std::vector<std::string> m_removedHere;
     std::vector<const Keyed*> m_removedThere;
+    std::vector<std::pair<const Keyed*, std::string>> m_revived; // with their files
 };
 
 } // namespace
@@ -547,7 +597,7 @@ void LVLibraryFileSync::take(const Unwritten& unwritten)
 }
 
 xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
-                                    const std::function<bool(xmlNode*)>& fileGone, Forms* forms,
+                                    const std::function<std::string(xmlNode*)>& fileOf, Forms* forms,
                                     const EntryForms* knownForms)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
@@ -567,10 +617,11 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     xmlDocSetRootElement(scratch.get(), scratchRoot);
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    MergeRun run(m_base, m_file, m_placed, placement, disk, mine, ownForms, scratch.get(), fileGone);
+    MergeRun run(m_base, m_file, m_placed, placement, disk, mine, ownForms, scratch.get(), fileOf);
     run.takeFileEntries();
     // Only a file read whole tells that an entry is gone.
     run.addOwnEntries(disk.there && disk.whole);
+    run.reviveOnlyOverTheirOwnFiles();
     run.keepFiledCategories();
     place(run.merged, mine, run.toPlace);
     if (forms)

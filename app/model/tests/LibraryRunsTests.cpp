@@ -436,6 +436,8 @@ TEST(LibraryRuns, AStaleChangeOfAPhotoWhoseFreedNameANewPhotoTookLeavesTheNewPho
         const char* step;
     } cases[] = {
         {"a stale removal", "remove=p0"},
+        {"a stale move", "move=p0:d"},
+        {"a stale rename", "rename=p0:Beach"},
     };
     for (const auto& c : cases)
         for (const bool keptAside : {false, true}) {
