@@ -7,12 +7,14 @@
 #include "LVLibraryFileSync.h"
 #include "LVLibraryLock.h"
 #include "LVLibraryPending.h"
+#include "LVRemovedFiles.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
 #include "OVCoreLib/OVXmlRead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <malloc.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <memory>
 #include <utility>
@@ -64,30 +67,20 @@ bool fileIsMissing(const CLVRcContext* context)
     const std::string full = LVResolveResourcePath(context->getPath(), LV_STATE_USER);
     return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
 }
-// A resource entry of the file whose stored path is safe but names no file.
-bool entryFileGone(xmlNode* entry)
+// The file a resource entry of the library file names; empty when its
+// stored path is missing or unsafe.
+std::string entryFile(xmlNode* entry)
 {
     xmlNode* context = OVXmlFirstElement(entry);
     bool found = false;
     const std::string stored = context ? lvxml::text(context, "path", &found) : std::string();
-    if (!found)
-        return false;
-    const std::string full = LVResolveResourcePath(stored.c_str(), LV_STATE_USER);
-    return !full.empty() && !COVFileManager::PathFileExist(full.c_str(), false);
+    return found ? LVResolveResourcePath(stored.c_str(), LV_STATE_USER) : std::string();
 }
-// With the lock held, right after the write that left a removed photo's
-// entry out: its file goes, unless the written library holds the entry
-// still. One already gone is no fault.
-void removeFileOfRemoved(bool entryWritten, const std::string& file)
+// The files and ids the resource entries of a written library document name.
+LVNamedFiles namedFiles(xmlDocPtr written)
 {
-    if (entryWritten) {
-        // Another run changed the entry since: it stays, and its file.
-        COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: another run changed its entry since it was removed here",
-                              file.c_str());
-    } else if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
-        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo cannot be deleted (%s)", file.c_str(),
-                              lvxml::systemReason(errno).c_str());
-    }
+    return LVNamedFiles(written ? xmlDocGetRootElement(written) : nullptr,
+                        [](const std::string& stored) { return LVResolveResourcePath(stored.c_str(), LV_STATE_USER); });
 }
 } // namespace
 
@@ -476,19 +469,31 @@ bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
 
 void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file)
 {
-    if (id && !file.empty())
-        m_filesToRemove.push_back({id, file, ++m_removals});
+    if (!id || file.empty())
+        return;
+    // The file as the user removes it: only that very file goes later.
+    std::string mark = LVFileMark(file);
+    if (!mark.empty())
+        m_filesToRemove.push_back({id, file, std::move(mark), ++m_removals});
 }
 
-void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals)
+void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written)
 {
+    std::optional<LVNamedFiles> named;
     for (const FileToRemove& removal : removals) {
         // An earlier write settled it; its name may be another file's now.
         if (removal.number <= m_removedUpTo)
             continue;
-        removeFileOfRemoved(m_sync.fileHolds("Resource", removal.id), removal.file);
+        if (!named)
+            named.emplace(namedFiles(written));
+        LVSettleRemoval(removal, *named);
         m_removedUpTo = removal.number;
     }
+}
+
+bool CLVRcLibrary::unsettledIn(const std::vector<FileToRemove>& removals) const
+{
+    return !removals.empty() && removals.back().number > m_removedUpTo;
 }
 
 void CLVRcLibrary::forgetRemovedFiles(uint64_t removals)
@@ -590,7 +595,9 @@ bool CLVRcLibrary::saveXml(const char* folder)
         LVLibraryFileSync::EntryForms forms;
     };
     auto prepared = std::make_shared<Prepared>();
-    LVLibraryWriter::Needed needed = [this, prepared, merged, entries = std::make_shared<const StoredEntries>(storedEntries())] {
+    const auto files = std::make_shared<const std::vector<FileToRemove>>(m_filesToRemove);
+    LVLibraryWriter::Needed needed = [this, prepared, merged, files,
+                                      entries = std::make_shared<const StoredEntries>(storedEntries())] {
         prepared->own.reset(documentOf(*entries), [](xmlDocPtr doc) {
             if (doc)
                 xmlFreeDoc(doc);
@@ -599,16 +606,18 @@ bool CLVRcLibrary::saveXml(const char* folder)
             return true; // the write tells the failure
         prepared->forms = LVLibraryFileSync::formsOf(prepared->own.get());
         // After the write before it was noted: a save that changes nothing
-        // neither waits for the lock nor writes.
-        return !merged || m_sync.hasChanges(prepared->forms);
+        // neither waits for the lock nor writes, unless it carries removals
+        // no write has settled (a photo filed and removed while an earlier
+        // write waited): their files go under the lock all the same.
+        return !merged || m_sync.hasChanges(prepared->forms) || unsettledIn(*files);
     };
-    LVLibraryWriter::Work work = [this, prepared, path = m_filePath, merged, placement, files = m_filesToRemove] {
+    LVLibraryWriter::Work work = [this, prepared, path = m_filePath, merged, placement, files] {
         if (!prepared->own) {
             LVLibraryWriter::Outcome failed;
             failed.reason = lvxml::systemReason(ENOMEM);
             return failed;
         }
-        return writeLocked(prepared->own.get(), prepared->forms, path, merged, placement, files);
+        return writeLocked(prepared->own.get(), prepared->forms, path, merged, placement, *files);
     };
     const uint64_t serial = ++m_lastWrite;
     const uint64_t removals = m_removals;
@@ -617,7 +626,8 @@ bool CLVRcLibrary::saveXml(const char* folder)
         if (!wrote(o))
             return;
         m_writtenWrite = serial;
-        forgetRemovedFiles(removals);
+        // Only what a write settled: one that failed before them did not.
+        forgetRemovedFiles(std::min<uint64_t>(removals, m_removedUpTo));
         if (m_written)
             m_written();
     };
@@ -664,7 +674,7 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
         std::vector<LVPendingRemoval> removals;
         for (const FileToRemove& removal : m_filesToRemove)
             if (removal.number > m_removedUpTo)
-                removals.push_back({removal.id, removal.file, {}});
+                removals.push_back({removal.id, removal.file, removal.mark});
         return removals;
     };
     std::future<Kept> early;
@@ -699,29 +709,29 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
         replay.take(pending.unwritten);
         bool whole = true;
         LVLibraryFileSync::Forms forms;
-        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFileGone, &forms);
+        xmlDocPtr doc = replay.merge(pending.own.get(), path, replay.lastPlacement(), &whole, entryFile, &forms);
         if (!whole && m_damagedFile.empty())
             m_damagedFile = path;
         std::string reason = lvxml::systemReason(ENOMEM);
         const bool ok = doc && keepDamagedOriginal(path) && lvxml::saveFileAtomically(doc, path, &reason);
-        if (doc)
-            xmlFreeDoc(doc);
         if (!ok) {
+            if (doc)
+                xmlFreeDoc(doc);
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: the library changes kept in %s cannot be made now (%s); kept",
                                   pending.path.c_str(), reason.c_str());
             return;
         }
-        // Its removed photos' files go as its own write would have taken them.
+        // Its removed photos' files go as its own write would have taken
+        // them: only the very file that run removed, named by no entry
+        // written (one of its name made since, or a name a hand-made kept
+        // file gives, stays).
         replay.noteWritten(std::move(forms), replay.lastPlacement());
-        for (const LVPendingRemoval& removal : pending.removals) {
-            // Only the very file that run removed: one of its name made
-            // since, or a name a hand-made kept file gives, stays.
-            if (LVRemovalMark(removal.file) == removal.mark)
-                removeFileOfRemoved(replay.fileHolds("Resource", removal.id), removal.file);
-            else
-                COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s is not the one a removal kept aside named; it stays",
-                                      removal.file.c_str());
+        if (!pending.removals.empty()) {
+            const LVNamedFiles named = namedFiles(doc);
+            for (const LVPendingRemoval& removal : pending.removals)
+                LVSettleRemoval({removal.id, removal.file, removal.mark}, named);
         }
+        xmlFreeDoc(doc);
         const bool removed = LVRemovePendingWrite(pending);
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library changes another run kept in %s are made%s",
                               pending.path.c_str(), removed ? "; the file is removed" : "");
@@ -738,7 +748,7 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
     if (merged) {
         applyPendingWrites(path);
         bool whole = true;
-        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFileGone, &forms, &ownForms);
+        mergedDoc = m_sync.merge(own, path, placement, &whole, entryFile, &forms, &ownForms);
         if (!mergedDoc) {
             outcome.reason = lvxml::systemReason(ENOMEM);
             return outcome;
@@ -747,13 +757,20 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
             m_damagedFile = path; // kept before it is written over
     }
     xmlDocPtr written = merged ? mergedDoc : own;
-    outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
-    if (outcome.ok && merged)
-        m_sync.noteWritten(std::move(forms), placement);
+    if (merged && m_damagedFile != path && !m_sync.hasChanges(ownForms)
+        && COVFileManager::PathFileExist(path.c_str(), false)) {
+        // Here only for removals no write settled: the file stands as it is.
+        outcome.ok = true;
+        outcome.unchanged = true;
+    } else {
+        outcome.ok = keepDamagedOriginal(path) && lvxml::saveFileAtomically(written, path, &outcome.reason);
+        if (outcome.ok && merged)
+            m_sync.noteWritten(std::move(forms), placement);
+    }
     // Before the lock goes: a run writing after this one finds the file gone
     // and does not write the entry back.
     if (outcome.ok)
-        removeFilesLocked(removals);
+        removeFilesLocked(removals, written);
     if (mergedDoc)
         xmlFreeDoc(mergedDoc);
     return outcome;

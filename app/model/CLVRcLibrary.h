@@ -20,6 +20,7 @@
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
 #include "LVLibraryWriter.h"
+#include "LVRemovedFiles.h"
 
 #include "OVCoreLib/COVList.h"
 
@@ -66,8 +67,10 @@ public:
     bool moveResourceToCategoryEnd(CLVResource* resource);
     // The file of a resource about to be removed goes with the write that
     // leaves its entry out of the library file, under the same lock, so no
-    // other run's write comes between them; not when another run changed
-    // the entry since (then both stay). Call before the removal.
+    // other run's write comes between them: only the very file there now
+    // (its mark is taken here), and not when another run changed the entry
+    // since or an entry written names the file (then it stays). Call
+    // before the removal.
     void removeFileWhenWritten(const char* id, const std::string& file);
     // Stores a copy; the caller keeps its own.
     bool addCategory(const CLVResourceCategory* category);
@@ -172,18 +175,17 @@ private:
     StoredEntries storedEntries() const;
     static xmlDocPtr documentOf(const StoredEntries& entries);
     xmlDocPtr ownEntries() const { return documentOf(storedEntries()); }
-    struct FileToRemove {
-        std::string id;
-        std::string file;
-        uint64_t number;
-    };
+    using FileToRemove = LVRemovedFile;
     // With the lock held: own's changes written into the file at path, and
     // then the files of the removals it carried.
     LVLibraryWriter::Outcome writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
                                          const std::string& path, bool merged, uint64_t placement,
                                          const std::vector<FileToRemove>& removals);
-    // With the lock held, right after a write that carried them.
-    void removeFilesLocked(const std::vector<FileToRemove>& removals);
+    // With the lock held, right after a write that carried them, whose
+    // document is written.
+    void removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written);
+    // Whether removals (in order) hold one no write has settled.
+    bool unsettledIn(const std::vector<FileToRemove>& removals) const;
     bool wrote(const LVLibraryWriter::Outcome& outcome);
     // After a write that carried the removals up to that number: settled.
     void forgetRemovedFiles(uint64_t removals);

@@ -1,5 +1,6 @@
 #include "LVLibraryFileSync.h"
 
+#include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
@@ -224,6 +225,236 @@ xmlNode* fieldsMerged(const std::string& baseForm, xmlNode* mine, xmlNode* their
     return copy;
 }
 
+// One merge of this run's entries (mine) into the file's as it stands
+// (disk), by the rules above, each part keeping one of them; base, file
+// and placed are the sync's state, held under its lock meanwhile.
+class MergeRun {
+public:
+    using Forms = std::map<std::string, std::string>;
+    MergeRun(const Forms& base, const Forms& file, const std::map<std::string, uint64_t>& placed, uint64_t placement,
+             const DiskEntries& disk, const std::vector<Keyed>& mine, const Forms& ownForms, xmlDocPtr scratch,
+             const std::function<std::string(xmlNode*)>& fileOf)
+        : m_base(base), m_file(file), m_placed(placed), m_placement(placement), m_disk(disk), m_mine(mine),
+          m_ownForms(ownForms), m_scratch(scratch), m_fileOf(fileOf)
+    {
+        for (const Keyed& e : mine)
+            m_ownNodes[e.key] = e.node;
+    }
+
+    // Every entry of the file, as this run or the file has it.
+    void takeFileEntries()
+    {
+        for (const Keyed& d : m_disk.entries) {
+            const std::string& form = m_diskForms[d.key] = serialized(d.node);
+            const auto was = m_file.find(d.key);
+            const bool changedThere = was == m_file.end() || was->second != form;
+            if (const auto o = m_ownForms.find(d.key); o != m_ownForms.end())
+                takeHeldByBoth(d, form, o->second, changedThere);
+            else if (m_base.count(d.key))
+                takeRemovedHere(d, changedThere);
+            else
+                takeTheirs(d, changedThere);
+        }
+    }
+
+    // This run's entries the file does not have: added or placed here, or
+    // removed by another run. absenceTells: the file was read whole.
+    void addOwnEntries(bool absenceTells)
+    {
+        for (const Keyed& e : m_mine) {
+            const auto placed = m_placed.find(e.key);
+            const bool moved = placed != m_placed.end() && placed->second <= m_placement;
+            if (merged.present(e.key)) {
+                if (moved)
+                    toPlace.insert(e.key);
+            } else if (absenceTells && !moved && !changedHere(e.key, m_ownForms.at(e.key))) {
+                removedThereUnchanged(e);
+            } else if (absenceTells && m_file.count(e.key) && Merged::kind(e.key) == 0 && m_fileOf) {
+                changedAfterRemovedThere(e);
+            } else {
+                merged.chosen[e.key] = e.node;
+                toPlace.insert(e.key);
+            }
+        }
+    }
+
+    // Changed here after another run removed it, its file still there: it
+    // is written back only when no entry another run made since (one this
+    // run has never held) names that file. Then the removal freed the name
+    // and an import took it (camera names repeat): the file is another
+    // photo's now, which stays as it is, and this run's move, rename or
+    // title of the removed one goes. Entries this run knew may share a file.
+    void reviveOnlyOverTheirOwnFiles()
+    {
+        if (m_revived.empty())
+            return;
+        // The files new entries written name, of a revived entry's file
+        // name only.
+        const auto nameOf = [](const std::string& file) { return file.substr(file.rfind('/') + 1); };
+        std::unordered_multimap<std::string, std::string> written;
+        for (const auto& [e, file] : m_revived)
+            written.emplace(nameOf(file), std::string());
+        for (const auto& [key, node] : merged.chosen)
+            if (Merged::kind(key) == 0 && !m_file.count(key) && !m_ownForms.count(key))
+                if (std::string file = m_fileOf(node); !file.empty() && written.count(nameOf(file)))
+                    written.emplace(nameOf(file), std::move(file));
+        for (const auto& [e, file] : m_revived) {
+            const auto [from, to] = written.equal_range(nameOf(file));
+            if (std::any_of(from, to, [&](const auto& other) { return LVSameFile(other.second, file); })) {
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run, and its file %s "
+                                                   "is another photo's now; this run's change of it is dropped",
+                                      idOf(e->key).c_str(), file.c_str());
+                continue;
+            }
+            merged.chosen[e->key] = e->node;
+            toPlace.insert(e->key);
+        }
+    }
+
+    // A category goes only when no entry written is filed in it: removed by
+    // one run while the other filed photos into it, it stays.
+    void keepFiledCategories()
+    {
+        std::unordered_set<std::string> named;
+        for (const auto& [key, node] : merged.chosen)
+            if (Merged::kind(key) == 0)
+                named.insert("Category\n" + lvxml::text(node, "c_id"));
+        for (const std::string& key : m_removedHere) {
+            if (named.count(key)) {
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s, removed here, holds entries another run filed into it "
+                                                   "since; kept",
+                                      idOf(key).c_str());
+            } else {
+                merged.order[1].erase(merged.where.at(key));
+                merged.where.erase(key);
+                merged.chosen.erase(key);
+            }
+        }
+        for (const Keyed* e : m_removedThere) {
+            if (!named.count(e->key)) {
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
+                                      idOf(e->key).c_str());
+                continue;
+            }
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s was removed from the library by another run while this run "
+                                               "filed entries into it; kept",
+                                  idOf(e->key).c_str());
+            merged.chosen[e->key] = e->node;
+            toPlace.insert(e->key);
+        }
+    }
+
+    // The stored forms of own's entries and of those written. Each written
+    // entry's form is known already, but one merged field by field.
+    void noteForms(LVLibraryFileSync::Forms* forms)
+    {
+        forms->written.clear();
+        for (const auto& [key, node] : merged.chosen) {
+            const auto o = m_ownNodes.find(key);
+            const auto d = m_diskForms.find(key);
+            if (o != m_ownNodes.end() && o->second == node)
+                forms->written.emplace(key, m_ownForms.at(key));
+            else if (d != m_diskForms.end() && node->doc == m_disk.doc)
+                forms->written.emplace(key, std::move(d->second));
+            else
+                forms->written.emplace(key, serialized(node));
+        }
+        forms->own = m_ownForms;
+    }
+
+    Merged merged;
+    std::set<std::string> toPlace;
+
+private:
+    bool changedHere(const std::string& key, const std::string& form) const
+    {
+        const auto base = m_base.find(key);
+        return base == m_base.end() || base->second != form;
+    }
+
+    // Held by both: as this run has it when it changed it, as the file has
+    // it otherwise; changed by both, each keeps what it changed.
+    void takeHeldByBoth(const Keyed& d, const std::string& form, const std::string& ownForm, bool changedThere)
+    {
+        const bool changed = changedHere(d.key, ownForm);
+        xmlNode* chosen = changed ? m_ownNodes[d.key] : d.node;
+        const auto base = m_base.find(d.key);
+        if (changed && changedThere && m_file.count(d.key) && base != m_base.end())
+            if (xmlNode* both = fieldsMerged(base->second, m_ownNodes[d.key], d.node, m_scratch))
+                chosen = both;
+        merged.add(d.key, chosen);
+        merged.kept += !changed && form != ownForm;
+    }
+
+    // Removed here: gone, unless another run changed it since. A category
+    // waits on whether an entry written names it.
+    void takeRemovedHere(const Keyed& d, bool changedThere)
+    {
+        if (!changedThere) {
+            if (Merged::kind(d.key) == 1) {
+                merged.add(d.key, d.node);
+                m_removedHere.push_back(d.key);
+            }
+            return;
+        }
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s, removed here, was changed by another run since; kept",
+                              idOf(d.key).c_str());
+        merged.add(d.key, d.node);
+    }
+
+    // Another run's (or one neither changed): as the file has it.
+    void takeTheirs(const Keyed& d, bool changedThere)
+    {
+        merged.kept += changedThere;
+        merged.add(d.key, d.node);
+    }
+
+    // Changed here and gone from the file: another run removed it. Not
+    // written back when its file is gone; when it is there, once the
+    // entries written are known (reviveOnlyOverTheirOwnFiles).
+    void changedAfterRemovedThere(const Keyed& e)
+    {
+        std::string file = m_fileOf(e.node);
+        if (file.empty()) {
+            merged.chosen[e.key] = e.node;
+            toPlace.insert(e.key);
+        } else if (!COVFileManager::PathFileExist(file.c_str(), false)) {
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
+                                               "not written back",
+                                  idOf(e.key).c_str());
+        } else {
+            m_revived.emplace_back(&e, std::move(file));
+        }
+    }
+
+    // Unchanged here and gone from the file: another run removed it, and it
+    // is not written back; a category waits on whether an entry written
+    // names it.
+    void removedThereUnchanged(const Keyed& e)
+    {
+        if (m_file.count(e.key) && Merged::kind(e.key) == 1)
+            m_removedThere.push_back(&e);
+        else if (m_file.count(e.key))
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
+                                  idOf(e.key).c_str());
+    }
+
+    const Forms& m_base;
+    const Forms& m_file;
+    const std::map<std::string, uint64_t>& m_placed;
+    const uint64_t m_placement;
+    const DiskEntries& m_disk;
+    const std::vector<Keyed>& m_mine;
+    const Forms& m_ownForms;
+    xmlDocPtr m_scratch;
+    const std::function<std::string(xmlNode*)>& m_fileOf;
+    std::unordered_map<std::string, xmlNode*> m_ownNodes;
+    std::unordered_map<std::string, std::string> m_diskForms;
+    std::vector<std::string> m_removedHere;
+    std::vector<const Keyed*> m_removedThere;
+    std::vector<std::pair<const Keyed*, std::string>> m_revived; // with their files
+};
+
 } // namespace
 
 bool LVLibraryFileSync::knownVersion(xmlNode* root)
@@ -366,7 +597,7 @@ void LVLibraryFileSync::take(const Unwritten& unwritten)
 }
 
 xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
-                                    const std::function<bool(xmlNode*)>& fileGone, Forms* forms,
+                                    const std::function<std::string(xmlNode*)>& fileOf, Forms* forms,
                                     const EntryForms* knownForms)
 {
     xmlNode* ownRoot = own ? xmlDocGetRootElement(own) : nullptr;
@@ -375,14 +606,9 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     DiskEntries disk;
     readDisk(path, &disk);
     *whole = disk.whole;
-    // Only a file read whole tells that an entry is gone.
-    const bool absenceTells = disk.there && disk.whole;
     const std::vector<Keyed> mine = keyedEntries(ownRoot);
     const EntryForms computed = knownForms ? EntryForms() : rootForms(ownRoot);
     const EntryForms& ownForms = knownForms ? *knownForms : computed;
-    std::unordered_map<std::string, xmlNode*> ownNodes;
-    for (const Keyed& e : mine)
-        ownNodes[e.key] = e.node;
     // Entries merged field by field live here until they are copied out.
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> scratch(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
     xmlNode* scratchRoot = scratch ? xmlNewNode(nullptr, BAD_CAST "Scratch") : nullptr;
@@ -391,112 +617,17 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     xmlDocSetRootElement(scratch.get(), scratchRoot);
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    Merged merged;
-    // Categories whose removal waits on whether an entry written names them.
-    std::vector<std::string> removedHere;
-    std::vector<const Keyed*> removedThere;
-    std::unordered_map<std::string, std::string> diskForms;
-    for (const Keyed& d : disk.entries) {
-        const std::string& form = diskForms[d.key] = serialized(d.node);
-        const auto was = m_file.find(d.key);
-        const bool changedThere = was == m_file.end() || was->second != form;
-        if (const auto o = ownForms.find(d.key); o != ownForms.end()) {
-            const bool changed = contentChanged(d.key, o->second);
-            xmlNode* chosen = changed ? ownNodes[d.key] : d.node;
-            // Both runs changed it: each keeps what it changed.
-            const auto base = m_base.find(d.key);
-            if (changed && changedThere && was != m_file.end() && base != m_base.end())
-                if (xmlNode* both = fieldsMerged(base->second, ownNodes[d.key], d.node, scratch.get()))
-                    chosen = both;
-            merged.add(d.key, chosen);
-            merged.kept += !changed && form != o->second;
-        } else if (m_base.count(d.key)) {
-            // Removed here: gone, unless another run changed it since.
-            if (!changedThere) {
-                if (Merged::kind(d.key) == 1) {
-                    merged.add(d.key, d.node);
-                    removedHere.push_back(d.key);
-                }
-                continue;
-            }
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s, removed here, was changed by another run since; kept",
-                                  idOf(d.key).c_str());
-            merged.add(d.key, d.node);
-        } else {
-            merged.kept += changedThere;
-            merged.add(d.key, d.node);
-        }
-    }
-    std::set<std::string> toPlace;
-    for (const Keyed& e : mine) {
-        const auto placed = m_placed.find(e.key);
-        const bool moved = placed != m_placed.end() && placed->second <= placement;
-        if (merged.present(e.key)) {
-            if (moved)
-                toPlace.insert(e.key);
-        } else if (absenceTells && !moved && !contentChanged(e.key, ownForms.at(e.key))) {
-            if (m_file.count(e.key) && Merged::kind(e.key) == 1)
-                removedThere.push_back(&e);
-            else if (m_file.count(e.key))
-                COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
-                                      idOf(e.key).c_str());
-        } else if (absenceTells && m_file.count(e.key) && Merged::kind(e.key) == 0 && fileGone && fileGone(e.node)) {
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
-                                               "not written back",
-                                  idOf(e.key).c_str());
-        } else {
-            merged.chosen[e.key] = e.node;
-            toPlace.insert(e.key);
-        }
-    }
-    // A category goes only when no entry written is filed in it: removed by
-    // one run while the other filed photos into it, it stays.
-    std::unordered_set<std::string> named;
-    for (const auto& [key, node] : merged.chosen)
-        if (Merged::kind(key) == 0)
-            named.insert("Category\n" + lvxml::text(node, "c_id"));
-    for (const std::string& key : removedHere) {
-        if (named.count(key)) {
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s, removed here, holds entries another run filed into it "
-                                               "since; kept",
-                                  idOf(key).c_str());
-        } else {
-            merged.order[1].erase(merged.where.at(key));
-            merged.where.erase(key);
-            merged.chosen.erase(key);
-        }
-    }
-    for (const Keyed* e : removedThere) {
-        if (!named.count(e->key)) {
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run; not written back",
-                                  idOf(e->key).c_str());
-            continue;
-        }
-        COVObject::LogMessage(OV_LOG_INFO, "ZOR: category %s was removed from the library by another run while this run "
-                                           "filed entries into it; kept",
-                              idOf(e->key).c_str());
-        merged.chosen[e->key] = e->node;
-        toPlace.insert(e->key);
-    }
-    place(merged, mine, toPlace);
-    if (forms) {
-        // Each written entry's form is known already, but one merged field
-        // by field.
-        forms->written.clear();
-        for (const auto& [key, node] : merged.chosen) {
-            const auto o = ownNodes.find(key);
-            const auto d = diskForms.find(key);
-            if (o != ownNodes.end() && o->second == node)
-                forms->written.emplace(key, ownForms.at(key));
-            else if (d != diskForms.end() && node->doc == disk.doc)
-                forms->written.emplace(key, std::move(d->second));
-            else
-                forms->written.emplace(key, serialized(node));
-        }
-        forms->own = ownForms;
-    }
-    if (merged.kept > 0)
+    MergeRun run(m_base, m_file, m_placed, placement, disk, mine, ownForms, scratch.get(), fileOf);
+    run.takeFileEntries();
+    // Only a file read whole tells that an entry is gone.
+    run.addOwnEntries(disk.there && disk.whole);
+    run.reviveOnlyOverTheirOwnFiles();
+    run.keepFiledCategories();
+    place(run.merged, mine, run.toPlace);
+    if (forms)
+        run.noteForms(forms);
+    if (run.merged.kept > 0)
         COVObject::LogMessage(OV_LOG_INFO, "ZOR: %d entries are written as another run left them in the library file",
-                              merged.kept);
-    return documentOf(merged);
+                              run.merged.kept);
+    return documentOf(run.merged);
 }

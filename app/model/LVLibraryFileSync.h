@@ -12,7 +12,8 @@
 //   since: that one is kept;
 // - every other entry is written as the file has it, and one this run holds
 //   unchanged but the file no longer has was removed by another run; so is
-//   one this run changed whose file that run's removal took;
+//   one this run changed whose file that run's removal took, or whose file
+//   an entry another run made since names (a new photo took the freed name);
 // - a category either run removed stays while an entry written is filed in
 //   it, so that no photo is left in a category no view shows.
 // Entries are told apart by element ("Resource", "Category") and id; an
@@ -52,8 +53,11 @@ public:
     // The document to write: own's changes applied to the file at path,
     // which the caller holds the lock on. *whole: false when the file there
     // could not be read whole. placement: lastPlacement() when own was made.
-    // fileGone tells whether a resource entry's file is missing: an entry
-    // another run removed whose file is gone is not written back.
+    // fileOf gives a resource entry's file, its full path (empty: unsafe):
+    // an entry another run removed whose file is gone is not written back,
+    // nor one whose file an entry another run made since names (the
+    // removal freed the name and a new photo took it): this run's change
+    // of it goes.
     // forms (optional) gets the stored forms of own's entries and of the
     // document's, for noteWritten.
     struct Forms {
@@ -62,7 +66,7 @@ public:
     };
     // ownForms (optional): own's forms when they are known already.
     xmlDocPtr merge(xmlDocPtr own, const std::string& path, uint64_t placement, bool* whole,
-                    const std::function<bool(xmlNode*)>& fileGone = {}, Forms* forms = nullptr,
+                    const std::function<std::string(xmlNode*)>& fileOf = {}, Forms* forms = nullptr,
                     const EntryForms* ownForms = nullptr);
     // Whether the file's last read or write by this run held the entry.
     bool fileHolds(const std::string& element, const std::string& id) const;

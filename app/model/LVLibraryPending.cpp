@@ -1,5 +1,6 @@
 #include "LVLibraryPending.h"
 
+#include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVObject.h"
@@ -100,7 +101,8 @@ std::string nameInFolder(const std::string& folder, const std::string& file)
     return name;
 }
 
-// The library a pending file is made for: its folder, links resolved.
+// The library a pending file is made for: its folder, links resolved, as
+// this run reached it.
 std::string libraryMark(const std::string& folder)
 {
     char* real = ::realpath(folder.c_str(), nullptr);
@@ -109,9 +111,33 @@ std::string libraryMark(const std::string& folder)
     return mark;
 }
 
+// ... and the folder itself, whatever the path to it (another mount of it,
+// a bind mount, a moved home): its device and inode. Empty when unknown.
+std::string folderIdentity(const std::string& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+}
+
+// The library this run reached, by both.
+struct Library {
+    std::string path;
+    std::string identity;
+};
+
+// Made for this library: the same folder, or the same path to it (a
+// file of a run on another machine, whose device numbers differ; one kept
+// before the folder's identity was written).
+bool madeFor(const Library& library, const std::string& path, const std::string& identity)
+{
+    return path == library.path || (!identity.empty() && identity == library.identity);
+}
+
 enum class Read { Taken, NotOurs, Unread, OtherLibrary, Unmarked };
 
-Read readPending(const std::string& path, const std::string& library, LVPendingWrite* out)
+Read readPending(const std::string& path, const Library& library, LVPendingWrite* out)
 {
     bool wellFormed = true;
     std::shared_ptr<xmlDoc> doc(lvxml::readFile(path.c_str(), "pending library write", &wellFormed), [](xmlDocPtr d) {
@@ -122,10 +148,10 @@ Read readPending(const std::string& path, const std::string& library, LVPendingW
     if (root && wellFormed && !lvxml::nameIs(root, kMark))
         return Read::NotOurs;
     bool marked = false;
-    const std::string madeFor = root ? lvxml::text(root, "library", &marked) : std::string();
+    const std::string madeForPath = root ? lvxml::text(root, "library", &marked) : std::string();
     if (root && wellFormed && !marked)
         return Read::Unmarked;
-    if (root && wellFormed && madeFor != library)
+    if (root && wellFormed && !madeFor(library, madeForPath, lvxml::text(root, "folder")))
         return Read::OtherLibrary;
     xmlNode* own = OVXmlFirstElement(child(root, "Own"));
     xmlNode* placed = child(root, "Placed");
@@ -217,6 +243,8 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
     }
     xmlNewProp(root, BAD_CAST "version", BAD_CAST "1");
     xmlNewProp(root, BAD_CAST "library", BAD_CAST libraryMark(folder).c_str());
+    if (const std::string identity = folderIdentity(folder); !identity.empty())
+        xmlNewProp(root, BAD_CAST "folder", BAD_CAST identity.c_str());
     // Moved, not copied: own is ours alone, and neither document has a
     // dictionary or namespaces its nodes would still point into.
     xmlUnlinkNode(ownRoot);
@@ -238,8 +266,10 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
                                   removal.file.c_str());
             continue;
         }
-        const std::string mark = LVRemovalMark(removal.file);
-        if (mark.empty())
+        // The mark taken when the photo was removed: what stands at its
+        // name now may be another file already.
+        const std::string& mark = removal.mark;
+        if (mark.empty() || LVFileMark(removal.file).empty())
             continue; // gone already: nothing to delete later
         if (!removed)
             removed = xmlNewChild(root, nullptr, BAD_CAST "Removed", nullptr);
@@ -249,15 +279,6 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
         xmlNewTextChild(entry, nullptr, BAD_CAST "Mark", BAD_CAST mark.c_str());
     }
     return lvxml::fileBytes(doc.get(), folder + "/" + kPrefix + "*" + kSuffix, bytes, reason);
-}
-
-std::string LVRemovalMark(const std::string& path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
-        + std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
 }
 
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason)
@@ -274,7 +295,7 @@ bool LVHasPendingWrites(const std::string& folder)
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder)
 {
     std::vector<LVPendingWrite> taken;
-    const std::string library = libraryMark(folder);
+    const Library library{libraryMark(folder), folderIdentity(folder)};
     for (const auto& [st, path] : pendingFiles(folder)) {
         LVPendingWrite pending;
         const Read read = readPending(path, library, &pending);

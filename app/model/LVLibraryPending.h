@@ -3,7 +3,9 @@
 // get the lock in time (another run holds it): a file of the resource folder
 // named ".lvResourceConfig.pending-<random>.xml" whose root element,
 // <VozudodivPendingLibraryWrite>, marks it as this program's and names the
-// library it was made for (its folder, links resolved). It holds what
+// library it was made for: its folder, links resolved, and the folder's
+// device and inode, so that a run reaching the same folder by another path
+// takes it (one kept before the latter was written: by the path). It holds what
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
 // own entries and what it knew of the file, and the files of photos removed
 // whose write was not made (by their entry's id and their name in the
@@ -26,12 +28,10 @@
 struct LVPendingRemoval {
     std::string id;   // its entry's
     std::string file; // its path; read back, always <folder>/<plain name>
-    // The file as it was when kept (device, inode, size, modification in
-    // ns): only that very file is deleted later, not another of its name.
+    // The file as it was when the photo was removed (LVFileMark): only
+    // that very file is deleted later, not another of its name.
     std::string mark;
 };
-// The mark of the regular file at path (not through a link); empty when none.
-std::string LVRemovalMark(const std::string& path);
 
 struct LVPendingWrite {
     std::string path;
@@ -49,7 +49,8 @@ using LVOwnedXmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 // cannot be made; then their atomic write, giving the file's path, or empty
 // with *reason set. own is taken: its entries move into the file's
 // document rather than being copied. A removal whose file is not directly
-// in folder is left out, with a log line.
+// in folder is left out, with a log line, and so is one without a mark or
+// whose file is gone.
 bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
                          const std::vector<LVPendingRemoval>& removals, std::string* bytes, std::string* reason);
 std::string LVWritePendingWrite(const std::string& folder, const std::string& bytes, std::string* reason);

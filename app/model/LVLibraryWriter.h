@@ -26,7 +26,7 @@ public:
         bool ok = false;
         std::string reason; // why it failed, in the system's words
         bool lockless = false; // written by the fallback of a file system without locks
-        bool unchanged = false; // nothing to write: neither locked nor written
+        bool unchanged = false; // nothing to write: the file is not written
     };
     // Runs on the worker before the lock is sought: false when the write
     // would change nothing (then it is told ok and unchanged).

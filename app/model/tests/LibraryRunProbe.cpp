@@ -11,6 +11,12 @@
 //                 the entry out, as the explorer does
 //   remove-category=ID  removes category ID with its photos (their files
 //                 stay), as the explorer does
+//   import=NAME   copies a.png to NAME of the folder and files it as a new
+//                 photo of category "c", as the import does
+//   remove-made   removes the photos this run made, with their files
+//   settle        waits until this run's writes have gone
+//   wait-blocked  waits until this run's write waits for another run's lock
+//   wait=SIGNAL   says "<name>.at-SIGNAL" and waits for SIGNAL
 //   pause-write   its first write, once it holds the lock, says "<name>.locked"
 //                 and waits for "<name>.resume"
 //   lockless      as on a file system without locks
@@ -108,6 +114,25 @@ void move(CLVRcLibrary& library, const std::string& step)
     batch.markChanged();
 }
 
+// A copy of a.png named name, filed as the import files it: one write.
+void importPhoto(CLVRcLibrary& library, const std::string& folder, const std::string& name,
+                 std::vector<std::string>* made)
+{
+    std::error_code error;
+    if (!std::filesystem::copy_file(folder + "/a.png", folder + "/" + name, error))
+        return;
+    const std::string id = library.createID();
+    auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+    r->setID(id.c_str());
+    r->setCategoryID("c");
+    auto* c = new CLVPictrueRcContext;
+    c->setName(id.c_str());
+    c->setPath(name.c_str());
+    r->setContext(c);
+    library.addResource(r);
+    made->push_back(id);
+}
+
 // The entry goes at once; its file with the write that leaves the entry out.
 void removePhoto(CLVRcLibrary& library, const std::string& id)
 {
@@ -193,6 +218,20 @@ int main(int argc, char** argv)
             removePhoto(library, step.substr(7));
         else if (step.rfind("remove-category=", 0) == 0)
             removeCategory(library, step.substr(16));
+        else if (step.rfind("import=", 0) == 0)
+            importPhoto(library, folder, step.substr(7), &made);
+        else if (step == "remove-made")
+            for (const std::string& id : made)
+                removePhoto(library, id);
+        else if (step == "settle")
+            library.waitForWrites();
+        else if (step == "wait-blocked")
+            while (!library.writeWaits())
+                ::usleep(500);
+        else if (step.rfind("wait=", 0) == 0) {
+            say(name + ".at-" + step.substr(5));
+            waitFor(step.substr(5));
+        }
     if (wants("until-quit")) {
         // A write handed over either goes or starts waiting for another run's lock.
         while (library.writePending() && !library.writeWaits())

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -271,7 +272,7 @@ TEST(LibraryRuns, APhotoRemovedByARunWhoseChangesAreKeptAsideLosesItsFileWithThe
     enum Case { kRemoved, kChangedMeanwhile, kReplaced, kAboveTheFolder, kAbsolute };
     const char* const kStays = "stays: another run changed its entry since it was removed here";
     const char* const kRefused = "that is not a file of the folder; not deleted";
-    const char* const kAnother = "is not the one a removal kept aside named; it stays";
+    const char* const kAnother = "is not the one a removal named; it stays";
     const struct {
         const char* name;
         Case what;
@@ -420,6 +421,173 @@ TEST(LibraryRuns, ARemovedPhotosFileGoesBeforeAnotherRunCanWriteItsEntryBack)
     EXPECT_FALSE(named());
     EXPECT_FALSE(std::filesystem::exists(s.dir + "/p0.png"));
     EXPECT_EQ(shownAtNextStart(s.dir, {}), "| c d");
+}
+
+// Run "a" removes p0 (its file goes) and imports a new photo that takes the
+// freed name p0.png, as camera names repeat; run "b", which read the library
+// before and still shows p0, then removes, moves or renames it. b's write
+// goes, or b quits while another run holds the lock and a later start makes
+// its kept changes: either way the new photo and its file stay as a left
+// them, shown once, and p0 is not written back over its file.
+TEST(LibraryRuns, AStaleChangeOfAPhotoWhoseFreedNameANewPhotoTookLeavesTheNewPhotoAlone)
+{
+    const struct {
+        const char* name;
+        const char* step;
+    } cases[] = {
+        {"a stale removal", "remove=p0"},
+        {"a stale move", "move=p0:d"},
+        {"a stale rename", "rename=p0:Beach"},
+    };
+    for (const auto& c : cases)
+        for (const bool keptAside : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keptAside ? ", kept aside at the quit and made at a later start"
+                                                          : ", written by its run"));
+            SharedLibrary s;
+            const std::string library = s.dir + "/lvResourceConfig.xml";
+            const std::string photo = s.dir + "/p0.png";
+            s.start("b", keptAside ? QStringList{"wait-go", c.step, "bounded-quit"} : QStringList{"wait-go", c.step});
+            ASSERT_TRUE(s.waitFor("b.ready"));
+            s.start("a", {"remove=p0", "settle", "import=p0.png"});
+            ASSERT_TRUE(s.ended("a"));
+            std::map<std::string, int> counts;
+            const std::vector<std::string> made = s.madeBy("a", &counts);
+            ASSERT_EQ(made.size(), 1u);
+            ASSERT_TRUE(std::filesystem::exists(photo)) << "the new photo took the freed name";
+            {
+                std::optional<LVLibraryLock> anotherRun;
+                if (keptAside)
+                    anotherRun.emplace(library, false);
+                s.say("go");
+                ASSERT_TRUE(s.ended("b"));
+                EXPECT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), keptAside ? 1u : 0u);
+            }
+            EXPECT_EQ(shownAtNextStart(s.dir, made), "new:c:new | c d");
+            EXPECT_TRUE(std::filesystem::exists(photo)) << "the new photo's file stays";
+            EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        }
+}
+
+// A run removes p0 while another run holds the lock, and another file takes
+// the name p0.png before the removal's write goes, or before the run quits
+// and keeps its changes aside: the file that goes is the one removed, known
+// by its mark as the user removed it; the new file stays.
+TEST(LibraryRuns, AFileThatTookARemovedPhotosNameBeforeTheWriteStays)
+{
+    for (const bool keptAside : {false, true}) {
+        SCOPED_TRACE(keptAside ? "replaced before the quit, its changes made at a later start"
+                               : "replaced while the write waits for the lock");
+        SharedLibrary s;
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        const std::string photo = s.dir + "/p0.png";
+        const auto replace = [&] {
+            ASSERT_TRUE(std::filesystem::remove(photo));
+            modeltest::writePicture(s.dir, "p0.png", 8, 8, Qt::red);
+        };
+        {
+            const LVLibraryLock anotherRun(library, false);
+            ASSERT_TRUE(anotherRun.held());
+            if (keptAside) {
+                s.start("b", {"remove=p0", "wait=swap", "bounded-quit"});
+                ASSERT_TRUE(s.waitFor("b.at-swap"));
+                replace();
+                s.say("swap");
+                ASSERT_TRUE(s.ended("b"));
+                ASSERT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), 1u);
+            } else {
+                s.start("b", {"remove=p0", "until-quit"});
+                ASSERT_TRUE(s.waitFor("b.pending"));
+                replace();
+            }
+        }
+        if (!keptAside) {
+            ASSERT_TRUE(s.waitFor("b.written"));
+            s.say("quit");
+            ASSERT_TRUE(s.ended("b"));
+        }
+        EXPECT_EQ(shownAtNextStart(s.dir, {}), "| c d");
+        EXPECT_TRUE(std::filesystem::exists(photo)) << "the file there now is not the one removed";
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+    }
+}
+
+// While a write waits for another run's lock, the run files a photo and
+// removes it again: the write after it finds nothing to change in the
+// library, and still deletes the removed photo's file, so no copy is left
+// named by no entry.
+TEST(LibraryRuns, APhotoFiledAndRemovedWhileAnEarlierWriteWaitsLosesItsFile)
+{
+    SharedLibrary s;
+    const std::string library = s.dir + "/lvResourceConfig.xml";
+    {
+        const LVLibraryLock anotherRun(library, false);
+        ASSERT_TRUE(anotherRun.held());
+        s.start("a", {"rename=p0:Beach", "wait-blocked", "import=q.png", "remove-made", "until-quit"});
+        ASSERT_TRUE(s.waitFor("a.pending"));
+        EXPECT_TRUE(std::filesystem::exists(s.dir + "/q.png"));
+    }
+    ASSERT_TRUE(s.waitFor("a.written"));
+    s.say("quit");
+    ASSERT_TRUE(s.ended("a"));
+    EXPECT_EQ(shownAtNextStart(s.dir, {}), "p0:c:Beach | c d");
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "/q.png")) << "the removed photo's copy goes";
+}
+
+// A run's changes kept aside at its end reach the library whatever path a
+// later run takes to its folder (another mount of it, a moved home): the
+// kept file names the folder by its device and inode besides the path. One
+// kept before that was written is taken by the path, as before; one of
+// another library is set aside, never made here.
+TEST(LibraryRuns, ChangesKeptAsideReachTheirLibraryByAnyPathToItsFolder)
+{
+    enum Path { kAnotherPath, kNoIdentitySamePath, kAnotherLibrary };
+    const struct {
+        const char* name;
+        Path path;
+        bool made;
+    } cases[] = {
+        {"kept by a run that reached the folder by another path", kAnotherPath, true},
+        {"kept before the folder's identity was written, by the same path", kNoIdentitySamePath, true},
+        {"kept for another library", kAnotherLibrary, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        SharedLibrary s;
+        SharedLibrary other;
+        SharedLibrary& keeper = c.path == kAnotherLibrary ? other : s;
+        {
+            const LVLibraryLock anotherRun(keeper.dir + "/lvResourceConfig.xml", false);
+            ASSERT_TRUE(anotherRun.held());
+            keeper.start("a", {"add=1", "bounded-quit"});
+            ASSERT_TRUE(keeper.ended("a"));
+        }
+        std::map<std::string, int> counts;
+        const std::vector<std::string> made = keeper.madeBy("a", &counts);
+        ASSERT_EQ(made.size(), 1u);
+        const std::vector<std::string> kept = keeper.filesOf(".lvResourceConfig.pending-");
+        ASSERT_EQ(kept.size(), 1u);
+        const std::string pending = s.dir + "/" + kept[0];
+        std::string text = zido::test::readFile(keeper.dir + "/" + kept[0]);
+        const size_t library = text.find(" library=\"");
+        ASSERT_NE(library, std::string::npos) << text;
+        const size_t end = text.find('"', library + 10);
+        if (c.path == kAnotherPath) {
+            // As a bind mount or another mount of the same folder names it.
+            text.replace(library, end + 1 - library, " library=\"/mnt/elsewhere/Resource\"");
+        } else if (c.path == kNoIdentitySamePath) {
+            const size_t folder = text.find(" folder=\"");
+            ASSERT_NE(folder, std::string::npos) << text;
+            text.erase(folder, text.find('"', folder + 9) + 1 - folder);
+        } else {
+            std::filesystem::remove(keeper.dir + "/" + kept[0]);
+        }
+        ASSERT_TRUE(zido::test::writeFile(pending, text));
+        EXPECT_EQ(shownAtNextStart(s.dir, made), c.made ? "p0:c:p0 new:c:new | c d" : "p0:c:p0 | c d");
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        EXPECT_EQ(s.filesOf(".lvResourceConfig.other-").size(), c.made ? 0u : 1u) << "another library's is kept aside";
+        EXPECT_EQ(log.count("were made for another library"), c.made ? 0 : 1);
+    }
 }
 
 // This machine's boot and PID namespace, as the library lock names them.

@@ -3,6 +3,7 @@
 #include "CLVRcLibrary.h"
 #include "LVLibraryLock.h"
 #include "LVLibraryPending.h"
+#include "LVRemovedFiles.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
 #include "SelfProcess.h"
@@ -1129,7 +1130,7 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
     modeltest::writePicture(other, "p4.png", 4, 4, Qt::green);
     for (const auto& c : cases) {
         const std::string id = "id of " + std::string(c.name);
-        removals.push_back({id, c.file, {}});
+        removals.push_back({id, c.file, LVFileMark(c.file)}); // as the user removed it
         if (c.kept)
             expected.emplace_back(id, dir + "/" + c.kept);
         else
@@ -1145,7 +1146,7 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
     std::vector<std::pair<std::string, std::string>> carried;
     for (const LVPendingRemoval& removal : read[0].removals) {
         carried.emplace_back(removal.id, removal.file);
-        EXPECT_EQ(removal.mark, LVRemovalMark(removal.file)) << "the very file is named";
+        EXPECT_EQ(removal.mark, LVFileMark(removal.file)) << "the very file is named";
     }
     EXPECT_EQ(carried, expected);
     EXPECT_EQ(log.count("of a removed photo is not in the library's folder; not kept"), leftOut);
