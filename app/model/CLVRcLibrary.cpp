@@ -28,6 +28,7 @@ namespace {
 // How long the end of a run waits for another run's lock: a quit ends
 // within two seconds.
 constexpr std::chrono::milliseconds kEndWait{1000};
+std::atomic<int64_t> g_endWaitMs{kEndWait.count()};
 
 std::mutex g_dirMutex;
 std::string g_resourceDir;
@@ -105,6 +106,11 @@ CLVRcLibrary::~CLVRcLibrary()
     finishWrites();
     m_categories.Clear();
     m_resources.Clear();
+}
+
+void CLVRcLibrary::setEndWait(std::chrono::milliseconds bound)
+{
+    g_endWaitMs = bound.count();
 }
 
 const char* CLVRcLibrary::getResourceDir()
@@ -676,7 +682,7 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
             // No thread to spare: made after the wait.
         }
     };
-    if (m_writer.finish(kEndWait, blocked))
+    if (m_writer.finish(std::chrono::milliseconds(g_endWaitMs.load()), blocked))
         return EndOfWrites::Done; // the future's end waits for the work
     Kept kept = early.valid() ? early.get()
                               : keep(storedEntries(), m_sync.unwritten(m_sync.lastPlacement()), unsettled());

@@ -24,6 +24,7 @@
 #include "OVCoreLib/COVList.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,14 +104,19 @@ public:
     // made before it. The number of the latest one (0: none yet).
     uint64_t lastWrite() const { return m_lastWrite; }
     // The write whose outcome the written or failure callback tells now: it
-    // carried the changes of every write numbered up to it. Read it in the callback.
+    // carried the changes of every write numbered up to it. Read it in the
+    // callback. Outside one: the latest write whose outcome was told here, so
+    // a write numbered above it is still to be told, whatever the worker did.
     uint64_t toldWrite() const { return m_toldWrite; }
-    // At the end of the run: a write waiting for the lock is waited for a
-    // second at most, then its changes are kept aside in a pending file of
+    // At the end of the run: this run's own write is waited for to its end;
+    // one waiting for a lock another run holds a second at most from when it
+    // is found waiting, then its changes are kept aside in a pending file of
     // the folder (LVLibraryPending), which the next write of any run makes,
     // with the files of the photos it removed.
     enum class EndOfWrites { Done, KeptAside, Lost };
     EndOfWrites finishWrites();
+    // Tests: that wait for another run's lock (a second).
+    static void setEndWait(std::chrono::milliseconds bound);
     // Waits for a write waiting for the lock, however long it takes.
     void waitForWrites() { m_writer.finish(); }
     bool loadResourceLibraryFromUserDefault(const char* folder);
