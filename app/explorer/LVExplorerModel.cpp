@@ -1349,8 +1349,9 @@ std::vector<LVUnfiledCopy> LVExplorerModel::enteredCopies(std::vector<Filing> co
     // A failure the batch's write told at once (writeFailures: before it).
     if (m_writeFailures != writeFailures) {
         unfileAfterFailedWrite(copies, state);
-    } else if (m_library.writePending() && !state.entered.empty()) {
-        // The write waits for another run's lock: the names stay listed until it goes.
+    } else if (m_library.lastWrite() > m_library.toldWrite() && !state.entered.empty()) {
+        // The batch's write is not told yet (the worker may be done with it,
+        // its outcome still on its way): the names stay listed until it is.
         std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
         m_waitingFilings.push_back(
             std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), m_library.lastWrite()}));

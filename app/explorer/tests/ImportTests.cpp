@@ -63,6 +63,7 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using explorertest::ExplorerWorld;
@@ -2111,22 +2112,32 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
                 full.reset();
             }
         });
+        // The rows as the sheet shows them when the filing's write is told:
+        // a sheet whose rows are all filed closes 50 ms later and empties.
+        int toldRows = -1;
+        std::vector<std::string> toldWhy;
+        const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
+                                         : LVAddResourceControl::RowState::Failed;
+        sheet->setFilingToldHook([&] {
+            toldRows = rowsIn(sheet, state);
+            for (int row = 0; row < sheet->rowCount(); ++row)
+                toldWhy.push_back(sheet->rowWhy(row).toStdString());
+        });
         anotherRun.reset();
         ASSERT_TRUE(waitUntil([&] {
-            return writes >= 2 && !model.getRcLibrary()->writePending() &&
-                   rowsIn(sheet, LVAddResourceControl::RowState::Waiting) == 0;
+            return writes >= 2 && !model.getRcLibrary()->writePending() && toldRows >= 0 &&
+                   delegate.told == (c.secondFails ? 1 : 0);
         }, 60000));
-        ovtest::processEvents();
+        sheet->setFilingToldHook(nullptr);
         LVLibraryWriter::setLockedHook(nullptr);
         full.reset();
 
-        const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
-                                         : LVAddResourceControl::RowState::Failed;
-        EXPECT_EQ(rowsIn(sheet, state), 2);
+        EXPECT_EQ(toldRows, 2);
         EXPECT_EQ(delegate.told, c.secondFails ? 1 : 0);
         if (!c.secondFiled) {
-            for (int row = 0; row < sheet->rowCount(); ++row)
-                EXPECT_EQ(sheet->rowWhy(row).toStdString(), std::strerror(ENOSPC)) << row;
+            ASSERT_EQ(toldWhy.size(), 2u);
+            for (const std::string& why : toldWhy)
+                EXPECT_EQ(why, std::strerror(ENOSPC));
         }
         std::vector<std::string> filed{"kept.jpg"};
         if (c.firstFiled)
@@ -2148,6 +2159,64 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         EXPECT_EQ(folderNames(res).shown, copies);
         EXPECT_EQ(filingLists(res), 0);
     }
+}
+
+// The filing's write fails, and the worker is done with it before the main
+// thread has asked whether the filing waits (held there right after handing
+// the write over, as a preemption would): the failure is told a pass later.
+// The sheet waits for that report and then fails its rows with the system's
+// reason; neither the run nor the folder keeps the copies.
+TEST(ImportStopped, AFilingWhoseFailedWriteIsToldAPassLateWaitsAndFailsItsRows)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    LVExplorerModel model;
+    struct : EXplorerModeDelete {
+        void EXplorerModeDelete_DisPalySourceView() override {}
+        void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
+        int told = 0;
+    } delegate;
+    model.setDelegate(&delegate);
+    fileKeptPhoto(model, world);
+    const FolderNames before = folderNames(res);
+    const std::string in = world.scratch() + "/in";
+    fs::create_directories(in);
+    QStringList photos;
+    for (int i = 0; i < 2; ++i)
+        photos << QString::fromStdString(
+            explorertest::writePicture(in, "late" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i));
+    LVAddResourceControl* sheet = model.addResourceControl();
+    CLVRcLibrary* library = model.getRcLibrary();
+    int toldFailed = -1;
+    std::vector<std::string> toldWhy;
+    sheet->setFilingToldHook([&] {
+        toldFailed = rowsIn(sheet, LVAddResourceControl::RowState::Failed);
+        for (int row = 0; row < sheet->rowCount(); ++row)
+            toldWhy.push_back(sheet->rowWhy(row).toStdString());
+    });
+    std::optional<zido::test::FailingWrite> full;
+    full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+    LVLibraryWriter::setHandedHook([library] {
+        while (library->writePending())
+            std::this_thread::yield();
+    });
+    QObject context;
+    runImport(model, &context, photos, 1);
+    ASSERT_TRUE(waitUntil([&] { return delegate.told > 0 && !sheet->filingWaits(); }, 60000));
+    LVLibraryWriter::setHandedHook(nullptr);
+    full.reset();
+    sheet->setFilingToldHook(nullptr);
+
+    EXPECT_EQ(toldFailed, 2) << "the sheet did not wait for its write's report";
+    ASSERT_EQ(toldWhy.size(), 2u);
+    for (const std::string& why : toldWhy)
+        EXPECT_EQ(why, std::strerror(ENOSPC));
+    EXPECT_EQ(names(library, "9"), std::vector<std::string>{"kept.jpg"}) << "this run";
+    EXPECT_EQ(folderNames(res).shown, before.shown);
+    EXPECT_EQ(filingLists(res), 0);
+    LVExplorerModel next;
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"}) << "the file";
 }
 
 // The application quits while the filing's write waits for another run's
