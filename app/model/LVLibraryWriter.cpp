@@ -11,6 +11,8 @@
 namespace {
 std::mutex g_hookMutex;
 std::function<void()> g_lockedHook;
+// Its own: a locked hook runs under g_hookMutex while the main thread hands the next write over.
+std::mutex g_handedMutex;
 std::function<void()> g_handedHook;
 
 LVLibraryWriter::Outcome underLock(const LVLibraryLock& lock, const LVLibraryWriter::Work& work)
@@ -44,7 +46,7 @@ LVLibraryWriter::~LVLibraryWriter()
 
 void LVLibraryWriter::setHandedHook(std::function<void()> hook)
 {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    std::lock_guard<std::mutex> lock(g_handedMutex);
     g_handedHook = std::move(hook);
 }
 
@@ -62,7 +64,7 @@ void LVLibraryWriter::write(const std::string& filePath, Needed needed, Work wor
     }
     std::function<void()> handed;
     {
-        std::lock_guard<std::mutex> hook(g_hookMutex);
+        std::lock_guard<std::mutex> hook(g_handedMutex);
         handed = g_handedHook;
     }
     if (handed)
