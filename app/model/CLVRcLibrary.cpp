@@ -191,17 +191,44 @@ int CLVRcLibrary::getResourceCountByCategoryID(const char* categoryID) const
     if (!categoryID)
         return 0;
     LOCKED;
-    int n = 0;
-    for (int i = 0; i < m_resources.GetCount(); ++i)
-        if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
-            ++n;
-    return n;
+    const std::vector<int>* positions = positionsIn(categoryID);
+    return positions ? int(positions->size()) : 0;
+}
+
+const std::vector<int>* CLVRcLibrary::positionsIn(const char* categoryID, bool fresh) const
+{
+    CategoryPositions& index = m_categoryPositions;
+    const uint64_t categoryChange = CLVResource::categoryChanges();
+    if (index.listChange != m_listChanges || index.categoryChange != categoryChange) {
+        if (fresh)
+            return nullptr;
+        index.positions.clear();
+        // Neighbours are mostly of one category: its list is looked up once for them.
+        const char* last = nullptr;
+        std::vector<int>* into = nullptr;
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            const char* id = static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID();
+            if (!id)
+                continue;
+            if (!last || std::strcmp(last, id) != 0) {
+                into = &index.positions[id];
+                last = id;
+            }
+            into->push_back(i);
+        }
+        index.listChange = m_listChanges;
+        index.categoryChange = categoryChange;
+    }
+    const auto found = index.positions.find(categoryID);
+    return found == index.positions.end() ? nullptr : &found->second;
 }
 
 int CLVRcLibrary::listPositionInCategory(int place, const char* categoryID) const
 {
     if (!categoryID || place < 0)
         return -1;
+    if (const std::vector<int>* positions = positionsIn(categoryID, true))
+        return place < int(positions->size()) ? (*positions)[size_t(place)] : -1;
     int n = 0;
     for (int i = 0; i < m_resources.GetCount(); ++i) {
         if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
@@ -215,8 +242,13 @@ int CLVRcLibrary::listPositionInCategory(int place, const char* categoryID) cons
 
 CLVResource* CLVRcLibrary::getResourceByIndexForCategory(int index, const char* categoryID) const
 {
+    if (!categoryID || index < 0)
+        return nullptr;
     LOCKED;
-    return static_cast<CLVResource*>(m_resources.GetObject(listPositionInCategory(index, categoryID)));
+    const std::vector<int>* positions = positionsIn(categoryID);
+    if (!positions || index >= int(positions->size()))
+        return nullptr;
+    return static_cast<CLVResource*>(m_resources.GetObject((*positions)[size_t(index)]));
 }
 
 int CLVRcLibrary::getCategoryCountByGroup(int group) const
@@ -301,6 +333,7 @@ bool CLVRcLibrary::addResource(CLVResource* resource)
     {
         LOCKED;
         m_resources.AddObject(resource);
+        ++m_listChanges;
         noteID(resource->getID());
     }
     changed();
@@ -313,6 +346,7 @@ bool CLVRcLibrary::insertResourceToIndex(CLVResource* resource, int index)
         return false;
     {
         LOCKED;
+        ++m_listChanges;
         if (!m_resources.InsertObject(resource, index))
             return false;
         noteID(resource->getID());
@@ -335,9 +369,11 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
                     continue;
                 if (n == place) {
                     m_resources.InsertObject(resource, i);
+                    ++m_listChanges;
                     inserted = true;
                 } else if (n == place - 1) {
                     m_resources.InsertObject(resource, i + 1);
+                    ++m_listChanges;
                     inserted = true;
                 }
                 ++n;
@@ -349,6 +385,7 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
                 return false;
             }
             m_resources.AddObject(resource);
+            ++m_listChanges;
         }
         noteID(resource->getID());
     }
@@ -364,6 +401,7 @@ bool CLVRcLibrary::removeResource(const char* id)
         LOCKED;
         // The id may be the removed entry's own: kept before it goes.
         const std::string removed = id;
+        ++m_listChanges;
         if (!deleteFirstWithID<CLVResource>(m_resources, removed.c_str()))
             return false;
     }
@@ -375,6 +413,7 @@ bool CLVRcLibrary::removeResourceByIndex(int index)
 {
     {
         LOCKED;
+        ++m_listChanges;
         if (!m_resources.DeleteObject(index))
             return false;
     }
@@ -389,11 +428,28 @@ bool CLVRcLibrary::removeResourceByIndexForCategory(int index, const char* categ
         const int pos = listPositionInCategory(index, categoryID);
         if (pos < 0)
             return false;
+        ++m_listChanges;
         if (!m_resources.DeleteObject(pos))
             return false;
     }
     changed();
     return true;
+}
+
+int CLVRcLibrary::removeResources(const std::vector<const CLVResource*>& resources)
+{
+    if (resources.empty())
+        return 0;
+    int removed = 0;
+    {
+        const std::unordered_set<const COVObject*> going(resources.begin(), resources.end());
+        LOCKED;
+        ++m_listChanges;
+        removed = m_resources.DeleteObjects([&going](const COVObject* item) { return going.count(item) != 0; });
+    }
+    if (removed > 0)
+        changed();
+    return removed;
 }
 
 bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
@@ -405,6 +461,7 @@ bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
         for (int i = 0; i < m_resources.GetCount();) {
             if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
                 m_resources.DeleteObject(i);
+                ++m_listChanges;
             } else
                 ++i;
         }
@@ -419,6 +476,7 @@ bool CLVRcLibrary::moveSResourceToIndex(int from, int to)
         LOCKED;
         placed(static_cast<CLVResource*>(m_resources.GetObject(from)));
         m_resources.MoveObjectToIndex(from, to);
+        ++m_listChanges;
     }
     changed();
     return true;
@@ -436,6 +494,7 @@ bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char*
         // Work on the list without the moving resource, so the destination is
         // the place it ends at, also when the category is interleaved.
         COVObject* moving = m_resources.DetachObject(fromPos);
+        ++m_listChanges;
         int dest = -1;
         if (to == 0) {
             dest = listPositionInCategory(0, categoryID);
@@ -447,9 +506,11 @@ bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char*
         }
         if (dest < 0) {
             m_resources.InsertObject(moving, fromPos);
+            ++m_listChanges;
             return false;
         }
         m_resources.InsertObject(moving, dest);
+        ++m_listChanges;
         placed(static_cast<CLVResource*>(moving));
     }
     changed();
@@ -475,6 +536,7 @@ bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
             return true;
         placed(resource);
         m_resources.MoveObjectToIndex(pos, last);
+        ++m_listChanges;
     }
     changed();
     return true;
@@ -938,6 +1000,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 unknown = unknown || !LVLibraryFileSync::knownEntry(child);
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
+                    ++m_listChanges;
                     noteID(r->getID());
                 } else {
                     const bool fileGone = r->getContext() && fileIsMissing(r->getContext());

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <unordered_map>
 #include <unordered_set>
 
 class CLVRcLibrary : public COVObject {
@@ -159,8 +160,24 @@ public:
         CLVRcLibrary& m_library;
     };
 
+    // Removes these resources (any order; those not in the library are
+    // passed over) in one pass over the list; how many went.
+    int removeResources(const std::vector<const CLVResource*>& resources);
+
 private:
     int listPositionInCategory(int place, const char* categoryID) const;
+    // With m_mutex held: the list positions of the category's resources, in
+    // order; null when it has none. Made once per change of the list or of a
+    // resource's category, so a list drawn item by item does not scan the
+    // library for each. fresh: only when made already (a change's own
+    // lookups scan instead of remaking it at every step).
+    const std::vector<int>* positionsIn(const char* categoryID, bool fresh = false) const;
+    struct CategoryPositions {
+        uint64_t listChange = ~uint64_t(0), categoryChange = ~uint64_t(0);
+        std::unordered_map<std::string, std::vector<int>> positions;
+    };
+    mutable CategoryPositions m_categoryPositions;
+    uint64_t m_listChanges = 0; // with m_mutex held, at every change of m_resources
     bool readLibraryFile(const char* folder);
     void noteDamaged();
     // Before a write over the damaged file: false when it could not be kept.

@@ -1622,6 +1622,62 @@ TEST(LVExplorerModel, ARemovalDeletesAFileOnlyWhenNoOtherEntryNamesIt)
     }
 }
 
+// A selection removed at once, in any order, with a place twice and one past
+// the end: the selected entries go, and each file with them once no entry
+// left names it (two removed entries naming one file take it; one another
+// category still names stays).
+TEST(LVExplorerModel, ASelectionRemovedAtOnceDeletesEachFileOnlyWhenNoEntryLeftNamesIt)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    fs::create_directories(res);
+    for (const char* file : {"a.jpg", "dup.jpg", "c.jpg", "keep.jpg"})
+        explorertest::writePicture(res, file, 4, 4, 0x999999);
+    {
+        CLVRcLibrary seed;
+        seed.loadXml(res.c_str());
+        for (const char* id : {"8", "9"}) {
+            CLVResourceCategory category(LV_STATE_USER);
+            category.setID(id);
+            category.setName(id);
+            category.setGroupIndex(3);
+            seed.addCategory(&category);
+        }
+        const struct {
+            const char *id, *category, *path;
+        } entries[] = {{"u-a", "9", "a.jpg"},       {"u-d1", "9", "dup.jpg"}, {"u-d2", "9", "./dup.jpg"},
+                       {"u-c", "9", "c.jpg"},       {"u-k", "9", "keep.jpg"}, {"u-k2", "8", "keep.jpg"}};
+        for (const auto& e : entries) {
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+            r->setID(e.id);
+            r->setCategoryID(e.category);
+            auto* c = new CLVPictrueRcContext;
+            c->setPath(e.path);
+            c->setName(e.id);
+            r->setContext(c);
+            seed.addResource(r);
+        }
+        seed.waitForWrites();
+    }
+    {
+        LVExplorerModel model;
+        selectCategory(model, "9");
+        ASSERT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
+        EXPECT_EQ(model.removeResourcesByIndex({4, 0, 2, 99, 1, 0}), 4u);
+        EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"u-c"});
+        EXPECT_EQ(names(model.getRcLibrary(), "8"), std::vector<std::string>{"u-k2"});
+        model.getRcLibrary()->waitForWrites(); // the files go once the library no longer names them
+    }
+    EXPECT_FALSE(fs::exists(res + "/a.jpg"));
+    EXPECT_FALSE(fs::exists(res + "/dup.jpg"));
+    EXPECT_TRUE(fs::exists(res + "/c.jpg"));
+    EXPECT_TRUE(fs::exists(res + "/keep.jpg"));
+    LVExplorerModel next;
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), std::vector<std::string>{"u-c"});
+    EXPECT_EQ(names(next.getRcLibrary(), "8"), std::vector<std::string>{"u-k2"});
+}
+
 TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)
 {
     ExplorerWorld world;
