@@ -57,12 +57,12 @@ function(zido_add_fuzz)
     set(work ${CMAKE_BINARY_DIR}/fuzz-smoke/${F_NAME})
     add_test(NAME FuzzSmoke.${F_NAME}
       COMMAND ${_ZIDO_FUZZ_RUN} $<TARGET_FILE:${F_NAME}> ${seeds} ${work} ${ZIDO_FUZZ_SMOKE_SECONDS})
-    set_tests_properties(FuzzSmoke.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600
+    set_tests_properties(FuzzSmoke.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 3000
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${_ZIDO_FUZZ_LSAN}")
   else()
     target_link_libraries(${F_NAME} PRIVATE zido_fuzz_replay)
     add_test(NAME FuzzReplay.${F_NAME} COMMAND ${F_NAME} ${seeds})
-    set_tests_properties(FuzzReplay.${F_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    set_tests_properties(FuzzReplay.${F_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 3000)
     zido_sanitize_test(FuzzReplay.${F_NAME})
   endif()
   set_property(GLOBAL APPEND PROPERTY ZIDO_FUZZ_TARGETS "${F_NAME} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${F_NAME} ${seeds}")

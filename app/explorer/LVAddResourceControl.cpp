@@ -498,6 +498,8 @@ void LVAddResourceControl::filingWritten()
             row.state = RowState::Success;
             row.why.clear();
         }
+    if (m_filingTold)
+        m_filingTold();
     // Closing waited only for this write: rows about to go are not redrawn.
     if (std::exchange(m_closeWhenFiled, false)) {
         closeWindow();
@@ -531,6 +533,8 @@ void LVAddResourceControl::filingFailed(const std::vector<LVUnfiledCopy>& unfile
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].state == RowState::Waiting || m_rows[i].state == RowState::Copied)
             failRow(int(i), any.words, any.sentence);
+    if (m_filingTold)
+        m_filingTold();
     needClose();
 }
 

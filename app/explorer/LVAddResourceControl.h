@@ -123,6 +123,9 @@ public:
     void filingWritten();
     void filingFailed(const std::vector<LVUnfiledCopy>& unfiled);
     bool filingWaits() const { return m_filingWaits; }
+    // Tests: called as the filing's write is told (filingWritten or
+    // filingFailed), its rows as they then show, before the sheet may close.
+    void setFilingToldHook(std::function<void()> hook) { m_filingTold = std::move(hook); }
     void needClose();
     void closeWindow();
     bool getIsComplete() const;
@@ -194,6 +197,7 @@ private:
     void scrollToNewestLater();
 
     LVAddResourceDelegate* m_delegate = nullptr;
+    std::function<void()> m_filingTold;
     std::unique_ptr<OVFileCopy> m_fileCopy;
     QPointer<QDialog> m_window;
     LVView* m_lvView = nullptr;

@@ -65,18 +65,15 @@ void LVExplorerControl::deleteSelectResourceEnd()
     if (!canTakeResources(category) || !selectionIsOfSelectedCategory() || m_selector.getSelectCount() == 0)
         return;
     clearPreview();
-    const int n = m_selector.getSelectCount();
-    {
-        CLVRcLibrary::Batch batch(*m_exploreModel->getRcLibrary());
-        for (int i = 0; i < n; ++i) {
-            const int index = m_selector.getSelectByIndex(0);
-            if (m_exploreModel->removeResourceByIndex(index))
-                m_selector.changeSelectByItemRemove(index);
-            else
-                m_selector.removeSelect(index);
-            clearPreview();
-        }
-    }
+    // One change of the library for them all: removed one by one, each would
+    // look through the whole library again.
+    std::vector<int64_t> indexes;
+    indexes.reserve(size_t(m_selector.getSelectCount()));
+    for (int i = 0; i < m_selector.getSelectCount(); ++i)
+        indexes.push_back(m_selector.getSelectByIndex(i));
+    m_exploreModel->removeResourcesByIndex(indexes);
+    m_selector.clearSelect();
+    clearPreview();
     setAddViewShow();
     m_explorerView->setNeedsDisplay(true);
     if (m_mainControl) {

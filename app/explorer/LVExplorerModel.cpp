@@ -1,4 +1,5 @@
 #include "LVExplorerModel.h"
+#include "LVEntryFileNames.h"
 
 #include "CAlbumeta.h"
 #include "CLVEffectRcContext.h"
@@ -1349,8 +1350,9 @@ std::vector<LVUnfiledCopy> LVExplorerModel::enteredCopies(std::vector<Filing> co
     // A failure the batch's write told at once (writeFailures: before it).
     if (m_writeFailures != writeFailures) {
         unfileAfterFailedWrite(copies, state);
-    } else if (m_library.writePending() && !state.entered.empty()) {
-        // The write waits for another run's lock: the names stay listed until it goes.
+    } else if (m_library.lastWrite() > m_library.toldWrite() && !state.entered.empty()) {
+        // The batch's write is not told yet (the worker may be done with it,
+        // its outcome still on its way): the names stay listed until it is.
         std::vector<LVUnfiledCopy> failed = std::exchange(state.failed, {});
         m_waitingFilings.push_back(
             std::make_unique<WaitingFiling>(WaitingFiling{std::move(copies), std::move(state), m_library.lastWrite()}));
@@ -1567,41 +1569,53 @@ std::string LVExplorerModel::nameCopy(const std::string& temp, const std::string
 
 bool LVExplorerModel::removeResourceByIndex(int64_t index)
 {
+    return removeResourcesByIndex({index}) == 1;
+}
+
+size_t LVExplorerModel::removeResourcesByIndex(const std::vector<int64_t>& indexes)
+{
     const CLVResourceCategory* category = getSelectCategory();
-    CLVResource* resource = getCurCategoryResource(index);
-    if (!category || !resource || resource->getState() != LV_STATE_USER)
-        return false;
+    if (!category || indexes.empty())
+        return 0;
     const std::string categoryID = category->getID();
+    // Every place is looked up before any goes, in one index of the library.
+    const int64_t count = m_library.getResourceCountByCategoryID(categoryID.c_str());
+    std::unordered_set<int64_t> taken;
+    std::vector<const CLVResource*> going;
+    going.reserve(indexes.size());
+    for (const int64_t index : indexes) {
+        if (index < 0 || index >= count || !taken.insert(index).second)
+            continue;
+        const CLVResource* resource = m_library.getResourceByIndexForCategory(int(index), categoryID.c_str());
+        if (resource && resource->getState() == LV_STATE_USER)
+            going.push_back(resource);
+    }
+    if (going.empty())
+        return 0;
+    LVEntryFileNames names(m_library);
+    const QString root = names.canonicalFolder(QString::fromStdString(m_resourceDir));
+    for (const CLVResource* resource : going) {
+        removeFileWith(resource, names, root);
+        names.forget(resource);
+    }
+    return size_t(m_library.removeResources(going));
+}
+
+void LVExplorerModel::removeFileWith(const CLVResource* resource, LVEntryFileNames& names, const QString& root)
+{
     const std::string full = resource->getContext() ? resource->getContext()->fullPath() : std::string();
     if (full.empty()) {
         COVObject::LogMessage(OV_LOG_WARNING, "A resource with an unsafe stored path leaves the library without its file");
-    } else {
-        // Only an entry whose folder is the resource folder, or one inside
-        // it, once links are resolved; the entry itself is unlinked.
-        const QFileInfo entry(QString::fromStdString(full));
-        const QString folder = entry.dir().canonicalPath();
-        const QString root = QDir(QString::fromStdString(m_resourceDir)).canonicalPath();
-        if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
-            COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
-        else if (anotherEntryNames(resource, folder + u'/' + entry.fileName()))
-            COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
-        else
-            m_library.removeFileWhenWritten(resource->getID(), full); // once the library no longer names it
+        return;
     }
-    return m_library.removeResourceByIndexForCategory(int(index), categoryID.c_str());
-}
-
-bool LVExplorerModel::anotherEntryNames(const CLVResource* resource, const QString& entry) const
-{
-    // The same file name first: a folder is resolved only for those.
-    const QString fileName = QFileInfo(entry).fileName();
-    for (int i = 0; i < m_library.getResourceCount(); ++i) {
-        const CLVResource* other = m_library.getResourceByIndex(i);
-        if (other == resource || other->getState() != LV_STATE_USER || !other->getContext())
-            continue;
-        const QFileInfo name(QString::fromStdString(other->getContext()->fullPath()));
-        if (name.fileName() == fileName && name.dir().canonicalPath() + u'/' + fileName == entry)
-            return true;
-    }
-    return false;
+    // Only an entry whose folder is the resource folder, or one inside
+    // it, once links are resolved; the entry itself is unlinked.
+    const QFileInfo entry(QString::fromStdString(full));
+    const QString folder = names.canonicalFolder(entry.path());
+    if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
+        COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+    else if (names.anotherNames(resource, folder + u'/' + entry.fileName()))
+        COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
+    else
+        m_library.removeFileWhenWritten(resource->getID(), full); // once the library no longer names it
 }

@@ -34,6 +34,7 @@
 #include <unordered_set>
 
 class CAlbumeta;
+class LVEntryFileNames;
 
 // The explorer's groups: the tree's parent rows.
 enum LVExplorerGroup {
@@ -161,6 +162,11 @@ public:
     // Its file is deleted only when it is inside the resource folder and no
     // other entry names it ("./dup.jpg" and "dup.jpg" are one file).
     bool removeResourceByIndex(int64_t index);
+    // The same for the resources at those positions of the selected
+    // category (as they stand before any goes), in one change of the
+    // library: its entries' files are indexed once and the places looked up
+    // once, so k removals cost about k plus the library. How many went.
+    size_t removeResourcesByIndex(const std::vector<int64_t>& indexes);
 
     // LVAddResourceDelegate
     std::pair<QString, QString> LVAddResourceDelegate_copySuccece_path(const std::string& destination,
@@ -316,9 +322,10 @@ private:
     COVITunesReader* itunesReader();
     void librarySaveFailed(const std::string& path);
     int m_writeFailures = 0; // library writes that failed in this run
-    // Whether a user entry other than resource names that file (its folder
-    // resolved, its own name as it is).
-    bool anotherEntryNames(const CLVResource* resource, const QString& entry) const;
+    // Before resource leaves the library: its file goes with the write, when
+    // it lies inside the resource folder (root, resolved) and no other entry
+    // names it.
+    void removeFileWith(const CLVResource* resource, LVEntryFileNames& names, const QString& root);
     QImage listPicture(CLVResource* resource, OVImageListView* view);
     static int listPictureSize(OVImageListView* view);
     static bool nearVisible(OVImageListView* view, int64_t index);

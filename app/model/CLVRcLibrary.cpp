@@ -31,6 +31,7 @@ namespace {
 // How long the end of a run waits for another run's lock: a quit ends
 // within two seconds.
 constexpr std::chrono::milliseconds kEndWait{1000};
+std::atomic<int64_t> g_endWaitMs{kEndWait.count()};
 
 std::mutex g_dirMutex;
 std::string g_resourceDir;
@@ -98,6 +99,11 @@ CLVRcLibrary::~CLVRcLibrary()
     finishWrites();
     m_categories.Clear();
     m_resources.Clear();
+}
+
+void CLVRcLibrary::setEndWait(std::chrono::milliseconds bound)
+{
+    g_endWaitMs = bound.count();
 }
 
 const char* CLVRcLibrary::getResourceDir()
@@ -178,17 +184,44 @@ int CLVRcLibrary::getResourceCountByCategoryID(const char* categoryID) const
     if (!categoryID)
         return 0;
     LOCKED;
-    int n = 0;
-    for (int i = 0; i < m_resources.GetCount(); ++i)
-        if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID))
-            ++n;
-    return n;
+    const std::vector<int>* positions = positionsIn(categoryID);
+    return positions ? int(positions->size()) : 0;
+}
+
+const std::vector<int>* CLVRcLibrary::positionsIn(const char* categoryID, bool fresh) const
+{
+    CategoryPositions& index = m_categoryPositions;
+    const uint64_t categoryChange = CLVResource::categoryChanges();
+    if (index.listChange != m_listChanges || index.categoryChange != categoryChange) {
+        if (fresh)
+            return nullptr;
+        index.positions.clear();
+        // Neighbours are mostly of one category: its list is looked up once for them.
+        const char* last = nullptr;
+        std::vector<int>* into = nullptr;
+        for (int i = 0; i < m_resources.GetCount(); ++i) {
+            const char* id = static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID();
+            if (!id)
+                continue;
+            if (!last || std::strcmp(last, id) != 0) {
+                into = &index.positions[id];
+                last = id;
+            }
+            into->push_back(i);
+        }
+        index.listChange = m_listChanges;
+        index.categoryChange = categoryChange;
+    }
+    const auto found = index.positions.find(categoryID);
+    return found == index.positions.end() ? nullptr : &found->second;
 }
 
 int CLVRcLibrary::listPositionInCategory(int place, const char* categoryID) const
 {
     if (!categoryID || place < 0)
         return -1;
+    if (const std::vector<int>* positions = positionsIn(categoryID, true))
+        return place < int(positions->size()) ? (*positions)[size_t(place)] : -1;
     int n = 0;
     for (int i = 0; i < m_resources.GetCount(); ++i) {
         if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
@@ -202,8 +235,13 @@ int CLVRcLibrary::listPositionInCategory(int place, const char* categoryID) cons
 
 CLVResource* CLVRcLibrary::getResourceByIndexForCategory(int index, const char* categoryID) const
 {
+    if (!categoryID || index < 0)
+        return nullptr;
     LOCKED;
-    return static_cast<CLVResource*>(m_resources.GetObject(listPositionInCategory(index, categoryID)));
+    const std::vector<int>* positions = positionsIn(categoryID);
+    if (!positions || index >= int(positions->size()))
+        return nullptr;
+    return static_cast<CLVResource*>(m_resources.GetObject((*positions)[size_t(index)]));
 }
 
 int CLVRcLibrary::getCategoryCountByGroup(int group) const
@@ -288,6 +326,7 @@ bool CLVRcLibrary::addResource(CLVResource* resource)
     {
         LOCKED;
         m_resources.AddObject(resource);
+        ++m_listChanges;
         noteID(resource->getID());
     }
     changed();
@@ -300,6 +339,7 @@ bool CLVRcLibrary::insertResourceToIndex(CLVResource* resource, int index)
         return false;
     {
         LOCKED;
+        ++m_listChanges;
         if (!m_resources.InsertObject(resource, index))
             return false;
         noteID(resource->getID());
@@ -322,9 +362,11 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
                     continue;
                 if (n == place) {
                     m_resources.InsertObject(resource, i);
+                    ++m_listChanges;
                     inserted = true;
                 } else if (n == place - 1) {
                     m_resources.InsertObject(resource, i + 1);
+                    ++m_listChanges;
                     inserted = true;
                 }
                 ++n;
@@ -336,6 +378,7 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
                 return false;
             }
             m_resources.AddObject(resource);
+            ++m_listChanges;
         }
         noteID(resource->getID());
     }
@@ -351,6 +394,7 @@ bool CLVRcLibrary::removeResource(const char* id)
         LOCKED;
         // The id may be the removed entry's own: kept before it goes.
         const std::string removed = id;
+        ++m_listChanges;
         if (!deleteFirstWithID<CLVResource>(m_resources, removed.c_str()))
             return false;
     }
@@ -362,6 +406,7 @@ bool CLVRcLibrary::removeResourceByIndex(int index)
 {
     {
         LOCKED;
+        ++m_listChanges;
         if (!m_resources.DeleteObject(index))
             return false;
     }
@@ -376,11 +421,28 @@ bool CLVRcLibrary::removeResourceByIndexForCategory(int index, const char* categ
         const int pos = listPositionInCategory(index, categoryID);
         if (pos < 0)
             return false;
+        ++m_listChanges;
         if (!m_resources.DeleteObject(pos))
             return false;
     }
     changed();
     return true;
+}
+
+int CLVRcLibrary::removeResources(const std::vector<const CLVResource*>& resources)
+{
+    if (resources.empty())
+        return 0;
+    int removed = 0;
+    {
+        const std::unordered_set<const COVObject*> going(resources.begin(), resources.end());
+        LOCKED;
+        ++m_listChanges;
+        removed = m_resources.DeleteObjects([&going](const COVObject* item) { return going.count(item) != 0; });
+    }
+    if (removed > 0)
+        changed();
+    return removed;
 }
 
 bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
@@ -392,6 +454,7 @@ bool CLVRcLibrary::removeBatchResourceByCategory(const char* categoryID)
         for (int i = 0; i < m_resources.GetCount();) {
             if (sameID(static_cast<CLVResource*>(m_resources.GetObject(i))->getCategoryID(), categoryID)) {
                 m_resources.DeleteObject(i);
+                ++m_listChanges;
             } else
                 ++i;
         }
@@ -406,6 +469,7 @@ bool CLVRcLibrary::moveSResourceToIndex(int from, int to)
         LOCKED;
         placed(static_cast<CLVResource*>(m_resources.GetObject(from)));
         m_resources.MoveObjectToIndex(from, to);
+        ++m_listChanges;
     }
     changed();
     return true;
@@ -423,6 +487,7 @@ bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char*
         // Work on the list without the moving resource, so the destination is
         // the place it ends at, also when the category is interleaved.
         COVObject* moving = m_resources.DetachObject(fromPos);
+        ++m_listChanges;
         int dest = -1;
         if (to == 0) {
             dest = listPositionInCategory(0, categoryID);
@@ -434,9 +499,11 @@ bool CLVRcLibrary::moveSResourceToIndexForCategory(int from, int to, const char*
         }
         if (dest < 0) {
             m_resources.InsertObject(moving, fromPos);
+            ++m_listChanges;
             return false;
         }
         m_resources.InsertObject(moving, dest);
+        ++m_listChanges;
         placed(static_cast<CLVResource*>(moving));
     }
     changed();
@@ -462,6 +529,7 @@ bool CLVRcLibrary::moveResourceToCategoryEnd(CLVResource* resource)
             return true;
         placed(resource);
         m_resources.MoveObjectToIndex(pos, last);
+        ++m_listChanges;
     }
     changed();
     return true;
@@ -686,7 +754,7 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
             // No thread to spare: made after the wait.
         }
     };
-    if (m_writer.finish(kEndWait, blocked))
+    if (m_writer.finish(std::chrono::milliseconds(g_endWaitMs.load()), blocked))
         return EndOfWrites::Done; // the future's end waits for the work
     Kept kept = early.valid() ? early.get()
                               : keep(storedEntries(), m_sync.unwritten(m_sync.lastPlacement()), unsettled());
@@ -949,6 +1017,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                 unknown = unknown || !LVLibraryFileSync::knownEntry(child);
                 if (r->loadFromXmlNode(child)) {
                     m_resources.AddObject(r);
+                    ++m_listChanges;
                     noteID(r->getID());
                 } else {
                     const bool fileGone = r->getContext() && fileIsMissing(r->getContext());

@@ -25,12 +25,14 @@
 #include "OVCoreLib/COVList.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+#include <unordered_map>
 #include <unordered_set>
 
 class CLVRcLibrary : public COVObject {
@@ -106,14 +108,19 @@ public:
     // made before it. The number of the latest one (0: none yet).
     uint64_t lastWrite() const { return m_lastWrite; }
     // The write whose outcome the written or failure callback tells now: it
-    // carried the changes of every write numbered up to it. Read it in the callback.
+    // carried the changes of every write numbered up to it. Read it in the
+    // callback. Outside one: the latest write whose outcome was told here, so
+    // a write numbered above it is still to be told, whatever the worker did.
     uint64_t toldWrite() const { return m_toldWrite; }
-    // At the end of the run: a write waiting for the lock is waited for a
-    // second at most, then its changes are kept aside in a pending file of
+    // At the end of the run: this run's own write is waited for to its end;
+    // one waiting for a lock another run holds a second at most from when it
+    // is found waiting, then its changes are kept aside in a pending file of
     // the folder (LVLibraryPending), which the next write of any run makes,
     // with the files of the photos it removed.
     enum class EndOfWrites { Done, KeptAside, Lost };
     EndOfWrites finishWrites();
+    // Tests: that wait for another run's lock (a second).
+    static void setEndWait(std::chrono::milliseconds bound);
     // Waits for a write waiting for the lock, however long it takes.
     void waitForWrites() { m_writer.finish(); }
     bool loadResourceLibraryFromUserDefault(const char* folder);
@@ -156,8 +163,24 @@ public:
         CLVRcLibrary& m_library;
     };
 
+    // Removes these resources (any order; those not in the library are
+    // passed over) in one pass over the list; how many went.
+    int removeResources(const std::vector<const CLVResource*>& resources);
+
 private:
     int listPositionInCategory(int place, const char* categoryID) const;
+    // With m_mutex held: the list positions of the category's resources, in
+    // order; null when it has none. Made once per change of the list or of a
+    // resource's category, so a list drawn item by item does not scan the
+    // library for each. fresh: only when made already (a change's own
+    // lookups scan instead of remaking it at every step).
+    const std::vector<int>* positionsIn(const char* categoryID, bool fresh = false) const;
+    struct CategoryPositions {
+        uint64_t listChange = ~uint64_t(0), categoryChange = ~uint64_t(0);
+        std::unordered_map<std::string, std::vector<int>> positions;
+    };
+    mutable CategoryPositions m_categoryPositions;
+    uint64_t m_listChanges = 0; // with m_mutex held, at every change of m_resources
     bool readLibraryFile(const char* folder);
     void noteDamaged();
     // Before a write over the damaged file: false when it could not be kept.

@@ -1,5 +1,7 @@
 #include "CLVResource.h"
 
+#include <atomic>
+
 #include "CLVRcLibrary.h"
 #include "COVImageDecode.h"
 #include "LVResourceSupport.h"
@@ -29,12 +31,22 @@ bool CLVResource::setID(const char* id)
     return true;
 }
 
+namespace {
+std::atomic<uint64_t> g_categoryChanges{0};
+} // namespace
+
+uint64_t CLVResource::categoryChanges()
+{
+    return g_categoryChanges.load(std::memory_order_acquire);
+}
+
 bool CLVResource::setCategoryID(const char* id)
 {
     if (!id)
         return false;
     m_categoryID = id;
     m_hasCategory = true;
+    g_categoryChanges.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

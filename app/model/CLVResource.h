@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <string>
 
 class IOVDecoderInterface;
@@ -26,6 +27,9 @@ public:
     const char* getID() const { return m_hasID ? m_id.c_str() : nullptr; }
     bool setCategoryID(const char* id);
     const char* getCategoryID() const { return m_hasCategory ? m_categoryID.c_str() : nullptr; }
+    // Counts every setCategoryID of any resource: what was worked out from
+    // the resources' categories holds while it stays.
+    static uint64_t categoryChanges();
     bool setType(LVResourceType type) { m_type = type; return true; }
     LVResourceType getType() const { return m_type; }
     bool setState(LVState state);

@@ -11,6 +11,9 @@
 namespace {
 std::mutex g_hookMutex;
 std::function<void()> g_lockedHook;
+// Its own: a locked hook runs under g_hookMutex while the main thread hands the next write over.
+std::mutex g_handedMutex;
+std::function<void()> g_handedHook;
 
 LVLibraryWriter::Outcome underLock(const LVLibraryLock& lock, const LVLibraryWriter::Work& work)
 {
@@ -41,16 +44,31 @@ LVLibraryWriter::~LVLibraryWriter()
     finish();
 }
 
+void LVLibraryWriter::setHandedHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(g_handedMutex);
+    g_handedHook = std::move(hook);
+}
+
 void LVLibraryWriter::write(const std::string& filePath, Needed needed, Work work, Done done)
 {
     deliver();
     State& state = *m_state;
-    std::lock_guard<std::mutex> lock(state.mutex);
-    // Behind a waiting write this one, newer, goes in its place.
-    state.waiting = Job{filePath, std::move(needed), std::move(work), std::move(done)};
-    if (!m_worker.joinable())
-        m_worker = std::thread([this, shared = m_state] { run(shared); });
-    state.wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        // Behind a waiting write this one, newer, goes in its place.
+        state.waiting = Job{filePath, std::move(needed), std::move(work), std::move(done)};
+        if (!m_worker.joinable())
+            m_worker = std::thread([this, shared = m_state] { run(shared); });
+        state.wake.notify_all();
+    }
+    std::function<void()> handed;
+    {
+        std::lock_guard<std::mutex> hook(g_handedMutex);
+        handed = g_handedHook;
+    }
+    if (handed)
+        handed();
 }
 
 bool LVLibraryWriter::pending() const
@@ -159,10 +177,10 @@ void LVLibraryWriter::finish()
 
 bool LVLibraryWriter::finish(std::chrono::milliseconds bound, std::function<void()> whenBlocked)
 {
-    return finishUntil(std::chrono::steady_clock::now() + bound, std::move(whenBlocked));
+    return finishUntil(bound, std::move(whenBlocked));
 }
 
-bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline,
+bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::milliseconds>& bound,
                                   std::function<void()> whenBlocked)
 {
     State& state = *m_state;
@@ -170,11 +188,13 @@ bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock:
         std::unique_lock<std::mutex> lock(state.mutex);
         if (!m_worker.joinable())
             return true;
-        if (state.busy())
-            COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library file is written once another run lets go of it");
         state.stop = true;
         state.wake.notify_all();
         const auto lastBlocked = [&] { return whenBlocked && state.blocked && !state.waiting; };
+        // The bound is for another run's lock only: it runs from when a write
+        // of this run is first found waiting for it. This run's own work (the
+        // write before, making the document, writing) is waited for whole.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
         while (state.busy()) {
             if (lastBlocked()) {
                 const auto told = std::exchange(whenBlocked, {});
@@ -183,13 +203,17 @@ bool LVLibraryWriter::finishUntil(const std::optional<std::chrono::steady_clock:
                 lock.lock();
                 continue;
             }
-            if (!deadline || state.working) {
+            if (!bound || !state.blocked) {
                 state.wake.wait(lock);
                 continue;
             }
-            if (state.wake.wait_until(lock, *deadline, [&] { return !state.busy() || state.working || lastBlocked(); }))
+            if (!deadline) {
+                deadline = std::chrono::steady_clock::now() + *bound;
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: the library file is written once another run lets go of it");
+            }
+            if (state.wake.wait_until(lock, *deadline, [&] { return !state.busy() || !state.blocked || lastBlocked(); }))
                 continue;
-            // Past the bound without the lock: the write is not made.
+            // Past the bound while another run holds the lock: the write is not made.
             state.givenUp = true;
             state.waiting.reset();
             lock.unlock();

@@ -5,8 +5,8 @@
 // entries never freezes the window. A write waiting there is replaced by a
 // newer one, which carries all of the run's changes. What a write came to is
 // told on the main thread, and so is a write that waits for another run's
-// lock. At the end a write still without the lock is waited for a bounded
-// time only, then given up: the worker is left to the process's end and
+// lock. At the end a write waiting for another run's lock is waited for a
+// bounded time only (this run's own writes are waited for whole), then given up: the worker is left to the process's end and
 // never writes.
 #include <QObject>
 
@@ -53,14 +53,19 @@ public:
     void setBlockedCallback(std::function<void()> callback) { m_blocked = std::move(callback); }
     // Waits for a waiting write and tells its outcome here.
     void finish();
-    // The same for at most bound while the write has no lock (one that has
-    // it is let end). False when one was given up, never to be made.
+    // The same, but a write waiting for a lock another run holds is waited
+    // for at most bound from when it is found waiting; this run's own work
+    // (a write under way, the next one's document) is let end, however long.
+    // False when one was given up, never to be made.
     // whenBlocked (optional) is called here once the last write starts to
     // wait for a lock another run holds (or waits already).
     bool finish(std::chrono::milliseconds bound, std::function<void()> whenBlocked = {});
 
     // Tests: called once a write has the lock, before it reads the file.
     static void setLockedHook(std::function<void()> hook);
+    // Tests: called on the handing thread right after a write is handed
+    // over (to hold it there, as a preemption would).
+    static void setHandedHook(std::function<void()> hook);
 
 private:
     struct Job {
@@ -83,7 +88,7 @@ private:
         bool busy() const { return waiting || locking || working; }
     };
     void run(std::shared_ptr<State> state);
-    bool finishUntil(const std::optional<std::chrono::steady_clock::time_point>& deadline,
+    bool finishUntil(const std::optional<std::chrono::milliseconds>& bound,
                      std::function<void()> whenBlocked = {});
     void deliver();
 

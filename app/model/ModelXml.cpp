@@ -161,6 +161,9 @@ Buffer serialized(xmlDocPtr doc, const std::string& path, std::string* reason)
         why(systemReason(ENOMEM));
         return nullptr;
     }
+    // Grown by doubling: by default it grows to the exact size at every
+    // chunk, which for a library of thousands of entries copies it over and over.
+    xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     t_saveFailed = false;
     xmlSetStructuredErrorFunc(nullptr, noteSaveError);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", 0);

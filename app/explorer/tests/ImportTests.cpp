@@ -64,6 +64,7 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using explorertest::ExplorerWorld;
@@ -1640,6 +1641,62 @@ TEST(LVExplorerModel, ARemovalDeletesAFileOnlyWhenNoOtherEntryNamesIt)
     }
 }
 
+// A selection removed at once, in any order, with a place twice and one past
+// the end: the selected entries go, and each file with them once no entry
+// left names it (two removed entries naming one file take it; one another
+// category still names stays).
+TEST(LVExplorerModel, ASelectionRemovedAtOnceDeletesEachFileOnlyWhenNoEntryLeftNamesIt)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    fs::create_directories(res);
+    for (const char* file : {"a.jpg", "dup.jpg", "c.jpg", "keep.jpg"})
+        explorertest::writePicture(res, file, 4, 4, 0x999999);
+    {
+        CLVRcLibrary seed;
+        seed.loadXml(res.c_str());
+        for (const char* id : {"8", "9"}) {
+            CLVResourceCategory category(LV_STATE_USER);
+            category.setID(id);
+            category.setName(id);
+            category.setGroupIndex(3);
+            seed.addCategory(&category);
+        }
+        const struct {
+            const char *id, *category, *path;
+        } entries[] = {{"u-a", "9", "a.jpg"},       {"u-d1", "9", "dup.jpg"}, {"u-d2", "9", "./dup.jpg"},
+                       {"u-c", "9", "c.jpg"},       {"u-k", "9", "keep.jpg"}, {"u-k2", "8", "keep.jpg"}};
+        for (const auto& e : entries) {
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+            r->setID(e.id);
+            r->setCategoryID(e.category);
+            auto* c = new CLVPictrueRcContext;
+            c->setPath(e.path);
+            c->setName(e.id);
+            r->setContext(c);
+            seed.addResource(r);
+        }
+        seed.waitForWrites();
+    }
+    {
+        LVExplorerModel model;
+        selectCategory(model, "9");
+        ASSERT_EQ(model.getRcLibrary()->getResourceCountByCategoryID("9"), 5);
+        EXPECT_EQ(model.removeResourcesByIndex({4, 0, 2, 99, 1, 0}), 4u);
+        EXPECT_EQ(names(model.getRcLibrary(), "9"), std::vector<std::string>{"u-c"});
+        EXPECT_EQ(names(model.getRcLibrary(), "8"), std::vector<std::string>{"u-k2"});
+        model.getRcLibrary()->waitForWrites(); // the files go once the library no longer names them
+    }
+    EXPECT_FALSE(fs::exists(res + "/a.jpg"));
+    EXPECT_FALSE(fs::exists(res + "/dup.jpg"));
+    EXPECT_TRUE(fs::exists(res + "/c.jpg"));
+    EXPECT_TRUE(fs::exists(res + "/keep.jpg"));
+    LVExplorerModel next;
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), std::vector<std::string>{"u-c"});
+    EXPECT_EQ(names(next.getRcLibrary(), "8"), std::vector<std::string>{"u-k2"});
+}
+
 TEST(LVExplorerModel, RemovalTakesOnlyUserCopiesAndDeletesOnlyInsideTheResourceFolder)
 {
     ExplorerWorld world;
@@ -2130,22 +2187,32 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
                 full.reset();
             }
         });
+        // The rows as the sheet shows them when the filing's write is told:
+        // a sheet whose rows are all filed closes 50 ms later and empties.
+        int toldRows = -1;
+        std::vector<std::string> toldWhy;
+        const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
+                                         : LVAddResourceControl::RowState::Failed;
+        sheet->setFilingToldHook([&] {
+            toldRows = rowsIn(sheet, state);
+            for (int row = 0; row < sheet->rowCount(); ++row)
+                toldWhy.push_back(sheet->rowWhy(row).toStdString());
+        });
         anotherRun.reset();
         ASSERT_TRUE(waitUntil([&] {
-            return writes >= 2 && !model.getRcLibrary()->writePending() &&
-                   rowsIn(sheet, LVAddResourceControl::RowState::Waiting) == 0;
+            return writes >= 2 && !model.getRcLibrary()->writePending() && toldRows >= 0 &&
+                   delegate.told == (c.secondFails ? 1 : 0);
         }, 60000));
-        ovtest::processEvents();
+        sheet->setFilingToldHook(nullptr);
         LVLibraryWriter::setLockedHook(nullptr);
         full.reset();
 
-        const auto state = c.secondFiled ? LVAddResourceControl::RowState::Success
-                                         : LVAddResourceControl::RowState::Failed;
-        EXPECT_EQ(rowsIn(sheet, state), 2);
+        EXPECT_EQ(toldRows, 2);
         EXPECT_EQ(delegate.told, c.secondFails ? 1 : 0);
         if (!c.secondFiled) {
-            for (int row = 0; row < sheet->rowCount(); ++row)
-                EXPECT_EQ(sheet->rowWhy(row).toStdString(), std::strerror(ENOSPC)) << row;
+            ASSERT_EQ(toldWhy.size(), 2u);
+            for (const std::string& why : toldWhy)
+                EXPECT_EQ(why, std::strerror(ENOSPC));
         }
         std::vector<std::string> filed{"kept.jpg"};
         if (c.firstFiled)
@@ -2167,6 +2234,64 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         EXPECT_EQ(folderNames(res).shown, copies);
         EXPECT_EQ(filingLists(res), 0);
     }
+}
+
+// The filing's write fails, and the worker is done with it before the main
+// thread has asked whether the filing waits (held there right after handing
+// the write over, as a preemption would): the failure is told a pass later.
+// The sheet waits for that report and then fails its rows with the system's
+// reason; neither the run nor the folder keeps the copies.
+TEST(ImportStopped, AFilingWhoseFailedWriteIsToldAPassLateWaitsAndFailsItsRows)
+{
+    ExplorerWorld world;
+    world.writeSampleList({}, {});
+    const std::string res = world.resourceDir();
+    LVExplorerModel model;
+    struct : EXplorerModeDelete {
+        void EXplorerModeDelete_DisPalySourceView() override {}
+        void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
+        int told = 0;
+    } delegate;
+    model.setDelegate(&delegate);
+    fileKeptPhoto(model, world);
+    const FolderNames before = folderNames(res);
+    const std::string in = world.scratch() + "/in";
+    fs::create_directories(in);
+    QStringList photos;
+    for (int i = 0; i < 2; ++i)
+        photos << QString::fromStdString(
+            explorertest::writePicture(in, "late" + std::to_string(i) + ".jpg", 64, 48, 0x406020 + i));
+    LVAddResourceControl* sheet = model.addResourceControl();
+    CLVRcLibrary* library = model.getRcLibrary();
+    int toldFailed = -1;
+    std::vector<std::string> toldWhy;
+    sheet->setFilingToldHook([&] {
+        toldFailed = rowsIn(sheet, LVAddResourceControl::RowState::Failed);
+        for (int row = 0; row < sheet->rowCount(); ++row)
+            toldWhy.push_back(sheet->rowWhy(row).toStdString());
+    });
+    std::optional<zido::test::FailingWrite> full;
+    full.emplace("lvResourceConfig.xml.zidotmp-", ENOSPC);
+    LVLibraryWriter::setHandedHook([library] {
+        while (library->writePending())
+            std::this_thread::yield();
+    });
+    QObject context;
+    runImport(model, &context, photos, 1);
+    ASSERT_TRUE(waitUntil([&] { return delegate.told > 0 && !sheet->filingWaits(); }, 60000));
+    LVLibraryWriter::setHandedHook(nullptr);
+    full.reset();
+    sheet->setFilingToldHook(nullptr);
+
+    EXPECT_EQ(toldFailed, 2) << "the sheet did not wait for its write's report";
+    ASSERT_EQ(toldWhy.size(), 2u);
+    for (const std::string& why : toldWhy)
+        EXPECT_EQ(why, std::strerror(ENOSPC));
+    EXPECT_EQ(names(library, "9"), std::vector<std::string>{"kept.jpg"}) << "this run";
+    EXPECT_EQ(folderNames(res).shown, before.shown);
+    EXPECT_EQ(filingLists(res), 0);
+    LVExplorerModel next;
+    EXPECT_EQ(names(next.getRcLibrary(), "9"), std::vector<std::string>{"kept.jpg"}) << "the file";
 }
 
 // The application quits while the filing's write waits for another run's

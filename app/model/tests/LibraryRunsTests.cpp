@@ -4,6 +4,7 @@
 #include "CLVPictrueRcContext.h"
 #include "CLVRcLibrary.h"
 #include "LVLibraryLock.h"
+#include "LVLibraryWriter.h"
 #include "ModelTestSupport.h"
 #include "ProgramRun.h"
 
@@ -11,6 +12,7 @@
 
 #include <QProcess>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -225,6 +227,65 @@ TEST(LibraryRuns, AQuitWhileAnotherRunHoldsTheLockEndsAndItsChangesAreMadeLater)
         EXPECT_STREQ(after.getResourceByID("p0")->getContext()->getName(), "Beach");
         EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
     }
+}
+
+// A quit while this run's own write of a large library is being finished
+// (held under the lock until the quit has begun), with a later change still
+// to be written: the quit waits for both however long they take, even with
+// no time at all left for another run's lock, keeps nothing aside and says
+// nothing of another run.
+TEST(LibraryRuns, AQuitWaitsForThisRunsOwnWriteAndKeepsNothingAside)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    constexpr int kEntries = 3000;
+    modeltest::writePicture(dir, "p0.png", 4, 4, Qt::green);
+    for (int i = 1; i < kEntries; ++i)
+        std::filesystem::create_hard_link(dir + "/p0.png", dir + "/p" + std::to_string(i) + ".png");
+    {
+        CLVRcLibrary first;
+        CLVRcLibrary::Batch batch(first);
+        for (int i = 0; i < kEntries; ++i) {
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+            r->setID(("p" + std::to_string(i)).c_str());
+            r->setCategoryID("c");
+            auto* c = new CLVPictrueRcContext;
+            c->setName(r->getID());
+            c->setPath((std::string(r->getID()) + ".png").c_str());
+            r->setContext(c);
+            first.addResource(r);
+        }
+        ASSERT_TRUE(first.writeNow(dir.c_str()));
+    }
+    modeltest::LogCapture log;
+    std::atomic<bool> locked{false}, quitting{false};
+    CLVRcLibrary::setEndWait(std::chrono::milliseconds(0));
+    LVLibraryWriter::setLockedHook([&] {
+        if (locked.exchange(true))
+            return;
+        zido::test::waitOnWorkers([&] { return quitting.load(); });
+    });
+    CLVRcLibrary::EndOfWrites end = CLVRcLibrary::EndOfWrites::Lost;
+    {
+        CLVRcLibrary library;
+        ASSERT_TRUE(library.loadXml(dir.c_str()));
+        ASSERT_TRUE(library.removeResource("p1"));
+        ASSERT_TRUE(zido::test::waitOnWorkers([&] { return locked.load(); }));
+        ASSERT_TRUE(library.removeResource("p2"));
+        quitting = true;
+        end = library.finishWrites();
+    }
+    LVLibraryWriter::setLockedHook(nullptr);
+    CLVRcLibrary::setEndWait(std::chrono::milliseconds(1000));
+    EXPECT_EQ(end, CLVRcLibrary::EndOfWrites::Done);
+    EXPECT_EQ(log.count("another run"), 0) << ::testing::PrintToString(log.lines());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().rfind(".lvResourceConfig.pending-", 0), std::string::npos)
+            << entry.path();
+    CLVRcLibrary after;
+    ASSERT_TRUE(after.loadXml(dir.c_str()));
+    EXPECT_EQ(after.getResourceCount(), kEntries - 2);
+    EXPECT_EQ(after.getResourceByID("p1"), nullptr);
+    EXPECT_EQ(after.getResourceByID("p2"), nullptr);
 }
 
 // The library as the next start shows it, made as the explorer's start

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,69 @@ TEST(CLVRcLibrary, ANewIdIsNoneTheLibraryOrItsFileHas)
     size_t next = 0;
     EXPECT_EQ(run.createID([&] { return draws.at(next++); }), "100000000000000004");
     EXPECT_EQ(next, draws.size());
+}
+
+// A category's count and its n-th resource come from an index made once per
+// change; after every kind of change, also a category set in place on a
+// resource (as a drop into another category does), they are what a scan of
+// the list finds.
+TEST(CLVRcLibrary, CategoryCountsAndPlacesFollowEveryChange)
+{
+    CLVRcLibrary library;
+    int made = 0;
+    const auto make = [&made](const char* category) {
+        auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+        r->setID(("r" + std::to_string(made++)).c_str());
+        r->setCategoryID(category);
+        return r;
+    };
+    const auto scanned = [&library](const char* category) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < library.getResourceCount(); ++i)
+            if (const char* c = library.getResourceByIndex(i)->getCategoryID(); c && std::string(c) == category)
+                ids.push_back(library.getResourceByIndex(i)->getID());
+        return ids;
+    };
+    const auto indexed = [&library](const char* category) {
+        std::vector<std::string> ids;
+        for (int i = 0; i < library.getResourceCountByCategoryID(category); ++i)
+            ids.push_back(library.getResourceByIndexForCategory(i, category)->getID());
+        EXPECT_EQ(library.getResourceByIndexForCategory(int(ids.size()), category), nullptr);
+        return ids;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"added", [&] { for (const char* c : {"a", "b", "a", "a", "b", "c"}) library.addResource(make(c)); }},
+        {"inserted into a category", [&] { library.insertResourceToIndexForCategory(make("a"), 1, "a"); }},
+        {"inserted into the list", [&] { library.insertResourceToIndex(make("b"), 0); }},
+        {"its category set in place", [&] { library.getResourceByIndexForCategory(0, "a")->setCategoryID("c"); }},
+        {"moved to its category's end", [&] {
+             CLVResource* r = library.getResourceByIndexForCategory(0, "b");
+             r->setCategoryID("a");
+             library.moveResourceToCategoryEnd(r);
+         }},
+        {"moved within its category", [&] { library.moveSResourceToIndexForCategory(2, 0, "a"); }},
+        {"moved in the list", [&] { library.moveSResourceToIndex(0, 5); }},
+        {"removed by place", [&] { library.removeResourceByIndexForCategory(1, "a"); }},
+        {"removed several at once", [&] {
+             library.removeResources({library.getResourceByIndexForCategory(0, "a"),
+                                      library.getResourceByIndexForCategory(0, "c")});
+         }},
+        {"removed by id", [&] { library.removeResource(library.getResourceByIndexForCategory(0, "b")->getID()); }},
+        {"a category emptied", [&] { library.removeBatchResourceByCategory("c"); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const char* category : {"a", "b", "c"})
+            indexed(category); // the index made before the change
+        step.change();
+        for (const char* category : {"a", "b", "c", "none"})
+            EXPECT_EQ(indexed(category), scanned(category)) << category;
+    }
+    EXPECT_EQ(library.getResourceCountByCategoryID(nullptr), 0);
+    EXPECT_EQ(library.getResourceByIndexForCategory(-1, "a"), nullptr);
 }
 
 TEST(CLVRcLibrary, LibraryFileRoundTripKeepsOnlyUserItems)
