@@ -1,0 +1,63 @@
+// The removals of user resources from the selected category, with their
+// files when nothing else names them.
+#include "LVExplorerModel.h"
+#include "LVEntryFileNames.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <unordered_set>
+#include <vector>
+
+bool LVExplorerModel::removeResourceByIndex(int64_t index)
+{
+    return removeResourcesByIndex({index}) == 1;
+}
+
+size_t LVExplorerModel::removeResourcesByIndex(const std::vector<int64_t>& indexes)
+{
+    const CLVResourceCategory* category = getSelectCategory();
+    if (!category || indexes.empty())
+        return 0;
+    const std::string categoryID = category->getID();
+    // Every place is looked up before any goes, in one index of the library.
+    const int64_t count = m_library.getResourceCountByCategoryID(categoryID.c_str());
+    std::unordered_set<int64_t> taken;
+    std::vector<const CLVResource*> going;
+    going.reserve(indexes.size());
+    for (const int64_t index : indexes) {
+        if (index < 0 || index >= count || !taken.insert(index).second)
+            continue;
+        const CLVResource* resource = m_library.getResourceByIndexForCategory(int(index), categoryID.c_str());
+        if (resource && resource->getState() == LV_STATE_USER)
+            going.push_back(resource);
+    }
+    if (going.empty())
+        return 0;
+    LVEntryFileNames names(m_library);
+    const QString root = names.canonicalFolder(QString::fromStdString(m_resourceDir));
+    for (const CLVResource* resource : going) {
+        removeFileWith(resource, names, root);
+        names.forget(resource);
+    }
+    return size_t(m_library.removeResources(going));
+}
+
+void LVExplorerModel::removeFileWith(const CLVResource* resource, LVEntryFileNames& names, const QString& root)
+{
+    const std::string full = resource->getContext() ? resource->getContext()->fullPath() : std::string();
+    if (full.empty()) {
+        COVObject::LogMessage(OV_LOG_WARNING, "A resource with an unsafe stored path leaves the library without its file");
+        return;
+    }
+    // Only an entry whose folder is the resource folder, or one inside
+    // it, once links are resolved; the entry itself is unlinked.
+    const QFileInfo entry(QString::fromStdString(full));
+    const QString folder = names.canonicalFolder(entry.path());
+    if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
+        COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
+    else if (names.anotherNames(resource, folder + u'/' + entry.fileName()))
+        COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
+    else
+        m_library.removeFileWhenWritten(resource->getID(), full); // once the library no longer names it
+}
