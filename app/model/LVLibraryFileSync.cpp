@@ -298,9 +298,11 @@ public:
             if (Merged::kind(key) == 0 && !m_file.count(key) && !m_ownForms.count(key))
                 if (std::string file = m_fileOf(node); !file.empty() && written.count(nameOf(file)))
                     written.emplace(nameOf(file), std::move(file));
-        for (const auto& [e, file] : m_revived) {
+        for (const auto& revived : m_revived) {
+            const auto& [e, file] = revived;
             const auto [from, to] = written.equal_range(nameOf(file));
-            if (std::any_of(from, to, [&](const auto& other) { return LVSameFile(other.second, file); })) {
+            // Through revived: clang's lambdas do not capture a binding.
+            if (std::any_of(from, to, [&](const auto& other) { return LVSameFile(other.second, revived.second); })) {
                 COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run, and its file %s "
                                                    "is another photo's now; this run's change of it is dropped",
                                       idOf(e->key).c_str(), file.c_str());
