@@ -226,10 +226,7 @@ public:
                 break;
             }
             if (c == 0xFF) {
-                int d;
-                do
-                    d = raw();
-                while (d == 0xFF);
+                const int d = afterFill();
                 if (d != 0) {
                     m_marker = d < 0 ? kOdd : d;
                     break;
@@ -258,10 +255,7 @@ public:
             return kEnd;
         if (c != 0xFF)
             return kOdd;
-        int d;
-        do
-            d = raw();
-        while (d == 0xFF);
+        const int d = afterFill();
         return d <= 0 ? kOdd : d;
     }
 
@@ -278,10 +272,7 @@ public:
                 break;
             }
             if (c == 0xFF) {
-                int d;
-                do
-                    d = raw();
-                while (d == 0xFF);
+                const int d = afterFill();
                 if (d != 0) {
                     m_marker = d < 0 ? kOdd : d;
                     break;
@@ -324,6 +315,17 @@ public:
         if (m_bits.p == m_limit && !load())
             return -1;
         return *m_bits.p++;
+    }
+
+    // Past an 0xFF: the byte after any further 0xFF (fill before a marker),
+    // -1 at the stream's end.
+    int afterFill()
+    {
+        int d;
+        do
+            d = raw();
+        while (d == 0xFF);
+        return d;
     }
 
 private:
