@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <initializer_list>
+
 
 namespace modeltest {
 
@@ -17,22 +19,32 @@ QByteArray photo(JpegCoding coding)
     return encodeJpegWith(detailedPicture(320, 240), coding);
 }
 
+// The first one-byte change of jpeg's coded data, at 400 places in turn and
+// each of flips there, that keeps: empty when none does.
+template <typename Keeps>
+QByteArray firstChange(const QByteArray& jpeg, std::initializer_list<int> flips, Keeps keeps)
+{
+    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
+    for (int i = 0; i < 400; ++i)
+        for (int flip : flips) {
+            QByteArray bytes = jpeg;
+            const int at = from + int((long long)(to - from) * i / 400);
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            if (keeps(bytes, at))
+                return bytes;
+        }
+    return {};
+}
+
 // The first one-byte change in jpeg's coded data after which libjpeg's
 // careful read skips bytes left over before a marker whose words hold
 // marker ("0xd9", "0xd" for any restart); empty when none does.
 QByteArray leavingBytesOver(const QByteArray& jpeg, const char* marker)
 {
-    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
-    for (int i = 0; i < 400; ++i)
-        for (int flip : {0x5A, 0x01, 0x80, 0x10}) {
-            QByteArray bytes = jpeg;
-            const int at = from + int((long long)(to - from) * i / 400);
-            bytes[at] = char(uchar(bytes[at]) ^ flip);
-            const LibjpegRead careful = libjpegCarefulRead(bytes);
-            if (careful.codedDataWords.find("extraneous bytes before marker " + std::string(marker)) != std::string::npos)
-                return bytes;
-        }
-    return {};
+    const std::string words = "extraneous bytes before marker " + std::string(marker);
+    return firstChange(jpeg, {0x5A, 0x01, 0x80, 0x10}, [&](const QByteArray& bytes, int) {
+        return libjpegCarefulRead(bytes).codedDataWords.find(words) != std::string::npos;
+    });
 }
 
 // Where the coded data of the scan holding at ends: its next marker that is
@@ -52,19 +64,12 @@ int scanDataEnd(const QByteArray& jpeg, int at)
 QByteArray droppingAtRestart(const QByteArray& jpeg)
 {
     const QImage intact = libjpegRead(jpeg, 1).picture;
-    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
-    for (int i = 0; i < 400; ++i)
-        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
-            QByteArray bytes = jpeg;
-            const int at = from + int((long long)(to - from) * i / 400);
-            bytes[at] = char(uchar(bytes[at]) ^ flip);
-            const LibjpegRead careful = libjpegCarefulRead(bytes);
-            if (careful.failed || !careful.droppedAtRestart || careful.warnedWhereReported)
-                continue;
-            if (libjpegRead(bytes, 1).picture != intact)
-                return bytes;
-        }
-    return {};
+    return firstChange(jpeg, {0x01, 0x5A, 0x80, 0x10}, [&](const QByteArray& bytes, int) {
+        const LibjpegRead careful = libjpegCarefulRead(bytes);
+        if (careful.failed || !careful.droppedAtRestart || careful.warnedWhereReported)
+            return false;
+        return libjpegRead(bytes, 1).picture != intact;
+    });
 }
 
 // The first one-byte change in jpeg's coded data that knocks a scan's data
@@ -75,28 +80,19 @@ QByteArray droppingAtRestart(const QByteArray& jpeg)
 QByteArray knockedOutOfStep(const QByteArray& jpeg)
 {
     const QImage intact = libjpegRead(jpeg, 1).picture;
-    const int from = firstScanData(jpeg), to = int(jpeg.size()) - 2;
-    for (int i = 0; i < 400; ++i)
-        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
-            QByteArray bytes = jpeg;
-            const int at = from + int((long long)(to - from) * i / 400);
-            bytes[at] = char(uchar(bytes[at]) ^ flip);
-            if (!libjpegCarefulRead(bytes).readsClean())
-                continue;
-            const QImage changed = libjpegRead(bytes, 1).picture;
-            if (changed == intact)
-                continue;
-            const int end = scanDataEnd(bytes, at);
-            if (end - 1 <= at || uchar(bytes[end - 1]) == 0xFF || uchar(bytes[end - 1]) == 0x00)
-                continue;
-            QByteArray shorter = bytes;
-            shorter.remove(end - 1, 1);
-            if (!libjpegCarefulRead(shorter).readsClean())
-                continue;
-            if (libjpegRead(shorter, 1).picture == changed)
-                return bytes;
-        }
-    return {};
+    return firstChange(jpeg, {0x01, 0x5A, 0x80, 0x10}, [&](const QByteArray& bytes, int at) {
+        if (!libjpegCarefulRead(bytes).readsClean())
+            return false;
+        const QImage changed = libjpegRead(bytes, 1).picture;
+        if (changed == intact)
+            return false;
+        const int end = scanDataEnd(bytes, at);
+        if (end - 1 <= at || uchar(bytes[end - 1]) == 0xFF || uchar(bytes[end - 1]) == 0x00)
+            return false;
+        QByteArray shorter = bytes;
+        shorter.remove(end - 1, 1);
+        return libjpegCarefulRead(shorter).readsClean() && libjpegRead(shorter, 1).picture == changed;
+    });
 }
 
 // jpeg with bytes inserted where the first marker after its first scan's
