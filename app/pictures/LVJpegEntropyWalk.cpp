@@ -1,6 +1,8 @@
 // The quick walk of a JPEG's Huffman-coded data. It follows libjpeg-turbo
-// 2.1's reading bit for bit (jdhuff.c, jdphuff.c, jdmarker.c): where it could
-// differ, it does not say whole. Codes are looked up 12 bits at a time; for
+// 2.1's reading bit for bit (jdhuff.c, jdphuff.c, jdmarker.c), and for
+// lossless files libjpeg-turbo 3's (jdlhuff.c): where it could differ, it
+// does not say whole. 12-bit samples code as 8-bit ones do, their values
+// only larger. Codes are looked up 12 bits at a time; for
 // a sequential AC code the entry gives every bit the coefficient takes and
 // how far it moves along the block, so most coefficients cost one look-up
 // and one shift. The stream's markers are not looked for here: it reads the
@@ -101,7 +103,13 @@ void deriveAcEntries(Huffman& t)
     }
 }
 
-void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc)
+// The largest magnitude category of a DC table's symbol: 15 for the DCT's
+// differences (libjpeg refuses a table with more), 16 for a lossless
+// sample's, which comes with no further bits.
+constexpr int kMaxDcCategory = 15;
+constexpr int kMaxLosslessCategory = 16;
+
+void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int n, bool dc, bool lossless)
 {
     t.valid = false;
     t.overfull = false;
@@ -140,14 +148,17 @@ void deriveHuffman(Huffman& t, const uint8_t* counts, const uint8_t* values, int
     t.maxcode[17] = INT_MAX;
     t.maxS = 0;
     for (int i = 0; i < n; ++i) {
-        if (dc && values[i] > 15)
+        if (dc && values[i] > (lossless ? kMaxLosslessCategory : kMaxDcCategory))
             return;
         t.maxS = std::max(t.maxS, values[i] & 15);
     }
     if (dc) {
+        // The code's bits and its value's (none for category 16).
         for (int i = 0; i < kLookSize; ++i)
-            if (t.look[i])
-                t.sequential[i] = (t.look[i] >> 8) + (t.look[i] & 15);
+            if (t.look[i]) {
+                const int category = t.look[i] & 0xFF;
+                t.sequential[i] = uint32_t((t.look[i] >> 8) + (category < kMaxLosslessCategory ? category : 0));
+            }
         t.valid = true;
         return;
     }
@@ -484,6 +495,7 @@ private:
     R dcRefineScan(const Scan& s, const ScanPlan& plan);
     R acFirstScan(const Scan& s, const ScanPlan& plan);
     R acRefineScan(const Scan& s, const ScanPlan& plan);
+    R losslessScan(const Scan& s, const ScanPlan& plan);
     bool sequentialBlock(const Huffman& dc, const Huffman& ac, Bits& b);
     bool acRefineCodes(const Huffman& table, int ss, int se, Bits& b, uint64_t& nonzero, int& k);
     bool scanHeader(const LVJpegSegmentAt& segment, Scan& s);
@@ -509,6 +521,8 @@ private:
     int m_restartInterval = 0;
     bool m_frame = false;
     bool m_progressive = false;
+    bool m_lossless = false; // samples coded one by one, no blocks
+    int m_precision = 8;
     int m_width = 0, m_height = 0;
     int m_hMax = 1, m_vMax = 1;
     long long m_mcusX = 0, m_mcusY = 0;
@@ -524,6 +538,8 @@ private:
     // The data does not decode to its blocks: a code no table holds, in bits
     // the data has, or a restart marker out of turn.
     bool m_broken = false;
+    // A code no table holds was looked for in bits past the data's end.
+    bool m_codeRanOut = false;
     std::vector<uint8_t> m_segment; // a table segment's bytes, kept for the next
 };
 
@@ -538,7 +554,7 @@ const Huffman& Walk::derived(bool dc, int slot)
     if (!table)
         table = std::make_unique<Huffman>();
     if (!d.derived) {
-        deriveHuffman(*table, d.counts, d.values, d.n, dc);
+        deriveHuffman(*table, d.counts, d.values, d.n, dc, m_lossless);
         d.derived = true;
     }
     m_overfullUsed = m_overfullUsed || table->overfull;
@@ -556,6 +572,7 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
         case 0xC0:
         case 0xC1:
         case 0xC2:
+        case 0xC3:
             ok = frame(segment);
             break;
         case 0xC4:
@@ -595,9 +612,11 @@ R Walk::finish()
     return failedOr(R::Whole);
 }
 
-// The frame: 8-bit, one, three or four components, each sampled at a whole
-// fraction of the largest (libjpeg refuses any other): 4:2:0, 4:2:2 and
-// 4:4:4 as FFmpeg writes them, colour sampled finer than brightness.
+// The frame: 8- or 12-bit DCT samples, or lossless ones of 2 to 16 bits;
+// one, three or four components, each sampled at a whole fraction of the
+// largest (libjpeg refuses any other): 4:2:0, 4:2:2 and 4:4:4 as FFmpeg
+// writes them, colour sampled finer than brightness. A lossless frame's
+// unit is a sample where a DCT frame's is an 8 x 8 block.
 bool Walk::frame(const LVJpegSegmentAt& segment)
 {
     std::vector<uint8_t> d;
@@ -605,7 +624,11 @@ bool Walk::frame(const LVJpegSegmentAt& segment)
     if (m_frame || !m_coded.payload(d, segment.length) || d.size() < 6)
         return false;
     const int n = d[5];
-    if (d[0] != 8 || n < 1 || n == 2 || n > 4 || d.size() != size_t(6 + 3 * n))
+    m_lossless = marker == 0xC3;
+    m_precision = d[0];
+    if (m_lossless ? m_precision < 2 || m_precision > 16 : m_precision != 8 && m_precision != 12)
+        return false;
+    if (n < 1 || n == 2 || n > 4 || d.size() != size_t(6 + 3 * n))
         return false;
     m_height = d[1] << 8 | d[2];
     m_width = d[3] << 8 | d[4];
@@ -632,12 +655,13 @@ bool Walk::frame(const LVJpegSegmentAt& segment)
     for (const Component& c : m_components)
         if (m_hMax % c.h || m_vMax % c.v)
             return false;
-    m_mcusX = (m_width + 8LL * m_hMax - 1) / (8LL * m_hMax);
-    m_mcusY = (m_height + 8LL * m_vMax - 1) / (8LL * m_vMax);
+    const long long unit = m_lossless ? 1 : 8;
+    m_mcusX = (m_width + unit * m_hMax - 1) / (unit * m_hMax);
+    m_mcusY = (m_height + unit * m_vMax - 1) / (unit * m_vMax);
     long long words = 0;
     for (Component& c : m_components) {
-        c.wide = (static_cast<long long>(m_width) * c.h + 8LL * m_hMax - 1) / (8LL * m_hMax);
-        c.high = (static_cast<long long>(m_height) * c.v + 8LL * m_vMax - 1) / (8LL * m_vMax);
+        c.wide = (static_cast<long long>(m_width) * c.h + unit * m_hMax - 1) / (unit * m_hMax);
+        c.high = (static_cast<long long>(m_height) * c.v + unit * m_vMax - 1) / (unit * m_vMax);
         c.words = words;
         words += c.wide * c.high;
     }
@@ -738,7 +762,8 @@ bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
         s.comps[i] = ci;
         s.dc[i] = tables >> 4;
         s.ac[i] = tables & 15;
-        if (s.dc[i] > 3 || s.ac[i] > 3 || !m_quant[m_components[size_t(ci)].quant])
+        // A lossless scan has no AC table nor quantization.
+        if (s.dc[i] > 3 || (!m_lossless && (s.ac[i] > 3 || !m_quant[m_components[size_t(ci)].quant])))
             return false;
         blocks += m_components[size_t(ci)].h * m_components[size_t(ci)].v;
     }
@@ -748,6 +773,20 @@ bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
     s.se = d[2 + 2 * s.n];
     s.ah = d[3 + 2 * s.n] >> 4;
     s.al = d[3 + 2 * s.n] & 15;
+    if (m_lossless) {
+        // A predictor, no band of coefficients nor their bits, and a point
+        // transform (which leaves the coding of the differences as it is)
+        // short of the precision.
+        if (s.ss < 1 || s.ss > 7 || s.se != 0 || s.ah != 0 || s.al >= m_precision)
+            return false;
+        for (int i = 0; i < s.n; ++i) {
+            Component& c = m_components[size_t(s.comps[i])];
+            if (c.scanned || !derived(true, s.dc[i]).valid)
+                return false;
+            c.scanned = true;
+        }
+        return true;
+    }
     if (!m_progressive) {
         if (s.ss != 0 || s.se != 63 || s.ah != 0 || s.al != 0)
             return false;
@@ -828,6 +867,10 @@ R Walk::ranOut() const
 bool Walk::badCode(const Bits& b)
 {
     m_broken = b.count >= 16;
+    // Fewer bits than a code's longest before the data's end: it ran out
+    // (libjpeg, which reads zeros past it, says so). Codings libjpeg does
+    // not decode have no read-through to say it.
+    m_codeRanOut = !m_broken && m_coded.pendingMarker() != 0 && (m_lossless || m_precision != 8);
     return false;
 }
 
@@ -885,7 +928,7 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
             if (!mcu(b, row, col)) {
                 if (m_broken)
                     return failedOr(R::Damaged);
-                return b.count < 0 ? ranOut() : failedOr(R::Unsure);
+                return b.count < 0 || m_codeRanOut ? ranOut() : failedOr(R::Unsure);
             }
         }
     }
@@ -899,8 +942,10 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     case BlocksEnd::OtherBytes:
         break;
     }
-    // libjpeg drops what its last read took and warns of the rest.
-    return failedOr(R::Unsure);
+    // libjpeg drops what its last read took and warns of the rest. Codings
+    // it does not decode have no such read: bytes other than fill after the
+    // padded end are bits over, as a changed byte leaves them.
+    return failedOr(m_lossless || m_precision != 8 ? R::Damaged : R::Unsure);
 }
 
 R Walk::scan(const LVJpegSegmentAt& segment)
@@ -920,7 +965,9 @@ R Walk::scan(const LVJpegSegmentAt& segment)
             plan.blockScanComp[plan.blocks++] = i;
     }
     R walked;
-    if (!m_progressive)
+    if (m_lossless)
+        walked = losslessScan(s, plan);
+    else if (!m_progressive)
         walked = sequentialScan(s, plan);
     else if (s.ss == 0)
         walked = s.ah == 0 ? dcFirstScan(s, plan) : dcRefineScan(s, plan);
@@ -1014,6 +1061,34 @@ R Walk::sequentialScan(const Scan& s, const ScanPlan& plan)
         for (int i = 0; i < blocks; ++i)
             if (!sequentialBlock(*dcOf[i], *acOf[i], b))
                 return false;
+        return true;
+    });
+}
+
+// Lossless: each sample's difference from its prediction, a code and its
+// category's bits (none for 16), the samples of an MCU in the order of the
+// scan's components; a restart interval counts MCUs.
+R Walk::losslessScan(const Scan& s, const ScanPlan& plan)
+{
+    Coded& coded = m_coded;
+    const Huffman* tableOf[kMaxMcuBlocks];
+    const int samples = plan.blocks;
+    for (int i = 0; i < samples; ++i)
+        tableOf[i] = &dcTable(s.dc[plan.blockScanComp[i]]);
+    return eachMcu(s, plan.rows, plan.cols, [&](Bits& b, long long, long long) {
+        for (int i = 0; i < samples; ++i) {
+            need(b, coded);
+            const Huffman& t = *tableOf[i];
+            const uint32_t e = t.sequential[b.acc >> (64 - kLookBits)];
+            if (e) {
+                drop(b, int(e));
+                continue;
+            }
+            const int category = symbol(t, b);
+            if (category < 0)
+                return badCode(b);
+            drop(b, category < kMaxLosslessCategory ? category : 0);
+        }
         return true;
     });
 }

@@ -3,27 +3,31 @@
 // of every block walked as libjpeg-turbo reads it (the same bits taken, the
 // same stuffing, restarts and markers), without decoding a coefficient or
 // keeping one; a progressive file keeps one word per block of which
-// coefficients are no longer zero. It finds a file whole: 8-bit baseline,
-// extended and progressive Huffman files of any sampling libjpeg takes whose
+// coefficients are no longer zero. It finds a file whole: 8- and 12-bit
+// baseline, extended and progressive Huffman files, and lossless Huffman
+// files (a code per sample, no blocks), of any sampling libjpeg takes whose
 // every scan and restart interval ends on its encoder's 1-bit padding, with
 // at most fill bytes (zeros, 0xFF) after it. It finds the data broken where
 // it does not decode to its blocks: a code no table holds, a scan whose data
 // ends before its blocks, blocks that end inside the coded data (bits over
 // that are no padding), bytes other than fill before a restart marker,
 // restart markers out of turn, a table libjpeg refuses for its counts (an
-// overfull length) in use. Anything else (other bytes after a scan's padded
-// end, whose count libjpeg's read decides), or any other sign of trouble, is
-// left to libjpeg's read-through, which judges every such file.
+// overfull length) in use; in the codings libjpeg does not decode (12-bit,
+// lossless), also bytes other than fill after a scan's padded end. Anything
+// else (in an 8-bit DCT file other bytes after a scan's padded end, whose
+// count libjpeg's read decides), or any other sign of trouble, is left to
+// libjpeg's read-through, or for those codings to FFmpeg's decoder.
 #include "LVPictureReader.h"
 
 #include <vector>
 
 enum class LVEntropyWalkResult {
     Whole,   // every block had all its data, as libjpeg reads it
-    Unsure,  // not shown whole here: libjpeg must read it through
+    Unsure,  // not shown whole here: libjpeg (FFmpeg, for 12-bit and lossless) must read it through
     Stopped, // the reader's stop was raised
     Damaged, // a code no table holds, a restart out of turn, data that ends before its blocks with more
-             // after it, blocks ending off the padding, bytes left before a restart marker, or a scan
+             // after it, blocks ending off the padding, bytes left before a restart marker (or, in
+             // 12-bit and lossless files, before the marker after a scan), or a scan
              // using a table whose counts overfill their lengths
     CutOff,  // a scan's data ends before its blocks where the stream ends
 };

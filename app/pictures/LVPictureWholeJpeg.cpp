@@ -441,12 +441,26 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
     if (hold.leastCodedBytes > end - at)
         return W::Damaged;
     // libjpeg reads its header up to the frame, which it then declines: a
-    // segment it refuses before is damage. Past it, FFmpeg's decoder, which
-    // left to itself conceals what it cannot read, is told to stop at its
-    // first error and shows whether the data decodes.
+    // segment it refuses before is damage. Past it, the walk of the codes
+    // finds the data broken or cut as it does an 8-bit file's; FFmpeg's
+    // decoder, which left to itself conceals what it cannot read, is told to
+    // stop at its first error and checks the rest.
     if (decodedByFFmpeg(w)) {
         const W header = jpegDecodes(r, w, at, end, warnAtEnd, 0);
-        return header == W::Unchecked ? LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared) : header;
+        if (header != W::Unchecked)
+            return header;
+        switch (LVWalkJpegEntropy(r, w.segments)) {
+        case LVEntropyWalkResult::Stopped:
+            return W::Stopped;
+        case LVEntropyWalkResult::Damaged:
+            return W::Damaged;
+        case LVEntropyWalkResult::CutOff:
+            return W::CutOff;
+        case LVEntropyWalkResult::Whole:
+        case LVEntropyWalkResult::Unsure:
+            break;
+        }
+        return LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared);
     }
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;

@@ -2,9 +2,15 @@
 
 #include "DamagedPictures.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 }
+
+#include <cstring>
+#include <initializer_list>
 
 namespace modeltest {
 
@@ -75,6 +81,102 @@ QByteArray withShortTable(QByteArray jpeg)
     jpeg[dqt + 2] = char(0);
     jpeg[dqt + 3] = char(35);
     return jpeg;
+}
+
+// A file kept with the tests; empty when it cannot be read.
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(ZIDO_PICTURE_FIXTURES "/") + QString::fromUtf8(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// jpeg's samples as FFmpeg's decoder, told to stop at its first error,
+// gives them, plane by plane; empty when it meets an error.
+QByteArray ffmpegSamples(const QByteArray& jpeg)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (!codec)
+        return {};
+    QByteArray out;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    do {
+        if (!ctx || !pkt || !frame || av_new_packet(pkt, int(jpeg.size())) < 0)
+            break;
+        std::memcpy(pkt->data, jpeg.constData(), size_t(jpeg.size()));
+        ctx->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        ctx->thread_count = 1;
+        if (avcodec_open2(ctx, codec, nullptr) < 0 || avcodec_send_packet(ctx, pkt) < 0)
+            break;
+        int got = avcodec_receive_frame(ctx, frame);
+        if (got == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
+            got = avcodec_receive_frame(ctx, frame);
+        if (got < 0 || frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+            break;
+        const auto format = static_cast<AVPixelFormat>(frame->format);
+        const int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+        if (size <= 0)
+            break;
+        out.resize(size);
+        if (av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(out.data()), size, frame->data, frame->linesize, format,
+                                    frame->width, frame->height, 1)
+            < 0)
+            out.clear();
+    } while (false);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+// Where the coded data of the scan holding at ends: its next marker that is
+// no stuffed zero, restart or fill.
+int scanDataEnd(const QByteArray& jpeg, int at)
+{
+    while (at + 1 < jpeg.size()
+           && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 && uchar(jpeg[at + 1]) != 0xFF
+                && (uchar(jpeg[at + 1]) & 0xF8) != 0xD0))
+        ++at;
+    return at;
+}
+
+// The first one-byte change of jpeg's coded data, at 400 places in turn and
+// each of the flips there, that knocks a scan's data out of step where
+// FFmpeg's decoder, told to stop at its first error, says nothing: its
+// samples differ, and without the scan's last byte they are the same, still
+// without an error (its blocks or samples finished before the data did).
+// Empty when none does.
+QByteArray knockedOutOfStep(const QByteArray& jpeg)
+{
+    const QByteArray intact = ffmpegSamples(jpeg);
+    const int from = firstScanAt(jpeg), to = int(jpeg.size()) - 2;
+    if (intact.isEmpty() || from < 0)
+        return {};
+    for (int i = 0; i < 400; ++i)
+        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
+            QByteArray bytes = jpeg;
+            const int at = from + int((long long)(to - from) * i / 400);
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            const QByteArray changed = ffmpegSamples(bytes);
+            if (changed.isEmpty() || changed == intact)
+                continue;
+            const int end = scanDataEnd(bytes, at);
+            if (end - 1 <= at || uchar(bytes[end - 1]) == 0xFF || uchar(bytes[end - 1]) == 0x00)
+                continue;
+            QByteArray shorter = bytes;
+            shorter.remove(end - 1, 1);
+            if (ffmpegSamples(shorter) == changed)
+                return bytes;
+        }
+    return {};
+}
+
+// Two bytes other than fill between the last scan's padded end and the end
+// marker.
+QByteArray bytesBeforeEnd(QByteArray jpeg)
+{
+    return jpeg.insert(int(jpeg.size()) - 2, QByteArray("\x12\x34", 2));
 }
 
 } // namespace
@@ -181,6 +283,13 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
     arithmetic.arithmetic = true;
     JpegCoding bands = progressive;
     bands.scanPerComponentBand = true;
+    // Made by another encoder: 12-bit samples coded with their largest
+    // categories (DC differences of 15, AC values of 14), a progressive one,
+    // and a lossless one with a point transform and another predictor.
+    const QByteArray otherTwelve = fixture("twelve-bit-extended.jpg");
+    const QByteArray otherTwelveProgressive = fixture("twelve-bit-progressive.jpg");
+    const QByteArray otherLossless = fixture("lossless-predictor-4.jpg");
+    auto ifMade = [](const QByteArray& jpeg, auto make) { return jpeg.isEmpty() ? jpeg : make(jpeg); };
     return {
         {"12-bit, whole", "twelve.jpg", twelve, W::Whole},
         {"12-bit progressive, whole", "twelve-progressive.jpg", twelveProgressive, W::Whole},
@@ -192,11 +301,48 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
         // the frame it declines, and refuses what it refuses before.
         {"12-bit, a quantization table shorter than it says", "twelve-short-table.jpg", withShortTable(twelve),
          W::Damaged, false},
-        {"12-bit, cut and given an end marker", "twelve-cut-end.jpg", cut(twelve, true), W::Damaged},
+        // As an 8-bit photo cut and given an end marker (repair tools write
+        // it so): its data ends before its blocks at the stream's end.
+        {"12-bit, cut and given an end marker", "twelve-cut-end.jpg", cut(twelve, true), W::CutOff},
+        // A byte changed so that the blocks end inside the coded data, off
+        // the encoder's padding: garbled, though FFmpeg decodes it without
+        // an error.
+        {"12-bit, a byte changed, its blocks ending off the padding", "twelve-out-of-step.jpg",
+         knockedOutOfStep(twelve), W::Damaged, false},
+        {"12-bit progressive, a byte changed, its blocks ending off the padding", "twelve-progressive-out-of-step.jpg",
+         knockedOutOfStep(twelveProgressive), W::Damaged, false},
+        // Bits over the padding, though no block takes them: FFmpeg skips
+        // them without a word.
+        {"12-bit, bytes other than fill before the end marker", "twelve-bytes-before-end.jpg", bytesBeforeEnd(twelve),
+         W::Damaged, false},
+        {"12-bit of another encoder, whole", "other-twelve.jpg", otherTwelve, W::Whole},
+        {"12-bit of another encoder, progressive, whole", "other-twelve-progressive.jpg", otherTwelveProgressive,
+         W::Whole},
+        {"12-bit of another encoder, a byte changed, its blocks ending off the padding", "other-twelve-out-of-step.jpg",
+         ifMade(otherTwelve, knockedOutOfStep), W::Damaged, false},
+        {"12-bit of another encoder, progressive, a byte changed, its blocks ending off the padding",
+         "other-twelve-progressive-out-of-step.jpg", ifMade(otherTwelveProgressive, knockedOutOfStep), W::Damaged,
+         false},
+        {"12-bit of another encoder, cut", "other-twelve-cut.jpg", ifMade(otherTwelve, [](const QByteArray& j) {
+             return cut(j, false);
+         }),
+         W::CutOff},
         {"lossless, whole", "lossless.jpg", lossless, W::Whole},
         {"lossless, cut", "lossless-cut.jpg", lossless.isEmpty() ? lossless : cut(lossless, false), W::CutOff},
         {"lossless, cut and given an end marker", "lossless-cut-end.jpg",
-         lossless.isEmpty() ? lossless : cut(lossless, true), W::Damaged},
+         lossless.isEmpty() ? lossless : cut(lossless, true), W::CutOff},
+        {"lossless, a byte changed, its samples ending off the padding", "lossless-out-of-step.jpg",
+         ifMade(lossless, knockedOutOfStep), W::Damaged, false},
+        {"lossless, a bad code in its data", "lossless-bad-code.jpg", ifMade(lossless, withBadCode), W::Damaged},
+        {"lossless, bytes other than fill before the end marker", "lossless-bytes-before-end.jpg",
+         ifMade(lossless, bytesBeforeEnd), W::Damaged, false},
+        {"lossless of another encoder, whole", "other-lossless.jpg", otherLossless, W::Whole},
+        {"lossless of another encoder, a byte changed, its samples ending off the padding",
+         "other-lossless-out-of-step.jpg", ifMade(otherLossless, knockedOutOfStep), W::Damaged, false},
+        {"lossless of another encoder, cut", "other-lossless-cut.jpg", ifMade(otherLossless, [](const QByteArray& j) {
+             return cut(j, false);
+         }),
+         W::CutOff},
         {"a progressive frame marker turned lossless", "turned-lossless.jpg", turnedLossless, W::Damaged},
         // Its scan header alone says so, wherever the file ends.
         {"a progressive frame marker turned lossless, cut", "turned-lossless-cut.jpg",

@@ -35,11 +35,15 @@ struct FFmpegJpegRow {
     bool ffmpeg = true;
 };
 
-// A sound 12-bit (baseline and progressive) and lossless JPEG; each with a
-// bad code in its data, cut (without and with an end marker); a 12-bit one
-// with a quantization table shorter than it says; a progressive
-// frame marker turned lossless (whole and cut); an arithmetic-coded photo cut and given an
-// end marker; a progressive photo missing a scan between others.
+// A sound 12-bit (baseline and progressive) and lossless JPEG, of libjpeg
+// and FFmpeg and of another encoder (kept with the tests: 12-bit with the
+// largest categories, lossless with a point transform); each with a bad
+// code in its data, with a byte changed that ends its blocks or samples off
+// the padding (which FFmpeg decodes without an error), cut (without and
+// with an end marker); a 12-bit one with a quantization table shorter than
+// it says; a progressive frame marker turned lossless (whole and cut); an
+// arithmetic-coded photo cut and given an end marker; a progressive photo
+// missing a scan between others.
 std::vector<FFmpegJpegRow> ffmpegJpegRows();
 
 } // namespace modeltest

@@ -211,6 +211,69 @@ TEST(JpegEntropyWalk, NeverWholeWhereLibjpegIsNotAndWholeOnEveryIntactFile)
                 libjpegWhole, walkWhole, walkBroken);
 }
 
+// A lossless grey picture of 8 x 2 samples at 16 bits, coded by hand: its
+// one table codes category 0 as 0, 16 as 10 and 1 as 110 (then a bit).
+// Each interval's bits (a string of 0 and 1) is padded with ones, stuffed,
+// and followed by the restart marker of its number in restarts.
+QByteArray losslessByHand(const std::vector<std::string>& intervals, int restartInterval, std::vector<int> restarts)
+{
+    QByteArray out("\xFF\xD8", 2);
+    out.append(QByteArray("\xFF\xC4\x00\x16\x00\x01\x01\x01", 8)).append(QByteArray(13, '\0'));
+    out.append(QByteArray("\x00\x10\x01", 3));
+    out.append(QByteArray("\xFF\xC3\x00\x0B\x10\x00\x02\x00\x08\x01\x01\x11\x00", 13));
+    if (restartInterval)
+        out.append(QByteArray("\xFF\xDD\x00\x04\x00", 5)).append(char(restartInterval));
+    out.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x01\x00\x00", 10));
+    for (size_t i = 0; i < intervals.size(); ++i) {
+        std::string bits = intervals[i];
+        bits.append((8 - bits.size() % 8) % 8, '1');
+        for (size_t at = 0; at < bits.size(); at += 8) {
+            const int byte = std::stoi(bits.substr(at, 8), nullptr, 2);
+            out.append(char(byte));
+            if (byte == 0xFF)
+                out.append('\0');
+        }
+        if (i < restarts.size())
+            out.append(char(0xFF)).append(char(0xD0 + restarts[i]));
+    }
+    return out.append(QByteArray("\xFF\xD9", 2));
+}
+
+// Lossless samples: a code each, category 16 with no further bits, an
+// interleaved MCU of h x v samples a component, restart intervals counted in
+// MCUs (a row of 8 here, or half of one). Bits over the last sample's
+// padding, restarts out of turn and data that ends early are found.
+TEST(JpegEntropyWalk, LosslessSamplesAreWalkedCodeByCode)
+{
+    // Eight samples: 16, 16, 1, 0, 0, 16, 1, 0.
+    const std::string row = "10" "10" "1101" "0" "0" "10" "1100" "0";
+    // The same with sixteen bits after each category 16, as a reader taking
+    // them as that category's value would want them.
+    const std::string sixteen(16, '0');
+    const std::string rowWithBits = "10" + sixteen + "10" + sixteen + "1101" "0" "0" "10" + sixteen + "1100" "0";
+    const std::string half1 = "10" "10" "1101" "0", half2 = "0" "10" "1100" "0";
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        LVEntropyWalkResult walked;
+    };
+    using R = LVEntropyWalkResult;
+    const Row rows[] = {
+        {"two rows, no restarts", losslessByHand({row + row}, 0, {}), R::Whole},
+        {"category 16 followed by sixteen bits", losslessByHand({rowWithBits + rowWithBits}, 0, {}), R::Damaged},
+        {"a restart every row", losslessByHand({row, row}, 8, {0}), R::Whole},
+        {"a restart every half row", losslessByHand({half1, half2, half1, half2}, 4, {0, 1, 2}), R::Whole},
+        {"restarts out of turn", losslessByHand({half1, half2, half1, half2}, 4, {0, 2, 1}), R::Damaged},
+        {"an interval's samples ending before its restart marker", losslessByHand({half1 + "0", half2, half1, half2}, 4, {0, 1, 2}),
+         R::Damaged},
+        {"the last row missing", losslessByHand({row}, 0, {}), R::CutOff},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(int(walk(r.bytes)), int(r.walked));
+    }
+}
+
 // Tables in more segments than any encoder writes: the walk leaves the file
 // to libjpeg's read-through, which the check then makes, rather than keep a
 // list as long as the file allows; up to that bound the walk reads them.

@@ -4,6 +4,7 @@
 // error is never shown, and a sound 12-bit photo shows its full range.
 #include "DamagedPictures.h"
 #include "FFmpegJpegRows.h"
+#include "LVJpegEntropyWalk.h"
 #include "LVPictureFFmpeg.h"
 #include "LVPictureLoader.h"
 #include "LVPictureWhole.h"
@@ -37,6 +38,15 @@ TEST(JpegFFmpegOnly, EachRowIsCheckedAndLoadedAsItsRowSays)
         const std::string path = written(dir, row.file, row.bytes);
         const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
         EXPECT_STREQ(LVPictureWholenessText(check.state), LVPictureWholenessText(row.state));
+        // The walk of the codes decides for these codings too: a sound file
+        // is whole by it, not left to FFmpeg.
+        if (row.state == W::Whole) {
+            QByteArray held = row.bytes;
+            QBuffer device(&held);
+            ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+            LVPictureReader reader(&device, nullptr);
+            EXPECT_EQ(int(LVWalkJpegEntropy(reader, 0, held.size())), int(LVEntropyWalkResult::Whole));
+        }
         const QImage loaded = LVLoadCGImage(path.c_str());
         EXPECT_EQ(loaded.isNull(), row.state != W::Whole);
         if (!loaded.isNull()) {
