@@ -17,9 +17,14 @@
 //   The file the code walk leaves to the check's read-through, which feeds
 //   libjpeg small fills so it never decodes on its fast path:
 //   arithmetic: the photo arithmetic-coded.
+//   Codings libjpeg does not decode, against FFmpeg's decode of the whole
+//   picture (the loader's), which the check also makes after its walk:
+//   12-bit, 12-bit prog.: the photo with 12-bit samples, sequential and
+//           progressive; lossless: the photo lossless (FFmpeg, 4:2:0).
 // Each figure is the median of 5 runs after one unclocked run.
 // Usage: bench_jpeg_check [folder]   (a temporary folder by default)
 #include "DamagedPictures.h"
+#include "FFmpegJpegRows.h"
 #include "LVPictureWhole.h"
 
 #include <QGuiApplication>
@@ -39,6 +44,10 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace {
 
@@ -122,6 +131,35 @@ bool libjpegReads(const char* path)
     return true;
 }
 
+// FFmpeg's decode of the whole picture, told to stop at its first error.
+bool ffmpegReads(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool ok = false;
+    if (ctx && pkt && frame && av_new_packet(pkt, int(bytes.size())) >= 0) {
+        std::copy(bytes.begin(), bytes.end(), pkt->data);
+        ctx->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        ctx->thread_count = 1;
+        if (avcodec_open2(ctx, codec, nullptr) >= 0 && avcodec_send_packet(ctx, pkt) >= 0) {
+            int got = avcodec_receive_frame(ctx, frame);
+            if (got == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
+                got = avcodec_receive_frame(ctx, frame);
+            ok = got >= 0 && frame->decode_error_flags == 0;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return ok;
+}
+
 double medianMs(const std::function<bool()>& run, bool* ok)
 {
     *ok = run();
@@ -135,16 +173,19 @@ double medianMs(const std::function<bool()>& run, bool* ok)
     return ms[2];
 }
 
-void measure(const char* name, const QString& path)
+// reference: libjpeg's read at an eighth, or for codings libjpeg does not
+// decode FFmpeg's whole decode.
+void measure(const char* name, const QString& path, bool ffmpeg = false)
 {
     const std::string local = path.toStdString();
     bool checked = false, read = false;
     const double check = medianMs([&] { return LVCheckPictureFile(local.c_str()).state == LVPictureWholeness::Whole; },
                                   &checked);
-    const double libjpeg = medianMs([&] { return libjpegReads(local.c_str()); }, &read);
-    std::printf("%-12s %8.1f MB  check %9.1f ms%s  libjpeg %8.1f ms%s  ratio %5.2f\n", name,
-                double(QFile(path).size()) / 1e6, check, checked ? "" : " (not whole)", libjpeg,
-                read ? "" : " (failed)", check / libjpeg);
+    const double reference =
+        medianMs([&] { return ffmpeg ? ffmpegReads(local.c_str()) : libjpegReads(local.c_str()); }, &read);
+    std::printf("%-12s %8.1f MB  check %9.1f ms%s  %s %8.1f ms%s  ratio %5.2f\n", name,
+                double(QFile(path).size()) / 1e6, check, checked ? "" : " (not whole)", ffmpeg ? "FFmpeg " : "libjpeg",
+                reference, read ? "" : " (failed)", check / reference);
 }
 
 } // namespace
@@ -190,6 +231,10 @@ int main(int argc, char** argv)
     coding.progressive = true;
     const QString progressive = write("progressive.jpg", modeltest::encodeJpegWith(photo, coding));
     const QString progressiveStray = write("progressive-stray.jpg", stray(modeltest::encodeJpegWith(photo, coding)));
+    const QString twelveProgressive =
+        write("twelve-progressive.jpg", modeltest::twelveBitJpeg(modeltest::encodeJpegWith(photo, coding)));
+    const QString twelve = write("twelve.jpg", modeltest::twelveBitJpeg(modeltest::encodeJpegWith(photo, {})));
+    const QString lossless = write("lossless.jpg", modeltest::losslessJpeg(photo));
     if (!written) {
         std::fprintf(stderr, "bench_jpeg_check: the photos cannot be written into %s\n", folder.toLocal8Bit().constData());
         return 1;
@@ -206,5 +251,8 @@ int main(int argc, char** argv)
     measure("444 FFmpeg", ffmpeg444);
     measure("colour fine", colourFine);
     measure("arithmetic", arithmetic);
+    measure("12-bit", twelve, true);
+    measure("12-bit prog.", twelveProgressive, true);
+    measure("lossless", lossless, true);
     return 0;
 }

@@ -1303,8 +1303,8 @@ TEST_F(AddResourceSheet, PhotosLibjpegsCarefulReadFindsBrokenAreRefusedAsDamaged
 }
 
 // JPEGs only FFmpeg's decoder reads (12-bit, lossless): whole ones are
-// filed, damaged and cut ones (which FFmpeg decodes with errors) are failed
-// rows, as is a progressive frame marker turned lossless, an arithmetic-coded
+// filed, damaged and cut ones (whose codes do not end on their padding, or
+// which FFmpeg decodes with errors) are failed rows, as is a progressive frame marker turned lossless, an arithmetic-coded
 // photo cut and given an end marker, and a progressive photo missing a scan
 // between others (damaged, not cut off: nothing is cut).
 TEST_F(AddResourceSheet, JpegsFFmpegDecodesWithErrorsAndOnesBrokenByTheirStructureAreRefused)
