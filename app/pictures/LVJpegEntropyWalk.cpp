@@ -475,6 +475,9 @@ private:
     // marker, on it with other bytes after, or inside the coded data.
     enum class BlocksEnd { Padded, OtherBytes, OffPadding };
     BlocksEnd blocksEnd(Bits b);
+    // libjpeg's read-through judges what the walk cannot show: not for
+    // 12-bit or lossless samples, which FFmpeg decodes.
+    bool readThrough() const { return !m_lossless && m_precision == 8; }
     R failedOr(R why) const
     {
         if (m_reader.stopped())
@@ -540,6 +543,8 @@ private:
     bool m_broken = false;
     // A code no table holds was looked for in bits past the data's end.
     bool m_codeRanOut = false;
+    // What a marker other than the next restart's makes of the scan.
+    R m_restartMissing = R::Unsure;
     std::vector<uint8_t> m_segment; // a table segment's bytes, kept for the next
 };
 
@@ -870,7 +875,7 @@ bool Walk::badCode(const Bits& b)
     // Fewer bits than a code's longest before the data's end: it ran out
     // (libjpeg, which reads zeros past it, says so). Codings libjpeg does
     // not decode have no read-through to say it.
-    m_codeRanOut = !m_broken && m_coded.pendingMarker() != 0 && (m_lossless || m_precision != 8);
+    m_codeRanOut = !m_broken && m_coded.pendingMarker() != 0 && !readThrough();
     return false;
 }
 
@@ -886,6 +891,13 @@ bool Walk::restart(Bits& b)
     if (marker != 0xD0 + m_nextRestart) {
         // libjpeg resynchronises on another restart marker, warning of it.
         m_broken = marker >= 0xD0 && marker <= 0xD7;
+        // Another marker: the data ends where the next interval's should
+        // start. Codings libjpeg does not read have no read-through to say
+        // so: cut off where the stream ends there, damaged where more follows.
+        if (!m_broken && !readThrough()) {
+            const bool atEnd = marker == kEnd || marker == kOdd || (marker == 0xD9 && m_coded.position() == m_end);
+            m_restartMissing = atEnd ? R::CutOff : R::Damaged;
+        }
         return false;
     }
     m_nextRestart = (m_nextRestart + 1) & 7;
@@ -919,7 +931,7 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
                         return ranOut();
                     Bits moved = b; // the loop's own stays in registers
                     if (!restart(moved))
-                        return failedOr(m_broken ? R::Damaged : R::Unsure);
+                        return failedOr(m_broken ? R::Damaged : m_restartMissing);
                     b = moved;
                     togo = m_restartInterval;
                 }
@@ -945,7 +957,7 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     // libjpeg drops what its last read took and warns of the rest. Codings
     // it does not decode have no such read: bytes other than fill after the
     // padded end are bits over, as a changed byte leaves them.
-    return failedOr(m_lossless || m_precision != 8 ? R::Damaged : R::Unsure);
+    return failedOr(readThrough() ? R::Unsure : R::Damaged);
 }
 
 R Walk::scan(const LVJpegSegmentAt& segment)

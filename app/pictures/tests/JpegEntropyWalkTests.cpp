@@ -242,7 +242,8 @@ QByteArray losslessByHand(const std::vector<std::string>& intervals, int restart
 // Lossless samples: a code each, category 16 with no further bits, an
 // interleaved MCU of h x v samples a component, restart intervals counted in
 // MCUs (a row of 8 here, or half of one). Bits over the last sample's
-// padding, restarts out of turn and data that ends early are found.
+// padding, restarts out of turn and data that ends early (inside a code, or
+// where a restart marker should stand) are found.
 TEST(JpegEntropyWalk, LosslessSamplesAreWalkedCodeByCode)
 {
     // Eight samples: 16, 16, 1, 0, 0, 16, 1, 0.
@@ -264,9 +265,10 @@ TEST(JpegEntropyWalk, LosslessSamplesAreWalkedCodeByCode)
         {"a restart every row", losslessByHand({row, row}, 8, {0}), R::Whole},
         {"a restart every half row", losslessByHand({half1, half2, half1, half2}, 4, {0, 1, 2}), R::Whole},
         {"restarts out of turn", losslessByHand({half1, half2, half1, half2}, 4, {0, 2, 1}), R::Damaged},
-        {"an interval's samples ending before its restart marker", losslessByHand({half1 + "0", half2, half1, half2}, 4, {0, 1, 2}),
-         R::Damaged},
+        {"an interval's samples ending before its restart marker",
+         losslessByHand({half1 + "0", half2, half1, half2}, 4, {0, 1, 2}), R::Damaged},
         {"the last row missing", losslessByHand({row}, 0, {}), R::CutOff},
+        {"the data ending where a restart marker should stand", losslessByHand({half1, half2}, 4, {0}), R::CutOff},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
