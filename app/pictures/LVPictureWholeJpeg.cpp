@@ -142,8 +142,8 @@ bool allScansThere(const JpegWalk& w)
     return !w.components.empty();
 }
 
-// Codings libjpeg does not decode but FFmpeg's decoder does: its trial
-// decode judges them.
+// Codings libjpeg does not decode but FFmpeg's decoder does: the walk of
+// their codes, then its trial decode, judges them.
 bool decodedByFFmpeg(const JpegWalk& w)
 {
     return !w.arithmetic && (w.lossless || w.precision == 12);
