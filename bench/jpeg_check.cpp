@@ -16,7 +16,7 @@
 //           sampled finer than its brightness (1x1, 2x2, 2x2).
 //   The file the code walk leaves to the check's read-through, which feeds
 //   libjpeg small fills so it never decodes on its fast path:
-//   arithmetic: the photo arithmetic-coded.
+//   arithmetic: the photo arithmetic-coded; arith. prog.: and progressive.
 // Each figure is the median of 5 runs after one unclocked run.
 // Usage: bench_jpeg_check [folder]   (a temporary folder by default)
 #include "DamagedPictures.h"
@@ -178,6 +178,9 @@ int main(int argc, char** argv)
     modeltest::JpegCoding arithmeticCoding;
     arithmeticCoding.arithmetic = true;
     const QString arithmetic = write("arithmetic.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
+    arithmeticCoding.progressive = true;
+    const QString arithmeticProgressive =
+        write("arithmetic-progressive.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
     auto sampled = [&photo](int luma, int chroma) {
         modeltest::JpegCoding sampling;
         sampling.sampling[0] = luma;
@@ -206,5 +209,6 @@ int main(int argc, char** argv)
     measure("444 FFmpeg", ffmpeg444);
     measure("colour fine", colourFine);
     measure("arithmetic", arithmetic);
+    measure("arith. prog.", arithmeticProgressive);
     return 0;
 }
