@@ -169,6 +169,7 @@ struct JpegSource {
     long long end;
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
+    bool gaveEnd = false;    // the end marker given where the stream ends
     const JpegWalk* walk = nullptr;
     // Arithmetic: the row of blocks (before the last) where a scan sending
     // the DC coefficients' first bits ended its data, the least such; and the
@@ -271,6 +272,7 @@ boolean jpegFill(j_decompress_ptr cinfo)
         WARNMS(cinfo, JWRN_JPEG_EOF);
     // The end: the marker the file lacks; data still wanted after it shows
     // as the decoder's "premature end" warning.
+    src->gaveEnd = true;
     src->eoi[0] = 0xFF;
     src->eoi[1] = JPEG_EOI;
     src->pub.next_input_byte = src->eoi;
@@ -318,14 +320,25 @@ void jpegMessage(j_common_ptr cinfo, int level)
     auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     if (level >= 0)
         return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto* source = reinterpret_cast<const JpegSource*>(dinfo->src);
     switch (cinfo->err->msg_code) {
     case JWRN_HIT_MARKER:
         errors->ranOut = true;
         break;
+    // Arithmetic-coded data that ran into the file's end marker: what its
+    // decoder makes of the zeros it is then fed is no code an encoder wrote,
+    // and the marker stands where a restart marker was due. Cut there
+    // (damaged where more follows the marker).
+    case JWRN_ARITH_BAD_CODE:
+        (dinfo->unread_marker == JPEG_EOI && !source->gaveEnd ? errors->ranOut : errors->damaged) = true;
+        break;
+    case JWRN_MUST_RESYNC:
+        (dinfo->arith_code && cinfo->err->msg_parm.i[0] == JPEG_EOI && !source->gaveEnd ? errors->ranOut
+                                                                                       : errors->damaged) = true;
+        break;
     case JWRN_JPEG_EOF:
     case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:
     case JWRN_BOGUS_PROGRESSION:
         errors->damaged = true;
         break;

@@ -1,6 +1,7 @@
 #include "FFmpegJpegRows.h"
 
 #include "DamagedPictures.h"
+#include "LibjpegReadThrough.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,6 +83,24 @@ QByteArray cutInScan(const QByteArray& jpeg, int n)
     while (uchar(jpeg[at - 1]) == 0xFF)
         ++at;
     return jpeg.left(at) + QByteArray("\xFF\xD9", 2);
+}
+
+// The first cut of the last scan's coded data, from its middle on, given an
+// end marker, where libjpeg warns in these words; empty when none is.
+QByteArray cutWhereLibjpegSays(const QByteArray& jpeg, const std::string& words)
+{
+    const int sos = int(jpeg.lastIndexOf("\xFF\xDA"));
+    if (sos < 0)
+        return {};
+    const int from = sos + 2 + be16(jpeg, sos + 2);
+    for (int at = from + (int(jpeg.size()) - from) / 2; at + 2 < jpeg.size(); ++at) {
+        if (uchar(jpeg[at - 1]) == 0xFF)
+            continue;
+        const QByteArray cut = jpeg.left(at) + QByteArray("\xFF\xD9", 2);
+        if (libjpegRead(cut).codedDataWords.find(words) != std::string::npos)
+            return cut;
+    }
+    return {};
 }
 
 // The first quantization table segment declaring a length shorter than its
@@ -251,6 +270,12 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
          turnedLossless.isEmpty() ? turnedLossless : cut(turnedLossless, false), W::Damaged},
         {"arithmetic-coded, cut and given an end marker", "arithmetic-cut-end.jpg",
          cut(encodeJpegWith(picture, arithmetic), true), W::CutOff, false},
+        // The zeros its decoder is fed past the marker make no code an
+        // encoder writes, or the marker stands where a restart was due.
+        {"arithmetic-coded, cut where the zeros after make a bad code", "arithmetic-cut-bad-code.jpg",
+         cutWhereLibjpegSays(encodeJpegWith(picture, arithmetic), "bad arithmetic code"), W::CutOff, false},
+        {"arithmetic progressive with restarts, cut inside its last scan", "arithmetic-restarts-cut-last.jpg",
+         cutWhereLibjpegSays(restartsArithmetic, "found marker 0xd9 instead of RST"), W::CutOff, false},
         {"progressive, the second component's DC scan missing", "missing-middle-scan.jpg",
          withoutScan(encodeJpegWith(picture, bands), 1), W::Damaged, false},
         {"arithmetic progressive, the standard script", "arithmetic-progressive.jpg", standardArithmetic, W::Whole,
