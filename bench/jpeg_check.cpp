@@ -14,9 +14,9 @@
 //   422 FFmpeg, 444 FFmpeg, colour fine: the photo sampled as FFmpeg writes
 //           4:2:2 (2x2, 1x2, 1x2) and 4:4:4 (1x2 for all), and with its colour
 //           sampled finer than its brightness (1x1, 2x2, 2x2).
-//   The file the code walk leaves to the check's read-through, which feeds
+//   The files the code walk leaves to the check's read-through, which feeds
 //   libjpeg small fills so it never decodes on its fast path:
-//   arithmetic: the photo arithmetic-coded.
+//   arithmetic: the photo arithmetic-coded; arith. prog.: and progressive.
 //   Codings libjpeg does not decode, against FFmpeg's decode of the whole
 //   picture (the loader's), which the check also makes after its walk:
 //   12-bit, 12-bit prog.: the photo with 12-bit samples, sequential and
@@ -219,6 +219,9 @@ int main(int argc, char** argv)
     modeltest::JpegCoding arithmeticCoding;
     arithmeticCoding.arithmetic = true;
     const QString arithmetic = write("arithmetic.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
+    arithmeticCoding.progressive = true;
+    const QString arithmeticProgressive =
+        write("arithmetic-progressive.jpg", modeltest::encodeJpegWith(photo, arithmeticCoding));
     auto sampled = [&photo](int luma, int chroma) {
         modeltest::JpegCoding sampling;
         sampling.sampling[0] = luma;
@@ -251,6 +254,7 @@ int main(int argc, char** argv)
     measure("444 FFmpeg", ffmpeg444);
     measure("colour fine", colourFine);
     measure("arithmetic", arithmetic);
+    measure("arith. prog.", arithmeticProgressive);
     measure("12-bit", twelve, true);
     measure("12-bit prog.", twelveProgressive, true);
     measure("lossless", lossless, true);

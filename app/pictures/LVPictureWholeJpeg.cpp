@@ -7,6 +7,7 @@
 #include "LVJpegEntropyWalk.h"
 #include "LVJpegErrors.h"
 #include "LVJpegMemory.h"
+#include "LVJpegScanCoverage.h"
 #include "LVPictureFFmpeg.h"
 #include "LVPictureWholeFormats.h"
 
@@ -47,7 +48,7 @@ struct JpegComponent {
     long long blocks = 0;     // with the blocks that fill its last MCUs
     long long coded = 0;      // of the picture itself: what a scan of it alone codes
     bool scanned = false;     // sequential: it had its scan
-    signed char bits[64];     // progressive: the last scan's Al per coefficient, -1 none
+    LVJpegCoefficientBits bits; // progressive: the last scan's Al per coefficient, -1 none
 };
 
 struct JpegWalk {
@@ -128,18 +129,22 @@ bool scanMissingBetweenOthers(const JpegWalk& w)
     return false;
 }
 
+// What the progressive scans seen sent of each component's coefficients.
+std::vector<LVJpegCoefficientBits> bitsSent(const JpegWalk& w)
+{
+    std::vector<LVJpegCoefficientBits> bits;
+    for (const JpegComponent& c : w.components)
+        bits.push_back(c.bits);
+    return bits;
+}
+
 // Every coefficient of every component got all its bits from the scans seen.
 bool allScansThere(const JpegWalk& w)
 {
-    for (const JpegComponent& c : w.components) {
-        if (!w.progressive && !c.scanned)
-            return false;
-        if (w.progressive)
-            for (signed char b : c.bits)
-                if (b != 0)
-                    return false;
-    }
-    return !w.components.empty();
+    if (w.progressive)
+        return LVJpegEveryBitSent(bitsSent(w));
+    return !w.components.empty()
+           && std::all_of(w.components.begin(), w.components.end(), [](const JpegComponent& c) { return c.scanned; });
 }
 
 // Codings libjpeg does not decode but FFmpeg's decoder does: the walk of
@@ -164,9 +169,14 @@ struct JpegSource {
     long long end;
     bool warnAtEnd; // say "premature end" as libjpeg's own file source does
     bool pastBlocks = false; // every row decoded: only the end marker is looked for
+    bool gaveEnd = false;    // the end marker given where the stream ends
     const JpegWalk* walk = nullptr;
-    long long earlyRow = -1; // arithmetic: the row of blocks (before the last) where a scan's data ended
-    JSAMPLE plain[4] = {};   // the first pixel shown after it
+    // Arithmetic: the row of blocks (before the last) where a scan sending
+    // the DC coefficients' first bits ended its data, the least such; and the
+    // last scan of any kind whose data ended so (from 1), with its row.
+    long long earlyRow = -1;
+    int earlyScan = 0;
+    long long earlyScanRow = -1;
     JOCTET buffer[kCarefulFillBytes];
     JOCTET eoi[2];
 
@@ -177,6 +187,27 @@ struct JpegSource {
         if (pub.next_input_byte >= eoi && pub.next_input_byte <= eoi + 2)
             return end + (pub.next_input_byte - eoi);
         return pos - static_cast<long long>(pub.bytes_in_buffer);
+    }
+};
+
+// The rows shown from two rows of blocks past row on (the row where data
+// ended and the next may still hold its last decisions): whether any differs
+// from the first pixel shown there, the plain colour an encoder's left-out
+// zeros decode to.
+struct NotPlainFrom {
+    bool seen = false;
+    bool shows = false;
+    JSAMPLE plain[4] = {};
+
+    void see(long long row, long long iMcuRow, const JSAMPLE* pixels, size_t bytes, int components)
+    {
+        if (row < 0 || iMcuRow < row + 2 || shows || components < 1)
+            return;
+        if (!seen)
+            std::copy(pixels, pixels + components, plain);
+        seen = true;
+        for (size_t i = 0; i < bytes && !shows; ++i)
+            shows = pixels[i] != plain[i % size_t(components)];
     }
 };
 
@@ -210,10 +241,16 @@ long long fillLimit(JpegSource* src, j_decompress_ptr cinfo)
     const bool atScanEnd = std::any_of(scans.begin(), scans.end(),
                                        [&](const auto& scan) { return scan.second == src->pos; });
     // Only a scan that sends the DC coefficients' first bits shows at an
-    // eighth of the size; AC data that ends early may be a smooth part's.
-    // Where the stream itself ends, its missing end marker says so.
+    // eighth of the size; AC data that ends early may be a smooth part's,
+    // and tells a cut only with the scans after it missing (the last scan
+    // is noted). Where the stream itself ends, its missing end marker says so.
     const long long row = cinfo->input_iMCU_row;
-    if (atScanEnd && src->pos < src->end && cinfo->Ss == 0 && cinfo->Ah == 0 && row + 1 < cinfo->total_iMCU_rows)
+    const bool early = atScanEnd && src->pos < src->end && row + 1 < cinfo->total_iMCU_rows;
+    if (early) {
+        src->earlyScan = cinfo->input_scan_number;
+        src->earlyScanRow = row;
+    }
+    if (early && cinfo->Ss == 0 && cinfo->Ah == 0)
         src->earlyRow = src->earlyRow < 0 ? row : std::min(src->earlyRow, row);
     return next == scans.end() ? src->end : std::min(src->end, next->second);
 }
@@ -235,6 +272,7 @@ boolean jpegFill(j_decompress_ptr cinfo)
         WARNMS(cinfo, JWRN_JPEG_EOF);
     // The end: the marker the file lacks; data still wanted after it shows
     // as the decoder's "premature end" warning.
+    src->gaveEnd = true;
     src->eoi[0] = 0xFF;
     src->eoi[1] = JPEG_EOI;
     src->pub.next_input_byte = src->eoi;
@@ -282,14 +320,25 @@ void jpegMessage(j_common_ptr cinfo, int level)
     auto* errors = &LVJpegErrorsOf<JpegErrors>(cinfo);
     if (level >= 0)
         return;
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const auto* source = reinterpret_cast<const JpegSource*>(dinfo->src);
     switch (cinfo->err->msg_code) {
     case JWRN_HIT_MARKER:
         errors->ranOut = true;
         break;
+    // Arithmetic-coded data that ran into the file's end marker: what its
+    // decoder makes of the zeros it is then fed is no code an encoder wrote,
+    // and the marker stands where a restart marker was due. Cut there
+    // (damaged where more follows the marker).
+    case JWRN_ARITH_BAD_CODE:
+        (dinfo->unread_marker == JPEG_EOI && !source->gaveEnd ? errors->ranOut : errors->damaged) = true;
+        break;
+    case JWRN_MUST_RESYNC:
+        (dinfo->arith_code && cinfo->err->msg_parm.i[0] == JPEG_EOI && !source->gaveEnd ? errors->ranOut
+                                                                                       : errors->damaged) = true;
+        break;
     case JWRN_JPEG_EOF:
     case JWRN_HUFF_BAD_CODE:
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_MUST_RESYNC:
     case JWRN_BOGUS_PROGRESSION:
         errors->damaged = true;
         break;
@@ -403,22 +452,25 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
                                                  cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
     const int components = std::min(cinfo->output_components, 4);
     const size_t rowBytes = size_t(cinfo->output_width) * size_t(components);
-    bool plainSeen = false, cutShows = false;
+    // A progressive file's scans are all read before its first row shows.
+    NotPlainFrom afterDc, afterLastScan;
     while (cinfo->output_scanline < cinfo->output_height) {
         jpeg_read_scanlines(cinfo.get(), row, 1);
         const long long iMcuRow = (cinfo->output_scanline - 1) / std::max(1, cinfo->max_v_samp_factor);
-        if (source->earlyRow < 0 || iMcuRow < source->earlyRow + 2 || cutShows || components < 1)
-            continue;
-        if (!plainSeen)
-            std::copy(row[0], row[0] + components, source->plain);
-        plainSeen = true;
-        for (size_t i = 0; i < rowBytes && !cutShows; ++i)
-            cutShows = row[0][i] != source->plain[i % size_t(components)];
+        afterDc.see(source->earlyRow, iMcuRow, row[0], rowBytes, components);
+        if (w.progressive)
+            afterLastScan.see(source->earlyScanRow, iMcuRow, row[0], rowBytes, components);
     }
     // To the end marker: bytes the last scan's blocks left over show there.
     source->pastBlocks = true;
     jpeg_finish_decompress(cinfo.get());
-    const bool ranOut = errors->ranOut || cutShows;
+    // A progressive file cut inside a scan lost the scans after it, which
+    // every encoder's script sends. A script may stop early, and its last
+    // scan's data end early where the rest needs no bits: cut only where that
+    // data ended rows before the scan's last and the rest is no plain colour.
+    const bool scansLost = w.arithmetic && w.progressive && afterLastScan.shows
+                           && LVArithmeticScansCut(bitsSent(w), source->earlyScan == cinfo->input_scan_number);
+    const bool ranOut = errors->ranOut || afterDc.shows || scansLost;
     const bool damaged = errors->damaged;
     jpeg_destroy_decompress(cinfo.get());
     if (ranOut)

@@ -166,6 +166,16 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
                 for (int c = 0; c < cinfo.num_components; ++c)
                     script.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, band, band ? 63 : 0, 0, 0});
         }
+        if (!coding.script.empty()) {
+            script.clear();
+            for (const JpegCoding::Scan& given : coding.script) {
+                jpeg_scan_info scan{0, {0, 0, 0, 0}, given.ss, given.se, given.ah, given.al};
+                for (int c = 0; c < cinfo.num_components; ++c)
+                    if (given.components & (1 << c))
+                        scan.component_index[scan.comps_in_scan++] = c;
+                script.push_back(scan);
+            }
+        }
         cinfo.scan_info = script.data();
         cinfo.num_scans = int(script.size());
     }

@@ -40,6 +40,12 @@ struct JpegCoding {
     // Progressive: each component's DC coefficients in a scan of their own,
     // then each one's AC coefficients, every bit at once (no refinement).
     bool scanPerComponentBand = false;
+    // Progressive: this script instead of the standard one (cjpeg's -scans).
+    struct Scan {
+        int components; // bit i: component i of the frame
+        int ss, se, ah, al;
+    };
+    std::vector<Scan> script;
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 

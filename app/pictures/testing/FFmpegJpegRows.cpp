@@ -1,6 +1,7 @@
 #include "FFmpegJpegRows.h"
 
 #include "DamagedPictures.h"
+#include "LibjpegReadThrough.h"
 
 #include <QFile>
 
@@ -69,6 +70,43 @@ QByteArray withoutScan(QByteArray jpeg, int n)
            && !(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
         ++end;
     return jpeg.remove(sos, end - sos);
+}
+
+// Cut in the middle of the coded data of the scan whose header is the n-th
+// (from 0), not after a 0xFF, and given an end marker: the scans after it lost.
+QByteArray cutInScan(const QByteArray& jpeg, int n)
+{
+    int sos = -1;
+    for (int i = 0; i <= n; ++i)
+        if ((sos = int(jpeg.indexOf("\xFF\xDA", sos + 1))) < 0)
+            return {};
+    const int from = sos + 2 + be16(jpeg, sos + 2);
+    int end = from;
+    while (end + 1 < jpeg.size()
+           && !(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    int at = from + (end - from) / 2;
+    while (uchar(jpeg[at - 1]) == 0xFF)
+        ++at;
+    return jpeg.left(at) + QByteArray("\xFF\xD9", 2);
+}
+
+// The first cut of the last scan's coded data, from its middle on, given an
+// end marker, where libjpeg warns in these words; empty when none is.
+QByteArray cutWhereLibjpegSays(const QByteArray& jpeg, const std::string& words)
+{
+    const int sos = int(jpeg.lastIndexOf("\xFF\xDA"));
+    if (sos < 0)
+        return {};
+    const int from = sos + 2 + be16(jpeg, sos + 2);
+    for (int at = from + (int(jpeg.size()) - from) / 2; at + 2 < jpeg.size(); ++at) {
+        if (uchar(jpeg[at - 1]) == 0xFF)
+            continue;
+        const QByteArray cut = jpeg.left(at) + QByteArray("\xFF\xD9", 2);
+        if (libjpegRead(cut).codedDataWords.find(words) != std::string::npos)
+            return cut;
+    }
+    return {};
 }
 
 // The first quantization table segment declaring a length shorter than its
@@ -290,6 +328,35 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
     const QByteArray otherTwelveProgressive = fixture("twelve-bit-progressive.jpg");
     const QByteArray otherLossless = fixture("lossless-predictor-4.jpg");
     auto ifMade = [](const QByteArray& jpeg, auto make) { return jpeg.isEmpty() ? jpeg : make(jpeg); };
+    // Arithmetic-coded progressive photos: the standard script (cjpeg's and
+    // jpegtran's), grey, 4:4:4 with a restart every row, an optimiser's
+    // script, bands without refinement, and a script that stops early (the
+    // colour's coefficients after the 20th and the last refinement left out),
+    // also over a photo ending in a plain band.
+    JpegCoding arithmeticProgressive = progressive;
+    arithmeticProgressive.arithmetic = true;
+    JpegCoding arithmeticGrey = arithmeticProgressive;
+    arithmeticGrey.chroma = JpegCoding::Chroma::Grey;
+    JpegCoding arithmeticRestarts = arithmeticProgressive;
+    arithmeticRestarts.chroma = JpegCoding::Chroma::Full;
+    arithmeticRestarts.restartRows = 1;
+    JpegCoding arithmeticOptimiser = arithmeticProgressive;
+    arithmeticOptimiser.script = {{7, 0, 0, 0, 0}, {1, 1, 8, 0, 2}, {2, 1, 8, 0, 0}, {4, 1, 8, 0, 0}, {1, 9, 63, 0, 2},
+                                  {1, 1, 63, 2, 1}, {1, 1, 63, 1, 0}, {2, 9, 63, 0, 0}, {4, 9, 63, 0, 0}};
+    JpegCoding arithmeticBands = bands;
+    arithmeticBands.arithmetic = true;
+    JpegCoding arithmeticStopsEarly = arithmeticProgressive;
+    arithmeticStopsEarly.lastRefinement = false;
+    arithmeticStopsEarly.chromaLastCoefficient = 20;
+    QImage plainEnd = picture;
+    for (int y = 64; y < plainEnd.height(); ++y)
+        for (int x = 0; x < plainEnd.width(); ++x)
+            plainEnd.setPixel(x, y, qRgb(30, 90, 200));
+    const QByteArray standardArithmetic = encodeJpegWith(picture, arithmeticProgressive);
+    const QByteArray greyArithmetic = encodeJpegWith(picture, arithmeticGrey);
+    const QByteArray restartsArithmetic = encodeJpegWith(picture, arithmeticRestarts);
+    const QByteArray optimiserArithmetic = encodeJpegWith(picture, arithmeticOptimiser);
+    const QByteArray bandsArithmetic = encodeJpegWith(picture, arithmeticBands);
     return {
         {"12-bit, whole", "twelve.jpg", twelve, W::Whole},
         {"12-bit progressive, whole", "twelve-progressive.jpg", twelveProgressive, W::Whole},
@@ -349,8 +416,40 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
          turnedLossless.isEmpty() ? turnedLossless : cut(turnedLossless, false), W::Damaged},
         {"arithmetic-coded, cut and given an end marker", "arithmetic-cut-end.jpg",
          cut(encodeJpegWith(picture, arithmetic), true), W::CutOff, false},
+        // The zeros its decoder is fed past the marker make no code an
+        // encoder writes, or the marker stands where a restart was due.
+        {"arithmetic-coded, cut where the zeros after make a bad code", "arithmetic-cut-bad-code.jpg",
+         cutWhereLibjpegSays(encodeJpegWith(picture, arithmetic), "bad arithmetic code"), W::CutOff, false},
+        {"arithmetic progressive with restarts, cut inside its last scan", "arithmetic-restarts-cut-last.jpg",
+         cutWhereLibjpegSays(restartsArithmetic, "found marker 0xd9 instead of RST"), W::CutOff, false},
         {"progressive, the second component's DC scan missing", "missing-middle-scan.jpg",
          withoutScan(encodeJpegWith(picture, bands), 1), W::Damaged, false},
+        {"arithmetic progressive, the standard script", "arithmetic-progressive.jpg", standardArithmetic, W::Whole,
+         false},
+        {"arithmetic progressive, grey", "arithmetic-grey.jpg", greyArithmetic, W::Whole, false},
+        {"arithmetic progressive, 4:4:4 with a restart every row", "arithmetic-restarts.jpg", restartsArithmetic,
+         W::Whole, false},
+        {"arithmetic progressive, an optimiser's script", "arithmetic-optimiser.jpg", optimiserArithmetic, W::Whole,
+         false},
+        {"arithmetic progressive, bands without refinement", "arithmetic-bands.jpg", bandsArithmetic, W::Whole, false},
+        {"arithmetic progressive, a script that stops early", "arithmetic-stops-early.jpg",
+         encodeJpegWith(picture, arithmeticStopsEarly), W::Whole, false},
+        {"arithmetic progressive, a script that stops early, a plain band at the end", "arithmetic-stops-early-plain.jpg",
+         encodeJpegWith(plainEnd, arithmeticStopsEarly), W::Whole, false},
+        // Cut inside a later scan and given an end marker: the scans after it
+        // lost, which every encoder's script sends.
+        {"arithmetic progressive, cut inside its first AC scan", "arithmetic-cut-ac.jpg",
+         cutInScan(standardArithmetic, 1), W::CutOff, false},
+        {"arithmetic progressive, cut inside a refinement scan", "arithmetic-cut-refinement.jpg",
+         cutInScan(standardArithmetic, 5), W::CutOff, false},
+        {"arithmetic progressive grey, cut inside a refinement scan", "arithmetic-grey-cut.jpg",
+         cutInScan(greyArithmetic, 3), W::CutOff, false},
+        {"arithmetic progressive with restarts, cut inside a later scan", "arithmetic-restarts-cut.jpg",
+         cutInScan(restartsArithmetic, 7), W::CutOff, false},
+        {"arithmetic progressive, an optimiser's script, cut inside a later scan", "arithmetic-optimiser-cut.jpg",
+         cutInScan(optimiserArithmetic, 4), W::CutOff, false},
+        {"arithmetic progressive, bands without refinement, cut inside an AC scan", "arithmetic-bands-cut.jpg",
+         cutInScan(bandsArithmetic, 3), W::CutOff, false},
     };
 }
 

@@ -43,7 +43,8 @@ struct FFmpegJpegRow {
 // with an end marker); a 12-bit one with a quantization table shorter than
 // it says; a progressive frame marker turned lossless (whole and cut); an
 // arithmetic-coded photo cut and given an end marker; a progressive photo
-// missing a scan between others.
+// missing a scan between others; arithmetic-coded progressive photos of
+// several scripts, whole and cut inside a later scan.
 std::vector<FFmpegJpegRow> ffmpegJpegRows();
 
 } // namespace modeltest
