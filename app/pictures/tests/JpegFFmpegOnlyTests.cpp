@@ -28,6 +28,21 @@ std::string written(const QTemporaryDir& dir, const std::string& name, const QBy
     return file.fileName().toStdString();
 }
 
+// The frame's coding, from the marker segments before the first scan:
+// arithmetic-coded data is left to libjpeg's read, no walk's.
+bool arithmeticCoded(const QByteArray& jpeg)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (uchar(jpeg[at]) != 0xFF || marker == 0xDA)
+            return false;
+        if (marker >= 0xC9 && marker <= 0xCF && marker != 0xCC)
+            return true;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return false;
+}
+
 TEST(JpegFFmpegOnly, EachRowIsCheckedAndLoadedAsItsRowSays)
 {
     QTemporaryDir dir;
@@ -40,7 +55,7 @@ TEST(JpegFFmpegOnly, EachRowIsCheckedAndLoadedAsItsRowSays)
         EXPECT_STREQ(LVPictureWholenessText(check.state), LVPictureWholenessText(row.state));
         // The walk of the codes decides for these codings too: a sound file
         // is whole by it, not left to FFmpeg.
-        if (row.state == W::Whole) {
+        if (row.state == W::Whole && !arithmeticCoded(row.bytes)) {
             QByteArray held = row.bytes;
             QBuffer device(&held);
             ASSERT_TRUE(device.open(QIODevice::ReadOnly));
