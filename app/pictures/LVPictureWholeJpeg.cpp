@@ -147,6 +147,25 @@ bool allScansThere(const JpegWalk& w)
            && std::all_of(w.components.begin(), w.components.end(), [](const JpegComponent& c) { return c.scanned; });
 }
 
+// Table segments, and nothing else, after the last scan's data: written for
+// a scan that never came. No encoder ends a file so; a file cut between two scans and given
+// an end marker does.
+bool tableAfterLastScan(const JpegWalk& w)
+{
+    const std::vector<LVJpegSegmentAt>& list = w.segments.list;
+    if (list.empty() || list.back().marker == kLVJpegNotWalked)
+        return false; // its tail not listed
+    // Only tables there: anything else (stray bytes, a header broken into
+    // them) is not the clean cut this tells.
+    bool tables = false;
+    for (auto s = list.rbegin(); s != list.rend() && s->marker != 0xDA; ++s) {
+        if (s->marker != 0xC4 && s->marker != 0xDB && s->marker != 0xCC && s->marker != 0xDD)
+            return false;
+        tables = true;
+    }
+    return tables;
+}
+
 // Codings libjpeg does not decode but FFmpeg's decoder does: the walk of
 // their codes, then its trial decode, judges them.
 bool decodedByFFmpeg(const JpegWalk& w)
@@ -572,6 +591,12 @@ void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eo
     const bool last = eoi + 2 >= end;
     if (!everyComponentCoded(w)) {
         out.state = last && !scanMissingBetweenOthers(w) ? W::CutOff : W::Damaged;
+        return;
+    }
+    // Bits unsent, and the tables of a further scan before the end marker:
+    // the scans after them were cut away.
+    if (w.progressive && !allScansThere(w) && tableAfterLastScan(w)) {
+        out.state = last ? W::CutOff : W::Damaged;
         return;
     }
     // A strip of another file may take its tables from elsewhere: its

@@ -72,6 +72,17 @@ QByteArray withoutScan(QByteArray jpeg, int n)
     return jpeg.remove(sos, end - sos);
 }
 
+// Cut just before the n-th (from 0) scan's header, the tables written for
+// it kept, and given an end marker.
+QByteArray cutBeforeScan(const QByteArray& jpeg, int n)
+{
+    int sos = -1;
+    for (int i = 0; i <= n; ++i)
+        if ((sos = int(jpeg.indexOf("\xFF\xDA", sos + 1))) < 0)
+            return {};
+    return jpeg.left(sos) + QByteArray("\xFF\xD9", 2);
+}
+
 // Cut in the middle of the coded data of the scan whose header is the n-th
 // (from 0), not after a 0xFF, and given an end marker: the scans after it lost.
 QByteArray cutInScan(const QByteArray& jpeg, int n)
@@ -422,6 +433,10 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
          cutWhereLibjpegSays(encodeJpegWith(picture, arithmetic), "bad arithmetic code"), W::CutOff, false},
         {"arithmetic progressive with restarts, cut inside its last scan", "arithmetic-restarts-cut-last.jpg",
          cutWhereLibjpegSays(restartsArithmetic, "found marker 0xd9 instead of RST"), W::CutOff, false},
+        // The tables for its next scan written, that scan never: a photo's
+        // first scan alone, a third of its pixels far off.
+        {"progressive, cut before its second scan, the tables for it kept", "progressive-cut-before-scan.jpg",
+         cutBeforeScan(encodeJpegWith(picture, progressive), 1), W::CutOff, false},
         {"progressive, the second component's DC scan missing", "missing-middle-scan.jpg",
          withoutScan(encodeJpegWith(picture, bands), 1), W::Damaged, false},
         {"arithmetic progressive, the standard script", "arithmetic-progressive.jpg", standardArithmetic, W::Whole,
