@@ -1032,7 +1032,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                     m_resources.AddObject(r);
                     ++m_listChanges;
                     noteID(r->getID());
-                    if (std::string mark = LVFileMark(r->getContext()->fullPath()); r->getID() && !mark.empty())
+                    if (std::string mark = r->getContext()->takeFileMarkAtRead(); r->getID() && !mark.empty())
                         seen.emplace(r->getID(), std::move(mark));
                 } else {
                     const bool fileGone = r->getContext() && fileIsMissing(r->getContext());

@@ -6,6 +6,7 @@
 #include "OVCoreLib/OVXmlRead.h"
 
 #include <cerrno>
+#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,8 +36,20 @@ std::string LVFileMark(const std::string& path)
 
 std::string LVFileMark(uint64_t device, uint64_t inode, int64_t size, int64_t modifiedNs)
 {
-    return std::to_string(device) + ':' + std::to_string(inode) + ':' + std::to_string(size) + ':'
-        + std::to_string(static_cast<long long>(modifiedNs));
+    // One string made once: a start marks every entry's file.
+    std::string mark;
+    mark.reserve(4 * 21);
+    char part[24];
+    const auto put = [&](auto value) {
+        if (!mark.empty())
+            mark += ':';
+        mark.append(part, std::to_chars(part, part + sizeof part, value).ptr);
+    };
+    put(device);
+    put(inode);
+    put(size);
+    put(modifiedNs);
+    return mark;
 }
 
 bool LVSameFile(const std::string& a, const std::string& b)
