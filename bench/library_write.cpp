@@ -4,6 +4,7 @@
 //   free - with the library lock free;
 //   held - while another process holds the lock: the time from that process
 //          letting go to the file holding the change is told too.
+// The start's read of the library (its entries' files looked at, marked).
 // And a quit with nothing changed: the time and the writes it makes; a quit
 // with a change while another process holds the lock for good: the time it
 // takes to end (its changes kept aside for a later write).
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     double firstFree = 0, lastFree = 0;
     for (const int entries : sizes) {
-        bench::Series free, freeToFile, held, toWritten, quit, quitHeld;
+        bench::Series load, free, freeToFile, held, toWritten, quit, quitHeld;
         int quitWrites = 0;
         for (int round = 0; round < rounds; ++round) {
             const std::string dir = makeLibrary(temp, round, entries);
@@ -158,9 +159,11 @@ int main(int argc, char** argv)
             CLVRcLibrary library;
             int writes = 0;
             library.setWrittenCallback([&] { ++writes; });
-            library.loadXml(dir.c_str());
-
             auto start = Clock::now();
+            library.loadXml(dir.c_str());
+            load.add(msSince(start));
+
+            start = Clock::now();
             library.addResource(photo("free" + std::to_string(round)));
             free.add(msSince(start));
             library.waitForWrites();
@@ -204,6 +207,7 @@ int main(int argc, char** argv)
             holder2.release();
         }
         std::printf("a library of %d photos:\n", entries);
+        std::printf("  main thread, the start's read of the library: %s ms\n", load.text().c_str());
         std::printf("  main thread, change with the lock free: %s ms\n", free.text().c_str());
         std::printf("  from that change to the file holding it (the writer's worker): %s ms\n",
                     freeToFile.text().c_str());

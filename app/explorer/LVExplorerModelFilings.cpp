@@ -5,6 +5,7 @@
 #include "LVExplorerModelParts.h"
 
 #include "LVFilingHold.h"
+#include "LVRemovedFiles.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
 
@@ -224,6 +225,12 @@ void LVExplorerModel::enterRange(std::vector<Filing>& copies, FilingState& state
             continue;
         const std::string& file = copy.ours ? state.names[i] : copy.copy;
         if (CLVResource* resource = copy.enter(file)) {
+            // The copy as this run made it: its mark, taken before it was
+            // named (the naming keeps it). A copy made elsewhere is looked at now.
+            const LVCopyMark& mark = state.marks[i];
+            m_library.noteFileSeen(resource->getID(), copy.ours ? LVFileMark(mark.device, mark.inode, mark.size,
+                                                                             mark.modifiedNs)
+                                                                : LVFileMark(file));
             state.entered.push_back({resource, file, i});
             continue;
         }

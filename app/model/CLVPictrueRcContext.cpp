@@ -2,9 +2,12 @@
 
 #include "LVResourceSupport.h"
 #include "CLVRcLibrary.h"
+#include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
 #include "OVCoreLib/COVFileManager.h"
+
+#include <sys/stat.h>
 
 bool LVLoadStoredFileContext(CLVRcContext* context, xmlNode* node)
 {
@@ -18,7 +21,15 @@ bool LVLoadStoredFileContext(CLVRcContext* context, xmlNode* node)
                               context->getPath() ? context->getPath() : "");
         return false;
     }
-    return COVFileManager::PathFileExist(full.c_str(), false);
+    // One look, not through a link, tells both that the file is there and
+    // its mark (a link to nothing is no file, though it has one).
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)
+        || (S_ISLNK(st.st_mode) && !COVFileManager::PathFileExist(full.c_str(), false)))
+        return false;
+    context->setFileMarkAtRead(
+        LVFileMark(st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec));
+    return true;
 }
 
 bool CLVPictrueRcContext::loadFromXmlNode(xmlNode* node)

@@ -59,6 +59,10 @@ public:
     // one is already there.
     void adoptLoadedPicture(const QImage& picture);
     CLVRcContext* Clone() const;
+    // The file's mark (LVFileMark) as the library's read found the file,
+    // handed over once; empty when it was not read from a library file.
+    void setFileMarkAtRead(std::string mark) { m_markAtRead = std::move(mark); }
+    std::string takeFileMarkAtRead() { return std::move(m_markAtRead); }
 
     // Pictures loaded from files share one memory budget; the least recently
     // used are dropped and loaded again when next asked for.
@@ -84,4 +88,5 @@ protected:
     bool m_owned = false;
     QSize m_fullSize; // of the file; invalid until known
     LVState m_state = LV_STATE_USER;
+    std::string m_markAtRead;
 };

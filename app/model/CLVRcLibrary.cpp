@@ -545,6 +545,12 @@ void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file
         m_filesToRemove.push_back({id, file, std::move(mark), ++m_removals});
 }
 
+void CLVRcLibrary::noteFileSeen(const char* id, std::string mark)
+{
+    if (id)
+        m_sync.noteSeen(id, std::move(mark));
+}
+
 void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written)
 {
     std::optional<LVNamedFiles> named;
@@ -726,10 +732,15 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
     // rather than after: a quit ends within the wait and the write of the
     // bytes. Nothing changes the entries or what the file is known to hold
     // until the wait ends; a write that got the lock makes them needless.
-    const auto keep = [folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten,
-                               std::vector<LVPendingRemoval> removals) {
+    const auto keep = [this, folder](StoredEntries entries, LVLibraryFileSync::Unwritten unwritten,
+                                     std::vector<LVPendingRemoval> removals) {
         Kept kept;
         LVOwnedXmlDoc own(documentOf(entries), xmlFreeDoc);
+        // The files of the entries it changed as this run saw them: the
+        // replay, maybe after another run removed one and an import took
+        // its file's name, writes it back only over that very file.
+        if (own)
+            unwritten.seen = m_sync.seenOfChanged(LVLibraryFileSync::formsOf(own.get()));
         if (own)
             kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, removals, &kept.bytes, &kept.reason);
         else
@@ -1008,6 +1019,8 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
     if (unknown)
         COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the library file is of version \"%s\", which this version does not know",
                               lvxml::text(root, "version").c_str());
+    // Each entry's file as this run sees it, where the read checks it is there.
+    std::unordered_map<std::string, std::string> seen;
     {
         LOCKED;
         for (xmlNode* child = root->children; child; child = child->next) {
@@ -1019,6 +1032,8 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
                     m_resources.AddObject(r);
                     ++m_listChanges;
                     noteID(r->getID());
+                    if (std::string mark = r->getContext()->takeFileMarkAtRead(); r->getID() && !mark.empty())
+                        seen.emplace(r->getID(), std::move(mark));
                 } else {
                     const bool fileGone = r->getContext() && fileIsMissing(r->getContext());
                     COVObject::LogMessage(OV_LOG_ERROR, "ZOR: resource \"%s\" of the library file %s; dropped.",
@@ -1043,6 +1058,7 @@ bool CLVRcLibrary::readLibraryFile(const char* folder)
         }
     }
     m_sync.noteRead(root);
+    m_sync.noteSeen(std::move(seen));
     xmlFreeDoc(doc);
     if (!wellFormed || unknown)
         noteDamaged();

@@ -74,6 +74,11 @@ public:
     // since or an entry written names the file (then it stays). Call
     // before the removal.
     void removeFileWhenWritten(const char* id, const std::string& file);
+    // The file of resource id as this run saw it (its mark, LVFileMark),
+    // noted as an import names its copy; the start notes those it reads.
+    // A change of the entry after another run removed it is written back
+    // only over that very file, not over another that took its name.
+    void noteFileSeen(const char* id, std::string mark);
     // Stores a copy; the caller keeps its own.
     bool addCategory(const CLVResourceCategory* category);
     bool removeCategory(const char* id);

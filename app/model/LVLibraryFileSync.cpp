@@ -231,11 +231,12 @@ xmlNode* fieldsMerged(const std::string& baseForm, xmlNode* mine, xmlNode* their
 class MergeRun {
 public:
     using Forms = std::map<std::string, std::string>;
+    using Seen = std::unordered_map<std::string, std::string>;
     MergeRun(const Forms& base, const Forms& file, const std::map<std::string, uint64_t>& placed, uint64_t placement,
-             const DiskEntries& disk, const std::vector<Keyed>& mine, const Forms& ownForms, xmlDocPtr scratch,
-             const std::function<std::string(xmlNode*)>& fileOf)
-        : m_base(base), m_file(file), m_placed(placed), m_placement(placement), m_disk(disk), m_mine(mine),
-          m_ownForms(ownForms), m_scratch(scratch), m_fileOf(fileOf)
+             const Seen& seen, const DiskEntries& disk, const std::vector<Keyed>& mine, const Forms& ownForms,
+             xmlDocPtr scratch, const std::function<std::string(xmlNode*)>& fileOf)
+        : m_base(base), m_file(file), m_placed(placed), m_placement(placement), m_seen(seen), m_disk(disk),
+          m_mine(mine), m_ownForms(ownForms), m_scratch(scratch), m_fileOf(fileOf)
     {
         for (const Keyed& e : mine)
             m_ownNodes[e.key] = e.node;
@@ -278,12 +279,13 @@ public:
         }
     }
 
-    // Changed here after another run removed it, its file still there: it
-    // is written back only when no entry another run made since (one this
-    // run has never held) names that file. Then the removal freed the name
-    // and an import took it (camera names repeat): the file is another
-    // photo's now, which stays as it is, and this run's move, rename or
-    // title of the removed one goes. Entries this run knew may share a file.
+    // Changed here after another run removed it, its very file still there
+    // (changedAfterRemovedThere): it is written back only when no entry
+    // another run made since (one this run has never held) names that file.
+    // Then the removal freed the name and an import took it (camera names
+    // repeat): the file is another photo's now, which stays as it is, and
+    // this run's move, rename or title of the removed one goes. Entries
+    // this run knew may share a file.
     void reviveOnlyOverTheirOwnFiles()
     {
         if (m_revived.empty())
@@ -412,20 +414,35 @@ private:
     }
 
     // Changed here and gone from the file: another run removed it. Not
-    // written back when its file is gone; when it is there, once the
-    // entries written are known (reviveOnlyOverTheirOwnFiles).
+    // written back when its file is gone, nor when the file there is not
+    // the one this run saw (an import took the freed name, and its entry
+    // may not be in the file yet); when it is, once the entries written are
+    // known (reviveOnlyOverTheirOwnFiles).
     void changedAfterRemovedThere(const Keyed& e)
     {
         std::string file = m_fileOf(e.node);
         if (file.empty()) {
             merged.chosen[e.key] = e.node;
             toPlace.insert(e.key);
-        } else if (!COVFileManager::PathFileExist(file.c_str(), false)) {
+            return;
+        }
+        const auto seen = m_seen.find(idOf(e.key));
+        const std::string& markSeen = seen == m_seen.end() ? std::string() : seen->second;
+        const bool there = COVFileManager::PathFileExist(file.c_str(), false);
+        switch (LVJudgeRevival(there, markSeen, there && !markSeen.empty() ? LVFileMark(file) : std::string())) {
+        case LVRevival::Gone:
             COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run and its file is gone; "
                                                "not written back",
                                   idOf(e.key).c_str());
-        } else {
+            break;
+        case LVRevival::Another:
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: %s was removed from the library by another run, and its file %s "
+                                               "is another photo's now; this run's change of it is dropped",
+                                  idOf(e.key).c_str(), file.c_str());
+            break;
+        case LVRevival::WrittenBack:
             m_revived.emplace_back(&e, std::move(file));
+            break;
         }
     }
 
@@ -445,6 +462,7 @@ private:
     const Forms& m_file;
     const std::map<std::string, uint64_t>& m_placed;
     const uint64_t m_placement;
+    const Seen& m_seen;
     const DiskEntries& m_disk;
     const std::vector<Keyed>& m_mine;
     const Forms& m_ownForms;
@@ -524,6 +542,21 @@ uint64_t LVLibraryFileSync::lastPlacement() const
     return m_placements;
 }
 
+void LVLibraryFileSync::noteSeen(const std::string& id, std::string mark)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (mark.empty())
+        m_seen.erase(id);
+    else
+        m_seen[id] = std::move(mark);
+}
+
+void LVLibraryFileSync::noteSeen(std::unordered_map<std::string, std::string> marks)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_seen = std::move(marks);
+}
+
 bool LVLibraryFileSync::knows(const char* id) const
 {
     if (!id)
@@ -580,10 +613,24 @@ void LVLibraryFileSync::noteWritten(Forms&& forms, uint64_t placement)
 LVLibraryFileSync::Unwritten LVLibraryFileSync::unwritten(uint64_t placement) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Unwritten out{m_base, m_file, {}};
+    Unwritten out{m_base, m_file, {}, {}};
     for (const auto& [key, number] : m_placed)
         if (number <= placement)
             out.placed.insert(key);
+    return out;
+}
+
+std::map<std::string, std::string> LVLibraryFileSync::seenOfChanged(const EntryForms& ownForms) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::map<std::string, std::string> out;
+    for (const auto& [key, form] : ownForms) {
+        if (Merged::kind(key) != 0 || !m_file.count(key) || (!contentChanged(key, form) && !m_placed.count(key)))
+            continue;
+        const std::string id = idOf(key);
+        if (const auto seen = m_seen.find(id); seen != m_seen.end())
+            out.emplace(id, seen->second);
+    }
     return out;
 }
 
@@ -592,6 +639,7 @@ void LVLibraryFileSync::take(const Unwritten& unwritten)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_base = unwritten.base;
     m_file = unwritten.file;
+    m_seen = std::unordered_map<std::string, std::string>(unwritten.seen.begin(), unwritten.seen.end());
     m_placed.clear();
     m_placements = unwritten.placed.empty() ? 0 : 1;
     for (const std::string& key : unwritten.placed)
@@ -619,7 +667,7 @@ xmlDocPtr LVLibraryFileSync::merge(xmlDocPtr own, const std::string& path, uint6
     xmlDocSetRootElement(scratch.get(), scratchRoot);
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    MergeRun run(m_base, m_file, m_placed, placement, disk, mine, ownForms, scratch.get(), fileOf);
+    MergeRun run(m_base, m_file, m_placed, placement, m_seen, disk, mine, ownForms, scratch.get(), fileOf);
     run.takeFileEntries();
     // Only a file read whole tells that an entry is gone.
     run.addOwnEntries(disk.there && disk.whole);

@@ -13,7 +13,9 @@
 // - every other entry is written as the file has it, and one this run holds
 //   unchanged but the file no longer has was removed by another run; so is
 //   one this run changed whose file that run's removal took, or whose file
-//   an entry another run made since names (a new photo took the freed name);
+//   is no longer the one this run saw it name, or an entry another run made
+//   since names (a new photo took the freed name, its entry maybe not
+//   written yet);
 // - a category either run removed stays while an entry written is filed in
 //   it, so that no photo is left in a category no view shows.
 // Entries are told apart by element ("Resource", "Category") and id; an
@@ -30,6 +32,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 class LVLibraryFileSync {
 public:
@@ -41,6 +44,11 @@ public:
     // number: a write of entries made after it covers it.
     uint64_t notePlaced(const char* element, const char* id);
     uint64_t lastPlacement() const;
+    // The file of this run's resource entry id as this run saw it last
+    // (LVFileMark): at the start, as an import names its copy. Empty: not
+    // known.
+    void noteSeen(const std::string& id, std::string mark);
+    void noteSeen(std::unordered_map<std::string, std::string> marks);
     // Whether an entry of the file or of this run has this id.
     bool knows(const char* id) const;
     // The stored forms of the entries of a document's root, by key.
@@ -80,8 +88,15 @@ public:
         std::map<std::string, std::string> base;
         std::map<std::string, std::string> file;
         std::set<std::string> placed;
+        // The marks of the files of the resource entries, by id, that this
+        // run changed or placed since the file held them: whether one
+        // another run removed meanwhile is written back (seenOfChanged).
+        std::map<std::string, std::string> seen;
     };
     Unwritten unwritten(uint64_t placement) const;
+    // The marks noteSeen keeps of the resource entries of own (their forms)
+    // that this run changed or placed since the file last held them.
+    std::map<std::string, std::string> seenOfChanged(const EntryForms& ownForms) const;
     void take(const Unwritten& unwritten);
 
     // Whether the library file's entries can be read whole: its version and
@@ -98,5 +113,6 @@ private:
     std::map<std::string, std::string> m_base; // this run's entries at the last read or write
     std::map<std::string, std::string> m_file; // the file's entries then
     std::map<std::string, uint64_t> m_placed;  // by this run since, with the change's number
+    std::unordered_map<std::string, std::string> m_seen; // resource id: its file's mark (noteSeen)
     uint64_t m_placements = 0;
 };

@@ -161,6 +161,13 @@ Read readPending(const std::string& path, const Library& library, LVPendingWrite
     for (xmlNode* k = placed->children; k; k = k->next)
         if (lvxml::nameIs(k, "Key"))
             out->unwritten.placed.insert(textOf(k));
+    // Absent in a file kept before the marks were: its changes are made as
+    // they were then.
+    xmlNode* seen = child(root, "Seen");
+    for (xmlNode* e = seen ? seen->children : nullptr; e; e = e->next)
+        if (lvxml::nameIs(e, "Entry"))
+            if (std::string id = textOf(child(e, "Id")), mark = textOf(child(e, "Mark")); !id.empty() && !mark.empty())
+                out->unwritten.seen.emplace(std::move(id), std::move(mark));
     // Anyone may write a file of this name: a removal names a file of this
     // folder only, never one above or beneath it.
     const std::string folder = path.substr(0, path.rfind('/'));
@@ -255,6 +262,16 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
     xmlNode* placed = xmlNewChild(root, nullptr, BAD_CAST "Placed", nullptr);
     for (const std::string& key : unwritten.placed)
         xmlNewTextChild(placed, nullptr, BAD_CAST "Key", BAD_CAST key.c_str());
+    // The files of the changed entries as the run saw them; a reader that
+    // does not know the element passes over it.
+    if (!unwritten.seen.empty()) {
+        xmlNode* seen = xmlNewChild(root, nullptr, BAD_CAST "Seen", nullptr);
+        for (const auto& [id, mark] : unwritten.seen) {
+            xmlNode* entry = xmlNewChild(seen, nullptr, BAD_CAST "Entry", nullptr);
+            xmlNewTextChild(entry, nullptr, BAD_CAST "Id", BAD_CAST id.c_str());
+            xmlNewTextChild(entry, nullptr, BAD_CAST "Mark", BAD_CAST mark.c_str());
+        }
+    }
     // Absent when there are none: such a file reads as one made before
     // removals were kept.
     xmlNode* removed = nullptr;

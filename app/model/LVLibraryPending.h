@@ -7,7 +7,8 @@
 // device and inode, so that a run reaching the same folder by another path
 // takes it (one kept before the latter was written: by the path). It holds what
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
-// own entries and what it knew of the file, and the files of photos removed
+// own entries and what it knew of the file (with the marks of the files of
+// the entries it changed, as it saw them), and the files of photos removed
 // whose write was not made (by their entry's id and their name in the
 // folder: only a file directly in it is kept). The next write of any run,
 // under the lock, makes them, deletes those files unless the library written

@@ -6,6 +6,7 @@
 #include "OVCoreLib/OVXmlRead.h"
 
 #include <cerrno>
+#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +30,26 @@ std::string LVFileMark(const std::string& path)
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
-    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':'
-        + std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+    return LVFileMark(st.st_dev, st.st_ino, st.st_size,
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+}
+
+std::string LVFileMark(uint64_t device, uint64_t inode, int64_t size, int64_t modifiedNs)
+{
+    // One string made once: a start marks every entry's file.
+    std::string mark;
+    mark.reserve(4 * 21);
+    char part[24];
+    const auto put = [&](auto value) {
+        if (!mark.empty())
+            mark += ':';
+        mark.append(part, std::to_chars(part, part + sizeof part, value).ptr);
+    };
+    put(device);
+    put(inode);
+    put(size);
+    put(modifiedNs);
+    return mark;
 }
 
 bool LVSameFile(const std::string& a, const std::string& b)
@@ -74,6 +93,15 @@ LVRemoval LVJudgeRemoval(const std::string& markThen, const std::string& markNow
     if (markNow != markThen)
         return LVRemoval::Another;
     return named ? LVRemoval::Named : LVRemoval::Delete;
+}
+
+LVRevival LVJudgeRevival(bool there, const std::string& markSeen, const std::string& markNow)
+{
+    if (!there)
+        return LVRevival::Gone;
+    if (markSeen.empty() || markNow == markSeen)
+        return LVRevival::WrittenBack;
+    return LVRevival::Another;
 }
 
 LVRemoval LVSettleRemoval(const LVRemovedFile& removal, const LVNamedFiles& written)

@@ -17,6 +17,9 @@
 // The mark of the entry at path, not through a link (a link is its own
 // file); empty when there is none, or it is a folder.
 std::string LVFileMark(const std::string& path);
+// The same mark from its parts (modified: nanoseconds since the epoch), as
+// a caller that looked at the file already has them.
+std::string LVFileMark(uint64_t device, uint64_t inode, int64_t size, int64_t modifiedNs);
 
 // Whether a and b are one file: the same path, or the same device and
 // inode (not through a link).
@@ -54,6 +57,18 @@ enum class LVRemoval {
 };
 // What becomes of a removed file (marks as LVFileMark gives them).
 LVRemoval LVJudgeRemoval(const std::string& markThen, const std::string& markNow, bool entryWritten, bool named);
+
+enum class LVRevival {
+    WrittenBack, // the very file this run saw, or none was seen
+    Gone,        // nothing there
+    Another,     // another file took its name since this run saw it
+};
+// Whether an entry another run removed, and this run changed since, is
+// written back: only over the file this run saw it name (markSeen, empty
+// when not known: then as long as a file is there). Another file of its
+// name is another photo's (an import took the freed name, as camera names
+// repeat), even when no entry written names it yet.
+LVRevival LVJudgeRevival(bool there, const std::string& markSeen, const std::string& markNow);
 
 // With the library lock held, right after the write whose document named
 // holds: deletes the removed file when it is the very one and nothing

@@ -1542,6 +1542,53 @@ TEST_F(ImportIntoTrip, ImportedNamesNeverOverwriteAndKeepTheirDisplayName)
               zido::test::readFile(world.resourceDir() + "/(4)a.jpg"));
 }
 
+// A photo imported here is removed by another run, and another file takes
+// its name before any entry names it: this run's later rename of the photo
+// is not written back over that file, known by the mark the copy had as it
+// was filed (at once, or by the sheet).
+TEST_F(ImportIntoTrip, AStaleRenameOfAnImportedPhotoIsNotWrittenBackOverAnotherFileOfItsName)
+{
+    for (const bool sheet : {false, true}) {
+        SCOPED_TRACE(sheet ? "filed by the sheet" : "filed at once");
+        const std::string name = sheet ? "b.jpg" : "a.jpg";
+        const QString source = QString::fromStdString(explorertest::writePicture(world.scratch(), name, 8, 8, 0xff0000));
+        CLVRcLibrary* library = model.getRcLibrary();
+        if (sheet) {
+            QObject context;
+            runImport(model, &context, {source}, 1);
+            model.addResourceControl()->closeWindow();
+        } else {
+            ASSERT_NE(model.addResource(source), nullptr);
+        }
+        library->waitForWrites();
+        const CLVResource* made = library->getResourceByIndexForCategory(library->getResourceCountByCategoryID("9") - 1, "9");
+        ASSERT_NE(made, nullptr);
+        ASSERT_STREQ(made->getContext()->getPath(), name.c_str());
+        const std::string id = made->getID();
+        const std::string file = world.resourceDir() + "/" + name;
+        {
+            CLVRcLibrary other;
+            ASSERT_TRUE(other.loadXml(world.resourceDir().c_str()));
+            other.removeFileWhenWritten(id.c_str(), file);
+            ASSERT_TRUE(other.removeResource(id.c_str()));
+            other.waitForWrites();
+        }
+        ASSERT_FALSE(fs::exists(file));
+        explorertest::writePicture(world.resourceDir(), name, 16, 16, 0x00ff00);
+        modeltest::LogCapture log;
+        {
+            CLVRcLibrary::Batch batch(*library);
+            library->getResourceByID(id.c_str())->getContext()->setName("Beach");
+            batch.markChanged();
+        }
+        library->waitForWrites();
+        const std::string written = zido::test::readFile(world.resourceDir() + "/lvResourceConfig.xml");
+        EXPECT_EQ(written.find("id=\"" + id + "\""), std::string::npos) << written;
+        EXPECT_EQ(log.count("is another photo's now; this run's change of it is dropped"), 1);
+        EXPECT_TRUE(fs::exists(file));
+    }
+}
+
 TEST_F(ImportIntoTrip, AddResourceWhileTheSheetShowsAndOnAFullDisk)
 {
     const QString pic =

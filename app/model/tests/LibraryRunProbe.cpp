@@ -12,7 +12,8 @@
 //   remove-category=ID  removes category ID with its photos (their files
 //                 stay), as the explorer does
 //   import=NAME   copies a.png to NAME of the folder and files it as a new
-//                 photo of category "c", as the import does
+//                 photo of category "c", noting its copy's mark, as the
+//                 import does
 //   remove-made   removes the photos this run made, with their files
 //   settle        waits until this run's writes have gone
 //   wait-blocked  waits until this run's write waits for another run's lock
@@ -36,6 +37,7 @@
 #include "CLVRcLibrary.h"
 #include "LVLibraryLock.h"
 #include "LVLibraryWriter.h"
+#include "LVRemovedFiles.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -130,6 +132,7 @@ void importPhoto(CLVRcLibrary& library, const std::string& folder, const std::st
     c->setPath(name.c_str());
     r->setContext(c);
     library.addResource(r);
+    library.noteFileSeen(id.c_str(), LVFileMark(folder + "/" + name));
     made->push_back(id);
 }
 

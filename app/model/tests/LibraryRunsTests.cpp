@@ -529,6 +529,73 @@ TEST(LibraryRuns, AStaleChangeOfAPhotoWhoseFreedNameANewPhotoTookLeavesTheNewPho
         }
 }
 
+// As above, but a's new photo is not in the library file yet when b's
+// stale move or rename is made into it: b's write (held under the lock
+// while a's waits for it), or b's changes kept aside at its quit and made
+// by a's write before a's own. The file at p0.png is not the one b saw p0
+// name, so p0 is not written back over it, and the new photo is shown
+// once, under its own title.
+TEST(LibraryRuns, AStaleChangeMadeBeforeTheNewPhotosEntryIsWrittenLeavesItsFileAlone)
+{
+    const struct {
+        const char* name;
+        const char* step;
+    } cases[] = {
+        {"a stale move", "move=p0:d"},
+        {"a stale rename", "rename=p0:Beach"},
+    };
+    for (const auto& c : cases)
+        for (const bool keptAside : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (keptAside ? ", kept aside at the quit and made by a's write"
+                                                          : ", written while a's write waits"));
+            SharedLibrary s;
+            const std::string library = s.dir + "/lvResourceConfig.xml";
+            const std::string photo = s.dir + "/p0.png";
+            s.start("b", keptAside ? QStringList{"wait-go", c.step, "bounded-quit"}
+                                   : QStringList{"pause-write", "wait-go", c.step, "until-quit"});
+            ASSERT_TRUE(s.waitFor("b.ready"));
+            s.start("a", {"remove=p0", "settle", "wait=import", "import=p0.png", "until-quit"});
+            ASSERT_TRUE(s.waitFor("a.at-import"));
+            ASSERT_FALSE(std::filesystem::exists(photo)) << "a's removal took p0's file";
+            {
+                std::optional<LVLibraryLock> anotherRun;
+                if (keptAside) {
+                    anotherRun.emplace(library, false);
+                    ASSERT_TRUE(anotherRun->held());
+                }
+                s.say("go");
+                if (keptAside) {
+                    ASSERT_TRUE(s.ended("b"));
+                    ASSERT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), 1u);
+                } else {
+                    ASSERT_TRUE(s.waitFor("b.locked"));
+                }
+                s.say("import");
+                ASSERT_TRUE(s.waitFor("a.pending"));
+                ASSERT_TRUE(std::filesystem::exists(photo)) << "the new photo took the freed name";
+                if (!keptAside) {
+                    s.say("b.resume");
+                    ASSERT_TRUE(s.waitFor("b.written"));
+                }
+            }
+            ASSERT_TRUE(s.waitFor("a.written"));
+            s.say("quit");
+            ASSERT_TRUE(s.ended("a"));
+            if (!keptAside) {
+                EXPECT_TRUE(s.ended("b"));
+            }
+            std::map<std::string, int> counts;
+            const std::vector<std::string> made = s.madeBy("a", &counts);
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(counts["failures"], 0);
+            const std::string written = zido::test::readFile(library);
+            EXPECT_EQ(written.find("id=\"p0\""), std::string::npos) << written;
+            EXPECT_EQ(shownAtNextStart(s.dir, made), "new:c:new | c d");
+            EXPECT_TRUE(std::filesystem::exists(photo)) << "the new photo's file stays";
+            EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        }
+}
+
 // A run removes p0 while another run holds the lock, and another file takes
 // the name p0.png before the removal's write goes, or before the run quits
 // and keeps its changes aside: the file that goes is the one removed, known

@@ -907,6 +907,66 @@ TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
     }
 }
 
+// One run removes p1 and leaves its file (as a category's removal does), or
+// its file goes, or another file takes its name; the other run, which read
+// the library before, then moves p1. The move writes p1 back only over the
+// very file that run saw it name; with no mark known, as long as a file is
+// there.
+TEST(CLVRcLibrary, AChangeOfAPhotoAnotherRunRemovedIsWrittenBackOnlyOverTheFileItSaw)
+{
+    enum Then { kStays, kGone, kReplaced, kReplacedUnseen };
+    const struct {
+        const char* name;
+        Then then;
+        bool writtenBack;
+        const char* logged;
+    } cases[] = {
+        {"its file stays as it was", kStays, true, nullptr},
+        {"its file is gone", kGone, false, "its file is gone; not written back"},
+        {"another file took its name", kReplaced, false, "is another photo's now; this run's change of it is dropped"},
+        {"another file took its name, no mark known", kReplacedUnseen, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        for (const char* file : {"p0.png", "p1.png"})
+            modeltest::writePicture(dir, file, 4, 4, Qt::green);
+        {
+            CLVRcLibrary first;
+            first.addResource(userPicture("p0", "c", "p0.png"));
+            first.addResource(userPicture("p1", "c", "p1.png"));
+            ASSERT_TRUE(first.writeNow(dir.c_str()));
+        }
+        CLVRcLibrary remover, mover;
+        ASSERT_TRUE(remover.loadXml(dir.c_str()));
+        ASSERT_TRUE(mover.loadXml(dir.c_str()));
+        ASSERT_TRUE(remover.removeResource("p1"));
+        ASSERT_TRUE(remover.writeNow(dir.c_str()));
+        const std::string file = dir + "/p1.png";
+        if (c.then != kStays) {
+            ASSERT_TRUE(std::filesystem::remove(file));
+        }
+        if (c.then == kReplaced || c.then == kReplacedUnseen)
+            modeltest::writePicture(dir, "p1.png", 8, 8, Qt::red);
+        if (c.then == kReplacedUnseen)
+            mover.noteFileSeen("p1", "");
+        {
+            CLVRcLibrary::Batch batch(mover);
+            mover.getResourceByID("p1")->setCategoryID("d");
+            batch.markChanged();
+        }
+        ASSERT_TRUE(mover.writeNow(dir.c_str()));
+        const std::string written = zido::test::readFile(dir + "/lvResourceConfig.xml");
+        EXPECT_EQ(written.find("id=\"p1\"") != std::string::npos, c.writtenBack) << written;
+        EXPECT_NE(written.find("id=\"p0\""), std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(file), c.then != kGone) << "the merge deletes no file";
+        if (c.logged) {
+            EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+        }
+    }
+}
+
 // A start shows a photo filed in a category the library does not hold under
 // the pictures' category (a song under the music's), says so, and writes
 // nothing for it.
@@ -1148,6 +1208,7 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     unwritten.base = {{"p1", "<Resource id=\"p1\"/>"}, {"gone", "x"}};
     unwritten.file = {{"p2", "<Resource id=\"p2\"/>"}};
     unwritten.placed = {"p1", "c"};
+    unwritten.seen = {{"p1", "2049:17:68:1700000000123456789"}};
 
     std::string bytes, reason;
     ASSERT_TRUE(LVPendingWriteBytes(dir, std::move(own), unwritten, {}, &bytes, &reason)) << reason;
@@ -1163,6 +1224,7 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     EXPECT_EQ(read[0].unwritten.base, unwritten.base);
     EXPECT_EQ(read[0].unwritten.file, unwritten.file);
     EXPECT_EQ(read[0].unwritten.placed, unwritten.placed);
+    EXPECT_EQ(read[0].unwritten.seen, unwritten.seen);
 }
 
 // A kept file names a removed photo's file by its name in the library's

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,37 @@ TEST(RemovedFiles, TheVeryFileRemovedGoesOnlyWhenNothingWrittenNamesIt)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LVJudgeRemoval(c.then, c.now, c.entryWritten, c.named), c.verdict) << c.name;
+}
+
+TEST(RemovedFiles, AnEntryRemovedThereIsWrittenBackOnlyOverTheFileThisRunSaw)
+{
+    const struct {
+        const char* name;
+        bool there;
+        const char* seen;
+        const char* now;
+        LVRevival verdict;
+    } cases[] = {
+        {"the very file this run saw", true, "1:2:3:4", "1:2:3:4", LVRevival::WrittenBack},
+        {"another inode at its name", true, "1:2:3:4", "1:9:3:4", LVRevival::Another},
+        {"the same inode, written anew", true, "1:2:3:4", "1:2:5:6", LVRevival::Another},
+        {"nothing there", false, "1:2:3:4", "", LVRevival::Gone},
+        {"no mark known, a file there", true, "", "1:9:3:4", LVRevival::WrittenBack},
+        {"no mark known, nothing there", false, "", "", LVRevival::Gone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LVJudgeRevival(c.there, c.seen, c.now), c.verdict) << c.name;
+}
+
+// The mark of a file from its parts reads as the one taken from the file.
+TEST(RemovedFiles, AMarkFromItsPartsIsTheFilesOwn)
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    modeltest::writePicture(dir, "p0.png", 4, 4, Qt::green);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir + "/p0.png").c_str(), &st), 0);
+    EXPECT_EQ(LVFileMark(st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec),
+              LVFileMark(dir + "/p0.png"));
 }
 
 // A library document of resource entries: id, stored path.
