@@ -9,6 +9,7 @@
 // when they were fill after a scan's or an interval's end: without them it
 // reads the stream silently. The other way round (the walk unsure of a file
 // libjpeg reads well) is allowed: libjpeg then judges the file in the check.
+// Codings libjpeg declines are not compared here.
 #include "FuzzInputFile.h"
 #include "LVJpegEntropyWalk.h"
 #include "LVPictureReader.h"
@@ -153,6 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     bool onlySkipped = false;
     std::string complaint = libjpegComplaint(data, size, &onlySkipped);
+    // Codings libjpeg does not decode (12-bit samples, lossless): it has no
+    // word on their data; the check's target holds them to FFmpeg's decode.
+    if (complaint.find("Unsupported JPEG") != std::string::npos)
+        return 0;
     if (!complaint.empty() && onlySkipped) {
         // Skipped bytes between segments, or fill after a scan's or an
         // interval's end: libjpeg's careful read of the stream without that
