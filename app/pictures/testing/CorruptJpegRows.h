@@ -56,4 +56,14 @@ QByteArray ffmpegPhoto();
 // jpeg with bytes inserted after the first segment past its start marker.
 QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes);
 
+// The most bytes of a few that are no fill, put before jpeg's end marker,
+// that libjpeg's careful read takes with the last scan's data without a
+// word; empty when it warns of even one.
+QByteArray silentBeforeEnd(const QByteArray& jpeg);
+
+// jpeg with fill before the marker after its first scan's data (its first
+// restart marker, in a file with restarts) and, before its end marker,
+// atEnd; empty when atEnd is.
+QByteArray fillAtRestartAndBytesAtEnd(const QByteArray& jpeg, const QByteArray& fill, const QByteArray& atEnd);
+
 } // namespace modeltest
