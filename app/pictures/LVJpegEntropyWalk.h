@@ -15,7 +15,8 @@
 // overfull length) in use; in the codings libjpeg does not decode (12-bit,
 // lossless), also bytes other than fill after a scan's padded end. Anything
 // else (in an 8-bit DCT file other bytes after a scan's padded end, whose
-// count libjpeg's read decides), or any other sign of trouble, is left to
+// count libjpeg's read decides: the walk goes on past them, and can tell
+// they are all it left), or any other sign of trouble, is left to
 // libjpeg's read-through, or for those codings to FFmpeg's decoder.
 #include "LVPictureReader.h"
 

@@ -38,7 +38,11 @@ struct CorruptJpegRow {
 // the end marker, before a restart marker, between progressive scans) in
 // photos of libjpeg, FFmpeg (4:2:0, 4:2:2, 4:4:4) and Qt, whole; a one-byte
 // change dropping bytes at a restart of a progressive photo, and data knocked
-// out of step with bits over in a grey and a progressive photo, damaged.
+// out of step with bits over in a grey and a progressive photo, damaged. Fill
+// before a restart marker of a baseline and a progressive photo with bytes
+// that are no fill before the end marker: whole where libjpeg takes those
+// bytes silently, damaged where it warns of them or a byte of an interval
+// was changed.
 std::vector<CorruptJpegRow> corruptJpegRows();
 
 // Where the coded data of jpeg's first scan starts.
