@@ -468,6 +468,9 @@ public:
     }
 
     R run(const std::vector<LVJpegSegmentAt>& segments);
+    // run said Unsure only for bytes other than fill after scans' padded
+    // ends: everything else of the file is whole.
+    bool onlyScanEndsLeft() const { return m_onlyScanEndsLeft; }
 
 private:
     // How a scan's or an interval's blocks ended: on the encoder's padding
@@ -545,6 +548,10 @@ private:
     bool m_codeRanOut = false;
     // What a marker other than the next restart's makes of the scan.
     R m_restartMissing = R::Unsure;
+    // A scan's blocks ended on their padding with bytes other than fill after
+    // it, which libjpeg's read decides; the walk goes on to show the rest.
+    bool m_scanEndLeft = false;
+    bool m_onlyScanEndsLeft = false;
     std::vector<uint8_t> m_segment; // a table segment's bytes, kept for the next
 };
 
@@ -593,8 +600,10 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
             break;
         case 0xDA: {
             const R scanned = scan(segment);
+            // Past a scan's end left to libjpeg, any trouble is libjpeg's to
+            // judge as well, as it was before the walk went on.
             if (scanned != R::Whole)
-                return scanned;
+                return m_scanEndLeft && scanned != R::Stopped ? failedOr(R::Unsure) : scanned;
             break;
         }
         default:
@@ -604,7 +613,11 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
         if (!ok)
             return failedOr(R::Unsure);
     }
-    return finish();
+    const R finished = finish();
+    if (finished != R::Whole || !m_scanEndLeft)
+        return m_scanEndLeft && finished != R::Stopped ? failedOr(R::Unsure) : finished;
+    m_onlyScanEndsLeft = true;
+    return R::Unsure;
 }
 
 R Walk::finish()
@@ -957,7 +970,10 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
     // libjpeg drops what its last read took and warns of the rest. Codings
     // it does not decode have no such read: bytes other than fill after the
     // padded end are bits over, as a changed byte leaves them.
-    return failedOr(readThrough() ? R::Unsure : R::Damaged);
+    if (!readThrough())
+        return failedOr(R::Damaged);
+    m_scanEndLeft = true;
+    return failedOr(R::Whole);
 }
 
 R Walk::scan(const LVJpegSegmentAt& segment)
@@ -1269,13 +1285,24 @@ R Walk::acRefineScan(const Scan& s, const ScanPlan& plan)
 
 } // namespace
 
-LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments)
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments, bool* onlyScanEndsLeft)
 {
+    if (onlyScanEndsLeft)
+        *onlyScanEndsLeft = false;
     if (reader.stopNow())
         return R::Stopped;
     if (!segments.found || segments.list.empty())
         return R::Unsure;
-    return Walk(reader, segments.list.front().at, segments.end).run(segments.list);
+    Walk walk(reader, segments.list.front().at, segments.end);
+    const R walked = walk.run(segments.list);
+    if (onlyScanEndsLeft)
+        *onlyScanEndsLeft = walked == R::Unsure && walk.onlyScanEndsLeft();
+    return walked;
+}
+
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments)
+{
+    return LVWalkJpegEntropy(reader, segments, nullptr);
 }
 
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end)

@@ -15,7 +15,8 @@
 // overfull length) in use; in the codings libjpeg does not decode (12-bit,
 // lossless), also bytes other than fill after a scan's padded end. Anything
 // else (in an 8-bit DCT file other bytes after a scan's padded end, whose
-// count libjpeg's read decides), or any other sign of trouble, is left to
+// count libjpeg's read decides: the walk goes on past them, and can tell
+// they are all it left), or any other sign of trouble, is left to
 // libjpeg's read-through, or for those codings to FFmpeg's decoder.
 #include "LVPictureReader.h"
 
@@ -59,6 +60,13 @@ struct LVJpegSegments {
 // The JPEG stream whose segments are these, in reader. Its per-block words
 // come from the process's decode budget.
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments);
+
+// The same walk, telling with an Unsure whether all it left to libjpeg is
+// bytes other than fill after some scans' padded ends (8-bit DCT files):
+// every other scan and every block walked whole, each restart interval ended
+// on its padding with only fill before its restart marker.
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments,
+                                      bool* onlyScanEndsLeft);
 
 // The segments of the JPEG stream [at, end) of reader, from its start marker,
 // as the structure walk finds them; a stream that ends at end without its end

@@ -234,6 +234,11 @@ struct JpegErrors : LVJpegErrors {
     LVPictureReader* reader;
     const JpegWalk* walk;
     boolean (*readRestartMarker)(j_decompress_ptr) = nullptr; // libjpeg's own
+    // The walk of the codes showed every restart interval ending on its
+    // padding with only fill before its marker: what libjpeg drops at a
+    // restart is that fill.
+    bool restartsWalked = false;
+    bool atRestart = false; // inside libjpeg's read of a restart marker
     bool ranOut = false;  // the coded data ended before its blocks did
     bool damaged = false; // the decoder went on over broken data
     bool stopped = false;
@@ -362,6 +367,8 @@ void jpegMessage(j_common_ptr cinfo, int level)
         errors->damaged = true;
         break;
     case JWRN_EXTRANEOUS_DATA:
+        if (errors->atRestart && errors->restartsWalked)
+            break; // the fill the walk found before this restart marker
         errors->damaged = errors->damaged || skippedCodedData(cinfo, *errors->walk);
         break;
     default:
@@ -372,12 +379,19 @@ void jpegMessage(j_common_ptr cinfo, int level)
 // At a restart inside a scan libjpeg counts the bytes it drops after the
 // interval's blocks, but may warn of them only at its next marker read,
 // after the scan: wherever it reports them, they are the scan's data.
+// Where the walk showed those bytes to be fill, they are cleared, so they
+// are not reported with the bytes after the scan's end either.
 boolean jpegReadRestartMarker(j_decompress_ptr cinfo)
 {
     auto* errors = &LVJpegErrorsOf<JpegErrors>(reinterpret_cast<j_common_ptr>(cinfo));
-    if (cinfo->marker->discarded_bytes != 0)
+    if (errors->restartsWalked)
+        cinfo->marker->discarded_bytes = 0;
+    else if (cinfo->marker->discarded_bytes != 0)
         errors->damaged = true;
-    return errors->readRestartMarker(cinfo);
+    errors->atRestart = true;
+    const boolean read = errors->readRestartMarker(cinfo);
+    errors->atRestart = false;
+    return read;
 }
 
 // libjpeg's refusals that say nothing against the file: codings it does not
@@ -417,8 +431,10 @@ void jpegProgress(j_common_ptr cinfo)
 
 // The stream [at, end) decoded at an eighth of its size (the entropy decoding
 // still reads every bit): what the decoder that shows it would meet.
+// restartsWalked: the walk of the codes showed every restart interval
+// ending on its padding with only fill before its marker.
 W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long long end, bool warnAtEnd,
-              long long coefficientBytes)
+              long long coefficientBytes, bool restartsWalked = false)
 {
     // Kept off the stack of the setjmp frame: nothing here changes after it.
     auto errors = std::make_unique<JpegErrors>();
@@ -429,6 +445,7 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
     errors->pub.emit_message = jpegMessage;
     errors->reader = &reader;
     errors->walk = &w;
+    errors->restartsWalked = restartsWalked;
     jpeg_create_decompress(cinfo.get());
     errors->readRestartMarker = cinfo->marker->read_restart_marker;
     cinfo->marker->read_restart_marker = jpegReadRestartMarker;
@@ -537,8 +554,9 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         return W::Unchecked;
     // Most files are shown whole, or broken, by a walk of their codes that
     // keeps no coefficients; libjpeg reads through the rest and judges them.
+    bool onlyScanEndsLeft = false;
     if (!w.arithmetic) {
-        const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, w.segments);
+        const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, w.segments, &onlyScanEndsLeft);
         if (quick == LVEntropyWalkResult::Whole)
             return W::Whole;
         if (quick == LVEntropyWalkResult::Stopped)
@@ -553,7 +571,9 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
     const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });
     if (!memory)
         return W::Stopped;
-    return jpegDecodes(r, w, at, end, warnAtEnd, hold.coefficientBytes);
+    // Only bytes after scans' ends left: what libjpeg drops at a restart is
+    // the fill the walk found there, never damage.
+    return jpegDecodes(r, w, at, end, warnAtEnd, hold.coefficientBytes, onlyScanEndsLeft);
 }
 
 // The stream ended at end without its end marker, its scans walked.

@@ -9,7 +9,7 @@
 // when they were fill after a scan's or an interval's end: without them it
 // reads the stream silently. The other way round (the walk unsure of a file
 // libjpeg reads well) is allowed: libjpeg then judges the file in the check.
-// Codings libjpeg declines are not compared here.
+// 12-bit and lossless files, which libjpeg declines, are FFmpeg's to judge.
 #include "FuzzInputFile.h"
 #include "LVJpegEntropyWalk.h"
 #include "LVPictureReader.h"
@@ -154,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     bool onlySkipped = false;
     std::string complaint = libjpegComplaint(data, size, &onlySkipped);
-    // Codings libjpeg does not decode (12-bit samples, lossless): it has no
-    // word on their data; the check's target holds them to FFmpeg's decode.
-    if (complaint.find("Unsupported JPEG") != std::string::npos)
+    // Codings libjpeg does not decode (12-bit samples, lossless) are judged
+    // by FFmpeg's decoder: libjpeg has no word on them.
+    if (complaint.rfind("error: Unsupported JPEG", 0) == 0)
         return 0;
     if (!complaint.empty() && onlySkipped) {
         // Skipped bytes between segments, or fill after a scan's or an

@@ -191,7 +191,39 @@ QByteArray beforeEnd(QByteArray jpeg, const QByteArray& bytes)
     return jpeg.insert(int(jpeg.size()) - 2, bytes);
 }
 
+// The first one-byte change inside the first restart interval of jpeg
+// after which its blocks decode to another picture and libjpeg's careful
+// read, without the fill at restarts and ends, warns of its data; empty
+// when none does.
+QByteArray changedInFirstInterval(const QByteArray& jpeg)
+{
+    const int restart = int(jpeg.indexOf("\xFF\xD0"));
+    const QImage intact = libjpegRead(jpeg, 1).picture;
+    for (int at = firstScanData(jpeg); at < restart; ++at)
+        for (int flip : {0x01, 0x5A, 0x80, 0x10}) {
+            QByteArray bytes = jpeg;
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            if (!libjpegCarefulReadWithoutFill(bytes).readsClean() && libjpegRead(bytes, 1).picture != intact)
+                return bytes;
+        }
+    return {};
+}
+
 } // namespace
+
+QByteArray silentBeforeEnd(const QByteArray& jpeg)
+{
+    const QByteArray some("\x12\x34\x56\x78", 4);
+    for (int n = int(some.size()); n > 0; --n)
+        if (libjpegCarefulRead(beforeEnd(jpeg, some.left(n))).readsClean())
+            return some.left(n);
+    return {};
+}
+
+QByteArray fillAtRestartAndBytesAtEnd(const QByteArray& jpeg, const QByteArray& fill, const QByteArray& atEnd)
+{
+    return atEnd.isEmpty() ? QByteArray() : beforeEnd(afterFirstScan(jpeg, fill), atEnd);
+}
 
 int firstScanData(const QByteArray& jpeg)
 {
@@ -250,6 +282,14 @@ std::vector<CorruptJpegRow> corruptJpegRows()
     const QByteArray qt = encodePicture(detailedPicture(320, 240), "jpeg");
     const QByteArray ffmpeg420 = ffmpegJpeg("yuvj420p"), ffmpeg444 = ffmpegJpeg("yuvj444p");
     const QByteArray zeros1(1, '\0'), zeros8(8, '\0'), zeros64(64, '\0');
+    // Zeros, a stuffed zero and 0xFF fill, as padding tools write them.
+    const QByteArray zerosAndFF("\x00\x00\x00\xFF\x00\x00\xFF\xFF", 8);
+    const QByteArray text("text no encoder pads with, before the end");
+    const QByteArray restartsSilentEnd = silentBeforeEnd(restarts),
+                     progressiveRestartsSilentEnd = silentBeforeEnd(progressiveRestarts);
+    const QByteArray restartFillSilentEnd = fillAtRestartAndBytesAtEnd(restarts, zeros8, restartsSilentEnd);
+    const QByteArray progressiveRestartFillSilentEnd =
+        fillAtRestartAndBytesAtEnd(progressiveRestarts, zeros8, progressiveRestartsSilentEnd);
     auto ifMade = [](const QByteArray& jpeg, const QByteArray& made) { return jpeg.isEmpty() ? jpeg : made; };
     return {
         // Fill bytes after a scan's or an interval's last block, which ends
@@ -289,6 +329,33 @@ std::vector<CorruptJpegRow> corruptJpegRows()
          droppingAtRestart(withManySegments(progressiveRestarts)), true},
         {"stray header bytes, 8 zeros before the end marker", "stray-zeros.jpg", beforeEnd(stray, zeros8), false, true,
          stray},
+        // Fill before a restart marker, and before the end marker a few bytes
+        // that are no fill: the fill is stray, and the bytes at the end count
+        // as libjpeg's careful read counts them (whole where it takes them
+        // silently, damaged where it warns of them). The walk left only the
+        // scan's end to libjpeg; its drops at restarts are that fill.
+        {"a restart every row, zeros before a restart, bytes libjpeg takes before the end marker",
+         "restart-fill-end-bytes.jpg", restartFillSilentEnd, false, true, restarts},
+        {"a restart every row, zeros and 0xFF before a restart, bytes libjpeg takes before the end marker",
+         "restart-fill-ff-end-bytes.jpg", fillAtRestartAndBytesAtEnd(restarts, zerosAndFF, restartsSilentEnd), false,
+         true, restarts},
+        {"progressive, a restart every row, zeros before a restart, bytes libjpeg takes before the end marker",
+         "progressive-restart-fill-end-bytes.jpg", progressiveRestartFillSilentEnd, false, true,
+         progressiveRestarts},
+        {"progressive, a restart every row, zeros and 0xFF before a restart, bytes libjpeg takes before the end marker",
+         "progressive-restart-fill-ff-end-bytes.jpg",
+         fillAtRestartAndBytesAtEnd(progressiveRestarts, zerosAndFF, progressiveRestartsSilentEnd), false, true,
+         progressiveRestarts},
+        {"a restart every row, zeros before a restart, text before the end marker", "restart-fill-end-text.jpg",
+         fillAtRestartAndBytesAtEnd(restarts, zeros8, text), true},
+        {"progressive, a restart every row, zeros before a restart, text before the end marker",
+         "progressive-restart-fill-end-text.jpg", fillAtRestartAndBytesAtEnd(progressiveRestarts, zeros8, text), true},
+        {"a restart every row, zeros before a restart, bytes at the end, a byte changed in the first interval",
+         "restart-fill-end-bytes-changed.jpg", changedInFirstInterval(restartFillSilentEnd), true},
+        {"progressive, a restart every row, zeros before a restart, bytes at the end, a byte changed in the first "
+         "interval",
+         "progressive-restart-fill-end-bytes-changed.jpg", changedInFirstInterval(progressiveRestartFillSilentEnd),
+         true},
         // Blocks that end before the data does, off the padding: garbled,
         // though libjpeg drops the bits over without a word.
         {"grey, data knocked out of step", "grey-out-of-step.jpg", knockedOutOfStep(grey), true, false},

@@ -38,7 +38,11 @@ struct CorruptJpegRow {
 // the end marker, before a restart marker, between progressive scans) in
 // photos of libjpeg, FFmpeg (4:2:0, 4:2:2, 4:4:4) and Qt, whole; a one-byte
 // change dropping bytes at a restart of a progressive photo, and data knocked
-// out of step with bits over in a grey and a progressive photo, damaged.
+// out of step with bits over in a grey and a progressive photo, damaged. Fill
+// before a restart marker of a baseline and a progressive photo with bytes
+// that are no fill before the end marker: whole where libjpeg takes those
+// bytes silently, damaged where it warns of them or a byte of an interval
+// was changed.
 std::vector<CorruptJpegRow> corruptJpegRows();
 
 // Where the coded data of jpeg's first scan starts.
@@ -55,5 +59,15 @@ QByteArray ffmpegPhoto();
 
 // jpeg with bytes inserted after the first segment past its start marker.
 QByteArray afterFirstSegment(QByteArray jpeg, const QByteArray& bytes);
+
+// The most bytes of a few that are no fill, put before jpeg's end marker,
+// that libjpeg's careful read takes with the last scan's data without a
+// word; empty when it warns of even one.
+QByteArray silentBeforeEnd(const QByteArray& jpeg);
+
+// jpeg with fill before the marker after its first scan's data (its first
+// restart marker, in a file with restarts) and, before its end marker,
+// atEnd; empty when atEnd is.
+QByteArray fillAtRestartAndBytesAtEnd(const QByteArray& jpeg, const QByteArray& fill, const QByteArray& atEnd);
 
 } // namespace modeltest

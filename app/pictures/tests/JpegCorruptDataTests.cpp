@@ -149,6 +149,15 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
     restartCoding.restartRows = 1;
     JpegCoding greyCoding;
     greyCoding.chroma = JpegCoding::Chroma::Grey;
+    JpegCoding progressiveRestartCoding = progressiveCoding;
+    progressiveRestartCoding.restartRows = 1;
+    // Zeros at a restart and bytes libjpeg takes silently at the end (it
+    // takes none at the end of some photos, which is why the size): only
+    // the scan's end is left to libjpeg's read-through.
+    auto restartFillAndEndBytes = [](const JpegCoding& coding) {
+        const QByteArray jpeg = modeltest::encodeJpegWith(modeltest::detailedPicture(320, 240), coding);
+        return modeltest::fillAtRestartAndBytesAtEnd(jpeg, QByteArray(8, '\0'), modeltest::silentBeforeEnd(jpeg));
+    };
     const struct {
         const char* name;
         QByteArray jpeg;
@@ -160,6 +169,8 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
         {"FFmpeg 4:2:2", modeltest::ffmpegPhoto()},
         {"FFmpeg 4:4:4", modeltest::ffmpegJpeg("yuvj444p")},
         {"stray header bytes", modeltest::afterFirstSegment(photo({}), QByteArray("\x01\x02\x03", 3))},
+        {"restarts, fill, end bytes", restartFillAndEndBytes(restartCoding)},
+        {"progressive restarts, fill, end bytes", restartFillAndEndBytes(progressiveRestartCoding)},
     };
     int variants = 0, fastWhole = 0, checkWhole = 0;
     for (const auto& [name, jpeg] : photos) {
@@ -212,6 +223,56 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
     std::printf("%d changed photos: libjpeg's fast read finds %d whole, the check %d\n", variants, fastWhole,
                 checkWhole);
     EXPECT_LT(checkWhole, fastWhole);
+}
+
+// Fill before any one restart marker of a photo with a restart every row,
+// baseline and progressive, and before its end marker bytes that are no
+// fill: whole, libjpeg's picture the original's, where libjpeg takes those
+// bytes silently; damaged where it warns of them. Fill libjpeg takes into
+// its bit buffer at a restart is counted only at its next marker read, maybe
+// past the scan: it is never counted with the bytes after the scan's end.
+TEST(JpegCorruptData, FillAtAnyRestartIsStrayWhenOnlyTheScansEndIsLeftToLibjpeg)
+{
+    JpegCoding restartCoding;
+    restartCoding.restartRows = 1;
+    JpegCoding progressiveRestartCoding = restartCoding;
+    progressiveRestartCoding.progressive = true;
+    const QImage picture = modeltest::detailedPicture(320, 240);
+    const QByteArray fills[] = {QByteArray(1, '\0'), QByteArray(2, '\0'), QByteArray(8, '\0'),
+                                QByteArray("\x00\xFF\x00\xFF\xFF", 5)};
+    const QByteArray text("text no encoder pads with, before the end");
+    for (const JpegCoding& coding : {restartCoding, progressiveRestartCoding}) {
+        SCOPED_TRACE(coding.progressive ? "progressive" : "baseline");
+        const QByteArray jpeg = modeltest::encodeJpegWith(picture, coding);
+        const QByteArray atEnd = modeltest::silentBeforeEnd(jpeg);
+        ASSERT_FALSE(atEnd.isEmpty());
+        const QImage original = libjpegRead(jpeg, 1).picture;
+        int restarts = 0, refused = 0, otherPicture = 0, textTaken = 0;
+        std::string first;
+        for (int at = firstScanData(jpeg); at + 1 < jpeg.size(); ++at) {
+            if (uchar(jpeg[at]) != 0xFF || (uchar(jpeg[at + 1]) & 0xF8) != 0xD0)
+                continue;
+            ++restarts;
+            for (const QByteArray& fill : fills) {
+                QByteArray bytes = jpeg;
+                bytes.insert(at, fill);
+                QByteArray withText = bytes;
+                bytes.insert(bytes.size() - 2, atEnd);
+                withText.insert(withText.size() - 2, text);
+                const bool whole = check(bytes) == W::Whole;
+                refused += !whole;
+                otherPicture += libjpegRead(bytes, 1).picture != original;
+                textTaken += check(withText) != W::Damaged;
+                if (first.empty() && !whole)
+                    first = std::to_string(fill.size()) + " bytes of fill at " + std::to_string(at) + ": "
+                            + LVPictureWholenessText(check(bytes));
+            }
+        }
+        EXPECT_GT(restarts, 10);
+        EXPECT_EQ(refused, 0) << first;
+        EXPECT_EQ(otherPicture, 0);
+        EXPECT_EQ(textTaken, 0);
+    }
 }
 
 // Byte changes across the headers (tables, frame, scan headers) of a baseline

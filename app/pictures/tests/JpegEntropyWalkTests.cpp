@@ -309,6 +309,78 @@ TEST(JpegEntropyWalk, MoreSegmentsThanEncodersWriteAreLeftToLibjpeg)
     }
 }
 
+// Bytes other than fill after a scan's padded end are libjpeg's to count; the
+// walk goes on past them, and tells when they are all it left: every other
+// scan whole, every restart interval ending on its padding with only fill
+// before its marker. Anything else it found is what it says today.
+TEST(JpegEntropyWalk, TellsWhenOnlyScansEndsAreLeftToLibjpeg)
+{
+    JpegCoding restartCoding;
+    restartCoding.restartRows = 1;
+    JpegCoding progressiveCoding;
+    progressiveCoding.progressive = true;
+    JpegCoding progressiveRestartCoding = progressiveCoding;
+    progressiveRestartCoding.restartRows = 1;
+    const QImage picture = photoLike(160, 120, 7);
+    const QByteArray baseline = modeltest::encodeJpegWith(picture, {});
+    const QByteArray restarts = modeltest::encodeJpegWith(picture, restartCoding);
+    const QByteArray progressive = modeltest::encodeJpegWith(picture, progressiveCoding);
+    const QByteArray progressiveRestarts = modeltest::encodeJpegWith(picture, progressiveRestartCoding);
+    const QByteArray text("no fill"), zeros(8, '\0');
+    auto beforeEnd = [](QByteArray jpeg, const QByteArray& bytes) { return jpeg.insert(jpeg.size() - 2, bytes); };
+    // Before the marker that ends the nth scan's data, or its first restart.
+    auto afterScan = [](QByteArray jpeg, size_t n, const QByteArray& bytes, bool atRestart = false) {
+        int at = scanData(jpeg)[n].first;
+        while (!(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0
+                 && (atRestart || (uchar(jpeg[at + 1]) & 0xF8) != 0xD0)))
+            ++at;
+        return jpeg.insert(at, bytes);
+    };
+    // 64 one bits in the middle of the nth scan's data: more than a code
+    // and a value take, and no code is all ones.
+    auto badCodeIn = [](QByteArray jpeg, size_t n) {
+        const auto [from, to] = scanData(jpeg)[n];
+        return jpeg.insert((from + to) / 2, QByteArray("\xFF\x00", 2).repeated(8));
+    };
+    const size_t lastScan = scanData(progressive).size() - 1;
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        LVEntropyWalkResult walked;
+        bool onlyScanEndsLeft;
+    };
+    const Row rows[] = {
+        {"intact, a restart every row", restarts, LVEntropyWalkResult::Whole, false},
+        {"text before the end marker", beforeEnd(baseline, text), LVEntropyWalkResult::Unsure, true},
+        {"zeros before a restart, text before the end marker",
+         beforeEnd(afterScan(restarts, 0, zeros, true), text), LVEntropyWalkResult::Unsure, true},
+        {"progressive, restarts, zeros before a restart, text before the end marker",
+         beforeEnd(afterScan(progressiveRestarts, 0, zeros, true), text), LVEntropyWalkResult::Unsure, true},
+        {"progressive, text after the first scan and before the end marker",
+         beforeEnd(afterScan(progressive, 0, text), text), LVEntropyWalkResult::Unsure, true},
+        // What the walk found past a scan's end left to libjpeg is
+        // libjpeg's to judge as well, as before the walk went on.
+        {"progressive, text after the first scan, a bad code in the last",
+         badCodeIn(afterScan(progressive, 0, text), lastScan), LVEntropyWalkResult::Unsure, false},
+        {"text before a restart and the end marker", beforeEnd(afterScan(restarts, 0, text, true), text),
+         LVEntropyWalkResult::Damaged, false},
+        {"a bad code, text before the end marker", beforeEnd(badCodeIn(baseline, 0), text),
+         LVEntropyWalkResult::Damaged, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray held = row.bytes;
+        QBuffer device(&held);
+        device.open(QIODevice::ReadOnly);
+        LVPictureReader reader(&device, nullptr);
+        bool onlyScanEndsLeft = !row.onlyScanEndsLeft;
+        EXPECT_EQ(int(LVWalkJpegEntropy(reader, LVJpegSegmentsOf(reader, 0, held.size()), &onlyScanEndsLeft)),
+                  int(row.walked));
+        EXPECT_EQ(onlyScanEndsLeft, row.onlyScanEndsLeft);
+        EXPECT_EQ(int(walk(row.bytes)), int(row.walked)) << "the walk without the question answers the same";
+    }
+}
+
 // A device that raises the stop once the reading has gone on for a while:
 // after the nth read, or once a second pass over the file has begun.
 struct RaisingDevice : QBuffer {
