@@ -613,10 +613,11 @@ void jpegAtEnd(LVPictureReader& r, const JpegWalk& w, long long at, long long eo
         out.state = last && !scanMissingBetweenOthers(w) ? W::CutOff : W::Damaged;
         return;
     }
-    // Bits unsent, and the tables of a further scan before the end marker:
-    // the scans after them were cut away.
-    if (w.progressive && !allScansThere(w) && tableAfterLastScan(w)) {
-        out.state = last ? W::CutOff : W::Damaged;
+    // Bits unsent, and the tables of a further scan before the end marker
+    // that ends the file: the scans after them were cut away. Data after
+    // the marker (as cameras append) is not that clean cut.
+    if (last && w.progressive && !allScansThere(w) && tableAfterLastScan(w)) {
+        out.state = W::CutOff;
         return;
     }
     // A strip of another file may take its tables from elsewhere: its
