@@ -47,17 +47,6 @@ QByteArray leavingBytesOver(const QByteArray& jpeg, const char* marker)
     });
 }
 
-// Where the coded data of the scan holding at ends: its next marker that is
-// no stuffed zero, restart or fill.
-int scanDataEnd(const QByteArray& jpeg, int at)
-{
-    while (at + 1 < jpeg.size()
-           && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 && uchar(jpeg[at + 1]) != 0xFF
-                && (uchar(jpeg[at + 1]) & 0xF8) != 0xD0))
-        ++at;
-    return at;
-}
-
 // The first one-byte change in jpeg's coded data after which libjpeg's
 // careful read drops bytes at a restart and warns of them only past the
 // scan, its blocks decoding to another picture; empty when none does.

@@ -199,6 +199,15 @@ QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding)
     return bytes;
 }
 
+int scanDataEnd(const QByteArray& jpeg, int at)
+{
+    while (at + 1 < jpeg.size()
+           && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 && uchar(jpeg[at + 1]) != 0xFF
+                && (uchar(jpeg[at + 1]) & 0xF8) != 0xD0))
+        ++at;
+    return at;
+}
+
 QByteArray cutWithEndMarker(const QByteArray& jpeg)
 {
     return jpeg.left(jpeg.size() / 2) + QByteArray("\xFF\xD9", 2);

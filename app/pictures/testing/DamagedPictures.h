@@ -49,6 +49,10 @@ struct JpegCoding {
 };
 QByteArray encodeJpegWith(const QImage& picture, const JpegCoding& coding);
 
+// Where the coded data of the scan holding at ends: its next marker that is
+// no stuffed zero, restart or fill.
+int scanDataEnd(const QByteArray& jpeg, int at);
+
 // jpeg cut in the middle with its end marker appended, as repair tools
 // write a cut photo.
 QByteArray cutWithEndMarker(const QByteArray& jpeg);

@@ -179,17 +179,6 @@ QByteArray ffmpegSamples(const QByteArray& jpeg)
     return out;
 }
 
-// Where the coded data of the scan holding at ends: its next marker that is
-// no stuffed zero, restart or fill.
-int scanDataEnd(const QByteArray& jpeg, int at)
-{
-    while (at + 1 < jpeg.size()
-           && !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 && uchar(jpeg[at + 1]) != 0xFF
-                && (uchar(jpeg[at + 1]) & 0xF8) != 0xD0))
-        ++at;
-    return at;
-}
-
 // The first one-byte change of jpeg's coded data, at 400 places in turn and
 // each of the flips there, that knocks a scan's data out of step where
 // FFmpeg's decoder, told to stop at its first error, says nothing: its
