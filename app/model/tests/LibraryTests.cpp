@@ -852,6 +852,31 @@ TEST(CLVRcLibrary, DifferentChangesOfOnePhotoByTwoRunsBothStay)
         }
 }
 
+namespace {
+
+// A library folder whose written file holds photos p0 and p1 in category c;
+// empty when it could not be written.
+std::string libraryOfTwoPhotos()
+{
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    for (const char* file : {"p0.png", "p1.png"})
+        modeltest::writePicture(dir, file, 4, 4, Qt::green);
+    CLVRcLibrary first;
+    first.addResource(userPicture("p0", "c", "p0.png"));
+    first.addResource(userPicture("p1", "c", "p1.png"));
+    return first.writeNow(dir.c_str()) ? dir : std::string();
+}
+
+// This run moves p1 to category d.
+void moveP1(CLVRcLibrary& run)
+{
+    CLVRcLibrary::Batch batch(run);
+    run.getResourceByID("p1")->setCategoryID("d");
+    batch.markChanged();
+}
+
+} // namespace
+
 // One run removes a photo (its file goes with it) while the other moves it
 // to another category, in either write order: the file goes only when the
 // entry does, so no entry is left naming no file.
@@ -860,15 +885,8 @@ TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
     for (const bool removalFirst : {true, false}) {
         SCOPED_TRACE(removalFirst ? "the removal written first" : "the move written first");
         modeltest::LogCapture log;
-        const std::string dir = zido::test::makeTempFolder("Resource");
-        for (const char* file : {"p0.png", "p1.png"})
-            modeltest::writePicture(dir, file, 4, 4, Qt::green);
-        {
-            CLVRcLibrary first;
-            first.addResource(userPicture("p0", "c", "p0.png"));
-            first.addResource(userPicture("p1", "c", "p1.png"));
-            ASSERT_TRUE(first.writeNow(dir.c_str()));
-        }
+        const std::string dir = libraryOfTwoPhotos();
+        ASSERT_FALSE(dir.empty());
         CLVRcLibrary remover, mover;
         ASSERT_TRUE(remover.loadXml(dir.c_str()));
         ASSERT_TRUE(mover.loadXml(dir.c_str()));
@@ -878,11 +896,7 @@ TEST(CLVRcLibrary, ARemovalWhileTheOtherMovesLeavesNoEntryWithoutItsFile)
             EXPECT_TRUE(remover.removeResource("p1"));
             remover.waitForWrites();
         };
-        const auto move = [&] {
-            CLVRcLibrary::Batch batch(mover);
-            mover.getResourceByID("p1")->setCategoryID("d");
-            batch.markChanged();
-        };
+        const auto move = [&] { moveP1(mover); };
         const auto moveWritten = [&] {
             move();
             mover.waitForWrites();
@@ -929,15 +943,8 @@ TEST(CLVRcLibrary, AChangeOfAPhotoAnotherRunRemovedIsWrittenBackOnlyOverTheFileI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         modeltest::LogCapture log;
-        const std::string dir = zido::test::makeTempFolder("Resource");
-        for (const char* file : {"p0.png", "p1.png"})
-            modeltest::writePicture(dir, file, 4, 4, Qt::green);
-        {
-            CLVRcLibrary first;
-            first.addResource(userPicture("p0", "c", "p0.png"));
-            first.addResource(userPicture("p1", "c", "p1.png"));
-            ASSERT_TRUE(first.writeNow(dir.c_str()));
-        }
+        const std::string dir = libraryOfTwoPhotos();
+        ASSERT_FALSE(dir.empty());
         CLVRcLibrary remover, mover;
         ASSERT_TRUE(remover.loadXml(dir.c_str()));
         ASSERT_TRUE(mover.loadXml(dir.c_str()));
@@ -951,11 +958,7 @@ TEST(CLVRcLibrary, AChangeOfAPhotoAnotherRunRemovedIsWrittenBackOnlyOverTheFileI
             modeltest::writePicture(dir, "p1.png", 8, 8, Qt::red);
         if (c.then == kReplacedUnseen)
             mover.noteFileSeen("p1", "");
-        {
-            CLVRcLibrary::Batch batch(mover);
-            mover.getResourceByID("p1")->setCategoryID("d");
-            batch.markChanged();
-        }
+        moveP1(mover);
         ASSERT_TRUE(mover.writeNow(dir.c_str()));
         const std::string written = zido::test::readFile(dir + "/lvResourceConfig.xml");
         EXPECT_EQ(written.find("id=\"p1\"") != std::string::npos, c.writtenBack) << written;
