@@ -27,8 +27,7 @@ bool LVLoadStoredFileContext(CLVRcContext* context, xmlNode* node)
     if (::lstat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)
         || (S_ISLNK(st.st_mode) && !COVFileManager::PathFileExist(full.c_str(), false)))
         return false;
-    context->setFileMarkAtRead(
-        LVFileMark(st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec));
+    context->setFileMarkAtRead(LVFileMark(st));
     return true;
 }
 

@@ -30,6 +30,11 @@ std::string LVFileMark(const std::string& path)
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return {};
+    return LVFileMark(st);
+}
+
+std::string LVFileMark(const struct stat& st)
+{
     return LVFileMark(st.st_dev, st.st_ino, st.st_size,
                       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
 }

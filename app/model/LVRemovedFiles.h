@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +21,8 @@ std::string LVFileMark(const std::string& path);
 // The same mark from its parts (modified: nanoseconds since the epoch), as
 // a caller that looked at the file already has them.
 std::string LVFileMark(uint64_t device, uint64_t inode, int64_t size, int64_t modifiedNs);
+// The same mark from the look a caller took (lstat's, not through a link).
+std::string LVFileMark(const struct stat& st);
 
 // Whether a and b are one file: the same path, or the same device and
 // inode (not through a link).
