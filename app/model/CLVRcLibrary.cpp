@@ -739,12 +739,12 @@ CLVRcLibrary::EndOfWrites CLVRcLibrary::finishWrites()
         // The files of the entries it changed as this run saw them: the
         // replay, maybe after another run removed one and an import took
         // its file's name, writes it back only over that very file.
-        if (own)
-            unwritten.seen = m_sync.seenOfChanged(LVLibraryFileSync::formsOf(own.get()));
-        if (own)
-            kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, removals, &kept.bytes, &kept.reason);
-        else
+        if (!own) {
             kept.reason = lvxml::systemReason(ENOMEM);
+            return kept;
+        }
+        unwritten.seen = m_sync.seenOfChanged(LVLibraryFileSync::formsOf(own.get()));
+        kept.made = LVPendingWriteBytes(folder, std::move(own), unwritten, removals, &kept.bytes, &kept.reason);
         return kept;
     };
     // The removals no write has settled (the waiting one would): their files
