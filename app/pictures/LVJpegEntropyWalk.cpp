@@ -1300,11 +1300,6 @@ LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegme
     return walked;
 }
 
-LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments)
-{
-    return LVWalkJpegEntropy(reader, segments, nullptr);
-}
-
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, long long at, long long end)
 {
     if (reader.stopNow())

@@ -58,15 +58,13 @@ struct LVJpegSegments {
 };
 
 // The JPEG stream whose segments are these, in reader. Its per-block words
-// come from the process's decode budget.
-LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments);
-
-// The same walk, telling with an Unsure whether all it left to libjpeg is
-// bytes other than fill after some scans' padded ends (8-bit DCT files):
-// every other scan and every block walked whole, each restart interval ended
-// on its padding with only fill before its restart marker.
+// come from the process's decode budget. onlyScanEndsLeft, when given, tells
+// with an Unsure whether all it left to libjpeg is bytes other than fill
+// after some scans' padded ends (8-bit DCT files): every other scan and
+// every block walked whole, each restart interval ended on its padding with
+// only fill before its restart marker.
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments,
-                                      bool* onlyScanEndsLeft);
+                                      bool* onlyScanEndsLeft = nullptr);
 
 // The segments of the JPEG stream [at, end) of reader, from its start marker,
 // as the structure walk finds them; a stream that ends at end without its end

@@ -18,6 +18,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -148,8 +149,8 @@ bool allScansThere(const JpegWalk& w)
 }
 
 // Table segments, and nothing else, after the last scan's data: written for
-// a scan that never came. No encoder ends a file so; a file cut between two scans and given
-// an end marker does.
+// a scan that never came. No encoder ends a file so; a file cut between two
+// scans and given an end marker does.
 bool tableAfterLastScan(const JpegWalk& w)
 {
     const std::vector<LVJpegSegmentAt>& list = w.segments.list;
@@ -516,6 +517,25 @@ W jpegDecodes(LVPictureReader& reader, const JpegWalk& w, long long at, long lon
 
 // ---- The walk --------------------------------------------------------------
 
+// What the walk of the codes settles by itself: data that does not decode
+// to its blocks (where libjpeg may not say so), data cut short, a stop.
+// Nothing where it found the file whole or left it to a decoder.
+std::optional<W> walkFinds(LVEntropyWalkResult walked)
+{
+    switch (walked) {
+    case LVEntropyWalkResult::Stopped:
+        return W::Stopped;
+    case LVEntropyWalkResult::Damaged:
+        return W::Damaged;
+    case LVEntropyWalkResult::CutOff:
+        return W::CutOff;
+    case LVEntropyWalkResult::Whole:
+    case LVEntropyWalkResult::Unsure:
+        break;
+    }
+    return std::nullopt;
+}
+
 // The coded data of [at, end) read through by the trial decode: Whole when
 // every block got all its data. A file too small for the picture it declares
 // is damaged before anything is allocated for it; one whose decoder would
@@ -537,17 +557,8 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         const W header = jpegDecodes(r, w, at, end, warnAtEnd, 0);
         if (header != W::Unchecked)
             return header;
-        switch (LVWalkJpegEntropy(r, w.segments)) {
-        case LVEntropyWalkResult::Stopped:
-            return W::Stopped;
-        case LVEntropyWalkResult::Damaged:
-            return W::Damaged;
-        case LVEntropyWalkResult::CutOff:
-            return W::CutOff;
-        case LVEntropyWalkResult::Whole:
-        case LVEntropyWalkResult::Unsure:
-            break;
-        }
+        if (const std::optional<W> walked = walkFinds(LVWalkJpegEntropy(r, w.segments)))
+            return *walked;
         return LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared);
     }
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
@@ -559,13 +570,8 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         const LVEntropyWalkResult quick = LVWalkJpegEntropy(r, w.segments, &onlyScanEndsLeft);
         if (quick == LVEntropyWalkResult::Whole)
             return W::Whole;
-        if (quick == LVEntropyWalkResult::Stopped)
-            return W::Stopped;
-        // Data that does not decode to its blocks, where libjpeg may not say so.
-        if (quick == LVEntropyWalkResult::Damaged)
-            return W::Damaged;
-        if (quick == LVEntropyWalkResult::CutOff)
-            return W::CutOff;
+        if (const std::optional<W> walked = walkFinds(quick))
+            return *walked;
     }
     // The coefficients come from the process's decode budget.
     const LVDecodeBudget::Hold memory(hold.coefficientBytes, [&r] { return r.stopNow(); });
