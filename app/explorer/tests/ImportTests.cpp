@@ -208,6 +208,13 @@ private:
     int m_whole;
 };
 
+// Counts the library's failed writes the user is told of.
+struct SaveFailuresCounted : EXplorerModeDelete {
+    void EXplorerModeDelete_DisPalySourceView() override {}
+    void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
+    int told = 0;
+};
+
 // The resource folder's entries, hidden ones (temporary copies) apart; the
 // library file's lock, which stays for good, is neither.
 struct FolderNames {
@@ -2189,11 +2196,7 @@ TEST(ImportStopped, TwoWaitingFilingsAreFiledOrUnfiledByTheLastWriteThatCarriedT
         const std::string libraryFile = res + "/lvResourceConfig.xml";
         LVExplorerModel model;
         // Failures the user is told of: only the last write's, which carries both filings.
-        struct : EXplorerModeDelete {
-            void EXplorerModeDelete_DisPalySourceView() override {}
-            void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
-            int told = 0;
-        } delegate;
+        SaveFailuresCounted delegate;
         model.setDelegate(&delegate);
         fileKeptPhoto(model, world);
         const FolderNames before = folderNames(res);
@@ -2294,11 +2297,7 @@ TEST(ImportStopped, AFilingWhoseFailedWriteIsToldAPassLateWaitsAndFailsItsRows)
     world.writeSampleList({}, {});
     const std::string res = world.resourceDir();
     LVExplorerModel model;
-    struct : EXplorerModeDelete {
-        void EXplorerModeDelete_DisPalySourceView() override {}
-        void EXplorerModeDelete_LibrarySaveFailed(const std::string&) override { ++told; }
-        int told = 0;
-    } delegate;
+    SaveFailuresCounted delegate;
     model.setDelegate(&delegate);
     fileKeptPhoto(model, world);
     const FolderNames before = folderNames(res);
