@@ -5,8 +5,10 @@
 
 #include "LVDamagedCopy.h"
 #include "LVLibraryFileSync.h"
+#include "LVLibraryFolder.h"
 #include "LVLibraryLock.h"
 #include "LVLibraryPending.h"
+#include "LVRemovalRecord.h"
 #include "LVRemovedFiles.h"
 #include "LVResourceSupport.h"
 #include "ModelXml.h"
@@ -126,6 +128,15 @@ void CLVRcLibrary::noteID(const char* id)
 {
     if (id)
         m_ids.insert(id);
+}
+
+void CLVRcLibrary::tookIn(const CLVResource* resource)
+{
+    if (!resource || resource->getState() != LV_STATE_USER || !resource->getID() || !resource->getContext()
+        || !m_sync.seenMark(resource->getID()).empty())
+        return;
+    if (std::string mark = LVFileMark(resource->getContext()->fullPath()); !mark.empty())
+        m_sync.noteSeen(resource->getID(), std::move(mark));
 }
 
 void CLVRcLibrary::placed(const CLVResource* resource)
@@ -329,6 +340,7 @@ bool CLVRcLibrary::addResource(CLVResource* resource)
         ++m_listChanges;
         noteID(resource->getID());
     }
+    tookIn(resource);
     changed();
     return true;
 }
@@ -344,6 +356,7 @@ bool CLVRcLibrary::insertResourceToIndex(CLVResource* resource, int index)
             return false;
         noteID(resource->getID());
     }
+    tookIn(resource);
     changed();
     return true;
 }
@@ -382,6 +395,7 @@ bool CLVRcLibrary::insertResourceToIndexForCategory(CLVResource* resource, int p
         }
         noteID(resource->getID());
     }
+    tookIn(resource);
     changed();
     return true;
 }
@@ -539,10 +553,16 @@ void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file
 {
     if (!id || file.empty())
         return;
-    // The file as the user removes it: only that very file goes later.
-    std::string mark = LVFileMark(file);
-    if (!mark.empty())
-        m_filesToRemove.push_back({id, file, std::move(mark), ++m_removals});
+    // The file as this run last saw it, never a look now: another run's
+    // import may have taken the freed name already, its entry not yet
+    // written. Only that very file goes later.
+    std::string mark = m_sync.seenMark(id);
+    if (mark.empty()) {
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s of a removed photo stays: this run never saw it",
+                              file.c_str());
+        return;
+    }
+    m_filesToRemove.push_back({id, file, std::move(mark), ++m_removals});
 }
 
 void CLVRcLibrary::noteFileSeen(const char* id, std::string mark)
@@ -551,18 +571,35 @@ void CLVRcLibrary::noteFileSeen(const char* id, std::string mark)
         m_sync.noteSeen(id, std::move(mark));
 }
 
-void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written)
+std::vector<LVRecordedRemoval> CLVRcLibrary::insideFolder(const std::vector<FileToRemove>& removals,
+                                                           const std::string& folder, bool logged) const
 {
-    std::optional<LVNamedFiles> named;
+    std::vector<LVRecordedRemoval> inside;
+    LVResolvedFolders folders;
     for (const FileToRemove& removal : removals) {
         // An earlier write settled it; its name may be another file's now.
         if (removal.number <= m_removedUpTo)
             continue;
-        if (!named)
-            named.emplace(namedFiles(written));
-        LVSettleRemoval(removal, *named);
-        m_removedUpTo = removal.number;
+        std::string name = LVPathInFolder(folder, removal.file, &folders);
+        if (!name.empty())
+            inside.push_back({removal.id, std::move(name), removal.mark});
+        else if (logged)
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo is not in the library's folder; "
+                                                  "it stays",
+                                  removal.file.c_str());
     }
+    return inside;
+}
+
+void CLVRcLibrary::removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written,
+                                     const std::string& folder)
+{
+    if (!unsettledIn(removals))
+        return;
+    const LVNamedFiles named = namedFiles(written);
+    for (const LVRecordedRemoval& removal : insideFolder(removals, folder, true))
+        LVSettleRemoval({removal.id, folder + '/' + removal.name, removal.mark}, named);
+    m_removedUpTo = removals.back().number;
 }
 
 bool CLVRcLibrary::unsettledIn(const std::vector<FileToRemove>& removals) const
@@ -817,6 +854,42 @@ void CLVRcLibrary::applyPendingWrites(const std::string& path)
     }
 }
 
+void CLVRcLibrary::settleRecordedRemovals(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::vector<LVRemovalRecord> records = LVReadRemovalRecords(folder);
+    if (records.empty())
+        return;
+    // What names a file is proved only by a library read whole.
+    bool wellFormed = true;
+    xmlDocPtr doc = COVFileManager::PathFileExist(path.c_str(), false) && LVLibraryFileSync::readsWhole(path)
+        ? lvxml::readFile(path.c_str(), "resource library file", &wellFormed)
+        : nullptr;
+    if (!doc || !wellFormed) {
+        if (doc)
+            xmlFreeDoc(doc);
+        COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the library file cannot be read whole; the removed photos' files "
+                                              "a run left recorded stay until it can");
+        return;
+    }
+    const LVNamedFiles named = namedFiles(doc);
+    for (const LVRemovalRecord& record : records) {
+        for (const LVPendingRemoval& removal : record.removals) {
+            if (named.holds(removal.id)) {
+                // The run ended before its write: the entry is there still.
+                COVObject::LogMessage(OV_LOG_INFO, "ZOR: the file %s stays: the library holds its entry",
+                                      removal.file.c_str());
+                continue;
+            }
+            LVSettleRemoval({removal.id, removal.file, removal.mark}, named);
+        }
+        LVDropRemovalRecord(record.path);
+        COVObject::LogMessage(OV_LOG_INFO, "ZOR: the removed photos' files a run left in %s are settled",
+                              record.path.c_str());
+    }
+    xmlFreeDoc(doc);
+}
+
 LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibraryFileSync::EntryForms& ownForms,
                                                    const std::string& path, bool merged, uint64_t placement,
                                                    const std::vector<FileToRemove>& removals)
@@ -836,6 +909,19 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
             m_damagedFile = path; // kept before it is written over
     }
     xmlDocPtr written = merged ? mergedDoc : own;
+    // The removals it carries are on disk before the file no longer names
+    // their entries: a run that dies before their files are deleted leaves
+    // them to the next start.
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::string record;
+    if (unsettledIn(removals)) {
+        const std::vector<LVRecordedRemoval> inside = insideFolder(removals, folder, false);
+        std::string reason;
+        if (!inside.empty() && (record = LVWriteRemovalRecord(folder, inside, &reason)).empty())
+            COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the removed photos' files cannot be recorded before the write "
+                                                  "(%s); a run that ends before they are deleted leaves them",
+                                  reason.c_str());
+    }
     if (merged && m_damagedFile != path && !m_sync.hasChanges(ownForms)
         && COVFileManager::PathFileExist(path.c_str(), false)) {
         // Here only for removals no write settled: the file stands as it is.
@@ -849,7 +935,9 @@ LVLibraryWriter::Outcome CLVRcLibrary::writeLocked(xmlDocPtr own, const LVLibrar
     // Before the lock goes: a run writing after this one finds the file gone
     // and does not write the entry back.
     if (outcome.ok)
-        removeFilesLocked(removals, written);
+        removeFilesLocked(removals, written, folder);
+    if (!record.empty())
+        LVDropRemovalRecord(record);
     if (mergedDoc)
         xmlFreeDoc(mergedDoc);
     return outcome;
@@ -890,6 +978,16 @@ bool CLVRcLibrary::loadXml(const char* folder)
     setResourceDir(folder);
     m_folder = folder;
     bool read = false;
+    if (LVHasRemovalRecords(folder)) {
+        const std::string path = std::string(folder) + "/lvResourceConfig.xml";
+        const LVLibraryLock lock(path, false);
+        // Under the lock, a record is one a run that died left.
+        if (lock.held())
+            settleRecordedRemovals(path);
+        else
+            COVObject::LogMessage(OV_LOG_INFO, "ZOR: another run holds the library file; removed photos' files a "
+                                               "run left are settled at a later start");
+    }
     if (LVHasPendingWrites(folder)) {
         // Read under the lock once what other runs kept is made; when
         // another run holds it, the next write makes it.

@@ -20,6 +20,7 @@
 #include "CLVResourceCategory.h"
 #include "LVLibraryFileSync.h"
 #include "LVLibraryWriter.h"
+#include "LVRemovalRecord.h"
 #include "LVRemovedFiles.h"
 
 #include "OVCoreLib/COVList.h"
@@ -192,6 +193,9 @@ private:
     bool keepDamagedOriginal(const std::string& path);
     void changed();
     void placed(const CLVResource* resource);
+    // An entry this run files: its file as it is now, unless the one this
+    // run made was noted already.
+    void tookIn(const CLVResource* resource);
     // With m_mutex held: the id is one an entry has had this run.
     void noteID(const char* id);
     // This run's user entries: their stored fields, copied on the main
@@ -210,8 +214,15 @@ private:
                                          const std::string& path, bool merged, uint64_t placement,
                                          const std::vector<FileToRemove>& removals);
     // With the lock held, right after a write that carried them, whose
-    // document is written.
-    void removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written);
+    // document is written (folder: the library's).
+    void removeFilesLocked(const std::vector<FileToRemove>& removals, xmlDocPtr written, const std::string& folder);
+    // The removals no write settled whose files are in folder, by their
+    // paths in it; logged: each other one is told.
+    std::vector<LVRecordedRemoval> insideFolder(const std::vector<FileToRemove>& removals, const std::string& folder,
+                                                bool logged) const;
+    // With the lock held: the removed photos' files runs that died left
+    // recorded beside the library file at path.
+    void settleRecordedRemovals(const std::string& path);
     // Whether removals (in order) hold one no write has settled.
     bool unsettledIn(const std::vector<FileToRemove>& removals) const;
     bool wrote(const LVLibraryWriter::Outcome& outcome);

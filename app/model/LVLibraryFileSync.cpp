@@ -557,6 +557,13 @@ void LVLibraryFileSync::noteSeen(std::unordered_map<std::string, std::string> ma
     m_seen = std::move(marks);
 }
 
+std::string LVLibraryFileSync::seenMark(const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_seen.find(id);
+    return found == m_seen.end() ? std::string() : found->second;
+}
+
 bool LVLibraryFileSync::knows(const char* id) const
 {
     if (!id)

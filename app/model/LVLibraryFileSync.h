@@ -49,6 +49,8 @@ public:
     // known.
     void noteSeen(const std::string& id, std::string mark);
     void noteSeen(std::unordered_map<std::string, std::string> marks);
+    // The mark noted for id; empty when none was.
+    std::string seenMark(const std::string& id) const;
     // Whether an entry of the file or of this run has this id.
     bool knows(const char* id) const;
     // The stored forms of the entries of a document's root, by key.

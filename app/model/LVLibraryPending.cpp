@@ -1,5 +1,6 @@
 #include "LVLibraryPending.h"
 
+#include "LVLibraryFolder.h"
 #include "LVRemovedFiles.h"
 #include "ModelXml.h"
 
@@ -78,29 +79,6 @@ bool readForms(xmlNode* list, std::map<std::string, std::string>* forms)
     return true;
 }
 
-// A name that stands for a file directly in the folder, nothing above or
-// beneath it.
-bool plainName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// The name of file when it lies directly in folder (the same folder once
-// links are resolved); empty when not.
-std::string nameInFolder(const std::string& folder, const std::string& file)
-{
-    const size_t slash = file.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    const std::string name = file.substr(slash + 1);
-    const std::string parent = slash == 0 ? std::string("/") : file.substr(0, slash);
-    struct stat in {}, of {};
-    if (!plainName(name) || ::stat(folder.c_str(), &of) != 0 || ::stat(parent.c_str(), &in) != 0
-        || in.st_dev != of.st_dev || in.st_ino != of.st_ino)
-        return {};
-    return name;
-}
-
 // The library a pending file is made for: its folder, links resolved, as
 // this run reached it.
 std::string libraryMark(const std::string& folder)
@@ -168,8 +146,8 @@ Read readPending(const std::string& path, const Library& library, LVPendingWrite
         if (lvxml::nameIs(e, "Entry"))
             if (std::string id = textOf(child(e, "Id")), mark = textOf(child(e, "Mark")); !id.empty() && !mark.empty())
                 out->unwritten.seen.emplace(std::move(id), std::move(mark));
-    // Anyone may write a file of this name: a removal names a file of this
-    // folder only, never one above or beneath it.
+    // Anyone may write a file of this name: a removal names a file inside
+    // this folder only (LVLibraryFolder.h), never one above or beside it.
     const std::string folder = path.substr(0, path.rfind('/'));
     xmlNode* removed = child(root, "Removed");
     for (xmlNode* e = removed ? removed->children : nullptr; e; e = e->next) {
@@ -177,8 +155,9 @@ Read readPending(const std::string& path, const Library& library, LVPendingWrite
             continue;
         const std::string id = textOf(child(e, "Id")), name = textOf(child(e, "Name"));
         const std::string mark = textOf(child(e, "Mark"));
-        if (!id.empty() && plainName(name) && !mark.empty())
-            out->removals.push_back({id, folder + "/" + name, mark});
+        const std::string file = LVFileInFolder(folder, name);
+        if (!id.empty() && !file.empty() && !mark.empty())
+            out->removals.push_back({id, file, mark});
         else
             COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the pending library changes in %s name a removed photo's file "
                                                   "\"%s\" %s; not deleted",
@@ -275,8 +254,9 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
     // Absent when there are none: such a file reads as one made before
     // removals were kept.
     xmlNode* removed = nullptr;
+    LVResolvedFolders folders;
     for (const LVPendingRemoval& removal : removals) {
-        const std::string name = nameInFolder(folder, removal.file);
+        const std::string name = LVPathInFolder(folder, removal.file, &folders);
         if (name.empty()) {
             COVObject::LogMessage(OV_LOG_WARNING, "ZOR: the file %s of a removed photo is not in the library's folder; "
                                                   "not kept to be deleted later",

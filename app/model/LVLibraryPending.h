@@ -9,8 +9,8 @@
 // the merge needs to make the changes later (LVLibraryFileSync): the run's
 // own entries and what it knew of the file (with the marks of the files of
 // the entries it changed, as it saw them), and the files of photos removed
-// whose write was not made (by their entry's id and their name in the
-// folder: only a file directly in it is kept). The next write of any run,
+// whose write was not made (by their entry's id and their path in the
+// folder: only a file inside it is kept, LVLibraryFolder.h). The next write of any run,
 // under the lock, makes them, deletes those files unless the library written
 // holds their entries, and then removes the file. Only a file with the mark
 // is taken or removed; one of the name that cannot be read is moved aside
@@ -28,7 +28,7 @@
 // A removed photo's file, deleted once its entry is out of the library.
 struct LVPendingRemoval {
     std::string id;   // its entry's
-    std::string file; // its path; read back, always <folder>/<plain name>
+    std::string file; // its path; read back, always inside the folder
     // The file as it was when the photo was removed (LVFileMark): only
     // that very file is deleted later, not another of its name.
     std::string mark;
@@ -49,8 +49,8 @@ using LVOwnedXmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 // waits for the lock): the file's bytes, false with *reason set when they
 // cannot be made; then their atomic write, giving the file's path, or empty
 // with *reason set. own is taken: its entries move into the file's
-// document rather than being copied. A removal whose file is not directly
-// in folder is left out, with a log line, and so is one without a mark or
+// document rather than being copied. A removal whose file is not inside
+// folder is left out, with a log line, and so is one without a mark or
 // whose file is gone.
 bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVLibraryFileSync::Unwritten& unwritten,
                          const std::vector<LVPendingRemoval>& removals, std::string* bytes, std::string* reason);
@@ -59,8 +59,8 @@ std::string LVWritePendingWrite(const std::string& folder, const std::string& by
 bool LVHasPendingWrites(const std::string& folder);
 // The pending files of folder with the mark, read whole, oldest first; what
 // cannot be read is moved aside, what has no mark is left. A removal whose
-// name is not a plain file name, or that carries no file mark, is dropped
-// with a log line.
+// path is not a plain one inside the folder, or that carries no file mark,
+// is dropped with a log line.
 std::vector<LVPendingWrite> LVReadPendingWrites(const std::string& folder);
 // Removes the pending file once its changes are in the library, when it is
 // still the one read.

@@ -7,13 +7,18 @@
 //                 id maker
 //   rename=ID:NAME  gives photo ID the name NAME (its title)
 //   move=ID:CAT   puts photo ID in category CAT, last there, as a drop does
-//   remove=ID     removes photo ID, and its file with the write that leaves
-//                 the entry out, as the explorer does
+//   remove=ID[,ID...]  removes the photos, in one write, and their files
+//                 with the write that leaves the entries out, as the
+//                 explorer does
 //   remove-category=ID  removes category ID with its photos (their files
 //                 stay), as the explorer does
 //   import=NAME   copies a.png to NAME of the folder and files it as a new
 //                 photo of category "c", noting its copy's mark, as the
 //                 import does
+//   name=NAME     copies a.png to NAME of the folder, noting its mark, as
+//                 an import names its copy before it enters it
+//   enter         files the copy named last as a new photo of category "c"
+//                 with that mark, as the import enters it
 //   remove-made   removes the photos this run made, with their files
 //   settle        waits until this run's writes have gone
 //   wait-blocked  waits until this run's write waits for another run's lock
@@ -21,6 +26,8 @@
 //   pause-write   its first write, once it holds the lock, says "<name>.locked"
 //                 and waits for "<name>.resume"
 //   lockless      as on a file system without locks
+//   die-at-unlink=N  the process is killed at its Nth deletion of a photo's
+//                 file, as a kill or a power cut there would end it
 //   until-quit    says "<name>.pending" when a write waits for the lock (and
 //                 "<name>.turned" once the main loop turns after it),
 //                 "<name>.written" when it has gone, and ends at "quit"
@@ -38,6 +45,7 @@
 #include "LVLibraryLock.h"
 #include "LVLibraryWriter.h"
 #include "LVRemovedFiles.h"
+#include "StopAtUnlink.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -46,6 +54,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -116,13 +126,27 @@ void move(CLVRcLibrary& library, const std::string& step)
     batch.markChanged();
 }
 
-// A copy of a.png named name, filed as the import files it: one write.
-void importPhoto(CLVRcLibrary& library, const std::string& folder, const std::string& name,
-                 std::vector<std::string>* made)
+// A copy named, not yet entered: its name and its mark as made.
+struct NamedCopy {
+    std::string name;
+    std::string mark;
+};
+
+// A copy of a.png named name, as the import names it.
+NamedCopy nameCopy(const std::string& folder, const std::string& name)
 {
     std::error_code error;
     if (!std::filesystem::copy_file(folder + "/a.png", folder + "/" + name, error))
+        return {};
+    return {name, LVFileMark(folder + "/" + name)};
+}
+
+// The named copy filed as the import files it: one write.
+void enterCopy(CLVRcLibrary& library, const NamedCopy& copy, std::vector<std::string>* made)
+{
+    if (copy.name.empty())
         return;
+    const std::string& name = copy.name;
     const std::string id = library.createID();
     auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
     r->setID(id.c_str());
@@ -132,21 +156,25 @@ void importPhoto(CLVRcLibrary& library, const std::string& folder, const std::st
     c->setPath(name.c_str());
     r->setContext(c);
     library.addResource(r);
-    library.noteFileSeen(id.c_str(), LVFileMark(folder + "/" + name));
+    library.noteFileSeen(id.c_str(), copy.mark);
     made->push_back(id);
 }
 
-// The entry goes at once; its file with the write that leaves the entry out.
-void removePhoto(CLVRcLibrary& library, const std::string& id)
+// The entries go at once, in one write; their files with the write that
+// leaves the entries out. ids: "ID[,ID...]".
+void removePhotos(CLVRcLibrary& library, const std::string& ids)
 {
-    const CLVResource* r = library.getResourceByID(id.c_str());
-    if (!r)
-        return;
-    const std::string file = r->getContext() ? r->getContext()->fullPath() : std::string();
     CLVRcLibrary::Batch batch(library);
-    if (!file.empty())
-        library.removeFileWhenWritten(id.c_str(), file);
-    library.removeResource(id.c_str());
+    std::istringstream in(ids);
+    for (std::string id; std::getline(in, id, ',');) {
+        const CLVResource* r = library.getResourceByID(id.c_str());
+        if (!r)
+            continue;
+        const std::string file = r->getContext() ? r->getContext()->fullPath() : std::string();
+        if (!file.empty())
+            library.removeFileWhenWritten(id.c_str(), file);
+        library.removeResource(id.c_str());
+    }
 }
 
 void removeCategory(CLVRcLibrary& library, const std::string& id)
@@ -189,6 +217,10 @@ int main(int argc, char** argv)
     }
     if (wants("lockless"))
         LVLibraryLock::pretendLockless(true);
+    std::unique_ptr<zido::test::StopAtUnlink> killed;
+    for (const std::string& step : steps)
+        if (step.rfind("die-at-unlink=", 0) == 0)
+            killed = std::make_unique<zido::test::StopAtUnlink>(folder, std::stoi(step.substr(14)));
     if (wants("pause-write"))
         LVLibraryWriter::setLockedHook([name] {
             if (has(name + ".resume"))
@@ -210,6 +242,7 @@ int main(int argc, char** argv)
         waitFor("go");
     }
     std::vector<std::string> made;
+    NamedCopy named;
     for (const std::string& step : steps)
         if (step.rfind("add=", 0) == 0)
             addPhotos(library, step.substr(4), &made);
@@ -218,14 +251,18 @@ int main(int argc, char** argv)
         else if (step.rfind("move=", 0) == 0)
             move(library, step.substr(5));
         else if (step.rfind("remove=", 0) == 0)
-            removePhoto(library, step.substr(7));
+            removePhotos(library, step.substr(7));
         else if (step.rfind("remove-category=", 0) == 0)
             removeCategory(library, step.substr(16));
         else if (step.rfind("import=", 0) == 0)
-            importPhoto(library, folder, step.substr(7), &made);
+            enterCopy(library, nameCopy(folder, step.substr(7)), &made);
+        else if (step.rfind("name=", 0) == 0)
+            named = nameCopy(folder, step.substr(5));
+        else if (step == "enter")
+            enterCopy(library, named, &made);
         else if (step == "remove-made")
             for (const std::string& id : made)
-                removePhoto(library, id);
+                removePhotos(library, id);
         else if (step == "settle")
             library.waitForWrites();
         else if (step == "wait-blocked")

@@ -596,6 +596,145 @@ TEST(LibraryRuns, AStaleChangeMadeBeforeTheNewPhotosEntryIsWrittenLeavesItsFileA
         }
 }
 
+// Run "a" removes p0 (its file goes) and imports a new photo whose copy
+// takes the freed name p0.png; the import is held after naming the copy and
+// before entering it. Run "b", which read the library before and still shows
+// p0, removes it in that gap: its write goes, or b quits while another run
+// holds the lock and a's write makes its kept changes before a's own. b's
+// removal carries p0's file as b saw it, not the copy there now, so the new
+// photo keeps its file and is shown once at the next start.
+TEST(LibraryRuns, AStaleRemovalBetweenAnImportNamingItsCopyAndEnteringItLeavesTheCopy)
+{
+    for (const bool keptAside : {false, true}) {
+        SCOPED_TRACE(keptAside ? "b's removal kept aside at its quit, made by a's write" : "b's removal written");
+        SharedLibrary s;
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        const std::string photo = s.dir + "/p0.png";
+        s.start("b", keptAside ? QStringList{"wait-go", "remove=p0", "bounded-quit"} : QStringList{"wait-go", "remove=p0"});
+        ASSERT_TRUE(s.waitFor("b.ready"));
+        s.start("a", {"remove=p0", "settle", "name=p0.png", "wait=enter", "enter"});
+        ASSERT_TRUE(s.waitFor("a.at-enter"));
+        ASSERT_TRUE(std::filesystem::exists(photo)) << "a's copy took the freed name";
+        {
+            std::optional<LVLibraryLock> anotherRun;
+            if (keptAside) {
+                anotherRun.emplace(library, false);
+                ASSERT_TRUE(anotherRun->held());
+            }
+            s.say("go");
+            ASSERT_TRUE(s.ended("b"));
+            EXPECT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), keptAside ? 1u : 0u);
+        }
+        EXPECT_TRUE(std::filesystem::exists(photo)) << "b's removal leaves a's copy";
+        s.say("enter");
+        ASSERT_TRUE(s.ended("a"));
+        std::map<std::string, int> counts;
+        const std::vector<std::string> made = s.madeBy("a", &counts);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(counts["failures"], 0);
+        EXPECT_EQ(shownAtNextStart(s.dir, made), "new:c:new | c d");
+        EXPECT_TRUE(std::filesystem::exists(photo)) << "the new photo keeps its file";
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+    }
+}
+
+// The photos r1, r2 and r3 (category "c", each its own file) and k1 (in
+// category "d"), added to the shared library.
+void addRemovable(SharedLibrary& s)
+{
+    CLVRcLibrary run;
+    ASSERT_TRUE(run.loadXml(s.dir.c_str()));
+    CLVRcLibrary::Batch batch(run);
+    for (const auto& [id, category] : {std::pair{"r1", "c"}, {"r2", "c"}, {"r3", "c"}, {"k1", "d"}}) {
+        modeltest::writePicture(s.dir, std::string(id) + ".png", 4, 4, Qt::green);
+        auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+        r->setID(id);
+        r->setCategoryID(category);
+        auto* c = new CLVPictrueRcContext;
+        c->setName(id);
+        c->setPath((std::string(id) + ".png").c_str());
+        r->setContext(c);
+        run.addResource(r);
+    }
+}
+
+// A run removes category d (its photo's file stays) and then r1, r2 and r3
+// in one write, and is killed at the first, a middle or the last deletion
+// of their files, after the library file was written without them. Before
+// the next start another run's import took the name r3.png. The next start
+// deletes the removed photos' files the run left, and only those: the
+// category's kept copy and the new file at r3.png stay.
+TEST(LibraryRuns, ARunKilledBetweenItsWriteAndItsDeletionsLeavesThemToTheNextStart)
+{
+    for (const int killedAt : {1, 2, 3}) {
+        SCOPED_TRACE("killed at deletion " + std::to_string(killedAt) + " of 3");
+        SharedLibrary s;
+        addRemovable(s);
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        s.start("a", {"die-at-unlink=" + QString::number(killedAt), "remove-category=d", "remove=r1,r2,r3"});
+        QProcess& run = *s.runs.at("a");
+        ASSERT_TRUE(zido::test::waitOnProgram(run));
+        ASSERT_EQ(run.exitStatus(), QProcess::CrashExit) << "killed at its deletion";
+        const std::string written = zido::test::readFile(library);
+        for (const char* id : {"r1", "r2", "r3", "k1"})
+            EXPECT_EQ(written.find("id=\"" + std::string(id) + "\""), std::string::npos) << id << " " << written;
+        for (int i = killedAt; i <= 3; ++i)
+            EXPECT_TRUE(std::filesystem::exists(s.dir + "/r" + std::to_string(i) + ".png")) << "left by the kill";
+        ASSERT_TRUE(std::filesystem::remove(s.dir + "/r3.png"));
+        modeltest::writePicture(s.dir, "r3.png", 8, 8, Qt::red);
+
+        EXPECT_EQ(shownAtNextStart(s.dir, {}), "p0:c:p0 | c");
+        EXPECT_FALSE(std::filesystem::exists(s.dir + "/r1.png"));
+        EXPECT_FALSE(std::filesystem::exists(s.dir + "/r2.png"));
+        EXPECT_TRUE(std::filesystem::exists(s.dir + "/r3.png")) << "another photo's file at a freed name stays";
+        EXPECT_TRUE(std::filesystem::exists(s.dir + "/k1.png")) << "a removed category's copies stay";
+        EXPECT_TRUE(std::filesystem::exists(s.dir + "/p0.png"));
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.removing-").empty());
+    }
+}
+
+// A removed photo whose file is in a sub-folder of the library's folder:
+// its run's write deletes it, and so does the write that makes its changes
+// when they were kept aside at its quit.
+TEST(LibraryRuns, APhotoInASubFolderLosesItsFileWhetherItsRemovalIsWrittenOrKeptAside)
+{
+    for (const bool keptAside : {false, true}) {
+        SCOPED_TRACE(keptAside ? "kept aside at the quit, made at the next start" : "written by its run");
+        modeltest::LogCapture log;
+        SharedLibrary s;
+        const std::string library = s.dir + "/lvResourceConfig.xml";
+        const std::string photo = s.dir + "/sub/s1.png";
+        {
+            std::filesystem::create_directory(s.dir + "/sub");
+            modeltest::writePicture(s.dir + "/sub", "s1.png", 4, 4, Qt::green);
+            CLVRcLibrary run;
+            ASSERT_TRUE(run.loadXml(s.dir.c_str()));
+            auto* r = new CLVResource(LV_STATE_USER, LV_RESOURCE_PICTURE);
+            r->setID("s1");
+            r->setCategoryID("c");
+            auto* c = new CLVPictrueRcContext;
+            c->setName("s1");
+            c->setPath("sub/s1.png");
+            r->setContext(c);
+            run.addResource(r);
+        }
+        {
+            std::optional<LVLibraryLock> anotherRun;
+            if (keptAside) {
+                anotherRun.emplace(library, false);
+                ASSERT_TRUE(anotherRun->held());
+            }
+            s.start("a", keptAside ? QStringList{"remove=s1", "bounded-quit"} : QStringList{"remove=s1"});
+            ASSERT_TRUE(s.ended("a"));
+            EXPECT_EQ(s.filesOf(".lvResourceConfig.pending-").size(), keptAside ? 1u : 0u);
+        }
+        EXPECT_EQ(shownAtNextStart(s.dir, {}), "p0:c:p0 | c d");
+        EXPECT_FALSE(std::filesystem::exists(photo));
+        EXPECT_TRUE(s.filesOf(".lvResourceConfig.pending-").empty());
+        EXPECT_EQ(log.count("not in the library's folder"), 0);
+    }
+}
+
 // A run removes p0 while another run holds the lock, and another file takes
 // the name p0.png before the removal's write goes, or before the run quits
 // and keeps its changes aside: the file that goes is the one removed, known

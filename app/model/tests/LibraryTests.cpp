@@ -1230,16 +1230,18 @@ TEST(LVLibraryPending, AKeptFileGivesBackTheEntriesAndWhatWasKnown)
     EXPECT_EQ(read[0].unwritten.seen, unwritten.seen);
 }
 
-// A kept file names a removed photo's file by its name in the library's
-// folder, and only one directly in it (also when reached through a link):
-// one beneath or beside it is left out with a log line, never carried.
-TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
+// A kept file names a removed photo's file by its path in the library's
+// folder, and only one inside it (also when reached through a link): one
+// beside it, or beneath a sub-folder that links out, is left out with a log
+// line, never carried.
+TEST(LVLibraryPending, OnlyARemovedPhotosFileInsideTheFolderIsKept)
 {
     modeltest::LogCapture log;
     const std::string dir = zido::test::makeTempFolder("Resource");
     const std::string other = zido::test::makeTempFolder("Other");
     ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
     ASSERT_EQ(::symlink(dir.c_str(), (other + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), (dir + "/out").c_str()), 0);
     const struct {
         const char* name;
         std::string file;
@@ -1247,8 +1249,9 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileDirectlyInTheFolderIsKept)
     } cases[] = {
         {"directly in the folder", dir + "/p1.png", "p1.png"},
         {"in the folder reached through a link", other + "/link/p2.png", "p2.png"},
-        {"in a subfolder", dir + "/sub/p3.png", nullptr},
+        {"in a subfolder", dir + "/sub/p3.png", "sub/p3.png"},
         {"in another folder", other + "/p4.png", nullptr},
+        {"beneath a subfolder that links out", dir + "/out/p4.png", nullptr},
         {"the folder's parent", dir + "/..", nullptr},
         {"a name without a folder", "p6.png", nullptr},
     };

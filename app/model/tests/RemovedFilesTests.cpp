@@ -1,4 +1,5 @@
 // The removed photos' files: which one a write deletes, and which stay.
+#include "LVLibraryFolder.h"
 #include "LVRemovedFiles.h"
 #include "ModelTestSupport.h"
 
@@ -10,6 +11,44 @@
 #include <unistd.h>
 
 namespace {
+
+// Inside the library's folder: the folder itself or one beneath it, links
+// resolved; a path read back is taken only when plain and inside.
+TEST(RemovedFiles, AFileIsInsideTheFolderWhenItsFolderIsItOrBeneathIt)
+{
+    const struct {
+        const char* name;
+        const char* root;
+        const char* parent;
+        const char* file;
+        const char* relative; // empty: outside
+    } cases[] = {
+        {"directly in it", "/lib", "/lib", "x.jpg", "x.jpg"},
+        {"in a sub-folder", "/lib", "/lib/a/b", "x.jpg", "a/b/x.jpg"},
+        {"a sibling sharing its name's start", "/lib", "/library", "x.jpg", ""},
+        {"above it", "/lib", "/", "x.jpg", ""},
+        {"the folder's parent named as a file", "/lib", "/lib", "..", ""},
+        {"everything beneath the root folder", "/", "/a", "x.jpg", "a/x.jpg"},
+        {"an unresolved folder", "/lib", "", "x.jpg", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LVRelativeInFolder(c.root, c.parent, c.file), c.relative) << c.name;
+    for (const char* plain : {"x.jpg", "a/b/x.jpg"})
+        EXPECT_TRUE(LVPlainRelativePath(plain)) << plain;
+    for (const char* unsafe : {"", "/etc/x", "../x.jpg", "a/../../x.jpg", "a//x.jpg", "./x.jpg", "a/"})
+        EXPECT_FALSE(LVPlainRelativePath(unsafe)) << unsafe;
+
+    // Read back where it stands: a sub-folder that links out is outside.
+    const std::string dir = zido::test::makeTempFolder("Resource");
+    const std::string other = zido::test::makeTempFolder("Other");
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(other.c_str(), (dir + "/out").c_str()), 0);
+    EXPECT_EQ(LVFileInFolder(dir, "sub/x.jpg"), dir + "/sub/x.jpg");
+    EXPECT_EQ(LVFileInFolder(dir, "out/x.jpg"), "");
+    EXPECT_EQ(LVFileInFolder(dir, "../x.jpg"), "");
+    EXPECT_EQ(LVPathInFolder(dir, other + "/x.jpg"), "");
+    EXPECT_EQ(LVPathInFolder(dir, dir + "/out/x.jpg"), "");
+}
 
 TEST(RemovedFiles, TheVeryFileRemovedGoesOnlyWhenNothingWrittenNamesIt)
 {
