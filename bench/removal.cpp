@@ -37,7 +37,7 @@
 
 // The removal as this build's explorer makes it: one batch call where the
 // model has it, else one removal after another in a batch of the library.
-#if __has_include("LVEntryFileNames.h")
+#if __has_include("LVEntryFileNames.h") || __has_include("LVLibraryFolder.h")
 #define ZIDO_REMOVES_IN_ONE_CALL 1
 #endif
 

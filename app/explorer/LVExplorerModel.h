@@ -34,7 +34,7 @@
 #include <unordered_set>
 
 class CAlbumeta;
-class LVEntryFileNames;
+class LVResolvedFolders;
 
 // The explorer's groups: the tree's parent rows.
 enum LVExplorerGroup {
@@ -323,9 +323,9 @@ private:
     void librarySaveFailed(const std::string& path);
     int m_writeFailures = 0; // library writes that failed in this run
     // Before resource leaves the library: its file goes with the write, when
-    // it lies inside the resource folder (root, resolved) and no other entry
-    // names it.
-    void removeFileWith(const CLVResource* resource, LVEntryFileNames& names, const QString& root);
+    // it lies inside the resource folder (root, resolved); the write keeps
+    // it when an entry it leaves names it.
+    void removeFileWith(const CLVResource* resource, LVResolvedFolders& folders, const std::string& root);
     QImage listPicture(CLVResource* resource, OVImageListView* view);
     static int listPictureSize(OVImageListView* view);
     static bool nearVisible(OVImageListView* view, int64_t index);

@@ -1,10 +1,7 @@
 // The removals of user resources from the selected category, with their
-// files when nothing else names them.
+// files when they lie inside the resource folder.
 #include "LVExplorerModel.h"
-#include "LVEntryFileNames.h"
-
-#include <QFileInfo>
-#include <QString>
+#include "LVLibraryFolder.h"
 
 #include <unordered_set>
 #include <vector>
@@ -34,30 +31,23 @@ size_t LVExplorerModel::removeResourcesByIndex(const std::vector<int64_t>& index
     }
     if (going.empty())
         return 0;
-    LVEntryFileNames names(m_library);
-    const QString root = names.canonicalFolder(QString::fromStdString(m_resourceDir));
-    for (const CLVResource* resource : going) {
-        removeFileWith(resource, names, root);
-        names.forget(resource);
-    }
+    // Folders resolved once a batch. Whether another entry names a file is
+    // the write's to judge, under the lock, against the library as written.
+    LVResolvedFolders folders;
+    for (const CLVResource* resource : going)
+        removeFileWith(resource, folders, m_resourceDir);
     return size_t(m_library.removeResources(going));
 }
 
-void LVExplorerModel::removeFileWith(const CLVResource* resource, LVEntryFileNames& names, const QString& root)
+void LVExplorerModel::removeFileWith(const CLVResource* resource, LVResolvedFolders& folders, const std::string& root)
 {
     const std::string full = resource->getContext() ? resource->getContext()->fullPath() : std::string();
     if (full.empty()) {
         COVObject::LogMessage(OV_LOG_WARNING, "A resource with an unsafe stored path leaves the library without its file");
         return;
     }
-    // Only an entry whose folder is the resource folder, or one inside
-    // it, once links are resolved; the entry itself is unlinked.
-    const QFileInfo entry(QString::fromStdString(full));
-    const QString folder = names.canonicalFolder(entry.path());
-    if (root.isEmpty() || folder.isEmpty() || (folder != root && !folder.startsWith(root + u'/')))
+    if (LVPathInFolder(root, full, &folders).empty())
         COVObject::LogMessage(OV_LOG_WARNING, "A resource file outside the resource folder is not deleted: %s", full.c_str());
-    else if (names.anotherNames(resource, folder + u'/' + entry.fileName()))
-        COVObject::LogMessage(OV_LOG_INFO, "The file %s stays: another entry of the library names it", full.c_str());
     else
         m_library.removeFileWhenWritten(resource->getID(), full); // once the library no longer names it
 }
