@@ -3,6 +3,7 @@
 #include "CLVRcLibrary.h"
 #include "LVLibraryLock.h"
 #include "LVLibraryPending.h"
+#include "LVRemovalRecord.h"
 #include "LVRemovedFiles.h"
 #include "LVResourceSupport.h"
 #include "ModelTestSupport.h"
@@ -1283,6 +1284,81 @@ TEST(LVLibraryPending, OnlyARemovedPhotosFileInsideTheFolderIsKept)
     }
     EXPECT_EQ(carried, expected);
     EXPECT_EQ(log.count("of a removed photo is not in the library's folder; not kept"), leftOut);
+}
+
+// The record of a write's removals a run that died left: the next start
+// deletes only what it proves (the very file, named by no entry of a library
+// read whole) and removes the record; one it cannot read, or a removal in it
+// without a mark or outside the folder, settles nothing, with a log line.
+TEST(LVRemovalRecord, AStartSettlesOnlyWhatARecordProves)
+{
+    enum Case { kLeft, kUnread, kAbove, kNoMark, kEntryThere, kLibraryDamaged };
+    const struct {
+        const char* name;
+        Case what;
+        bool fileStays;
+        bool recordStays; // as it was, for a later start
+        const char* logged;
+    } cases[] = {
+        {"left by a run killed after its write", kLeft, false, false, nullptr},
+        {"cut short", kUnread, true, false, "cannot be read; nothing in it is deleted"},
+        {"naming a file above the folder", kAbove, true, false, "that is not in the library's folder; not deleted"},
+        {"without the file's mark", kNoMark, true, false, "without its mark; not deleted"},
+        {"its entry still in the library (killed before the write)", kEntryThere, true, false,
+         "stays: the library holds its entry"},
+        {"with a library file that cannot be read whole", kLibraryDamaged, true, true, "cannot be read whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        modeltest::LogCapture log;
+        const std::string dir = zido::test::makeTempFolder("Resource");
+        for (const char* file : {"p0.png", "r1.png"})
+            modeltest::writePicture(dir, file, 4, 4, Qt::green);
+        {
+            CLVRcLibrary first;
+            first.addResource(userPicture("p0", "c", "p0.png"));
+            if (c.what == kEntryThere)
+                first.addResource(userPicture("r1", "c", "r1.png"));
+            ASSERT_TRUE(first.writeNow(dir.c_str()));
+        }
+        const std::string file = dir + "/r1.png";
+        std::string reason;
+        const std::string record = LVWriteRemovalRecord(
+            dir, {{"r1", c.what == kAbove ? "../r1.png" : "r1.png", c.what == kNoMark ? "" : LVFileMark(file)}},
+            &reason);
+        ASSERT_FALSE(record.empty()) << reason;
+        if (c.what == kAbove)
+            modeltest::writePicture(std::filesystem::path(dir).parent_path().string(), "r1.png", 4, 4, Qt::green);
+        if (c.what == kUnread) {
+            const std::string text = zido::test::readFile(record);
+            ASSERT_TRUE(zido::test::writeFile(record, text.substr(0, text.size() / 2)));
+        }
+        if (c.what == kLibraryDamaged) {
+            const std::string library = dir + "/lvResourceConfig.xml";
+            const std::string text = zido::test::readFile(library);
+            ASSERT_TRUE(zido::test::writeFile(library, text.substr(0, text.size() - 30)));
+        }
+        {
+            CLVRcLibrary next;
+            next.loadXml(dir.c_str());
+        }
+        EXPECT_EQ(std::filesystem::exists(file), c.fileStays);
+        EXPECT_EQ(std::filesystem::exists(record), c.recordStays);
+        if (c.what == kAbove) {
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir).parent_path() / "r1.png"));
+            std::filesystem::remove(std::filesystem::path(dir).parent_path() / "r1.png");
+        }
+        if (c.what == kUnread) {
+            bool aside = false;
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                aside = aside || entry.path().filename().string().rfind(".lvResourceConfig.unread-", 0) == 0;
+            EXPECT_TRUE(aside) << "kept aside, not lost";
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir + "/p0.png"));
+        if (c.logged) {
+            EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+        }
+    }
 }
 
 constexpr int kAddsPerRun = 100;
