@@ -70,13 +70,17 @@ public:
     bool moveResourceToCategoryEnd(CLVResource* resource);
     // The file of a resource about to be removed goes with the write that
     // leaves its entry out of the library file, under the same lock, so no
-    // other run's write comes between them: only the very file there now
-    // (its mark is taken here), and not when another run changed the entry
-    // since or an entry written names the file (then it stays). Call
-    // before the removal.
+    // other run's write comes between them: only the very file this run last
+    // saw the entry name (noteFileSeen, the start's read, or a look as the
+    // entry was filed here; never a look now), and not when another run
+    // changed the entry since or an entry written names the file (then it
+    // stays). The write records its removals beside the library file until
+    // their files are settled; a start settles a record a run that died
+    // left (LVRemovalRecord). Call before the removal.
     void removeFileWhenWritten(const char* id, const std::string& file);
     // The file of resource id as this run saw it (its mark, LVFileMark),
-    // noted as an import names its copy; the start notes those it reads.
+    // noted as an import names its copy; the start notes those it reads, and
+    // an entry filed here without one is looked at as it is filed.
     // A change of the entry after another run removed it is written back
     // only over that very file, not over another that took its name.
     void noteFileSeen(const char* id, std::string mark);

@@ -263,8 +263,8 @@ bool LVPendingWriteBytes(const std::string& folder, LVOwnedXmlDoc own, const LVL
                                   removal.file.c_str());
             continue;
         }
-        // The mark taken when the photo was removed: what stands at its
-        // name now may be another file already.
+        // The mark the run last saw: what stands at its name now may be
+        // another file already.
         const std::string& mark = removal.mark;
         if (mark.empty() || LVFileMark(removal.file).empty())
             continue; // gone already: nothing to delete later

@@ -29,8 +29,8 @@
 struct LVPendingRemoval {
     std::string id;   // its entry's
     std::string file; // its path; read back, always inside the folder
-    // The file as it was when the photo was removed (LVFileMark): only
-    // that very file is deleted later, not another of its name.
+    // The file as the run last saw it (LVFileMark): only that very file is
+    // deleted later, not another of its name.
     std::string mark;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 // The files of photos a run removed, deleted with the write that leaves
 // their entries out, under the library lock. A file is known by its mark
-// (device, inode, size, modification), taken when the user removes the
-// photo: what stands at its name when the write comes may be another file
-// since (another run removed the photo too, and an import took the freed
-// name, as camera names repeat). Such a file stays, and so does one an
+// (device, inode, size, modification) as the run last saw it, never by a
+// look when the user removes the photo: what stands at its name then, or
+// when the write comes, may be another file (another run removed the photo
+// too, and an import took the freed name, as camera names repeat). Such a file stays, and so does one an
 // entry of the library as written names, or whose entry is written still.
 #include <libxml/tree.h>
 
@@ -31,7 +31,7 @@ bool LVSameFile(const std::string& a, const std::string& b);
 struct LVRemovedFile {
     std::string id;   // its entry's
     std::string file; // its full path
-    std::string mark; // when it was removed
+    std::string mark; // as the run last saw it
     uint64_t number = 0;
 };
 
