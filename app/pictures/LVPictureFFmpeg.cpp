@@ -260,7 +260,8 @@ QImage LVDecodeJpegWithFFmpeg(const char* path, int reduction, QSize* decoded)
         return QImage();
     LVPictureReader r(&file);
     std::vector<LVJpegFillAt> fill;
-    LVWalkJpegEntropy(r, LVJpegSegmentsOf(r, 0, r.size()), nullptr, &fill);
+    if (r.byteAt(0) == 0xFF && r.byteAt(1) == 0xD8)
+        LVWalkJpegEntropy(r, LVJpegSegmentsOf(r, 0, r.size()), nullptr, &fill);
     if (fill.empty())
         return LVDecodeWithFFmpeg(path, reduction, decoded);
     const long long n = lengthWithoutFill(0, r.size(), fill);

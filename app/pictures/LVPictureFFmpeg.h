@@ -18,9 +18,9 @@
 // would hand back a garbled frame), which is logged.
 QImage LVDecodeWithFFmpeg(const char* path, int reduction, QSize* decoded);
 
-// The same for a JPEG file, handed to FFmpeg's JPEG decoder without the fill
-// the walk of its codes finds after scans' and intervals' padded ends (which
-// that decoder would read as data of the next interval).
+// The same, a JPEG file handed to FFmpeg's JPEG decoder without the fill the
+// walk of its codes finds after scans' and intervals' padded ends (which that
+// decoder would read as data of the next interval); any other file as above.
 QImage LVDecodeJpegWithFFmpeg(const char* path, int reduction, QSize* decoded);
 
 // The JPEG stream [at, end) of r, of a coding libjpeg does not decode
