@@ -251,7 +251,9 @@ void scanOf(const QByteArray& jpeg, int at, int* ss, int* ah)
 // of its block (a sequential scan's coefficient 63) or its band (in a
 // progressive AC scan, a first one when refinement is false, else a
 // refinement): FFmpeg's decoder counts the coefficient past it as its error
-// ("error count"), libjpeg's careful read says nothing. Empty when none does.
+// ("error count") in the changed scan itself (the file cut after that scan
+// and given an end marker says so too), libjpeg's careful read says
+// nothing. Empty when none does.
 QByteArray pastItsBlock(const QByteArray& jpeg, bool progressive = false, bool refinement = false)
 {
     const int from = firstScanAt(jpeg), to = int(jpeg.size()) - 2;
@@ -270,7 +272,8 @@ QByteArray pastItsBlock(const QByteArray& jpeg, bool progressive = false, bool r
             bytes[at] = char(uchar(bytes[at]) ^ flip);
             if (uchar(bytes[at]) == 0xFF)
                 continue;
-            if (ffmpegWords(bytes).find("error count") != std::string::npos
+            const QByteArray scanAlone = bytes.left(scanDataEnd(bytes, at)) + QByteArray("\xFF\xD9", 2);
+            if (ffmpegWords(scanAlone).find("error count") != std::string::npos
                 && libjpegCarefulRead(bytes).readsClean())
                 return bytes;
         }
@@ -632,6 +635,13 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
                 }
     rows.push_back({"progressive, cut at 5 %, filled with zeros, an end marker after", "progressive-cut-zeros-end.jpg",
                     cutAndFilled(progressiveLarge, 0.05, '\0', true), W::CutOff, false});
+    // Fill with no marker after it, however little; no fill, the end
+    // marker alone missing, is whole.
+    const QByteArray baseline = encodeJpegWith(picture, {});
+    rows.push_back({"libjpeg, its end marker replaced by 64 zeros", "end-zeros.jpg",
+                    baseline.left(baseline.size() - 2) + QByteArray(64, '\0'), W::CutOff, false});
+    rows.push_back({"libjpeg, without its end marker", "no-end.jpg", baseline.left(baseline.size() - 2), W::Whole,
+                    false});
     return rows;
 }
 
