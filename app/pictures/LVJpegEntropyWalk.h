@@ -70,9 +70,11 @@ struct LVJpegFillAt {
     long long length = 0;
 };
 
-// The most fill after a padded end that is stray: more than padding devices
-// and tools write, and less than a cut copy's zeros to its full size leave.
-constexpr long long kLVJpegMaxFillBytes = 4096;
+// The most fill after a padded end that is stray: four times what padding
+// devices and tools were seen to write (FFmpeg a dozen zeros, tools up to 76
+// bytes), far less than the zeros left over where a cut copy's zeros to its
+// full size were read as blocks to the picture's end (kilobytes).
+constexpr long long kLVJpegMaxFillBytes = 256;
 
 // The JPEG stream whose segments are these, in reader. Its per-block words
 // come from the process's decode budget. onlyScanEndsLeft, when given, tells

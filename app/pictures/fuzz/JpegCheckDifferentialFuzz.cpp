@@ -3,7 +3,16 @@
 // path) decodes, not to where libjpeg reports a warning.
 // - A file the check calls whole reads without an error or a warning of
 //   broken coded data, or warns only of fill bytes after a scan's or an
-//   interval's end: without that fill it reads clean, the same picture.
+//   interval's end: without that fill it reads clean, the same picture (a
+//   block's last bits may lie in a run's first bytes, no more: zeros read as
+//   blocks, as a copy cut short and filled leaves them, are data).
+// - A file the walk of its codes finds whole has no code FFmpeg's decoder
+//   counts as its error for a coefficient past the end of its block or band
+//   (libjpeg sets another one there without a word); but in a progressive
+//   file with refinement scans, where FFmpeg counts a run of zeros past the
+//   band that sets no coefficient too. What the walk leaves to libjpeg's
+//   read (tables never defined, for which libjpeg takes the standard ones)
+//   is libjpeg's to judge.
 // - A sound file the walk of its codes finds whole, with fill bytes inserted
 //   after its last scan's padded end, is whole and reads the same picture.
 // - A file it calls damaged does not read clean, unless a component of it has
@@ -20,9 +29,17 @@
 
 #include <QByteArray>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +59,54 @@ bool allSkippedWasFill(const QByteArray& bytes, const LibjpegRead& careful)
     if (!without.failed && without.warnedOfData)
         return true;
     return without.readsClean() && without.picture == careful.picture;
+}
+
+// FFmpeg's JPEG decoder, told to stop at its first error, counted a
+// coefficient past the end of its block or band ("error count"), handed the
+// file without the fill the walk of its codes found (which it would read as
+// data of the next interval).
+std::string g_ffmpegWords;
+bool ffmpegFindsCoefficientPastItsEnd(const FuzzInputFile& file, const uint8_t* whole, size_t wholeSize)
+{
+    LVPictureReader reader(file.fd, static_cast<long long>(wholeSize));
+    std::vector<LVJpegFillAt> fill;
+    LVWalkJpegEntropy(reader, LVJpegSegmentsOf(reader, 0, static_cast<long long>(wholeSize)), nullptr, &fill);
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    for (const LVJpegFillAt& f : fill) {
+        bytes.insert(bytes.end(), whole + at, whole + f.at);
+        at = static_cast<size_t>(f.at + f.length);
+    }
+    bytes.insert(bytes.end(), whole + at, whole + wholeSize);
+    const uint8_t* data = bytes.data();
+    const size_t size = bytes.size();
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (!codec)
+        return false;
+    g_ffmpegWords.clear();
+    av_log_set_callback([](void*, int level, const char* format, va_list args) {
+        if (level > AV_LOG_ERROR)
+            return;
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        g_ffmpegWords += line;
+    });
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (ctx && pkt && frame && av_new_packet(pkt, static_cast<int>(size)) >= 0) {
+        std::memcpy(pkt->data, data, size);
+        ctx->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER;
+        ctx->thread_count = 1;
+        ctx->max_pixels = kMostPixels;
+        if (avcodec_open2(ctx, codec, nullptr) >= 0 && avcodec_send_packet(ctx, pkt) >= 0)
+            avcodec_receive_frame(ctx, frame);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    av_log_set_callback(av_log_default_callback);
+    return g_ffmpegWords.find("error count") != std::string::npos;
 }
 
 // The walk of the codes alone, on the file at path.
@@ -74,6 +139,20 @@ bool arithmeticCoded(const uint8_t* data, size_t size)
     return false;
 }
 
+// A scan header before the data's end refines coefficients sent before
+// (its successive approximation's high bit set).
+bool refinesCoefficients(const uint8_t* data, size_t size)
+{
+    for (size_t at = 0; at + 10 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xDA)
+            continue;
+        const size_t n = data[at + 4];
+        if (at + 7 + 2 * n < size && (data[at + 7 + 2 * n] >> 4) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -102,6 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     }
     const LVEntropyWalkResult walk = walked(file, size);
+    if (whole && walk == LVEntropyWalkResult::Whole && !refinesCoefficients(data, size)
+        && ffmpegFindsCoefficientPastItsEnd(file, data, size)) {
+        std::fprintf(stderr, "the check calls whole a file with a coefficient past its block or band: %s\n",
+                     g_ffmpegWords.c_str());
+        __builtin_trap();
+    }
     // A component without a scan is the check's own word (cut off, or
     // damaged with more after the end marker): libjpeg shows it grey silently.
     // So is arithmetic-coded data that ends rows before its blocks: libjpeg
