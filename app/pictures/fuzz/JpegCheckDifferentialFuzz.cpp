@@ -3,14 +3,18 @@
 // path) decodes, not to where libjpeg reports a warning.
 // - A file the check calls whole reads without an error or a warning of
 //   broken coded data, or warns only of fill bytes after a scan's or an
-//   interval's end: without that fill it reads clean, the same picture (a
-//   block's last bits may lie in a run's first bytes, no more: zeros read as
-//   blocks, as a copy cut short and filled leaves them, are data).
+//   interval's end: without that fill it reads clean, the same picture. The
+//   fill libjpeg skips is at most what padding writes, and a marker of the
+//   file's own follows it (a copy cut short into a file of its full size
+//   leaves kilobytes of zeros, read as blocks and then skipped, with no end
+//   marker or one written after them).
 // - A file the walk of its codes finds whole has no code FFmpeg's decoder
 //   counts as its error for a coefficient past the end of its block or band
 //   (libjpeg sets another one there without a word); but in a progressive
 //   file with refinement scans, where FFmpeg counts a run of zeros past the
-//   band that sets no coefficient too. What the walk leaves to libjpeg's
+//   band that sets no coefficient too, or with an AC table holding a run
+//   with no value but 0 and 15 (libjpeg ends the block there, FFmpeg goes
+//   on). What the walk leaves to libjpeg's
 //   read (tables never defined, for which libjpeg takes the standard ones)
 //   is libjpeg's to judge.
 // - A sound file the walk of its codes finds whole, with fill bytes inserted
@@ -34,6 +38,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +144,43 @@ bool arithmeticCoded(const uint8_t* data, size_t size)
     return false;
 }
 
+// The bytes libjpeg's careful read skipped before a marker ("N extraneous
+// bytes before marker 0xMM"), and that marker; 0 when it skipped none.
+long long skippedBefore(const LibjpegRead& careful, int* marker)
+{
+    unsigned n = 0, m = 0;
+    const size_t at = careful.codedDataWords.find("Corrupt JPEG data: ");
+    if (at == std::string::npos
+        || std::sscanf(careful.codedDataWords.c_str() + at, "Corrupt JPEG data: %u extraneous bytes before marker 0x%x",
+                       &n, &m)
+            != 2)
+        return 0;
+    *marker = int(m);
+    return n;
+}
+
+// An AC table of a DHT segment holds a symbol of a run with no value other
+// than an end of block (0x00) or sixteen zeros (0xF0).
+bool oddAcSymbols(const uint8_t* data, size_t size)
+{
+    for (size_t at = 0; at + 4 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xC4)
+            continue;
+        const size_t end = std::min(size, at + 2 + ((size_t(data[at + 2]) << 8) | data[at + 3]));
+        for (size_t t = at + 4; t + 17 <= end;) {
+            size_t n = 0;
+            for (int i = 1; i <= 16; ++i)
+                n += data[t + size_t(i)];
+            const bool ac = (data[t] >> 4) == 1;
+            for (size_t i = t + 17; i < std::min(end, t + 17 + n); ++i)
+                if (ac && (data[i] & 15) == 0 && data[i] != 0x00 && data[i] != 0xF0)
+                    return true;
+            t += 17 + n;
+        }
+    }
+    return false;
+}
+
 // A scan header before the data's end refines coefficients sent before
 // (its successive approximation's high bit set).
 bool refinesCoefficients(const uint8_t* data, size_t size)
@@ -180,9 +222,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      careful.failed ? careful.error.c_str() : careful.codedDataWords.c_str());
         __builtin_trap();
     }
+    int skippedAt = 0;
+    const long long skipped = whole ? skippedBefore(careful, &skippedAt) : 0;
+    const bool endMarker = size > 4 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+    if (skipped > kLVJpegMaxFillBytes || (skipped > 0 && skippedAt == 0xD9 && !endMarker)) {
+        std::fprintf(stderr, "the check calls whole a file whose fill is more than padding writes or has no marker "
+                             "after it: %s\n",
+                     careful.codedDataWords.c_str());
+        __builtin_trap();
+    }
     const LVEntropyWalkResult walk = walked(file, size);
     if (whole && walk == LVEntropyWalkResult::Whole && !refinesCoefficients(data, size)
-        && ffmpegFindsCoefficientPastItsEnd(file, data, size)) {
+        && !oddAcSymbols(data, size) && ffmpegFindsCoefficientPastItsEnd(file, data, size)) {
         std::fprintf(stderr, "the check calls whole a file with a coefficient past its block or band: %s\n",
                      g_ffmpegWords.c_str());
         __builtin_trap();

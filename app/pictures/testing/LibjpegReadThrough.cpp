@@ -318,13 +318,9 @@ LibjpegRead libjpegCarefulReadWithoutFill(const QByteArray& bytes)
         kept[r] = runs[r].starts.size();
     // Each run in turn to the fewest bytes its blocks read: libjpeg starts
     // afresh at each restart and each scan, so a run needs what it needs
-    // whatever the others keep. The last blocks' bits lie in a run's first
-    // bytes (FFmpeg's 4:4:4 photos end in a dozen zeros, some of them its
-    // codes'): a run whose blocks read more of it (zeros a cut copy was
-    // filled with, read as blocks) is data, kept.
-    constexpr size_t kBlockBytesInFill = 32;
+    // whatever the others keep.
     for (size_t r = 0; r < runs.size(); ++r)
-        for (size_t k = 0; k < std::min(runs[r].starts.size(), kBlockBytesInFill + 1); ++k) {
+        for (size_t k = 0; k < runs[r].starts.size(); ++k) {
             const size_t all = kept[r];
             kept[r] = k;
             const LibjpegRead read = libjpegCarefulRead(withoutFill(bytes, runs, kept));
