@@ -14,7 +14,9 @@
 //   file with refinement scans, where FFmpeg counts a run of zeros past the
 //   band that sets no coefficient too, or with an AC table holding a run
 //   with no value but 0 and 15 (libjpeg ends the block there, FFmpeg goes
-//   on). What the walk leaves to libjpeg's
+//   on), or with fill 0xFF bytes before a stuffed zero (libjpeg reads the
+//   run as one 0xFF, FFmpeg keeps the zero too, so the two read other codes
+//   from there). What the walk leaves to libjpeg's
 //   read (tables never defined, for which libjpeg takes the standard ones)
 //   is libjpeg's to judge.
 // - A sound file the walk of its codes finds whole, with fill bytes inserted
@@ -181,6 +183,23 @@ bool oddAcSymbols(const uint8_t* data, size_t size)
     return false;
 }
 
+// A run of 0xFF bytes ends in a zero: libjpeg reads one stuffed 0xFF,
+// FFmpeg's unescaping keeps the zero as a byte of data as well.
+bool fillBeforeStuffedZero(const uint8_t* data, size_t size)
+{
+    for (size_t at = 0; at + 2 < size; ++at) {
+        if (data[at] != 0xFF || data[at + 1] != 0xFF)
+            continue;
+        size_t end = at + 1;
+        while (end < size && data[end] == 0xFF)
+            ++end;
+        if (end < size && data[end] == 0x00)
+            return true;
+        at = end - 1;
+    }
+    return false;
+}
+
 // A scan header before the data's end refines coefficients sent before
 // (its successive approximation's high bit set).
 bool refinesCoefficients(const uint8_t* data, size_t size)
@@ -233,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const LVEntropyWalkResult walk = walked(file, size);
     if (whole && walk == LVEntropyWalkResult::Whole && !refinesCoefficients(data, size)
-        && !oddAcSymbols(data, size) && ffmpegFindsCoefficientPastItsEnd(file, data, size)) {
+        && !oddAcSymbols(data, size) && !fillBeforeStuffedZero(data, size)
+        && ffmpegFindsCoefficientPastItsEnd(file, data, size)) {
         std::fprintf(stderr, "the check calls whole a file with a coefficient past its block or band: %s\n",
                      g_ffmpegWords.c_str());
         __builtin_trap();
