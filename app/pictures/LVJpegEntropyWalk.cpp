@@ -35,6 +35,11 @@ constexpr int kOdd = -1;               // stray bytes, or a lone 0xFF at the end
 
 // AC entries for progressive first scans: what the code is.
 enum : unsigned { kCoefficient = 0, kZeroRun = 1, kEndOfBands = 2 };
+// How far a sequential end of block moves along the block: past any k a
+// coefficient past 63 reaches (at most 79), so the two are told apart. A run
+// of sixteen zeros is left to the slow path, which ends the block at 64
+// where it passes the end (no coefficient set, as libjpeg reads it).
+constexpr int kEndOfBlockAdvance = 80;
 // Sequential AC entries: the bits | advance << 6 of one coefficient, or
 // of it and the next; for two, then those of the first alone, bits << 13 |
 // advance << 18 (0 for one). The bits sit at the bottom, where a shift by
@@ -75,7 +80,7 @@ void deriveAcEntries(Huffman& t)
     auto one = [&t](int i, unsigned* bits, unsigned* advance) {
         const unsigned l = t.look[i] >> 8, sym = t.look[i] & 0xFF, r = sym >> 4, s = sym & 15;
         *bits = l + s;
-        *advance = s ? r + 1 : r == 15 ? 16 : 64;
+        *advance = s ? r + 1 : r == 15 ? 16 : kEndOfBlockAdvance;
         if (s) {
             t.first[i] = uint16_t((l + s) | r << 5 | kCoefficient << 9);
         } else if (r == 15) {
@@ -89,12 +94,14 @@ void deriveAcEntries(Huffman& t)
             continue;
         unsigned bits, advance;
         one(i, &bits, &advance);
+        if (t.first[i] >> 9 == kZeroRun)
+            continue;
         t.sequential[i] = bits | advance << 6;
         // The next coefficient when its code and value lie in the bits left.
-        if (bits >= unsigned(kLookBits) || advance == 64)
+        if (bits >= unsigned(kLookBits) || advance == kEndOfBlockAdvance)
             continue;
         const int next = (i << bits) & (kLookSize - 1);
-        if (!t.look[next])
+        if (!t.look[next] || (t.look[next] & 0xFF) == 0xF0)
             continue;
         unsigned bits2, advance2;
         one(next, &bits2, &advance2);
@@ -296,6 +303,26 @@ public:
         return fill;
     }
 
+    // Where the logical bytes of the data that end at pos (n of them, the
+    // last before pos; each a zero or a stuffed 0xFF) start in the stream:
+    // a stuffed 0xFF is its 0xFF, any fill 0xFF before its zero, the zero.
+    long long startOfBytesBefore(long long pos, const uint8_t* logical, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            --pos; // the zero
+            if (logical[i] != 0xFF)
+                continue;
+            uint8_t c = 0xFF;
+            while (pos > 0 && c == 0xFF) {
+                if (!m_reader.read(pos - 1, &c, 1))
+                    return pos;
+                if (c == 0xFF)
+                    --pos;
+            }
+        }
+        return pos;
+    }
+
     // length bytes from the current position; false when the stream ends first.
     bool payload(std::vector<uint8_t>& out, long long length)
     {
@@ -462,8 +489,8 @@ struct ScanPlan {
 
 class Walk {
 public:
-    Walk(LVPictureReader& reader, long long at, long long end)
-        : m_reader(reader), m_coded(reader, at, end), m_end(end)
+    Walk(LVPictureReader& reader, long long at, long long end, std::vector<LVJpegFillAt>* fill)
+        : m_reader(reader), m_coded(reader, at, end), m_end(end), m_fill(fill)
     {
     }
 
@@ -474,9 +501,11 @@ public:
 
 private:
     // How a scan's or an interval's blocks ended: on the encoder's padding
-    // (the last byte's bits left all ones) with only fill bytes up to the
-    // marker, on it with other bytes after, or inside the coded data.
-    enum class BlocksEnd { Padded, OtherBytes, OffPadding };
+    // (the last byte's bits left all ones) with only fill bytes, as much as
+    // padding writes, up to the marker; on it with other bytes after; inside
+    // the coded data; or in fill that runs on (no marker after it, or more
+    // than padding writes), where the data was cut and filled.
+    enum class BlocksEnd { Padded, OtherBytes, OffPadding, FillRunsOn };
     BlocksEnd blocksEnd(Bits b);
     // libjpeg's read-through judges what the walk cannot show: not for
     // 12-bit or lossless samples, which FFmpeg decodes.
@@ -490,6 +519,7 @@ private:
     R finish();
     R ranOut() const;
     bool badCode(const Bits& b);
+    bool pastTheEnd(const Bits& b);
     bool frame(const LVJpegSegmentAt& segment);
     bool huffmanTables(const LVJpegSegmentAt& segment);
     bool quantTables(const LVJpegSegmentAt& segment);
@@ -512,6 +542,7 @@ private:
     LVPictureReader& m_reader;
     Coded m_coded;
     const long long m_end;
+    std::vector<LVJpegFillAt>* const m_fill; // the fill found, when asked
     // As libjpeg does: a scan's start derives the tables it uses, those
     // defined since they were last derived (32 KB each, allocated then).
     HuffmanDefinition m_dcDefined[4], m_acDefined[4];
@@ -600,10 +631,12 @@ R Walk::run(const std::vector<LVJpegSegmentAt>& segments)
             break;
         case 0xDA: {
             const R scanned = scan(segment);
-            // Past a scan's end left to libjpeg, any trouble is libjpeg's to
-            // judge as well, as it was before the walk went on.
+            // Past a scan's end left to libjpeg, what the walk could not show
+            // is libjpeg's to judge as well; what it found broken or cut is
+            // so whatever libjpeg makes of that end (it skips to the next
+            // marker, where the walk went on).
             if (scanned != R::Whole)
-                return m_scanEndLeft && scanned != R::Stopped ? failedOr(R::Unsure) : scanned;
+                return m_scanEndLeft && scanned == R::Unsure ? failedOr(R::Unsure) : scanned;
             break;
         }
         default:
@@ -849,24 +882,49 @@ bool Walk::scanHeader(const LVJpegSegmentAt& segment, Scan& s)
 // After the last block of a scan or an interval, b holding what was read
 // past it: the bits left in its last byte must be the encoder's 1-bit
 // padding, else the blocks finished inside the coded data (a changed byte
-// leaves them so) whatever libjpeg says. Zeros and 0xFF after a padded end
-// are what padding devices and tools write: stray, they change no block.
+// leaves them so) whatever libjpeg says. Zeros and 0xFF after a padded end,
+// up to a marker, are what padding devices and tools write: stray, they
+// change no block. Fill with no marker after it, or more of it than padding
+// writes, is what a copy cut short leaves in a file of its full size, its
+// zeros read as blocks up to the picture's end.
 Walk::BlocksEnd Walk::blocksEnd(Bits b)
 {
     const int partial = b.count & 7;
-    if (partial && (b.acc >> (64 - partial)) != (1ULL << partial) - 1)
-        return BlocksEnd::OffPadding;
+    const uint64_t last = partial ? b.acc >> (64 - partial) : 0;
+    const bool padded = last == (1ULL << partial) - 1;
     drop(b, partial);
+    // The whole bytes read past the blocks, and which are fill.
+    uint8_t taken[8];
+    int n = 0;
     bool fill = true;
     while (b.count >= 8) {
         const int v = takeBits(b, 8);
         fill = fill && (v == 0 || v == 0xFF);
+        taken[n++] = uint8_t(v);
     }
+    const bool markerBefore = m_coded.pendingMarker() != 0;
     b.acc = 0;
     b.count = 0;
     m_coded.put(b);
+    const long long from = m_coded.position();
     fill = m_coded.onlyFillToMarker() && fill;
-    return fill ? BlocksEnd::Padded : BlocksEnd::OtherBytes;
+    const int marker = m_coded.pendingMarker();
+    const bool markerAfter = marker != kEnd && marker != kOdd;
+    // The fill ends at the marker's last 0xFF (any before it are fill).
+    const long long to = markerAfter ? m_coded.position() - 2 : m_coded.position();
+    const long long fillBytes = n + (markerBefore ? 0 : to - from);
+    const bool runsOn = fillBytes > 0 && (!markerAfter || fillBytes > kLVJpegMaxFillBytes);
+    if (!padded)
+        return last == 0 && fill && runsOn ? BlocksEnd::FillRunsOn : BlocksEnd::OffPadding;
+    if (!fill)
+        return BlocksEnd::OtherBytes;
+    if (runsOn)
+        return BlocksEnd::FillRunsOn;
+    if (m_fill && fillBytes > 0) {
+        const long long start = m_coded.startOfBytesBefore(markerBefore ? to : from, taken, n);
+        m_fill->push_back({start, to - start});
+    }
+    return BlocksEnd::Padded;
 }
 
 // The scan's data ended before its blocks: libjpeg reads zeros for the rest
@@ -892,11 +950,26 @@ bool Walk::badCode(const Bits& b)
     return false;
 }
 
+// A code whose run passes the end of its block or band: damage where its
+// bits are the data's own, the data run out where they were read past it.
+bool Walk::pastTheEnd(const Bits& b)
+{
+    m_broken = b.count >= 0;
+    return false;
+}
+
 // Past the restart marker that must end the interval's data.
 bool Walk::restart(Bits& b)
 {
     // libjpeg drops every byte left before a restart marker, warning of it.
-    if (blocksEnd(b) != BlocksEnd::Padded) {
+    switch (blocksEnd(b)) {
+    case BlocksEnd::Padded:
+        break;
+    case BlocksEnd::FillRunsOn:
+        m_restartMissing = R::CutOff;
+        return false;
+    case BlocksEnd::OtherBytes:
+    case BlocksEnd::OffPadding:
         m_broken = true;
         return false;
     }
@@ -964,6 +1037,8 @@ R Walk::eachMcu(const Scan& s, long long rows, long long cols, Mcu mcu)
         return R::Whole;
     case BlocksEnd::OffPadding:
         return failedOr(R::Damaged);
+    case BlocksEnd::FillRunsOn:
+        return failedOr(R::CutOff);
     case BlocksEnd::OtherBytes:
         break;
     }
@@ -1054,7 +1129,8 @@ inline bool Walk::sequentialBlock(const Huffman& dc, const Huffman& acTable, Bit
         drop(b, size);
     }
     const uint32_t* ac = acTable.sequential;
-    for (int k = 1; k < 64;) {
+    int k = 1;
+    while (k < 64) {
         // Every time: a test of the count would be a branch the data
         // decides, mispredicted half the time.
         if (!fastFill(b))
@@ -1071,8 +1147,14 @@ inline bool Walk::sequentialBlock(const Huffman& dc, const Huffman& acTable, Bit
             return badCode(b);
         const int r = sym >> 4, size = sym & 15;
         drop(b, size);
-        k += size ? r + 1 : r == 15 ? 16 : 64;
+        k += size ? r + 1 : r == 15 ? 16 : kEndOfBlockAdvance;
+        if (!size && r == 15 && k > 64)
+            k = 64;
     }
+    // A coefficient past 63: libjpeg sets the 63rd instead without a word,
+    // no encoder writes it.
+    if (k > 64 && k < kEndOfBlockAdvance) [[unlikely]]
+        return pastTheEnd(b);
     return true;
 }
 
@@ -1198,7 +1280,7 @@ R Walk::acFirstScan(const Scan& s, const ScanPlan& plan)
             if (kind == kCoefficient) {
                 k += int(run);
                 if (k > se)
-                    return false; // libjpeg would set one past the band
+                    return pastTheEnd(b); // libjpeg would set one past the band
                 nonzero |= 1ULL << k;
                 ++k;
             } else if (kind == kZeroRun) {
@@ -1247,7 +1329,7 @@ inline bool Walk::acRefineCodes(const Huffman& table, int ss, int se, Bits& b, u
         if (!zeros) {
             // Past the band's end: a new coefficient would land beyond it.
             if (size)
-                return false;
+                return pastTheEnd(b);
             dropMany(b, coded, bitsSet(nonzero & rest));
             k = se + 1;
             return true;
@@ -1285,7 +1367,8 @@ R Walk::acRefineScan(const Scan& s, const ScanPlan& plan)
 
 } // namespace
 
-LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments, bool* onlyScanEndsLeft)
+LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments, bool* onlyScanEndsLeft,
+                                      std::vector<LVJpegFillAt>* fill)
 {
     if (onlyScanEndsLeft)
         *onlyScanEndsLeft = false;
@@ -1293,7 +1376,9 @@ LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegme
         return R::Stopped;
     if (!segments.found || segments.list.empty())
         return R::Unsure;
-    Walk walk(reader, segments.list.front().at, segments.end);
+    if (fill)
+        fill->clear();
+    Walk walk(reader, segments.list.front().at, segments.end, fill);
     const R walked = walk.run(segments.list);
     if (onlyScanEndsLeft)
         *onlyScanEndsLeft = walked == R::Unsure && walk.onlyScanEndsLeft();

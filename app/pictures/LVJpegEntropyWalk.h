@@ -7,13 +7,18 @@
 // baseline, extended and progressive Huffman files, and lossless Huffman
 // files (a code per sample, no blocks), of any sampling libjpeg takes whose
 // every scan and restart interval ends on its encoder's 1-bit padding, with
-// at most fill bytes (zeros, 0xFF) after it. It finds the data broken where
-// it does not decode to its blocks: a code no table holds, a scan whose data
-// ends before its blocks, blocks that end inside the coded data (bits over
-// that are no padding), bytes other than fill before a restart marker,
-// restart markers out of turn, a table libjpeg refuses for its counts (an
-// overfull length) in use; in the codings libjpeg does not decode (12-bit,
-// lossless), also bytes other than fill after a scan's padded end. Anything
+// at most fill bytes (zeros, 0xFF) after it, as much as padding writes and
+// then a marker. It finds the data cut off where it ends in fill with no
+// marker after it, or in more fill than that (a copy cut short into a file
+// of its full size leaves zeros, which standard tables decode as blocks).
+// It finds the data broken where it does not decode to its blocks: a code
+// no table holds, a code putting a coefficient past its block's end (or, in
+// a progressive scan, past its band's), a scan whose data ends before its
+// blocks, blocks that end inside the coded data (bits over that are no
+// padding), bytes other than fill before a restart marker, restart markers
+// out of turn, a table libjpeg refuses for its counts (an overfull length)
+// in use; in the codings libjpeg does not decode (12-bit, lossless), also
+// bytes other than fill after a scan's padded end. Anything
 // else (in an 8-bit DCT file other bytes after a scan's padded end, whose
 // count libjpeg's read decides: the walk goes on past them, and can tell
 // they are all it left), or any other sign of trouble, is left to
@@ -26,11 +31,12 @@ enum class LVEntropyWalkResult {
     Whole,   // every block had all its data, as libjpeg reads it
     Unsure,  // not shown whole here: libjpeg (FFmpeg, for 12-bit and lossless) must read it through
     Stopped, // the reader's stop was raised
-    Damaged, // a code no table holds, a restart out of turn, data that ends before its blocks with more
-             // after it, blocks ending off the padding, bytes left before a restart marker (or, in
-             // 12-bit and lossless files, before the marker after a scan), or a scan
-             // using a table whose counts overfill their lengths
-    CutOff,  // a scan's data ends before its blocks where the stream ends
+    Damaged, // a code no table holds or putting a coefficient past its block or band, a restart out of
+             // turn, data that ends before its blocks with more after it, blocks ending off the
+             // padding, bytes left before a restart marker (or, in 12-bit and lossless files, before
+             // the marker after a scan), or a scan using a table whose counts overfill their lengths
+    CutOff,  // a scan's data ends before its blocks where the stream ends, or ends in fill with no
+             // marker after it or in more than padding writes
 };
 
 // A marker segment of a JPEG stream as the picture check's structure walk
@@ -57,14 +63,29 @@ struct LVJpegSegments {
     bool found = false; // the structure walk reached the end marker or the stream's end
 };
 
+// Fill bytes the walk found after a scan's or an interval's padded end, up
+// to the marker after them: [at, at + length) of the stream.
+struct LVJpegFillAt {
+    long long at = 0;
+    long long length = 0;
+};
+
+// The most fill after a padded end that is stray: four times what padding
+// devices and tools were seen to write (FFmpeg a dozen zeros, tools up to 76
+// bytes), far less than the zeros left over where a cut copy's zeros to its
+// full size were read as blocks to the picture's end (kilobytes).
+constexpr long long kLVJpegMaxFillBytes = 256;
+
 // The JPEG stream whose segments are these, in reader. Its per-block words
 // come from the process's decode budget. onlyScanEndsLeft, when given, tells
 // with an Unsure whether all it left to libjpeg is bytes other than fill
 // after some scans' padded ends (8-bit DCT files): every other scan and
 // every block walked whole, each restart interval ended on its padding with
-// only fill before its restart marker.
+// only fill before its restart marker. fill, when given, gets the fill it
+// found, in stream order (a decoder that reads fill as data is handed the
+// stream without it).
 LVEntropyWalkResult LVWalkJpegEntropy(LVPictureReader& reader, const LVJpegSegments& segments,
-                                      bool* onlyScanEndsLeft = nullptr);
+                                      bool* onlyScanEndsLeft = nullptr, std::vector<LVJpegFillAt>* fill = nullptr);
 
 // The segments of the JPEG stream [at, end) of reader, from its start marker,
 // as the structure walk finds them; a stream that ends at end without its end

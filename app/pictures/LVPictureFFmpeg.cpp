@@ -1,6 +1,7 @@
 #include "LVPictureFFmpeg.h"
 
 #include "LVDecodeBudget.h"
+#include "LVJpegEntropyWalk.h"
 #include "LVPictureWholeFormats.h"
 
 #include "OVCoreLib/COVObject.h"
@@ -9,6 +10,7 @@
 #include "OVPaddedScale.h"
 
 #include <QColorSpace>
+#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +20,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -91,6 +94,60 @@ void useFrameRange(SwsContext* sws, const AVFrame* frame)
     sws_setColorspaceDetails(sws, inverse, 1, table, targetRange, brightness, contrast, saturation);
 }
 
+// frame converted straight to a 1/reduction size, with the profile its
+// decoder found (the loader converts from it); *decoded gets its size. Null
+// when it cannot be converted.
+QImage imageOf(const AVFrame* frame, int reduction, QSize* decoded)
+{
+    const int width = std::max(1, frame->width / reduction), height = std::max(1, frame->height / reduction);
+    QImage img(width, height, QImage::Format_RGBA8888);
+    if (img.isNull())
+        return QImage();
+    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                     height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws)
+        return QImage();
+    useFrameRange(sws, frame);
+    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
+    // The image's rows are packed: converted through a padded frame.
+    ovav::PaddedScale scaled;
+    const bool converted = scaled.run(sws, frame->data, frame->linesize, frame->height, AV_PIX_FMT_RGBA, width,
+                                      height, dst, dstStride);
+    sws_freeContext(sws);
+    if (!converted)
+        return QImage();
+    if (const AVFrameSideData* icc = av_frame_get_side_data(frame, AV_FRAME_DATA_ICC_PROFILE))
+        img.setColorSpace(QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char*>(icc->data), static_cast<int>(icc->size))));
+    if (decoded)
+        *decoded = QSize(frame->width, frame->height);
+    return img;
+}
+
+// [at, end) of r into out, but for the fill (in stream order); false when
+// it cannot all be read.
+bool readWithoutFill(LVPictureReader& r, long long at, long long end, const std::vector<LVJpegFillAt>& fill,
+                     uint8_t* out)
+{
+    for (const LVJpegFillAt& f : fill) {
+        const long long from = std::clamp(f.at, at, end), to = std::clamp(f.at + f.length, at, end);
+        if (!r.read(at, out, static_cast<size_t>(from - at)))
+            return false;
+        out += from - at;
+        at = std::max(at, to);
+    }
+    return r.read(at, out, static_cast<size_t>(end - at));
+}
+
+long long lengthWithoutFill(long long at, long long end, const std::vector<LVJpegFillAt>& fill)
+{
+    long long n = end - at;
+    for (const LVJpegFillAt& f : fill)
+        n -= std::max(0LL, std::min(end, f.at + f.length) - std::max(at, f.at));
+    return n;
+}
+
 } // namespace
 
 QImage LVDecodeWithFFmpeg(const char* path, int reduction, QSize* decoded)
@@ -134,31 +191,7 @@ QImage LVDecodeWithFFmpeg(const char* path, int reduction, QSize* decoded)
         if (decodedFrame != FrameResult::Sound || frame->width <= 0 || frame->height <= 0
             || static_cast<long long>(frame->width) * frame->height > kOVMaxDecodedPixels)
             break;
-        const int width = std::max(1, frame->width / reduction), height = std::max(1, frame->height / reduction);
-        QImage img(width, height, QImage::Format_RGBA8888);
-        if (img.isNull())
-            break;
-        SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                         height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!sws)
-            break;
-        useFrameRange(sws, frame);
-        uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-        const int dstStride[4] = {static_cast<int>(img.bytesPerLine()), 0, 0, 0};
-        // The image's rows are packed: converted through a padded frame.
-        ovav::PaddedScale scaled;
-        const bool converted = scaled.run(sws, frame->data, frame->linesize, frame->height, AV_PIX_FMT_RGBA, width,
-                                          height, dst, dstStride);
-        sws_freeContext(sws);
-        if (!converted)
-            break;
-        // The profile the decoder found (the loader converts from it).
-        if (const AVFrameSideData* icc = av_frame_get_side_data(frame, AV_FRAME_DATA_ICC_PROFILE))
-            img.setColorSpace(QColorSpace::fromIccProfile(
-                QByteArray(reinterpret_cast<const char*>(icc->data), static_cast<int>(icc->size))));
-        if (decoded)
-            *decoded = QSize(frame->width, frame->height);
-        result = img;
+        result = imageOf(frame, reduction, decoded);
     } while (false);
     av_frame_free(&frame);
     av_packet_free(&pkt);
@@ -168,10 +201,10 @@ QImage LVDecodeWithFFmpeg(const char* path, int reduction, QSize* decoded)
 }
 
 LVPictureWholeness LVJpegWholeInFFmpeg(LVPictureReader& r, long long at, long long end, bool endMarker,
-                                       QSize declared)
+                                       QSize declared, const std::vector<LVJpegFillAt>& fill)
 {
     const long long pixels = static_cast<long long>(declared.width()) * declared.height();
-    const long long n = end - at;
+    const long long n = lengthWithoutFill(at, end, fill);
     if (pixels <= 0 || pixels > kOVMaxDecodedPixels || n <= 0 || n > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return W::Unchecked;
     // The file's bytes and the frame: up to four components of two bytes.
@@ -188,7 +221,7 @@ LVPictureWholeness LVJpegWholeInFFmpeg(LVPictureReader& r, long long at, long lo
     do {
         if (!ctx || !pkt || !frame || av_new_packet(pkt, static_cast<int>(n)) < 0)
             break;
-        if (!r.read(at, pkt->data, static_cast<size_t>(n))) {
+        if (!readWithoutFill(r, at, end, fill, pkt->data)) {
             state = LVPictureEndOf(r, W::Unreadable);
             break;
         }
@@ -218,4 +251,52 @@ LVPictureWholeness LVJpegWholeInFFmpeg(LVPictureReader& r, long long at, long lo
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);
     return state;
+}
+
+QImage LVDecodeJpegWithFFmpeg(const char* path, int reduction, QSize* decoded)
+{
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    LVPictureReader r(&file);
+    std::vector<LVJpegFillAt> fill;
+    if (r.byteAt(0) == 0xFF && r.byteAt(1) == 0xD8)
+        LVWalkJpegEntropy(r, LVJpegSegmentsOf(r, 0, r.size()), nullptr, &fill);
+    if (fill.empty())
+        return LVDecodeWithFFmpeg(path, reduction, decoded);
+    const long long n = lengthWithoutFill(0, r.size(), fill);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (!codec || n <= 0 || n > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return QImage();
+    QImage result;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    do {
+        if (!ctx || !pkt || !frame || av_new_packet(pkt, static_cast<int>(n)) < 0
+            || !readWithoutFill(r, 0, r.size(), fill, pkt->data))
+            break;
+        ctx->max_pixels = kOVMaxDecodedPixels;
+        ctx->err_recognition = kLVFFmpegErrorRecognition;
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
+            break;
+        int error = avcodec_send_packet(ctx, pkt);
+        if (error >= 0) {
+            error = avcodec_receive_frame(ctx, frame);
+            if (error == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
+                error = avcodec_receive_frame(ctx, frame);
+        }
+        if (error < 0 || !frameIsSound(frame)) {
+            COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is damaged (its decoder met an error).", path);
+            break;
+        }
+        if (frame->width <= 0 || frame->height <= 0
+            || static_cast<long long>(frame->width) * frame->height > kOVMaxDecodedPixels)
+            break;
+        result = imageOf(frame, reduction, decoded);
+    } while (false);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return result;
 }

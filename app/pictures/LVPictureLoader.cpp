@@ -357,7 +357,7 @@ QImage loadReducedUncached(const char* path, int reduction, QSize* fullSize, con
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is missing.", path);
             return QImage();
         }
-        img = LVDecodeWithFFmpeg(path, reduction, &upright);
+        img = LVDecodeJpegWithFFmpeg(path, reduction, &upright);
         if (img.isNull()) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s cannot be read (%s).", path,
                                   failure.toUtf8().constData());

@@ -557,9 +557,10 @@ W jpegCodedDataWhole(LVPictureReader& r, const JpegWalk& w, long long at, long l
         const W header = jpegDecodes(r, w, at, end, warnAtEnd, 0);
         if (header != W::Unchecked)
             return header;
-        if (const std::optional<W> walked = walkFinds(LVWalkJpegEntropy(r, w.segments)))
+        std::vector<LVJpegFillAt> fill;
+        if (const std::optional<W> walked = walkFinds(LVWalkJpegEntropy(r, w.segments, nullptr, &fill)))
             return *walked;
-        return LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared);
+        return LVJpegWholeInFFmpeg(r, at, end, endMarker, out.declared, fill);
     }
     if (hold.coefficientBytes > kLVMaxJpegCoefficientBytes)
         return W::Unchecked;

@@ -1,17 +1,23 @@
 #include "FFmpegJpegRows.h"
 
+#include "CorruptJpegRows.h"
 #include "DamagedPictures.h"
 #include "LibjpegReadThrough.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace modeltest {
 
@@ -210,6 +216,113 @@ QByteArray knockedOutOfStep(const QByteArray& jpeg)
     return {};
 }
 
+// What FFmpeg's decoder logged while decoding jpeg (told to stop at its
+// first error): its words, one line each.
+std::string ffmpegWords(const QByteArray& jpeg)
+{
+    static std::mutex one;
+    static std::string words;
+    const std::lock_guard<std::mutex> lock(one);
+    words.clear();
+    av_log_set_callback([](void*, int level, const char* format, va_list args) {
+        if (level > AV_LOG_ERROR)
+            return;
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        words += line;
+    });
+    ffmpegSamples(jpeg);
+    av_log_set_callback(av_log_default_callback);
+    return words;
+}
+
+// The scan whose coded data holds byte at: its spectral band's start and
+// its successive approximation's high bit.
+void scanOf(const QByteArray& jpeg, int at, int* ss, int* ah)
+{
+    const int sos = int(jpeg.lastIndexOf("\xFF\xDA", at));
+    const int n = uchar(jpeg[sos + 4]);
+    *ss = uchar(jpeg[sos + 5 + 2 * n]);
+    *ah = uchar(jpeg[sos + 7 + 2 * n]) >> 4;
+}
+
+// The first one-byte change of jpeg's coded data, at 400 places in turn and
+// each of the flips there, that makes a code put a coefficient past the end
+// of its block (a sequential scan's coefficient 63) or its band (in a
+// progressive AC scan, a first one when refinement is false, else a
+// refinement): FFmpeg's decoder counts the coefficient past it as its error
+// ("error count") in the changed scan itself (the file cut after that scan
+// and given an end marker says so too), libjpeg's careful read says
+// nothing. Empty when none does.
+QByteArray pastItsBlock(const QByteArray& jpeg, bool progressive = false, bool refinement = false)
+{
+    const int from = firstScanAt(jpeg), to = int(jpeg.size()) - 2;
+    if (from < 0)
+        return {};
+    for (int i = 0; i < 400; ++i)
+        for (int flip : {0x01, 0x5A, 0x80, 0x10, 0x04, 0x20}) {
+            const int at = from + int((long long)(to - from) * i / 400);
+            if (uchar(jpeg[at]) == 0xFF || uchar(jpeg[at - 1]) == 0xFF)
+                continue;
+            int ss = 0, ah = 0;
+            scanOf(jpeg, at, &ss, &ah);
+            if (progressive && (ss == 0 || (ah != 0) != refinement))
+                continue;
+            QByteArray bytes = jpeg;
+            bytes[at] = char(uchar(bytes[at]) ^ flip);
+            if (uchar(bytes[at]) == 0xFF)
+                continue;
+            const QByteArray scanAlone = bytes.left(scanDataEnd(bytes, at)) + QByteArray("\xFF\xD9", 2);
+            if (ffmpegWords(scanAlone).find("error count") != std::string::npos
+                && libjpegCarefulRead(bytes).readsClean())
+                return bytes;
+        }
+    return {};
+}
+
+// A copy of jpeg cut short at the first cut from fraction of its size on
+// whose rest, filled with zeros to its full size, a decoder reads as blocks
+// to the picture's end, the last ending on a byte, with more zeros left over
+// than padding writes (a file the check once took whole): the zeros, or
+// with fill 0xFF the same cut so filled; endMarker: the end marker after
+// them. Empty when no cut of the next 64 is so.
+QByteArray cutAndFilled(const QByteArray& jpeg, double fraction, char fill, bool endMarker)
+{
+    const QByteArray eoi("\xFF\xD9", 2);
+    const int size = int(jpeg.size());
+    auto ranOut = [&](int cut, int zeros) {
+        return libjpegRead(jpeg.left(cut) + QByteArray(zeros, '\0') + eoi).warnedOfData;
+    };
+    for (int cut = int(size * fraction); cut < int(size * fraction) + 64; ++cut) {
+        if (uchar(jpeg[cut - 1]) == 0xFF)
+            continue;
+        const int room = size - cut;
+        if (ranOut(cut, room))
+            continue;
+        // The fewest zeros the blocks take.
+        int lo = 0, hi = room;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (ranOut(cut, mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == 0 || room - lo < 8192)
+            continue;
+        // On a byte when the last zero's last bit is a code's: set, it
+        // changes the picture.
+        const QByteArray exact = jpeg.left(cut) + QByteArray(lo, '\0') + eoi;
+        QByteArray lastBitSet = exact;
+        lastBitSet[cut + lo - 1] = char(1);
+        const LibjpegRead set = libjpegRead(lastBitSet, 1);
+        if (!set.warnedOfData && set.picture == libjpegRead(exact, 1).picture)
+            continue;
+        return jpeg.left(cut) + QByteArray(room, fill) + (endMarker ? eoi : QByteArray());
+    }
+    return {};
+}
+
 // Two bytes other than fill between the last scan's padded end and the end
 // marker.
 QByteArray bytesBeforeEnd(QByteArray jpeg)
@@ -352,12 +465,44 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
     for (int y = 64; y < plainEnd.height(); ++y)
         for (int x = 0; x < plainEnd.width(); ++x)
             plainEnd.setPixel(x, y, qRgb(30, 90, 200));
+    JpegCoding restartCoding;
+    restartCoding.restartRows = 1;
+    const QByteArray twelveRestarts = twelveBitJpeg(encodeJpegWith(picture, restartCoding));
+    // Zeros before the fourth restart marker.
+    auto zerosAtRestart = [&twelveRestarts](int n) {
+        int seen = 0;
+        for (int at = 0; at + 1 < twelveRestarts.size(); ++at)
+            if (uchar(twelveRestarts[at]) == 0xFF && (uchar(twelveRestarts[at + 1]) & 0xF8) == 0xD0 && ++seen == 4)
+                return QByteArray(twelveRestarts).insert(at, QByteArray(n, '\0'));
+        return QByteArray();
+    };
+    // Larger photos, whose zeros past a cut run on well past their blocks:
+    // their data takes more bytes a block than the zeros read as blocks.
+    const QImage large = detailedPicture(640, 480);
+    JpegCoding full;
+    full.chroma = JpegCoding::Chroma::Full;
+    const QByteArray libjpegLarge = encodeJpegWith(large, {});
+    const QByteArray libjpegFull = encodeJpegWith(large, full);
+    QByteArray qtLarge, qtFine;
+    {
+        QBuffer buffer(&qtLarge);
+        QImageWriter writer(&buffer, "jpeg");
+        buffer.open(QIODevice::WriteOnly);
+        writer.write(large);
+        QBuffer fine(&qtFine);
+        QImageWriter fineWriter(&fine, "jpeg");
+        fine.open(QIODevice::WriteOnly);
+        fineWriter.setQuality(95);
+        fineWriter.write(large);
+    }
+    const QByteArray progressiveLarge = encodeJpegWith(large, progressive);
+    const QByteArray ffmpeg420 = ffmpegJpeg("yuvj420p");
     const QByteArray standardArithmetic = encodeJpegWith(picture, arithmeticProgressive);
     const QByteArray greyArithmetic = encodeJpegWith(picture, arithmeticGrey);
     const QByteArray restartsArithmetic = encodeJpegWith(picture, arithmeticRestarts);
     const QByteArray optimiserArithmetic = encodeJpegWith(picture, arithmeticOptimiser);
     const QByteArray bandsArithmetic = encodeJpegWith(picture, arithmeticBands);
-    return {
+    std::vector<FFmpegJpegRow> rows = {
         {"12-bit, whole", "twelve.jpg", twelve, W::Whole},
         {"12-bit progressive, whole", "twelve-progressive.jpg", twelveProgressive, W::Whole},
         {"12-bit, a bad code in its data", "twelve-bad-code.jpg", withBadCode(twelve), W::Damaged},
@@ -454,7 +599,50 @@ std::vector<FFmpegJpegRow> ffmpegJpegRows()
          cutInScan(optimiserArithmetic, 4), W::CutOff, false},
         {"arithmetic progressive, bands without refinement, cut inside an AC scan", "arithmetic-bands-cut.jpg",
          cutInScan(bandsArithmetic, 3), W::CutOff, false},
+        // FFmpeg's decoder, handed the data without the fill the walk found,
+        // reads no zeros as the next interval's data.
+        {"12-bit, a restart every row, 1 zero before a restart marker", "twelve-restart-zero.jpg", zerosAtRestart(1),
+         W::Whole, false, twelveRestarts},
+        {"12-bit, a restart every row, 64 zeros before a restart marker", "twelve-restart-zeros.jpg",
+         zerosAtRestart(64), W::Whole, false, twelveRestarts},
+        // Codes no encoder writes, which libjpeg reads without a word.
+        {"libjpeg, a coefficient past the end of its block", "past-block-libjpeg.jpg", pastItsBlock(libjpegLarge),
+         W::Damaged},
+        {"FFmpeg 4:2:0, a coefficient past the end of its block", "past-block-ffmpeg.jpg",
+         ifMade(ffmpeg420, [](const QByteArray& j) { return pastItsBlock(j); }), W::Damaged},
+        {"Qt, a coefficient past the end of its block", "past-block-qt.jpg", pastItsBlock(qtLarge), W::Damaged},
+        {"progressive, a first scan's coefficient past its band", "past-band-first.jpg",
+         pastItsBlock(progressiveLarge, true, false), W::Damaged},
+        {"progressive, a refinement's coefficient past its band", "past-band-refinement.jpg",
+         pastItsBlock(encodeJpegWith(detailedPicture(480, 360), progressive), true, true), W::Damaged},
     };
+    // A copy cut short into a file of its full size, and the same given an
+    // end marker: cut off, as the same filled with 0xFF.
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+    } cutPhotos[] = {{"libjpeg 4:4:4", libjpegFull}, {"Qt at quality 95", qtFine}};
+    for (const auto& [name, jpeg] : cutPhotos)
+        for (const double at : {0.05, 0.45})
+            for (const bool endMarker : {false, true})
+                for (const char fill : {'\0', '\xFF'}) {
+                    const std::string what = std::string(name) + ", cut at " + std::to_string(int(at * 100))
+                                             + " %, filled with " + (fill ? "0xFF" : "zeros")
+                                             + (endMarker ? ", an end marker after" : "");
+                    const std::string file = std::string(name).substr(0, 2) + "-cut-" + std::to_string(int(at * 100))
+                                             + (fill ? "-ff" : "-zeros") + (endMarker ? "-end" : "") + ".jpg";
+                    rows.push_back({what, file, cutAndFilled(jpeg, at, fill, endMarker), W::CutOff, false});
+                }
+    rows.push_back({"progressive, cut at 5 %, filled with zeros, an end marker after", "progressive-cut-zeros-end.jpg",
+                    cutAndFilled(progressiveLarge, 0.05, '\0', true), W::CutOff, false});
+    // Fill with no marker after it, however little; no fill, the end
+    // marker alone missing, is whole.
+    const QByteArray baseline = encodeJpegWith(picture, {});
+    rows.push_back({"libjpeg, its end marker replaced by 64 zeros", "end-zeros.jpg",
+                    baseline.left(baseline.size() - 2) + QByteArray(64, '\0'), W::CutOff, false});
+    rows.push_back({"libjpeg, without its end marker", "no-end.jpg", baseline.left(baseline.size() - 2), W::Whole,
+                    false});
+    return rows;
 }
 
 } // namespace modeltest

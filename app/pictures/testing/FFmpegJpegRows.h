@@ -33,6 +33,9 @@ struct FFmpegJpegRow {
     // FFmpeg's decoder meets an error in it where it is broken (the loader's
     // fallback by itself then keeps no frame).
     bool ffmpeg = true;
+    // A whole row's file without its stray bytes: the picture loaded from
+    // both is the same. Empty for the others.
+    QByteArray original = {};
 };
 
 // A sound 12-bit (baseline and progressive) and lossless JPEG, of libjpeg
@@ -44,7 +47,15 @@ struct FFmpegJpegRow {
 // it says; a progressive frame marker turned lossless (whole and cut); an
 // arithmetic-coded photo cut and given an end marker; a progressive photo
 // missing a scan between others; arithmetic-coded progressive photos of
-// several scripts, whole and cut inside a later scan.
+// several scripts, whole and cut inside a later scan. A 12-bit photo with a
+// restart every row and zeros before a restart marker, whole as the same
+// without them. Copies of photos of libjpeg and Qt cut short at 5 % and 45 %
+// and filled to their size with zeros (which their tables read as blocks to
+// the picture's end), with and without an end marker after them, and the
+// same filled with 0xFF: cut off. One-byte changes putting a coefficient past
+// the end of its block (libjpeg's, FFmpeg's 4:2:0 and Qt's photos) or band
+// (a progressive first scan's, a refinement's), which libjpeg reads without
+// a word and FFmpeg's decoder counts as its error: damaged.
 std::vector<FFmpegJpegRow> ffmpegJpegRows();
 
 } // namespace modeltest

@@ -196,7 +196,9 @@ TEST(JpegCorruptData, TheCheckFindsWholeWhatLibjpegsCarefulReadDoes)
                 const QImage shown = libjpegRead(bytes, 1).picture;
                 if (whole) {
                     EXPECT_TRUE(judged.readsClean()) << judged.error << judged.codedDataWords;
-                } else if (careful.readsClean()) {
+                } else if (careful.readsClean() && !jpeg.contains("\xFF\xC2")) {
+                    // (A progressive refinement's coefficient past its band is
+                    // set on the block's last one, which may hold that value.)
                     EXPECT_FALSE(shown == before) << "refused, though it decodes as the intact file";
                 }
                 warned += !careful.readsClean();

@@ -49,7 +49,9 @@ TEST(JpegFFmpegOnly, EachRowIsCheckedAndLoadedAsItsRowSays)
     ASSERT_TRUE(dir.isValid());
     for (const modeltest::FFmpegJpegRow& row : modeltest::ffmpegJpegRows()) {
         SCOPED_TRACE(row.name);
-        ASSERT_FALSE(row.bytes.isEmpty()) << "the row's file was not made";
+        EXPECT_FALSE(row.bytes.isEmpty()) << "the row's file was not made";
+        if (row.bytes.isEmpty())
+            continue;
         const std::string path = written(dir, row.file, row.bytes);
         const LVPictureFileCheck check = LVCheckPictureFile(path.c_str());
         EXPECT_STREQ(LVPictureWholenessText(check.state), LVPictureWholenessText(row.state));
@@ -66,6 +68,11 @@ TEST(JpegFFmpegOnly, EachRowIsCheckedAndLoadedAsItsRowSays)
         EXPECT_EQ(loaded.isNull(), row.state != W::Whole);
         if (!loaded.isNull()) {
             EXPECT_EQ(loaded.size(), QSize(160, 120));
+        }
+        if (!row.original.isEmpty()) {
+            const QImage original = LVLoadCGImage(written(dir, "original-" + row.file, row.original).c_str());
+            ASSERT_FALSE(original.isNull());
+            EXPECT_TRUE(loaded == original) << "the picture differs from its file's without stray bytes";
         }
         // The loader's fallback by itself: a frame its decoder gave with an
         // error is not kept.
