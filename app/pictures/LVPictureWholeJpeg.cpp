@@ -841,9 +841,10 @@ bool StreamWalk::segment(int marker)
 {
     bool ok = pos + 4 <= end;
     const long long length = ok ? r.be16(pos + 2, &ok) : 0;
-    // libjpeg skips metadata by its length and reads what follows a length
-    // below 2 as stray bytes; any other segment so short it refuses.
-    const bool metadata = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    // libjpeg skips metadata and a line count segment by their length and
+    // reads what follows a length below 2 as stray bytes; any other segment
+    // so short it refuses.
+    const bool metadata = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
     if (ok && length < 2 && metadata) {
         side += 4;
         pos += 4;

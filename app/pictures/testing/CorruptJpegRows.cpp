@@ -168,6 +168,13 @@ QByteArray withLength(QByteArray jpeg, int length)
     return jpeg;
 }
 
+// The first segment's marker made marker.
+QByteArray withMarker(QByteArray jpeg, int marker)
+{
+    jpeg[3] = char(marker);
+    return jpeg;
+}
+
 // A fuzz target's finding kept with its seeds; empty when it cannot be read.
 QByteArray seed(const char* name)
 {
@@ -379,6 +386,9 @@ std::vector<CorruptJpegRow> corruptJpegRows()
         // a metadata segment declaring a length of 0 as stray bytes.
         {"a metadata segment of length 0", "app0-length-0.jpg", withLength(baseline, 0), false},
         {"a metadata segment of length 1", "app0-length-1.jpg", withLength(baseline, 1), false},
+        // libjpeg skips a line count segment by its length as it does metadata.
+        {"a line count segment of length 0 in the header", "dnl-length-0.jpg", withMarker(withLength(baseline, 0), 0xDC),
+         false},
     };
 }
 

@@ -33,7 +33,8 @@ struct CorruptJpegRow {
 // and quantization table; a progressive file without its DC scan. Then the
 // unchanged originals and the camera oddities (zeros between segments, a
 // byte before the end marker, a stuffed zero after the last scan), and what
-// the differential fuzz target found (a metadata segment of length 0 or 1).
+// the differential fuzz target found (a metadata segment of length 0 or 1, a
+// line count segment of length 0).
 // Stray fill bytes after a scan's or an interval's padded end (zeros before
 // the end marker, before a restart marker, between progressive scans) in
 // photos of libjpeg, FFmpeg (4:2:0, 4:2:2, 4:4:4) and Qt, whole; a one-byte
