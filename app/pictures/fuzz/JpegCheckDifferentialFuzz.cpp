@@ -243,7 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int skippedAt = 0;
     const long long skipped = whole ? skippedBefore(careful, &skippedAt) : 0;
-    const bool endMarker = size > 4 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+    // The file's own end marker, maybe with data after it (as cameras append);
+    // libjpeg gives one where the stream ends without it.
+    const bool endMarker = bytes.indexOf("\xFF\xD9", std::max<qsizetype>(0, bytes.indexOf("\xFF\xDA"))) >= 0;
     if (skipped > kLVJpegMaxFillBytes || (skipped > 0 && skippedAt == 0xD9 && !endMarker)) {
         std::fprintf(stderr, "the check calls whole a file whose fill is more than padding writes or has no marker "
                              "after it: %s\n",
