@@ -1,5 +1,9 @@
 #include "LVLibraryFolder.h"
 
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+
 #include <cstdlib>
 
 namespace {
@@ -71,4 +75,31 @@ std::string LVFileInFolder(const std::string& folder, const std::string& relativ
     // Plain parts may still pass through a linked folder that leads out.
     const std::string file = folder + '/' + relative;
     return LVPathInFolder(folder, file) == relative ? file : std::string();
+}
+
+std::vector<std::pair<struct stat, std::string>> LVFilesBesideLibrary(const std::string& folder, const char* prefix,
+                                                                      const char* suffix)
+{
+    const size_t before = std::strlen(prefix), after = std::strlen(suffix);
+    std::vector<std::pair<struct stat, std::string>> files;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return files;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= before + after || name.compare(0, before, prefix) != 0
+            || name.compare(name.size() - after, after, suffix) != 0)
+            continue;
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files.emplace_back(st, path);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const auto ta = std::make_pair(a.first.st_mtim.tv_sec, a.first.st_mtim.tv_nsec);
+        const auto tb = std::make_pair(b.first.st_mtim.tv_sec, b.first.st_mtim.tv_nsec);
+        return ta != tb ? ta < tb : a.second < b.second;
+    });
+    return files;
 }

@@ -9,7 +9,10 @@
 // back is taken only when every part of it is a plain name and it is inside
 // by the same rule where it stands now.
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // The path of name in parent relative to root, both folders resolved; empty
 // when parent is neither root nor beneath it, or name is not a plain name.
@@ -32,3 +35,8 @@ std::string LVPathInFolder(const std::string& folder, const std::string& file, L
 // A relative path read back: its full path in folder when it is plain and
 // inside it; empty otherwise.
 std::string LVFileInFolder(const std::string& folder, const std::string& relative);
+// The regular files directly in folder named prefix...suffix (something
+// between), with their stat, oldest first: the files of changes and records
+// runs leave beside the library.
+std::vector<std::pair<struct stat, std::string>> LVFilesBesideLibrary(const std::string& folder, const char* prefix,
+                                                                      const char* suffix);

@@ -23,13 +23,6 @@ const char kPrefix[] = ".lvResourceConfig.pending-";
 const char kSuffix[] = ".xml";
 const char kMark[] = "VozudodivPendingLibraryWrite";
 
-bool hasPendingName(const std::string& name)
-{
-    const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-    return name.size() > prefix + suffix && name.compare(0, prefix, kPrefix) == 0
-        && name.compare(name.size() - suffix, suffix, kSuffix) == 0;
-}
-
 std::string randomPart()
 {
     std::random_device device;
@@ -190,26 +183,10 @@ void keepAside(const std::string& folder, const std::string& path, const char* k
                               path.c_str(), why, lvxml::systemReason(errno).c_str());
 }
 
-// The regular files of folder with the pending name, oldest first.
+// The pending files of folder, oldest first.
 std::vector<std::pair<struct stat, std::string>> pendingFiles(const std::string& folder)
 {
-    std::vector<std::pair<struct stat, std::string>> files;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return files;
-    while (const dirent* e = ::readdir(dir)) {
-        struct stat st {};
-        const std::string path = folder + "/" + e->d_name;
-        if (hasPendingName(e->d_name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            files.emplace_back(st, path);
-    }
-    ::closedir(dir);
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const auto ta = std::make_pair(a.first.st_mtim.tv_sec, a.first.st_mtim.tv_nsec);
-        const auto tb = std::make_pair(b.first.st_mtim.tv_sec, b.first.st_mtim.tv_nsec);
-        return ta != tb ? ta < tb : a.second < b.second;
-    });
-    return files;
+    return LVFilesBesideLibrary(folder, kPrefix, kSuffix);
 }
 
 } // namespace

@@ -23,13 +23,6 @@ const char kMark[] = "VozudodivRemovedFiles";
 
 using OwnedDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 
-bool hasRecordName(const std::string& name)
-{
-    const size_t prefix = sizeof kPrefix - 1, suffix = sizeof kSuffix - 1;
-    return name.size() > prefix + suffix && name.compare(0, prefix, kPrefix) == 0
-        && name.compare(name.size() - suffix, suffix, kSuffix) == 0;
-}
-
 std::string randomPart()
 {
     std::random_device device;
@@ -50,26 +43,10 @@ std::string textOf(xmlNode* parent, const char* name)
     return {};
 }
 
-// The regular files of folder with the record's name, oldest first.
+// The records of folder, oldest first.
 std::vector<std::pair<struct stat, std::string>> recordFiles(const std::string& folder)
 {
-    std::vector<std::pair<struct stat, std::string>> files;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return files;
-    while (const dirent* e = ::readdir(dir)) {
-        struct stat st {};
-        const std::string path = folder + "/" + e->d_name;
-        if (hasRecordName(e->d_name) && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            files.emplace_back(st, path);
-    }
-    ::closedir(dir);
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        const auto ta = std::make_pair(a.first.st_mtim.tv_sec, a.first.st_mtim.tv_nsec);
-        const auto tb = std::make_pair(b.first.st_mtim.tv_sec, b.first.st_mtim.tv_nsec);
-        return ta != tb ? ta < tb : a.second < b.second;
-    });
-    return files;
+    return LVFilesBesideLibrary(folder, kPrefix, kSuffix);
 }
 
 void keepAside(const std::string& folder, const std::string& path)

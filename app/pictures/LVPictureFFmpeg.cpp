@@ -125,6 +125,19 @@ QImage imageOf(const AVFrame* frame, int reduction, QSize* decoded)
     return img;
 }
 
+// The frame of one packet, draining the decoder where it holds it back; an
+// FFmpeg error code when there is none.
+int decodeOne(AVCodecContext* ctx, AVPacket* pkt, AVFrame* frame)
+{
+    int error = avcodec_send_packet(ctx, pkt);
+    if (error >= 0) {
+        error = avcodec_receive_frame(ctx, frame);
+        if (error == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
+            error = avcodec_receive_frame(ctx, frame);
+    }
+    return error;
+}
+
 // [at, end) of r into out, but for the fill (in stream order); false when
 // it cannot all be read.
 bool readWithoutFill(LVPictureReader& r, long long at, long long end, const std::vector<LVJpegFillAt>& fill,
@@ -230,12 +243,7 @@ LVPictureWholeness LVJpegWholeInFFmpeg(LVPictureReader& r, long long at, long lo
         ctx->thread_count = 1;
         if (avcodec_open2(ctx, codec, nullptr) < 0)
             break;
-        int error = avcodec_send_packet(ctx, pkt);
-        if (error >= 0) {
-            error = avcodec_receive_frame(ctx, frame);
-            if (error == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
-                error = avcodec_receive_frame(ctx, frame);
-        }
+        const int error = decodeOne(ctx, pkt, frame);
         if (r.stopped()) {
             state = W::Stopped;
             break;
@@ -280,12 +288,7 @@ QImage LVDecodeJpegWithFFmpeg(const char* path, int reduction, QSize* decoded)
         ctx->err_recognition = kLVFFmpegErrorRecognition;
         if (avcodec_open2(ctx, codec, nullptr) < 0)
             break;
-        int error = avcodec_send_packet(ctx, pkt);
-        if (error >= 0) {
-            error = avcodec_receive_frame(ctx, frame);
-            if (error == AVERROR(EAGAIN) && avcodec_send_packet(ctx, nullptr) >= 0)
-                error = avcodec_receive_frame(ctx, frame);
-        }
+        const int error = decodeOne(ctx, pkt, frame);
         if (error < 0 || !frameIsSound(frame)) {
             COVObject::LogMessage(OV_LOG_ERROR, "ZOR: picture file %s is damaged (its decoder met an error).", path);
             break;
