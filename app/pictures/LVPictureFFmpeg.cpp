@@ -138,26 +138,39 @@ int decodeOne(AVCodecContext* ctx, AVPacket* pkt, AVFrame* frame)
     return error;
 }
 
-// [at, end) of r into out, but for the fill (in stream order); false when
-// it cannot all be read.
-bool readWithoutFill(LVPictureReader& r, long long at, long long end, const std::vector<LVJpegFillAt>& fill,
-                     uint8_t* out)
+// Each span of [at, end) outside the fill (in stream order), as kept(from, to);
+// false as soon as kept is. Reading and counting go through it alike, so the
+// bytes read never outrun the packet counted for them.
+template <typename Kept>
+bool eachSpanWithoutFill(long long at, long long end, const std::vector<LVJpegFillAt>& fill, Kept kept)
 {
     for (const LVJpegFillAt& f : fill) {
         const long long from = std::clamp(f.at, at, end), to = std::clamp(f.at + f.length, at, end);
-        if (!r.read(at, out, static_cast<size_t>(from - at)))
+        if (from > at && !kept(at, from))
             return false;
-        out += from - at;
         at = std::max(at, to);
     }
-    return r.read(at, out, static_cast<size_t>(end - at));
+    return at >= end || kept(at, end);
+}
+
+// [at, end) of r into out, but for the fill; false when it cannot all be read.
+bool readWithoutFill(LVPictureReader& r, long long at, long long end, const std::vector<LVJpegFillAt>& fill,
+                     uint8_t* out)
+{
+    return eachSpanWithoutFill(at, end, fill, [&](long long from, long long to) {
+        const bool read = r.read(from, out, static_cast<size_t>(to - from));
+        out += to - from;
+        return read;
+    });
 }
 
 long long lengthWithoutFill(long long at, long long end, const std::vector<LVJpegFillAt>& fill)
 {
-    long long n = end - at;
-    for (const LVJpegFillAt& f : fill)
-        n -= std::max(0LL, std::min(end, f.at + f.length) - std::max(at, f.at));
+    long long n = 0;
+    eachSpanWithoutFill(at, end, fill, [&n](long long from, long long to) {
+        n += to - from;
+        return true;
+    });
     return n;
 }
 
