@@ -132,11 +132,16 @@ void CLVRcLibrary::noteID(const char* id)
 
 void CLVRcLibrary::tookIn(const CLVResource* resource)
 {
-    if (!resource || resource->getState() != LV_STATE_USER || !resource->getID() || !resource->getContext()
-        || !m_sync.seenMark(resource->getID()).empty())
-        return;
-    if (std::string mark = LVFileMark(resource->getContext()->fullPath()); !mark.empty())
-        m_sync.noteSeen(resource->getID(), std::move(mark));
+    if (resource && resource->getState() == LV_STATE_USER && resource->getID() && resource->getContext())
+        m_takenIn.emplace_back(resource->getID(), resource->getContext()->fullPath());
+}
+
+void CLVRcLibrary::lookAtTakenIn()
+{
+    for (auto& [id, file] : std::exchange(m_takenIn, {}))
+        if (m_sync.seenMark(id).empty())
+            if (std::string mark = LVFileMark(file); !mark.empty())
+                m_sync.noteSeen(id, std::move(mark));
 }
 
 void CLVRcLibrary::placed(const CLVResource* resource)
@@ -313,6 +318,7 @@ void CLVRcLibrary::changed()
         m_changedInBatch = true;
         return;
     }
+    lookAtTakenIn();
     if (m_autoSave && !m_folder.empty())
         saveXml(m_folder.c_str());
 }
@@ -553,6 +559,7 @@ void CLVRcLibrary::removeFileWhenWritten(const char* id, const std::string& file
 {
     if (!id || file.empty())
         return;
+    lookAtTakenIn(); // an entry filed earlier in this batch
     // The file as this run last saw it, never a look now: another run's
     // import may have taken the freed name already, its entry not yet
     // written. Only that very file goes later.

@@ -197,9 +197,11 @@ private:
     bool keepDamagedOriginal(const std::string& path);
     void changed();
     void placed(const CLVResource* resource);
-    // An entry this run files: its file as it is now, unless the one this
-    // run made was noted already.
+    // An entry this run files: its file is looked at as the change is
+    // handed on, unless this run noted the one it made by then (an import
+    // notes its copy's mark right after it enters it).
     void tookIn(const CLVResource* resource);
+    void lookAtTakenIn();
     // With m_mutex held: the id is one an entry has had this run.
     void noteID(const char* id);
     // This run's user entries: their stored fields, copied on the main
@@ -258,6 +260,7 @@ private:
     uint64_t m_writtenWrite = 0; // the latest write told as gone into the file
     std::function<void()> m_waiting;
     std::vector<FileToRemove> m_filesToRemove; // main thread, in order
+    std::vector<std::pair<std::string, std::string>> m_takenIn; // main thread: id, file not yet looked at
     uint64_t m_removals = 0;
     // The removals whose files a write settled, by the writing thread.
     std::atomic<uint64_t> m_removedUpTo{0};

@@ -36,7 +36,7 @@ StopAtUnlink::~StopAtUnlink()
 
 extern "C" int unlink(const char* path)
 {
-    if (g_armed.load() && path) {
+    if (g_armed.load()) {
         std::lock_guard<std::mutex> lock(g_mutex);
         const char* slash = std::strrchr(path, '/');
         if (slash && slash[1] != '.' && std::string(path, size_t(slash - path)) == g_folder && --g_left == 0)
